@@ -1,0 +1,55 @@
+# One way to make every library and test executable of the tree.
+#
+#   qv_add_library(<dir-name> SOURCES ... [PUBLIC ...] [PRIVATE ...])
+#       A static library `qv_<dir-name>` (slashes become underscores) with the
+#       repository root on its include path.
+#
+#   qv_add_tests(<library> SOURCES ... [LIBS ...] [LABELS ...])
+#       One GoogleTest executable `<library>_tests` linked to the library and
+#       registered with CTest (label `unit` unless others are given).
+
+function(qv_target_name out dir)
+  string(REPLACE "/" "_" name "${dir}")
+  set(${out} "qv_${name}" PARENT_SCOPE)
+endfunction()
+
+function(qv_apply_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+                                           -Woverloaded-virtual)
+  if(QV_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+function(qv_add_library dir)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  qv_target_name(target "${dir}")
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  if(ARG_PUBLIC)
+    target_link_libraries(${target} PUBLIC ${ARG_PUBLIC})
+  endif()
+  if(ARG_PRIVATE)
+    target_link_libraries(${target} PRIVATE ${ARG_PRIVATE})
+  endif()
+  qv_apply_warnings(${target})
+endfunction()
+
+function(qv_add_tests library)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  if(NOT QV_BUILD_TESTS)
+    return()
+  endif()
+  set(exe ${library}_tests)
+  add_executable(${exe} ${ARG_SOURCES})
+  target_link_libraries(${exe} PRIVATE ${library} ${ARG_LIBS} GTest::gtest GTest::gmock
+                                       GTest::gtest_main)
+  qv_apply_warnings(${exe})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  set(env QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox ${ARG_ENVIRONMENT})
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}" TIMEOUT 120)
+endfunction()
