@@ -37,8 +37,12 @@ MainQueue& mainQueue() {
     return q ? *q : unbound();
 }
 
-void bindMainQueue(MainQueue* queue) { bound.store(queue, std::memory_order_release); }
+void bindMainQueue(MainQueue* queue) {
+    bound.store(queue, std::memory_order_release);
+}
 
-void postToMain(std::function<void()> task) { mainQueue().post(std::move(task)); }
+void postToMain(std::function<void()> task) {
+    mainQueue().post(std::move(task));
+}
 
 } // namespace platform

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "core/api/LogLevelBinding.h"
+#include "core/api/Service.h"
+#include "core/api/Setting.h"
+#include "core/api/Variant.h"
+#include "core/api/counted_ptr.h"
+#include "core/libcommon/Signal.h"
+#include "core/libcommon/Singleton.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct DataMapHandle;
+
+namespace Q {
+class Group;
+} // namespace Q
+
+namespace vexilon {
+
+// A function registered under a name: called with its registered context and one argument.
+using NamedFunction = std::size_t (*)(void* context, void* argument);
+
+// The process-wide store shared by the user interface and the protocol client: named
+// variables, persistent settings, named events and named functions, the user's groups by
+// id, the services, the audio-busy flag and the counter of message ids. Names are exact
+// byte strings. Main thread only.
+//
+// Made on first use by Instance() and kept until DestroyInstance() (the api layer's
+// shutdown, or a test's teardown); the destructor resets the store first.
+class Data final : public fwk::Singleton<Data> {
+public:
+    ~Data() override;
+
+    // The store when it exists, without making one (for holders that let go late).
+    [[nodiscard]] static Data* Existing() { return existing_; }
+
+    // The named variable, made with empty text on first use.
+    counted_ptr<Variant> GetVariable(const char* name);
+
+    // The group of that id. An absent id gives null unless create is true: then a new group
+    // is made and, when store is true, kept here (this map owns its first reference);
+    // otherwise the caller owns it. A found group gets no extra reference.
+    Q::Group* GetGroup(long long id, bool create, bool store = true);
+
+    // The setting's text or integer value. On first use the setting is made with the
+    // default and then loaded from the user defaults; the default itself is never saved.
+    std::string GetSettingString(const char* name, const char* defaultText);
+    int GetSettingInt(const char* name, int defaultValue);
+    // The setting, made with empty text and not loaded on first use (a set follows).
+    counted_ptr<Setting> GetSetting(const char* name);
+    // Takes settings out of the store; the user defaults keep their stored values.
+    void RemoveSetting(const char* name);
+    void ClearSettings();
+
+    // The named event, made without subscribers on first use.
+    counted_ptr<fwk::Signal<void*>> GetSignal(const char* name);
+
+    // 1 first, then 2, ...; a reset does not restart it.
+    std::uint64_t NextMessageId() { return nextMessageId_++; }
+
+    // True when the name is registered; writes the function and context through the
+    // out pointers that are not null.
+    bool FindFunction(const char* name, NamedFunction* function, void** context) const;
+    // Replaces an earlier registration of the name.
+    void RegisterFunction(const char* name, NamedFunction function, void* context);
+    void UnregisterFunction(const char* name);
+
+    // Empties both profile maps, drains and ends the autorelease pool, releases every
+    // group, then emits "user/changed" with a null argument and returns its result.
+    // Everything else survives.
+    std::uint64_t Reset();
+
+    // For the api layer.
+    [[nodiscard]] std::map<long long, Q::Group*>& Groups() { return groups_; }
+    [[nodiscard]] std::vector<ServiceHandle*>& Services() { return services_; }
+    [[nodiscard]] std::vector<ServiceTypeHandle*>& ServiceTypes() { return serviceTypes_; }
+    [[nodiscard]] ServiceHandle* MyService() const { return myService_; }
+    void SetMyService(ServiceHandle* service) { myService_ = service; }
+    [[nodiscard]] bool AudioBusy() const { return audioBusy_; }
+    void SetAudioBusy(bool busy) { audioBusy_ = busy; }
+
+private:
+    friend class fwk::Singleton<Data>;
+    Data();
+
+    // Keeps a new setting and, for "loglevel", ties the logging library's level to it.
+    counted_ptr<Setting> storeSetting(std::string name, Setting* setting);
+
+    static inline Data* existing_ = nullptr;
+
+    std::map<long long, Q::Group*> groups_;
+    std::map<std::string, counted_ptr<Setting>, std::less<>> settings_;
+    std::map<std::string, counted_ptr<Variant>, std::less<>> variables_;
+    std::vector<ServiceTypeHandle*> serviceTypes_;
+    std::vector<ServiceHandle*> services_;
+    std::map<std::string, counted_ptr<fwk::Signal<void*>>, std::less<>> signals_;
+    std::map<std::string, std::pair<NamedFunction, void*>, std::less<>> functions_;
+    bool audioBusy_ = false;
+    ServiceHandle* myService_ = nullptr;
+    std::uint64_t nextMessageId_ = 1;
+    // The store's own profile maps, also published as the 64-bit values of the variables
+    // "my_profile/user_acl" and "my_profile/user_data".
+    DataMapHandle* userAcl_ = nullptr;
+    DataMapHandle* userData_ = nullptr;
+    LogLevelBinding logLevel_;
+};
+
+} // namespace vexilon

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/libcommon/Singleton.h"
+
+#include <cstdint>
+
+namespace Q {
+
+// Counters of the domain model for leak hunting: objects alive, and references taken
+// (a birth counts as one) that have not been released yet.
+class Debug final : public fwk::Singleton<Debug> {
+public:
+    [[nodiscard]] std::uint64_t LiveObjects() const { return liveObjects_; }
+    [[nodiscard]] std::uint64_t OutstandingRetains() const { return outstandingRetains_; }
+
+    void ObjectMade() {
+        ++liveObjects_;
+        ++outstandingRetains_;
+    }
+    void ObjectFreed() { --liveObjects_; }
+    void Retained() { ++outstandingRetains_; }
+    void Released() { --outstandingRetains_; }
+
+private:
+    friend class fwk::Singleton<Debug>;
+    Debug() = default;
+
+    std::uint64_t liveObjects_ = 0;
+    std::uint64_t outstandingRetains_ = 0;
+};
+
+} // namespace Q

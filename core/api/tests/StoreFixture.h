@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/api/Data.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qvtest {
+
+// Gives each test a fresh data store whose settings live in a temporary INI file, and
+// destroys the store (and the domain singletons) afterwards.
+class StoreFixture : public ::testing::Test {
+protected:
+    StoreFixture();
+    ~StoreFixture() override;
+
+    // Destroys the store and opens the same settings file afresh, as a new process would.
+    void restartStore();
+
+    [[nodiscard]] const std::string& settingsPath() const { return settingsPath_; }
+    [[nodiscard]] static std::string readFile(const std::string& path);
+
+    static vexilon::Data& data() { return *vexilon::Data::Instance(); }
+
+private:
+    void useSettingsFile();
+
+    std::string folder_;
+    std::string settingsPath_;
+};
+
+// Counts the calls of a named event and keeps the arguments.
+class EventRecorder final : public fwk::Slot<void*> {
+public:
+    explicit EventRecorder(const char* name, bool early = false);
+    void Invoke(void* argument) override { arguments.push_back(argument); }
+
+    std::vector<void*> arguments;
+
+private:
+    counted_ptr<fwk::Signal<void*>> signal_;
+};
+
+} // namespace qvtest

@@ -1,0 +1,111 @@
+#include "core/libcommon/Salsa20.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr char kSigma[] = "expand 32-byte k";
+constexpr char kTau[] = "expand 16-byte k";
+
+constexpr uint32_t rotateLeft(uint32_t value, int bits) {
+    return (value << bits) | (value >> (32 - bits));
+}
+
+uint32_t loadLittleEndian(const void* bytes) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+void storeLittleEndian(uint8_t* p, uint32_t value) {
+    p[0] = uint8_t(value);
+    p[1] = uint8_t(value >> 8);
+    p[2] = uint8_t(value >> 16);
+    p[3] = uint8_t(value >> 24);
+}
+
+inline void quarter(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d) {
+    b ^= rotateLeft(a + d, 7);
+    c ^= rotateLeft(b + a, 9);
+    d ^= rotateLeft(c + b, 13);
+    a ^= rotateLeft(d + c, 18);
+}
+
+// One 64-byte block of key stream for the current counter.
+void block(const uint32_t input[16], uint8_t output[64]) {
+    uint32_t x[16];
+    std::memcpy(x, input, sizeof x);
+    for (int round = 0; round < 20; round += 2) {
+        // Columns.
+        quarter(x[0], x[4], x[8], x[12]);
+        quarter(x[5], x[9], x[13], x[1]);
+        quarter(x[10], x[14], x[2], x[6]);
+        quarter(x[15], x[3], x[7], x[11]);
+        // Rows.
+        quarter(x[0], x[1], x[2], x[3]);
+        quarter(x[5], x[6], x[7], x[4]);
+        quarter(x[10], x[11], x[8], x[9]);
+        quarter(x[15], x[12], x[13], x[14]);
+    }
+    for (int n = 0; n < 16; ++n) {
+        storeLittleEndian(output + 4 * n, x[n] + input[n]);
+    }
+}
+
+void advanceCounter(uint32_t input[16]) {
+    if (++input[8] == 0) {
+        ++input[9];
+    }
+}
+
+} // namespace
+
+void Salsa20_KeySetup(Salsa20Context& context, const uint8_t* key, uint32_t keyBits) {
+    uint32_t* input = context.input;
+    const char* constants = kTau;
+    const uint8_t* secondHalf = key;
+    if (keyBits == 256) {
+        constants = kSigma;
+        secondHalf = key + 16;
+    }
+    for (int n = 0; n < 4; ++n) {
+        input[1 + n] = loadLittleEndian(key + 4 * n);
+        input[11 + n] = loadLittleEndian(secondHalf + 4 * n);
+    }
+    input[0] = loadLittleEndian(constants);
+    input[5] = loadLittleEndian(constants + 4);
+    input[10] = loadLittleEndian(constants + 8);
+    input[15] = loadLittleEndian(constants + 12);
+}
+
+void Salsa20_IVSetup(Salsa20Context& context, const uint8_t* iv) {
+    context.input[6] = loadLittleEndian(iv);
+    context.input[7] = loadLittleEndian(iv + 4);
+    context.input[8] = 0;
+    context.input[9] = 0;
+}
+
+void Salsa20_EncryptBytes(Salsa20Context& context, const uint8_t* in, uint8_t* out,
+                          uint32_t length) {
+    uint8_t stream[64];
+    while (length > 0) {
+        block(context.input, stream);
+        advanceCounter(context.input);
+        const uint32_t count = length < 64 ? length : 64;
+        for (uint32_t n = 0; n < count; ++n) {
+            out[n] = in[n] ^ stream[n];
+        }
+        in += count;
+        out += count;
+        length -= count;
+    }
+}
+
+void Salsa20_DecryptBytes(Salsa20Context& context, const uint8_t* in, uint8_t* out,
+                          uint32_t length) {
+    Salsa20_EncryptBytes(context, in, out, length);
+}
+
+void Salsa20_KeystreamBytes(Salsa20Context& context, uint8_t* out, uint32_t length) {
+    std::memset(out, 0, length);
+    Salsa20_EncryptBytes(context, out, out, length);
+}

@@ -1,0 +1,53 @@
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/tests/TestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+class FixedClock final : public platform::Clock {
+public:
+    [[nodiscard]] platform::WallTime now() const override { return {42, 7}; }
+};
+
+TEST(ClockTest, SystemClockReadsTheWallClock) {
+    const std::time_t before = std::time(nullptr);
+    const platform::WallTime now = platform::clock().now();
+    const std::time_t after = std::time(nullptr);
+    EXPECT_GE(now.seconds, before);
+    EXPECT_LE(now.seconds, after);
+    EXPECT_GE(now.microseconds, 0);
+    EXPECT_LT(now.microseconds, 1000000);
+}
+
+TEST(ClockTest, BoundClockReplacesTheSystemClockUntilUnbound) {
+    FixedClock fixed;
+    platform::bindClock(&fixed);
+    EXPECT_EQ(platform::clock().now().seconds, 42);
+    EXPECT_EQ(platform::clock().now().microseconds, 7);
+    platform::bindClock(nullptr);
+    EXPECT_NE(platform::clock().now().seconds, 42);
+}
+
+TEST(LocaleTest, NumericLocaleIsCAfterTheApplicationIsMade) {
+    platform::test::testApp();
+    // Make the damage visible where the machine has a comma locale; the reset must hold
+    // either way.
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+        std::setlocale(LC_NUMERIC, "");
+    }
+    platform::useCNumericLocale();
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    EXPECT_STREQ(std::localeconv()->decimal_point, ".");
+    char text[32] = {};
+    std::snprintf(text, sizeof text, "%.1f", 1.5);
+    EXPECT_STREQ(text, "1.5");
+}
+
+} // namespace

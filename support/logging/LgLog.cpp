@@ -1,0 +1,291 @@
+#include "support/logging/LgLog.h"
+
+#include "platform/dispatch/Group.h"
+#include "platform/dispatch/Semaphore.h"
+#include "platform/dispatch/SerialQueue.h"
+#include "support/logging/ConsoleLog.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// Marks the logging queue and every logger queue, so that code can tell that it runs inside
+// the logging machinery.
+const char kMachineryKey = 0;
+char machineryMark = 0;
+
+constexpr long kMaxMessagesInFlight = 1000;
+
+struct LgLoggerNode {
+    std::shared_ptr<LgLogger> logger;
+    std::shared_ptr<platform::SerialQueue> loggerQueue;
+};
+
+struct RegisteredClass {
+    std::string name;
+    LgLog::LevelGetter getter = nullptr;
+    LgLog::LevelSetter setter = nullptr;
+};
+
+struct State {
+    State() {
+        loggers.reserve(4);
+        loggingQueue.setSpecific(&kMachineryKey, &machineryMark);
+        numProcessors = std::max(1U, std::thread::hardware_concurrency());
+        std::atexit([] { LgLog::applicationWillTerminate(); });
+    }
+
+    platform::SerialQueue loggingQueue{"logging.core"};
+    platform::Group loggingGroup;
+    platform::Semaphore queueSemaphore{kMaxMessagesInFlight};
+    std::atomic<unsigned> numProcessors{1};
+    std::vector<LgLoggerNode> loggers; // touched only on loggingQueue
+
+    std::mutex classesMutex;
+    std::vector<RegisteredClass> classes;
+};
+
+State& state() {
+    // Never freed: messages may still be logged while the process exits.
+    static auto* instance = new State();
+    return *instance;
+}
+
+// A logger that throws must not take the core down or leave the group unbalanced.
+template <class Call>
+void callLogger(LgLogger& logger, const char* what, Call&& call) {
+    try {
+        call();
+    } catch (const std::exception& error) {
+        logging::consoleLog("LgLog: %s of %s failed: %s", what, logger.loggerName().c_str(),
+                            error.what());
+    } catch (...) {
+        logging::consoleLog("LgLog: %s of %s failed", what, logger.loggerName().c_str());
+    }
+}
+
+void deliver(State& s, const std::shared_ptr<const LgLogMessage>& message) {
+    // One after the other on one processor (or for one logger, where it is the same thing);
+    // in parallel otherwise.
+    if (s.numProcessors.load(std::memory_order_relaxed) == 1 || s.loggers.size() == 1) {
+        for (const auto& node : s.loggers) {
+            node.loggerQueue->sync([&] {
+                callLogger(*node.logger, "logMessage", [&] { node.logger->logMessage(*message); });
+            });
+        }
+    } else {
+        for (const auto& node : s.loggers) {
+            s.loggingGroup.enter();
+            node.loggerQueue->async([&s, &message, logger = node.logger.get()] {
+                callLogger(*logger, "logMessage", [&] { logger->logMessage(*message); });
+                s.loggingGroup.leave();
+            });
+        }
+        // The node list and the message stay alive: this queue does nothing else meanwhile.
+        s.loggingGroup.wait();
+    }
+    s.queueSemaphore.signal();
+}
+
+void removeNode(State& s, std::vector<LgLoggerNode>::iterator node) {
+    node->loggerQueue->async([logger = node->logger] {
+        callLogger(*logger, "willRemoveLogger", [&] { logger->willRemoveLogger(); });
+    });
+    s.loggers.erase(node);
+}
+
+} // namespace
+
+platform::SerialQueue& LgLog::loggingQueue() {
+    return state().loggingQueue;
+}
+
+bool LgLog::isOnLoggingMachinery() {
+    return platform::SerialQueue::currentSpecific(&kMachineryKey) != nullptr;
+}
+
+void LgLog::addLogger(std::shared_ptr<LgLogger> logger) {
+    if (!logger) {
+        return;
+    }
+    State& s = state();
+    s.loggingQueue.async([&s, logger = std::move(logger)] {
+        std::shared_ptr<platform::SerialQueue> queue = logger->loggerQueue();
+        if (!queue) {
+            queue = std::make_shared<platform::SerialQueue>(logger->loggerName());
+        }
+        queue->setSpecific(&kMachineryKey, &machineryMark);
+        s.loggers.push_back(LgLoggerNode{logger, queue});
+        queue->async(
+            [logger] { callLogger(*logger, "didAddLogger", [&] { logger->didAddLogger(); }); });
+    });
+}
+
+void LgLog::removeLogger(const std::shared_ptr<LgLogger>& logger) {
+    if (!logger) {
+        return;
+    }
+    State& s = state();
+    s.loggingQueue.async([&s, logger] {
+        const auto node = std::find_if(s.loggers.begin(), s.loggers.end(),
+                                       [&](const LgLoggerNode& n) { return n.logger == logger; });
+        if (node != s.loggers.end()) {
+            removeNode(s, node);
+        }
+    });
+}
+
+void LgLog::removeAllLoggers() {
+    State& s = state();
+    s.loggingQueue.async([&s] {
+        for (const auto& node : s.loggers) {
+            node.loggerQueue->async([logger = node.logger] {
+                callLogger(*logger, "willRemoveLogger", [&] { logger->willRemoveLogger(); });
+            });
+        }
+        s.loggers.clear();
+    });
+}
+
+void LgLog::log(bool asynchronous, int level, int flag, int context, const char* file,
+                const char* function, int line, std::optional<std::string> tag, const char* format,
+                ...) {
+    va_list args;
+    va_start(args, format);
+    logv(asynchronous, level, flag, context, file, function, line, std::move(tag), format, args);
+    va_end(args);
+}
+
+void LgLog::logv(bool asynchronous, int level, int flag, int context, const char* file,
+                 const char* function, int line, std::optional<std::string> tag, const char* format,
+                 va_list args) {
+    if (format == nullptr) {
+        return;
+    }
+    va_list measure;
+    va_copy(measure, args);
+    const int needed = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    std::string text(needed > 0 ? static_cast<std::size_t>(needed) : 0U, '\0');
+    if (needed > 0) {
+        std::vsnprintf(text.data(), text.size() + 1, format, args);
+    }
+    queueLogMessage(std::make_shared<const LgLogMessage>(std::move(text), level, flag, context,
+                                                         file, function, line, std::move(tag), 0),
+                    asynchronous);
+}
+
+void LgLog::queueLogMessage(std::shared_ptr<const LgLogMessage> message, bool asynchronously) {
+    if (!message) {
+        return;
+    }
+    if (isOnLoggingMachinery()) {
+        // Waiting here would wait for this very thread (or, at the bound, for the messages
+        // that this thread still has to write).
+        logging::consoleLog("%s", message->logMsg().c_str());
+        return;
+    }
+    State& s = state();
+    s.queueSemaphore.wait();
+    if (asynchronously) {
+        s.loggingQueue.async([&s, message = std::move(message)] { deliver(s, message); });
+    } else {
+        s.loggingQueue.sync([&] { deliver(s, message); });
+    }
+}
+
+void LgLog::flushLog() {
+    if (isOnLoggingMachinery()) {
+        assert(!"LgLog::flushLog called from the logging queue or a logger's queue");
+        return;
+    }
+    State& s = state();
+    s.loggingQueue.sync([&s] {
+        for (const auto& node : s.loggers) {
+            s.loggingGroup.async(*node.loggerQueue, [logger = node.logger.get()] {
+                callLogger(*logger, "flush", [&] { logger->flush(); });
+            });
+        }
+        s.loggingGroup.wait();
+    });
+}
+
+void LgLog::applicationWillTerminate() {
+    flushLog();
+}
+
+void LgLog::registerClass(std::string name, LevelGetter lgLogLevel, LevelSetter lgSetLogLevel) {
+    if (lgLogLevel == nullptr || lgSetLogLevel == nullptr) {
+        return;
+    }
+    State& s = state();
+    const std::lock_guard lock(s.classesMutex);
+    for (auto& entry : s.classes) {
+        if (entry.name == name) {
+            entry.getter = lgLogLevel;
+            entry.setter = lgSetLogLevel;
+            return;
+        }
+    }
+    s.classes.push_back(RegisteredClass{std::move(name), lgLogLevel, lgSetLogLevel});
+}
+
+bool LgLog::isRegisteredClass(std::string_view name) {
+    State& s = state();
+    const std::lock_guard lock(s.classesMutex);
+    return std::any_of(s.classes.begin(), s.classes.end(),
+                       [&](const RegisteredClass& entry) { return entry.name == name; });
+}
+
+std::vector<std::string> LgLog::registeredClassNames() {
+    State& s = state();
+    const std::lock_guard lock(s.classesMutex);
+    std::vector<std::string> names;
+    names.reserve(s.classes.size());
+    for (const auto& entry : s.classes) {
+        names.push_back(entry.name);
+    }
+    return names;
+}
+
+int LgLog::logLevelForClassWithName(std::string_view name) {
+    LevelGetter getter = nullptr;
+    {
+        State& s = state();
+        const std::lock_guard lock(s.classesMutex);
+        for (const auto& entry : s.classes) {
+            if (entry.name == name) {
+                getter = entry.getter;
+            }
+        }
+    }
+    return getter != nullptr ? getter() : -1;
+}
+
+void LgLog::setLogLevelForClassWithName(int level, std::string_view name) {
+    LevelSetter setter = nullptr;
+    {
+        State& s = state();
+        const std::lock_guard lock(s.classesMutex);
+        for (const auto& entry : s.classes) {
+            if (entry.name == name) {
+                setter = entry.setter;
+            }
+        }
+    }
+    if (setter != nullptr) {
+        setter(level);
+    }
+}
+
+void LgLog::setNumProcessors(unsigned count) {
+    state().numProcessors.store(std::max(1U, count), std::memory_order_relaxed);
+}
