@@ -1,4 +1,4 @@
-#include "core/connection/PlatformInfo.h"
+#include "core/libcommon/PlatformInfo.h"
 
 #include <gtest/gtest.h>
 
