@@ -1,12 +1,10 @@
 #include "core/libcommon/Md5.h"
 
+#include "core/libcommon/ByteOrder.h"
+
 #include <cstring>
 
 namespace {
-
-constexpr uint32_t rotateLeft(uint32_t value, int bits) {
-    return (value << bits) | (value >> (32 - bits));
-}
 
 constexpr uint32_t f(uint32_t x, uint32_t y, uint32_t z) {
     return (x & y) | (~x & z);
@@ -24,24 +22,13 @@ constexpr uint32_t i(uint32_t x, uint32_t y, uint32_t z) {
 template <uint32_t (*Fn)(uint32_t, uint32_t, uint32_t)>
 inline void step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t word, int shift,
                  uint32_t constant) {
-    a = b + rotateLeft(a + Fn(b, c, d) + word + constant, shift);
-}
-
-uint32_t loadLittleEndian(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-void storeLittleEndian(uint8_t* p, uint32_t value) {
-    p[0] = uint8_t(value);
-    p[1] = uint8_t(value >> 8);
-    p[2] = uint8_t(value >> 16);
-    p[3] = uint8_t(value >> 24);
+    a = b + fwk::RotateLeft32(a + Fn(b, c, d) + word + constant, shift);
 }
 
 void transform(uint32_t state[4], const uint8_t block[64]) {
     uint32_t x[16] = {};
     for (int n = 0; n < 16; ++n) {
-        x[n] = loadLittleEndian(block + 4 * n);
+        x[n] = fwk::LoadLittleEndian32(block + 4 * n);
     }
     uint32_t a = state[0];
     uint32_t b = state[1];
@@ -185,7 +172,7 @@ void MD5Final(MD5Context& context, std::span<uint8_t, kMD5DigestSize> digest) {
     }
     MD5Update(context, tail, padding + 8);
     for (int n = 0; n < 4; ++n) {
-        storeLittleEndian(digest.data() + 4 * n, context.state[n]);
+        fwk::StoreLittleEndian32(digest.data() + 4 * n, context.state[n]);
     }
     // The context held message bytes; leave nothing of them behind.
     context = MD5Context{};

@@ -1,5 +1,7 @@
 #include "core/libcommon/Salsa20.h"
 
+#include "core/libcommon/ByteOrder.h"
+
 #include <cstring>
 
 namespace {
@@ -7,27 +9,11 @@ namespace {
 constexpr char kSigma[] = "expand 32-byte k";
 constexpr char kTau[] = "expand 16-byte k";
 
-constexpr uint32_t rotateLeft(uint32_t value, int bits) {
-    return (value << bits) | (value >> (32 - bits));
-}
-
-uint32_t loadLittleEndian(const void* bytes) {
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-void storeLittleEndian(uint8_t* p, uint32_t value) {
-    p[0] = uint8_t(value);
-    p[1] = uint8_t(value >> 8);
-    p[2] = uint8_t(value >> 16);
-    p[3] = uint8_t(value >> 24);
-}
-
 inline void quarter(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d) {
-    b ^= rotateLeft(a + d, 7);
-    c ^= rotateLeft(b + a, 9);
-    d ^= rotateLeft(c + b, 13);
-    a ^= rotateLeft(d + c, 18);
+    b ^= fwk::RotateLeft32(a + d, 7);
+    c ^= fwk::RotateLeft32(b + a, 9);
+    d ^= fwk::RotateLeft32(c + b, 13);
+    a ^= fwk::RotateLeft32(d + c, 18);
 }
 
 // One 64-byte block of key stream for the current counter.
@@ -47,7 +33,7 @@ void block(const uint32_t input[16], uint8_t output[64]) {
         quarter(x[15], x[12], x[13], x[14]);
     }
     for (int n = 0; n < 16; ++n) {
-        storeLittleEndian(output + 4 * n, x[n] + input[n]);
+        fwk::StoreLittleEndian32(output + 4 * n, x[n] + input[n]);
     }
 }
 
@@ -68,18 +54,18 @@ void Salsa20_KeySetup(Salsa20Context& context, const uint8_t* key, uint32_t keyB
         secondHalf = key + 16;
     }
     for (int n = 0; n < 4; ++n) {
-        input[1 + n] = loadLittleEndian(key + 4 * n);
-        input[11 + n] = loadLittleEndian(secondHalf + 4 * n);
+        input[1 + n] = fwk::LoadLittleEndian32(key + 4 * n);
+        input[11 + n] = fwk::LoadLittleEndian32(secondHalf + 4 * n);
     }
-    input[0] = loadLittleEndian(constants);
-    input[5] = loadLittleEndian(constants + 4);
-    input[10] = loadLittleEndian(constants + 8);
-    input[15] = loadLittleEndian(constants + 12);
+    input[0] = fwk::LoadLittleEndian32(constants);
+    input[5] = fwk::LoadLittleEndian32(constants + 4);
+    input[10] = fwk::LoadLittleEndian32(constants + 8);
+    input[15] = fwk::LoadLittleEndian32(constants + 12);
 }
 
 void Salsa20_IVSetup(Salsa20Context& context, const uint8_t* iv) {
-    context.input[6] = loadLittleEndian(iv);
-    context.input[7] = loadLittleEndian(iv + 4);
+    context.input[6] = fwk::LoadLittleEndian32(iv);
+    context.input[7] = fwk::LoadLittleEndian32(iv + 4);
     context.input[8] = 0;
     context.input[9] = 0;
 }

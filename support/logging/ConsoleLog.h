@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <string>
 
 namespace logging {
 
@@ -10,5 +11,8 @@ namespace logging {
 // log through the macro, which would wait for the logger itself.
 void consoleLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void consoleLogv(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
+
+// The printf-style text of a format and its arguments (args is consumed).
+std::string formatv(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 } // namespace logging

@@ -170,14 +170,7 @@ void LgLog::logv(bool asynchronous, int level, int flag, int context, const char
     if (format == nullptr) {
         return;
     }
-    va_list measure;
-    va_copy(measure, args);
-    const int needed = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    std::string text(needed > 0 ? static_cast<std::size_t>(needed) : 0U, '\0');
-    if (needed > 0) {
-        std::vsnprintf(text.data(), text.size() + 1, format, args);
-    }
+    std::string text = logging::formatv(format, args);
     queueLogMessage(std::make_shared<const LgLogMessage>(std::move(text), level, flag, context,
                                                          file, function, line, std::move(tag), 0),
                     asynchronous);
