@@ -24,6 +24,8 @@ class Group;
 
 namespace vexilon {
 
+class RegisteredObject;
+
 // A function registered under a name: called with its registered context and one argument.
 using NamedFunction = std::size_t (*)(void* context, void* argument);
 
@@ -78,6 +80,7 @@ public:
     std::uint64_t Reset();
 
     // For the api layer.
+    [[nodiscard]] std::vector<RegisteredObject*>& RegisteredObjects() { return registered_; }
     [[nodiscard]] std::map<long long, Q::Group*>& Groups() { return groups_; }
     [[nodiscard]] std::vector<ServiceHandle*>& Services() { return services_; }
     [[nodiscard]] std::vector<ServiceTypeHandle*>& ServiceTypes() { return serviceTypes_; }
@@ -95,6 +98,8 @@ private:
 
     static inline Data* existing_ = nullptr;
 
+    // Not owned.
+    std::vector<RegisteredObject*> registered_;
     std::map<long long, Q::Group*> groups_;
     std::map<std::string, counted_ptr<Setting>, std::less<>> settings_;
     std::map<std::string, counted_ptr<Variant>, std::less<>> variables_;

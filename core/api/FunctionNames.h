@@ -19,4 +19,11 @@ namespace api {
     return HandleFunctionName("Service", service, command);
 }
 
+// "ServiceType/<address of the service handle>/<command>": the account registration is
+// registered under the user's own service handle, as the per-account commands are.
+[[nodiscard]] inline std::string ServiceTypeFunctionName(const ServiceHandle* service,
+                                                         std::string_view command) {
+    return HandleFunctionName("ServiceType", service, command);
+}
+
 } // namespace api

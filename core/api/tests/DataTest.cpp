@@ -141,7 +141,8 @@ TEST_F(DataTest, DestructionFreesTheStoresHandles) {
     data();
     const std::uint32_t withStore = api::LiveHandleCount();
     ServiceHandle* mine = api::VX_GetMyService();
-    EXPECT_EQ(api::LiveHandleCount(), withStore + 1);
+    // The service's handle and its map of other settings.
+    EXPECT_EQ(api::LiveHandleCount(), withStore + 2);
     EXPECT_EQ(data().Services().size(), 1u);
     api::VX_ReleaseService(mine);
 

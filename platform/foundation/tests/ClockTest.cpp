@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -17,9 +18,16 @@ public:
 };
 
 TEST(ClockTest, SystemClockReadsTheWallClock) {
-    const std::time_t before = std::time(nullptr);
+    // std::time reads a coarser clock that may lag a second boundary behind; compare with the
+    // same clock the system clock reads.
+    const auto wallSeconds = [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    const auto before = wallSeconds();
     const platform::WallTime now = platform::clock().now();
-    const std::time_t after = std::time(nullptr);
+    const auto after = wallSeconds();
     EXPECT_GE(now.seconds, before);
     EXPECT_LE(now.seconds, after);
     EXPECT_GE(now.microseconds, 0);

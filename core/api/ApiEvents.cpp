@@ -1,0 +1,13 @@
+#include "core/api/ApiEvents.h"
+
+#include "core/api/Data.h"
+
+namespace api {
+
+std::uint64_t VX_EmitEvent(const char* name, void* argument) {
+    // The handle keeps the signal alive through its own emission.
+    const counted_ptr<fwk::Signal<void*>> signal = vexilon::Data::Instance()->GetSignal(name);
+    return signal->Emit(argument);
+}
+
+} // namespace api

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+
+// Stand-ins for the application shell's operations that the core calls, until the shell
+// exists: each is a small replaceable function.
+
+// The login-error hook: the protocol client calls it with the reason of a failed login or
+// the text shown when the user was signed out by another device. The caller uses the text
+// no further.
+using LoginErrorHook = void (*)(const char* failureText);
+
+// Replaces the hook; null restores the default, which logs the text at warning level.
+void SetLoginErrorHook(LoginErrorHook hook);
+
+void VXHandleLoginError(const char* failureText);
+
+namespace shell {
+
+// The sign-up path of the sign-in window: stores the e-mail address and the password in the
+// user's own service (szUserName, szPassword) and then calls "ServiceType/%p/Register" with
+// the registration request, returning what it returns.
+std::size_t OnRegisterButton(const char* email, const char* password, void* registerRequest);
+
+// The captcha sheet: stores the typed answer in "Registration/Captcha/Response" and calls
+// "ServiceType/%p/Register" again.
+std::size_t OnCaptchaButton(const char* answer, void* registerRequest);
+
+} // namespace shell

@@ -1,0 +1,243 @@
+#include "core/quorvane/ConversationStore.h"
+
+#include "core/api/ApiGroups.h"
+#include "core/api/ApiMessages.h"
+#include "core/api/ApiServices.h"
+#include "core/api/Contact.h"
+#include "core/api/Group.h"
+#include "core/api/Message.h"
+#include "core/api/Records.h"
+#include "core/api/Subscriptions.h"
+#include "core/quorvane/ContactLookup.h"
+#include "core/quorvane/ConversationDatabase.h"
+#include "core/quorvane/ConversationReader.h"
+#include "core/quorvane/ConversationUnreadCount.h"
+#include "core/quorvane/SqlTransaction.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kMarkSessionBreak = "UPDATE `%s` SET discontinuity = -1 WHERE rowid = "
+                                          "(SELECT MAX(rowid) FROM `%s`)";
+constexpr const char* kConversationIds = "SELECT id FROM conversations";
+constexpr const char* kConversationList = "SELECT id, unread_count FROM conversations";
+constexpr const char* kDropTable = "DROP TABLE `%s`";
+constexpr const char* kDeleteConversation = "DELETE FROM `conversations` WHERE id = ?";
+
+// The delivery type of a message read back from this store.
+constexpr std::int32_t kReadBack = 3;
+
+sql::Connection& connection() {
+    return ConversationDatabase::Instance()->Connection();
+}
+
+// The first words (at most `most`) of a text separated by white space.
+std::vector<std::string_view> words(std::string_view text, std::size_t most) {
+    std::vector<std::string_view> found;
+    constexpr std::string_view kSpace = " \t\n\v\f\r";
+    std::size_t at = text.find_first_not_of(kSpace);
+    while (at != std::string_view::npos && found.size() < most) {
+        const std::size_t end = text.find_first_of(kSpace, at);
+        found.push_back(text.substr(at, end == std::string_view::npos ? end : end - at));
+        at = end == std::string_view::npos ? end : text.find_first_not_of(kSpace, end);
+    }
+    return found;
+}
+
+// The whole text as a decimal number of type T; empty for anything else.
+template <typename T>
+std::optional<T> decimal(std::string_view text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    T value{};
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool olderFirst(const ConversationListEntry& a, const ConversationListEntry& b) {
+    const fwk::Time& left = a.message->localTime;
+    const fwk::Time& right = b.message->localTime;
+    if (left.Seconds() != right.Seconds()) {
+        return left.Seconds() < right.Seconds();
+    }
+    return left.Microseconds() < right.Microseconds();
+}
+
+} // namespace
+
+void ConversationStore::Unsubscribe::operator()(vexilon::Subscription* subscription) const {
+    api::VX_UnsubscribeEvent(subscription);
+}
+
+ConversationStore::ConversationStore()
+    : newComplete_(api::VX_SubscribeEvent(OnMessage, "messages.new.complete", this, false)),
+      newOutgoing_(api::VX_SubscribeEvent(OnMessage, "messages.new.outgoing", this, false)),
+      sessionEnded_(
+          api::VX_SubscribeEvent(OnSessionEnded, "Connection/SessionEnded", this, false)) {
+    // Made at start-up right after the data store: from here on the protocol client's
+    // unread messages are counted.
+    ConversationUnreadCount::BindToApi();
+}
+
+ConversationStore::~ConversationStore() {
+    newComplete_.reset();
+    newOutgoing_.reset();
+    sessionEnded_.reset();
+    writers_.clear();
+}
+
+void ConversationStore::OnMessage(void* context, void* message) {
+    static_cast<ConversationStore*>(context)->WriteMessage(static_cast<Q::Message*>(message));
+}
+
+void ConversationStore::OnSessionEnded(void* context, void* /*argument*/) {
+    static_cast<ConversationStore*>(context)->MarkSessionBreaks();
+}
+
+void ConversationStore::WriteMessage(Q::Message* message) {
+    if (message == nullptr) {
+        return;
+    }
+    VX_MESSAGEDATA data{};
+    api::VX_GetMessageInfo(message, &data);
+    const bool advert = data.szAdvertURL != nullptr && data.szAdvertURL[0] != '\0';
+    if (data.deliveryType == kReadBack || advert) {
+        return;
+    }
+    Q::Contactable* partner = data.hTarget;
+    if (data.deliveryType != 0 && !data.targetIsGroup) {
+        partner = data.hSource;
+    }
+    if (partner == nullptr) {
+        return;
+    }
+    GetWriter(partner)->WriteMessage(message);
+}
+
+counted_ptr<ConversationWriter> ConversationStore::GetWriter(Q::Contactable* partner) {
+    if (partner == nullptr) {
+        return {};
+    }
+    auto found = writers_.find(partner);
+    if (found == writers_.end()) {
+        found =
+            writers_
+                .emplace(partner, counted_ptr<ConversationWriter>(new ConversationWriter(partner)))
+                .first;
+    }
+    return found->second;
+}
+
+void ConversationStore::MarkRead(Q::Contactable* partner) {
+    if (const counted_ptr<ConversationWriter> writer = GetWriter(partner)) {
+        writer->ResetUnreadCount();
+    }
+}
+
+void ConversationStore::MarkSessionBreaks() {
+    sql::Connection& db = connection();
+    std::vector<ConversationName> names;
+    {
+        sql::Statement ids = db.Prepare(kConversationIds);
+        while (ids.Step() == SQLITE_ROW) {
+            if (std::optional<ConversationName> name =
+                    ConversationName::FromText(ids.ColumnText(0))) {
+                names.push_back(std::move(*name));
+            }
+        }
+    }
+    // One transaction for all of them: one write of the file at start-up, however many
+    // conversations there are. A conversation that fails is skipped.
+    sql::Transaction transaction(db);
+    for (const ConversationName& name : names) {
+        sql::Statement mark = db.Prepare(name.Substitute(kMarkSessionBreak));
+        mark.Step();
+    }
+    transaction.Commit();
+}
+
+std::vector<ConversationListEntry> ConversationStore::LoadConversationList() {
+    std::vector<ConversationListEntry> entries;
+    ServiceHandle* const mine = api::VX_GetMyService();
+    const std::string account = ConversationName::AccountText(mine);
+    sql::Statement rows = connection().Prepare(kConversationList);
+    while (rows.Step() == SQLITE_ROW) {
+        const std::vector<std::string_view> parts = words(rows.ColumnText(0), 3);
+        if (parts.size() < 3 || parts[0] != account) {
+            continue;
+        }
+        const std::string_view kind = parts[1];
+        std::string_view idText = parts[2];
+        idText = idText.substr(0, idText.find('.'));
+
+        Q::Contactable* partner = nullptr;
+        Q::Group* group = nullptr;
+        if (kind == "group") {
+            if (const std::optional<std::int64_t> id = decimal<std::int64_t>(idText)) {
+                group = api::VX_GetGroup(*id, false);
+                partner = group;
+            }
+        } else if (const std::optional<std::uint64_t> id = decimal<std::uint64_t>(idText)) {
+            // A contact of another account (named by its hash text) is not the client's.
+            partner = FindContact(mine, static_cast<std::int64_t>(*id));
+        }
+        if (partner == nullptr) {
+            continue;
+        }
+        {
+            ConversationReader reader(partner);
+            reader.SetHistory(false);
+            if (Q::Message* const newest = reader.Next(true)) {
+                entries.push_back({partner, static_cast<std::int32_t>(rows.ColumnInt64(1)),
+                                   reader.Discontinuity(), newest});
+            }
+        }
+        api::VX_ReleaseGroup(group);
+    }
+    api::VX_ReleaseService(mine);
+    std::stable_sort(entries.begin(), entries.end(), olderFirst);
+    return entries;
+}
+
+void ConversationStore::DeleteConversation(Q::Contactable* partner) {
+    if (partner == nullptr) {
+        return;
+    }
+    writers_.erase(partner);
+    const std::optional<ConversationName> name = ConversationName::ForPartner(partner);
+    if (!name) {
+        return;
+    }
+    sql::Connection& db = connection();
+    db.Execute(name->Substitute(kDropTable).c_str());
+    sql::Statement remove = db.Prepare(kDeleteConversation);
+    remove.BindText(1, name->Text());
+    remove.Step();
+}
+
+void ConversationStore::DeleteAll() {
+    writers_.clear();
+    ConversationDatabase::Instance()->Reset();
+}
+
+void ConversationStore::RestoreUnreadCounts() {
+    ConversationUnreadCount* const counts = ConversationUnreadCount::Instance();
+    for (const ConversationListEntry& entry : LoadConversationList()) {
+        if (entry.unreadCount != 0) {
+            counts->SetCount(entry.partner, entry.partner->isGroup(), entry.unreadCount);
+        }
+        entry.message->release();
+    }
+}

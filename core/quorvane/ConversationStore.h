@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/api/counted_ptr.h"
+#include "core/libcommon/Singleton.h"
+#include "core/quorvane/ConversationWriter.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace Q {
+class Contactable;
+class Message;
+} // namespace Q
+
+namespace vexilon {
+class Subscription;
+} // namespace vexilon
+
+// One conversation of the conversation list.
+struct ConversationListEntry {
+    // Not retained: the data store and the protocol client keep it alive.
+    Q::Contactable* partner = nullptr;
+    std::int32_t unreadCount = 0;
+    // Of the conversation's newest row.
+    std::int32_t discontinuity = 0;
+    // The newest message, owned by the receiver of the list, who releases it.
+    Q::Message* message = nullptr;
+};
+
+// The process-wide entry to the conversation history: stores every message that is sent or
+// completely received (it hears "messages.new.complete" and "messages.new.outgoing"), marks
+// session breaks (at start-up and on "Connection/SessionEnded"), and keeps one writer per
+// conversation. Main thread only.
+class ConversationStore final : public fwk::Singleton<ConversationStore> {
+public:
+    // Ends the subscriptions and drops the writers.
+    ~ConversationStore() override;
+
+    // Stores a sent or received message in its partner's conversation: the target, or for a
+    // received private message the sender. Skips messages read back from this store
+    // (delivery type 3), adverts, and messages without a partner.
+    void WriteMessage(Q::Message* message);
+
+    // The partner's writer, made on first request.
+    counted_ptr<ConversationWriter> GetWriter(Q::Contactable* partner);
+
+    // Sets the conversation's stored unread count to 0.
+    void MarkRead(Q::Contactable* partner);
+
+    // Marks the newest row of every conversation as a session break, in one transaction.
+    void MarkSessionBreaks();
+
+    // The signed-in account's conversations that have rows and whose partner the client
+    // knows, each with its newest message, oldest first.
+    [[nodiscard]] std::vector<ConversationListEntry> LoadConversationList();
+
+    // Drops the partner's writer, its table and its row of `conversations`.
+    void DeleteConversation(Q::Contactable* partner);
+
+    // Drops every writer and replaces the file by an empty one.
+    void DeleteAll();
+
+    // Sets the unread counts of ConversationUnreadCount from the stored ones.
+    void RestoreUnreadCounts();
+
+private:
+    friend class fwk::Singleton<ConversationStore>;
+    ConversationStore();
+
+    struct Unsubscribe {
+        void operator()(vexilon::Subscription* subscription) const;
+    };
+    using SubscriptionHandle = std::unique_ptr<vexilon::Subscription, Unsubscribe>;
+
+    static void OnMessage(void* context, void* message);
+    static void OnSessionEnded(void* context, void* argument);
+
+    std::map<Q::Contactable*, counted_ptr<ConversationWriter>> writers_;
+    SubscriptionHandle newComplete_;
+    SubscriptionHandle newOutgoing_;
+    SubscriptionHandle sessionEnded_;
+};

@@ -1,0 +1,184 @@
+#include "core/quorvane/ConversationWriter.h"
+
+#include "core/api/ApiMessages.h"
+#include "core/api/Contactable.h"
+#include "core/api/Message.h"
+#include "core/api/Records.h"
+#include "core/quorvane/ConversationDatabase.h"
+#include "core/quorvane/SqlTransaction.h"
+#include "core/quorvane/TimeBlob.h"
+#include "support/logging/VxLog.h"
+
+#include <sqlite3.h>
+
+#include <span>
+
+namespace {
+
+constexpr const char* kCreateTable = "CREATE TABLE IF NOT EXISTS `%s`\n"
+                                     "(\n"
+                                     "sender Text NULL,\n"
+                                     "serverTime BLOB NOT NULL,\n"
+                                     "localTime BLOB NOT NULL,\n"
+                                     "type Text NOT NULL,\n"
+                                     "data BLOB NOT NULL,\n"
+                                     "discontinuity Integer NOT NULL\n"
+                                     ")";
+constexpr const char* kInsertMessage = "INSERT INTO `%s` (sender, serverTime, localTime, type, "
+                                       "data, discontinuity) VALUES (?, ?, ?, ?, ?, ?)";
+constexpr const char* kInsertConversation =
+    "INSERT INTO `conversations` (id, unread_count) VALUES (?, ?)";
+constexpr const char* kAddUnread =
+    "UPDATE `conversations` SET unread_count = unread_count + ? WHERE id = ?";
+constexpr const char* kResetUnread = "UPDATE `conversations` SET unread_count = 0 WHERE id = ?";
+constexpr const char* kNewestRow =
+    "SELECT discontinuity, rowid FROM `%s` ORDER BY rowid DESC LIMIT 1";
+constexpr const char* kMarkBreak = "UPDATE `%s` SET discontinuity = -1 WHERE rowid = ?";
+constexpr const char* kAddMissed =
+    "UPDATE `%s` SET discontinuity = discontinuity + ? WHERE rowid = ?";
+
+// The sender column's value for a received private message.
+constexpr std::int64_t kReceivedPrivate = 1;
+
+std::span<const std::uint8_t> payload(const VX_MESSAGEDATA& data) {
+    if (data.pData == nullptr) {
+        return {};
+    }
+    return {reinterpret_cast<const std::uint8_t*>(data.pData), data.cbData};
+}
+
+sql::Connection& connection() {
+    return ConversationDatabase::Instance()->Connection();
+}
+
+} // namespace
+
+ConversationWriter::ConversationWriter(Q::Contactable* partner)
+    : partner_(partner), name_(ConversationName::ForPartner(partner)) {
+    if (partner_ != nullptr) {
+        partner_->retain();
+    }
+    Prepare();
+}
+
+ConversationWriter::~ConversationWriter() {
+    insertMessage_ = {};
+    insertConversation_ = {};
+    addUnread_ = {};
+    if (partner_ != nullptr) {
+        partner_->release();
+    }
+}
+
+bool ConversationWriter::Prepare() {
+    if (!name_) {
+        return false;
+    }
+    if (insertMessage_.IsPrepared() && insertConversation_.IsPrepared() &&
+        addUnread_.IsPrepared()) {
+        return true;
+    }
+    sql::Connection& db = connection();
+    // Its result is not needed: a table that cannot be made fails the prepare below.
+    db.Execute(name_->Substitute(kCreateTable).c_str());
+    insertMessage_ = db.Prepare(name_->Substitute(kInsertMessage));
+    insertConversation_ = db.Prepare(kInsertConversation);
+    addUnread_ = db.Prepare(kAddUnread);
+    return insertMessage_.IsPrepared() && insertConversation_.IsPrepared() &&
+           addUnread_.IsPrepared();
+}
+
+void ConversationWriter::WriteMessage(Q::Message* message) {
+    if (message == nullptr || !name_) {
+        return;
+    }
+    VX_MESSAGEDATA data{};
+    api::VX_GetMessageInfo(message, &data);
+    Prepare();
+    // The row and its unread count go in together: one write of the file, not two, and no
+    // row without its count.
+    sql::Transaction transaction(connection());
+
+    if (data.deliveryType == 0) {
+        insertMessage_.BindNull(1);
+    } else if (partner_->isGroup()) {
+        insertMessage_.BindInt64(1, data.hSource != nullptr ? data.hSource->id : 0);
+    } else {
+        insertMessage_.BindInt64(1, kReceivedPrivate);
+    }
+    const TimeBlob serverTime = EncodeTimeBlob(data.tvServerTime);
+    const TimeBlob localTime = EncodeTimeBlob(data.tvLocalTime);
+    insertMessage_.BindBlob(2, serverTime);
+    insertMessage_.BindBlob(3, localTime);
+    insertMessage_.BindText(4, data.szType != nullptr ? data.szType : "");
+    insertMessage_.BindBlob(5, payload(data));
+    insertMessage_.BindInt64(6, 0);
+    if (insertMessage_.Step() != SQLITE_DONE) {
+        VX_LOG(logging::kLogError, "prepared_write_stmt fail: %s",
+               connection().ErrorMessage().c_str());
+    }
+    insertMessage_.Reset();
+
+    const bool received = data.deliveryType == 1 || data.deliveryType == 2;
+    UnreadCountAdd(received && !data.isRead ? 1 : 0);
+    if (transaction.Commit() != SQLITE_OK) {
+        VX_LOG(logging::kLogError, "prepared_write_stmt fail: %s",
+               connection().ErrorMessage().c_str());
+    }
+}
+
+void ConversationWriter::UnreadCountAdd(int n) {
+    if (!name_) {
+        return;
+    }
+    Prepare();
+    const std::string& id = name_->Text();
+    addUnread_.BindInt64(1, n);
+    addUnread_.BindText(2, id);
+    if (addUnread_.Step() == SQLITE_DONE && connection().Changes() > 0) {
+        addUnread_.Reset();
+        return;
+    }
+    insertConversation_.BindText(1, id);
+    insertConversation_.BindInt64(2, n);
+    if (insertConversation_.Step() != SQLITE_DONE) {
+        VX_LOG(logging::kLogError, "prepared_toc_insert_stmt fail: %s",
+               connection().ErrorMessage().c_str());
+    }
+    addUnread_.Reset();
+    insertConversation_.Reset();
+}
+
+void ConversationWriter::ResetUnreadCount() {
+    if (!name_) {
+        return;
+    }
+    sql::Statement reset = connection().Prepare(kResetUnread);
+    reset.BindText(1, name_->Text());
+    reset.Step();
+}
+
+void ConversationWriter::AddDiscontinuity(int n) {
+    if (!name_) {
+        return;
+    }
+    sql::Connection& db = connection();
+    std::int64_t rowId = 0;
+    {
+        sql::Statement newest = db.Prepare(name_->Substitute(kNewestRow));
+        if (newest.Step() != SQLITE_ROW || n == 0 || newest.ColumnInt64(0) == -1) {
+            return;
+        }
+        rowId = newest.ColumnInt64(1);
+    }
+    if (n == -1) {
+        sql::Statement mark = db.Prepare(name_->Substitute(kMarkBreak));
+        mark.BindInt64(1, rowId);
+        mark.Step();
+    } else {
+        sql::Statement add = db.Prepare(name_->Substitute(kAddMissed));
+        add.BindInt64(1, n);
+        add.BindInt64(2, rowId);
+        add.Step();
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/quorvane/ConversationName.h"
+#include "core/quorvane/SqlStatement.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace Q {
+class Contactable;
+class Message;
+} // namespace Q
+
+// Writes one conversation: its table of messages and its row in `conversations`. Held
+// through counted_ptr handles (the store's map and whoever asked for it).
+//
+// The three write statements are prepared once and reused for every message. When the
+// database behind them is closed or replaced (ConversationDatabase::Reset finalises them),
+// the writer makes its table and prepares them again on its next write, in the file that
+// is open then: it never writes into a file that is gone.
+//
+// A partner that gives no valid conversation name (an account without a hash yet) gets a
+// writer that refuses every operation; the refusal is logged when the writer is made.
+class ConversationWriter final {
+public:
+    // Retains the partner, builds the conversation's name, makes its table and prepares the
+    // statements.
+    explicit ConversationWriter(Q::Contactable* partner);
+    // Finalises the statements, then releases the partner.
+    ~ConversationWriter();
+
+    ConversationWriter(const ConversationWriter&) = delete;
+    ConversationWriter& operator=(const ConversationWriter&) = delete;
+
+    // Appends the message as the newest row, then adds 1 to the unread count for a received
+    // message that is not read yet (delivery type 1 or 2), else 0, which enters a
+    // conversation of only the user's own messages in `conversations`.
+    void WriteMessage(Q::Message* message);
+
+    // Adds n to the conversation's unread count, making its row when there is none.
+    void UnreadCountAdd(int n);
+
+    // Sets the conversation's unread count to 0.
+    void ResetUnreadCount();
+
+    // Marks the newest row: n = -1 makes it a session break, any other n adds n missed
+    // messages after it. Nothing when n is 0, the table has no row, or the newest row is
+    // already a session break (-1 is final).
+    void AddDiscontinuity(int n);
+
+    [[nodiscard]] Q::Contactable* Partner() const { return partner_; }
+    // Empty for a refusing writer.
+    [[nodiscard]] const std::optional<ConversationName>& Name() const { return name_; }
+
+private:
+    // Makes the table and prepares the statements unless they are prepared on the open
+    // connection. False when the name was refused or a statement cannot be prepared.
+    bool Prepare();
+
+    Q::Contactable* partner_ = nullptr;
+    std::optional<ConversationName> name_;
+    sql::Statement insertMessage_;
+    sql::Statement insertConversation_;
+    sql::Statement addUnread_;
+};

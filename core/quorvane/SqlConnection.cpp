@@ -1,0 +1,80 @@
+#include "core/quorvane/SqlConnection.h"
+
+#include "core/quorvane/SqlStatement.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+
+namespace sql {
+
+Connection::~Connection() {
+    Close();
+}
+
+int Connection::Open(const std::string& path) {
+    Close();
+    sqlite3* db = nullptr;
+    const int result =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (result != SQLITE_OK) {
+        openError_ = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(result);
+        // A failed open may still hand back a handle that has to be closed.
+        sqlite3_close(db);
+        return result;
+    }
+    db_ = db;
+    ++generation_;
+    openError_.clear();
+    return SQLITE_OK;
+}
+
+void Connection::Close() {
+    // Statements first: a connection with live statements would refuse to close and keep
+    // the file open behind the caller's back.
+    while (!statements_.empty()) {
+        Statement* const statement = *statements_.begin();
+        statements_.erase(statements_.begin());
+        statement->Finalize(false);
+    }
+    if (db_ != nullptr) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        ++generation_;
+        openError_ = "closed";
+    }
+}
+
+bool Connection::IsReadOnly() const {
+    return db_ != nullptr && sqlite3_db_readonly(db_, "main") == 1;
+}
+
+int Connection::Execute(const char* statements) {
+    if (db_ == nullptr) {
+        return SQLITE_MISUSE;
+    }
+    return sqlite3_exec(db_, statements, nullptr, nullptr, nullptr);
+}
+
+Statement Connection::Prepare(std::string_view text) {
+    if (db_ == nullptr || text.size() > static_cast<std::size_t>(INT_MAX)) {
+        return {};
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, text.data(), static_cast<int>(text.size()), &stmt, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return {};
+    }
+    return Statement(this, stmt);
+}
+
+int Connection::Changes() const {
+    return db_ != nullptr ? sqlite3_changes(db_) : 0;
+}
+
+std::string Connection::ErrorMessage() const {
+    return db_ != nullptr ? sqlite3_errmsg(db_) : openError_;
+}
+
+} // namespace sql

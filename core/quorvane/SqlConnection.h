@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+
+namespace sql {
+
+class Statement;
+
+// One SQLite connection. Statements prepared on it register here, so that closing the
+// connection finalises every one of them first: a statement can never outlive its
+// connection, keep the old file open, or write into a file that has been replaced. Main
+// thread only; not copyable or movable because statements point back to it.
+class Connection final {
+public:
+    Connection() = default;
+    // Closes the connection (finalising its statements).
+    ~Connection();
+
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens (creating it when missing) the database file for reading and writing; closes
+    // whatever was open first. Returns SQLite's result code; on failure the connection stays
+    // closed and ErrorMessage() tells why.
+    int Open(const std::string& path);
+
+    // Finalises every statement prepared here, then closes. Closing a closed connection does
+    // nothing. Every close or open starts a new generation.
+    void Close();
+
+    [[nodiscard]] bool IsOpen() const { return db_ != nullptr; }
+    // True when the file could be opened for reading only.
+    [[nodiscard]] bool IsReadOnly() const;
+
+    // Changes with every Open and Close, so that holders of prepared statements can tell that
+    // the file behind them has changed.
+    [[nodiscard]] std::uint64_t Generation() const { return generation_; }
+
+    // Runs statements without parameters (schema statements, transaction control). Returns
+    // SQLite's result code; SQLITE_MISUSE when the connection is closed.
+    int Execute(const char* statements);
+
+    // Prepares one statement. The result is not prepared (IsPrepared() false) when the text
+    // does not compile or the connection is closed; ErrorMessage() then tells why.
+    [[nodiscard]] Statement Prepare(std::string_view text);
+
+    // Rows changed by the last completed INSERT, UPDATE or DELETE.
+    [[nodiscard]] int Changes() const;
+
+    // The connection's latest error, or the reason why it is closed.
+    [[nodiscard]] std::string ErrorMessage() const;
+
+private:
+    friend class Statement;
+    void Register(Statement* statement) { statements_.insert(statement); }
+    void Unregister(Statement* statement) { statements_.erase(statement); }
+
+    sqlite3* db_ = nullptr;
+    std::uint64_t generation_ = 0;
+    // Why the last open failed, while closed.
+    std::string openError_ = "not open";
+    std::set<Statement*> statements_;
+};
+
+} // namespace sql

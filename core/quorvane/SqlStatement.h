@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+struct sqlite3_stmt;
+
+namespace sql {
+
+class Connection;
+
+// A prepared statement that finalises itself: when it is destroyed, or before its connection
+// closes, whichever comes first. Values travel only as bound parameters (numbered from 1).
+// Texts and blobs are bound without copying: they must stay valid until the next Step() has
+// run and Reset() has cleared them.
+class Statement final {
+public:
+    // Not prepared.
+    Statement() = default;
+    ~Statement();
+
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // False when the text did not compile, or once the connection has closed.
+    [[nodiscard]] bool IsPrepared() const { return stmt_ != nullptr; }
+
+    // Each returns SQLite's result code (SQLITE_MISUSE when not prepared).
+    int BindNull(int index);
+    int BindInt64(int index, std::int64_t value);
+    // Bound as text, also when empty (never as NULL).
+    int BindText(int index, std::string_view text);
+    // Bound as a blob, also when empty (never as NULL).
+    int BindBlob(int index, std::span<const std::uint8_t> bytes);
+
+    // SQLITE_ROW, SQLITE_DONE or an error code; SQLITE_MISUSE when not prepared.
+    int Step();
+
+    // Rewinds the statement and clears its bindings, so that no pointer bound without copying
+    // stays behind.
+    void Reset();
+
+    // Columns of the current row, numbered from 0.
+    [[nodiscard]] bool IsNull(int column) const;
+    [[nodiscard]] std::int64_t ColumnInt64(int column) const;
+    // The value as text (SQLite converts numbers); empty for NULL.
+    [[nodiscard]] std::string_view ColumnText(int column) const;
+    // Valid until the next Step, Reset or destruction.
+    [[nodiscard]] std::span<const std::uint8_t> ColumnBlob(int column) const;
+
+private:
+    friend class Connection;
+    Statement(Connection* connection, sqlite3_stmt* stmt);
+
+    // Finalises and leaves the connection's list (unless the connection is clearing it).
+    void Finalize(bool unregister);
+
+    Connection* connection_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+} // namespace sql

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/api/tests/StoreFixture.h"
+
+#include <sys/time.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ServiceHandle;
+class LgAbstractLogger;
+
+namespace Q {
+class Contact;
+class Contactable;
+class Group;
+class Message;
+} // namespace Q
+
+namespace qvtest {
+
+// A column value as the tests compare it: NULL, or the value's bytes as text.
+using Cell = std::optional<std::string>;
+using Row = std::vector<Cell>;
+
+// Keeps the error lines logged while it lives.
+class LogCapture;
+
+// A signed-in user ("alice") with a few contacts and groups known to a stand-in of the
+// protocol client (its "GetMyHandle" and "GetContactHandle" functions), and the conversation
+// database in a temporary folder. Tears down the conversation singletons after each test.
+class ConversationFixture : public StoreFixture {
+public:
+    // The user's own contact id.
+    static constexpr std::int64_t kMyId = 100;
+
+protected:
+    ConversationFixture();
+    ~ConversationFixture() override;
+
+    // Destroys the conversation singletons, as the end of the process would; the next use
+    // opens the file again.
+    void restartConversations();
+
+    [[nodiscard]] const std::string& databaseFolder() const { return folder_; }
+    [[nodiscard]] std::string databasePath() const;
+    // The account text of the signed-in user.
+    [[nodiscard]] std::string myHash() const;
+
+    // A contact of the user's account known to the client.
+    Q::Contact* contact(std::int64_t id);
+    // A group of the user's account in the data store.
+    Q::Group* group(std::int64_t id);
+    [[nodiscard]] Q::Contact* me() { return contact(kMyId); }
+    // Takes the contact out of the client's map (it stays alive for the test).
+    void forgetContact(std::int64_t id);
+
+    // Messages as the protocol client makes them. The caller releases them.
+    [[nodiscard]] Q::Message* ownMessage(Q::Contactable* target, const std::string& type,
+                                         const std::string& payload, timeval local = {});
+    [[nodiscard]] Q::Message* receivedMessage(Q::Contact* sender, Q::Contactable* target,
+                                              const std::string& type, const std::string& payload,
+                                              timeval local = {});
+
+    // Runs the query on a connection of its own, closed again at once.
+    [[nodiscard]] std::vector<Row> query(const std::string& sql) const;
+    [[nodiscard]] Cell scalar(const std::string& sql) const;
+
+    // The error lines logged so far.
+    [[nodiscard]] std::vector<std::string> errors() const;
+
+    ServiceHandle* myService_ = nullptr;
+
+private:
+    std::string folder_;
+    std::map<std::int64_t, Q::Contact*> contacts_;
+    std::vector<Q::Contact*> forgotten_;
+    std::shared_ptr<LogCapture> log_;
+};
+
+// Builds a timeval.
+[[nodiscard]] inline timeval at(std::int64_t seconds, std::int32_t microseconds = 0) {
+    timeval time{};
+    time.tv_sec = static_cast<time_t>(seconds);
+    time.tv_usec = static_cast<suseconds_t>(microseconds);
+    return time;
+}
+
+} // namespace qvtest

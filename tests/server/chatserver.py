@@ -1,0 +1,318 @@
+"""Test chat server: a loopback TCP server speaking the chat packet framing,
+with the chat service of service.py (login, profiles, messages, sessions).
+
+Tests drive it through the Python API below, or, from C++, by running
+`python3 chatserver.py` and using the line protocol of control.py on its
+stdin/stdout (see README.md).
+"""
+
+import random
+import socket
+import sys
+import threading
+import time
+
+from framing import ProtocolError, Reassembler, StreamReader, frame_packet
+from salsa20 import Salsa20
+from service import ChatService
+
+LOOPBACK = "127.0.0.1"
+
+
+class Received:
+    """A packet the server received, as delivered after reassembly."""
+
+    def __init__(self, index, client_id, packet):
+        self.index = index
+        self.client_id = client_id
+        self.packet = packet  # packet.chunks holds the raw text of each piece
+        self.taken = False
+
+    def __repr__(self):
+        return "Received(#%d from %d: %r)" % (self.index, self.client_id, self.packet)
+
+
+class ClientConnection:
+    """One accepted client.  Its reader thread frames and reassembles what the
+    client sends; sends come from the test's thread under a lock."""
+
+    def __init__(self, server, client_id, sock):
+        self.server = server
+        self.id = client_id
+        self.sock = sock
+        self.cipher = None  # Salsa20 state for enciphered bodies; set by key
+        self.packets_received = 0  # every chunk counts, as "PS" acknowledges
+        self.session = None  # the chat session this link carries (service.py)
+        self.login = {}  # progress of the login on this link (service.py)
+        self.closed = threading.Event()
+        self._send_lock = threading.RLock()
+        self._reader = StreamReader()
+        self._reassembler = Reassembler()
+        self._thread = threading.Thread(target=self._run, name="client-%d" % client_id,
+                                        daemon=True)
+
+    def set_key(self, key):
+        """Keys the cipher of enciphered bodies (16 or 32 bytes), also for
+        the chat session on this link."""
+        self.cipher = Salsa20(key)
+        if self.session is not None:
+            self.session.cipher = self.cipher
+
+    def send(self, packet, chunked=True, compressed=False, enciphered=False):
+        """Writes a packet: compressed first (whole body), then chunked, then
+        each chunk's body enciphered.  Inside a chat session the packet is
+        numbered and kept for a resume (see service.py).  Returns the chunk
+        texts sent."""
+        session = self.session
+        if session is not None:
+            return session.send(packet, chunked=chunked, compressed=compressed,
+                                enciphered=enciphered)
+        return self.send_direct(packet, chunked, compressed, enciphered)
+
+    def send_direct(self, packet, chunked=True, compressed=False, enciphered=False):
+        """Writes a packet outside any session's numbering."""
+        with self._send_lock:  # the cipher's IV and counter are shared state
+            texts = self.frame(packet, chunked, compressed, enciphered)
+            self.send_raw(b"".join(texts))
+        return texts
+
+    def frame(self, packet, chunked=True, compressed=False, enciphered=False):
+        """The chunk texts of a packet, without writing them."""
+        with self._send_lock:
+            return self._frame(packet, chunked, compressed, enciphered)
+
+    def _frame(self, packet, chunked, compressed, enciphered):
+        if enciphered and self.cipher is None:
+            raise ValueError("no key set for client %d" % self.id)
+        return frame_packet(packet, self.server.next_message_id, self.server.draw_iv,
+                            chunked=chunked, compressed=compressed,
+                            cipher=self.cipher if enciphered else None)
+
+    def send_raw(self, data):
+        try:
+            with self._send_lock:
+                self.sock.sendall(data)
+        except OSError as e:
+            raise ConnectionError("client %d: %s" % (self.id, e))
+
+    def drop(self):
+        """Closes the connection from the server's side."""
+        try:
+            self.sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.sock.close()
+        self.closed.set()
+
+    def _run(self):
+        try:
+            while True:
+                data = self.sock.recv(65536)
+                if not data:
+                    break
+                for packet, raw in self._reader.feed(data):
+                    self.packets_received += 1
+                    whole = self._reassembler.add(packet, raw)
+                    if whole is not None:
+                        self.server._deliver(self, whole)
+        except ProtocolError as e:
+            self.server.errors.append((self.id, str(e)))
+        except OSError:
+            pass
+        finally:
+            self.drop()
+            self.server.service.on_closed(self)
+            self.server._notify()
+
+
+class ChatServer:
+    """Listens on 127.0.0.1 on a kernel-chosen port.  Use as a context manager
+    or call start() and stop()."""
+
+    def __init__(self, seed=0, first_message_id=1000):
+        self._rng = random.Random(seed)
+        self._next_id = first_message_id
+        self._lock = threading.Condition()
+        self._clients = []
+        self._received = []
+        self.errors = []  # (client id, text) of protocol errors that dropped a client
+        # Command line -> handler(server, client, packet); the login and the
+        # session of later steps plug in here.  Every packet is recorded too.
+        self.handlers = {}
+        self._sock = None
+        self._thread = None
+        self.port = 0
+        # Accounts, login, profiles, messages and sessions (service.py).
+        self.service = ChatService(self)
+
+    # Lifecycle
+
+    def start(self):
+        self._sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self._sock.bind((LOOPBACK, 0))
+        self._sock.listen(16)
+        self.port = self._sock.getsockname()[1]
+        self._thread = threading.Thread(target=self._accept_loop, name="accept", daemon=True)
+        self._thread.start()
+        return self
+
+    def stop(self):
+        if self._sock is None:
+            return
+        try:
+            self._sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self._sock.close()
+        self._thread.join(5)
+        for client in self.clients():
+            client.drop()
+            client._thread.join(5)
+        self._sock = None
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    # Ids and randomness
+
+    def next_message_id(self):
+        with self._lock:
+            self._next_id += 1
+            return self._next_id - 1
+
+    def draw_iv(self):
+        with self._lock:
+            return bytes(self._rng.getrandbits(8) for _ in range(8))
+
+    # Clients
+
+    def clients(self):
+        with self._lock:
+            return list(self._clients)
+
+    def client(self, client_id):
+        with self._lock:
+            for c in self._clients:
+                if c.id == client_id:
+                    return c
+        raise KeyError("no client %d" % client_id)
+
+    def wait_for_client(self, count=1, timeout=5.0):
+        """Waits until `count` clients have connected in all; returns the
+        count-th (1-based)."""
+        with self._lock:
+            if not self._lock.wait_for(lambda: len(self._clients) >= count, timeout):
+                raise TimeoutError("client %d did not connect" % count)
+            return self._clients[count - 1]
+
+    # Packets
+
+    def send(self, client, packet, chunked=True, compressed=False, enciphered=False):
+        if isinstance(client, int):
+            client = self.client(client)
+        return client.send(packet, chunked=chunked, compressed=compressed,
+                           enciphered=enciphered)
+
+    def drop(self, client):
+        if isinstance(client, int):
+            client = self.client(client)
+        client.drop()
+
+    def received(self):
+        with self._lock:
+            return list(self._received)
+
+    def expect(self, command=None, timeout=5.0, client=None, match=None):
+        """Waits for the first packet not taken before that has the command
+        (bytes or str; None for any), comes from `client` (id or object) if
+        given, and satisfies match(packet) if given.  Marks it taken and
+        returns its Received record; TimeoutError when none comes."""
+        if isinstance(command, str):
+            command = command.encode()
+        if isinstance(client, ClientConnection):
+            client = client.id
+
+        def find():
+            for r in self._received:
+                if r.taken or (command is not None and r.packet.command != command):
+                    continue
+                if client is not None and r.client_id != client:
+                    continue
+                if match is not None and not match(r.packet):
+                    continue
+                return r
+            return None
+
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            while True:
+                r = find()
+                if r is not None:
+                    r.taken = True
+                    return r
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise TimeoutError("no packet %r within %.1fs; last received: %r"
+                                       % (command, timeout, self._received[-5:]))
+                self._lock.wait(left)
+
+    # Internals
+
+    def _notify(self):
+        with self._lock:
+            self._lock.notify_all()
+
+    def _accept_loop(self):
+        while True:
+            try:
+                sock, _ = self._sock.accept()
+            except OSError:
+                return
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            with self._lock:
+                client = ClientConnection(self, len(self._clients) + 1, sock)
+                self._clients.append(client)
+                self._lock.notify_all()
+            client._thread.start()
+
+    def _deliver(self, client, packet):
+        with self._lock:
+            self._received.append(Received(len(self._received), client.id, packet))
+            self._lock.notify_all()
+        handler = self.handlers.get(packet.command)
+        if handler is not None:
+            handler(self, client, packet)
+
+
+def main(argv):
+    import argparse
+
+    from control import Controller
+
+    parser = argparse.ArgumentParser(description="Loopback test chat server")
+    parser.add_argument("--seed", type=int, default=0, help="seed of the IV source")
+    parser.add_argument("--account", action="append", default=[], metavar="NAME:PASSWORD",
+                        help="an account to host (repeatable)")
+    args = parser.parse_args(argv)
+    with ChatServer(seed=args.seed) as server:
+        for given in args.account:
+            name, colon, password = given.partition(":")
+            if not colon:
+                parser.error("--account takes NAME:PASSWORD")
+            server.service.add_account(name, password)
+        controller = Controller(server)
+        print(server.port, flush=True)
+        for line in sys.stdin:
+            reply, stop = controller.handle(line.rstrip("\r\n"))
+            print(reply, flush=True)
+            if stop:
+                break
+        controller.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
