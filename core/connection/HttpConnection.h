@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/connection/ConnectionEx.h"
+#include "core/libcommon/VexilonObject.h"
+
+#include <cstdint>
+#include <string>
+
+namespace fwk {
+
+// A minimal HTTP/1.x client: one request per connection, one response through OnResponse.
+// A subclass builds its request in OnConnected (after the base has emptied it), sends it
+// and consumes the response. A response with a negative or absurd "content-length" closes
+// the connection with a logged reason. Main thread only.
+class HttpConnection : public ConnectionEx {
+public:
+    enum ResponseState : std::uint32_t {
+        kWaitingForStatus = 0,
+        kReadingHeaders = 1,
+        kReadingBody = 2,
+        kResponseComplete = 3,
+    };
+
+    // Copies the request in and sends it; the flush's result.
+    bool SendRequest(const HttpRequest& request);
+    // Sends the member request.
+    bool SendRequest();
+    // "\r\n" line ends for the request (and the response's text form).
+    void SetCRLF(bool crlf);
+
+    [[nodiscard]] std::uint32_t ResponseStateValue() const { return responseState; }
+
+    void OnConnected() override;
+    void OnClosed() override;
+    void OnDataReceived() override;
+    bool OnHeadersComplete() override;
+    bool OnHeader(const std::string& name, const std::string& value) override;
+
+    virtual bool OnResponse(HttpResponse& response);
+    virtual void OnResponseProgress(std::int64_t received, std::int64_t total);
+
+protected:
+    std::uint32_t responseState = kWaitingForStatus;
+    HttpRequest request;
+    HttpResponse response;
+
+private:
+    void Fail(const char* reason);
+
+    std::int32_t bodyLength_ = 0;
+    bool failed_ = false;
+};
+
+} // namespace fwk

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/connection/ChunkReassembler.h"
+#include "core/connection/ConnectionEx.h"
+#include "core/connection/PacketWriter.h"
+#include "core/libcommon/Salsa20.h"
+#include "core/libcommon/VexilonObject.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vexilon {
+
+// The chat connection's framing: reads the byte stream one packet at a time (command line,
+// header lines, empty line, "content-length" body bytes), joins chunked packets and hands
+// each complete packet to OnPacket; writes packets in chunks. A peer that breaks the
+// framing limits (a bad "content-length", an endless line) is disconnected with a logged
+// reason. Main thread only.
+class VexilonConnection : public fwk::ConnectionEx {
+public:
+    // Ids of continuation chunks come from the client-wide message id counter.
+    VexilonConnection();
+    // For tests: continuation ids from the given source.
+    explicit VexilonConnection(PacketWriter::MessageIdSource nextMessageId);
+
+    // The result of the flush: false when not connected (the text then waits in the output
+    // buffer until the close discards it). The packet holds its last chunk afterwards.
+    virtual bool SendPacket(fwk::VexilonPacket& packet, Salsa20Context* cipher);
+    static void EncryptBody(fwk::VexilonPacket& packet, Salsa20Context* cipher) {
+        vexilon::EncryptBody(packet, cipher);
+    }
+
+    // Packets (every chunk counts) read in this server session; the client acknowledges
+    // it and sets it back to 0 when a session ends.
+    std::uint32_t packetsReceived = 0;
+
+    void OnConnected() override;
+    void OnClosed() override;
+    void OnDataReceived() override;
+    bool OnHeadersComplete() override;
+    bool OnHeader(const std::string& name, const std::string& value) override;
+
+    // While a body arrives: bytes so far and "content-length".
+    virtual void OnPacketProgress(std::int64_t received, std::int64_t total);
+    virtual bool OnPacket(fwk::VexilonPacket& packet);
+
+    [[nodiscard]] const ChunkReassembler& Reassembler() const { return partial_; }
+
+protected:
+    enum ReadState : std::uint32_t {
+        kReadingCommand = 0,
+        kReadingHeaders = 1,
+        kReadingBody = 2,
+        kPacketComplete = 3,
+    };
+    std::uint32_t readState = kReadingCommand;
+
+private:
+    bool ReadCommandLine();
+    bool ReadBody();
+    void HandlePacket();
+    // Closes the connection over broken framing; nothing more is read from it.
+    void Fail(const char* reason);
+
+    fwk::VexilonPacket current_;
+    ChunkReassembler partial_;
+    PacketWriter writer_;
+    std::int32_t bodyLength_ = 0;
+    std::size_t headerBytes_ = 0;
+    bool failed_ = false;
+};
+
+} // namespace vexilon

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace connectiontest {
+
+// The Python test chat server as a child process, driven over its control channel: one
+// command line in, one reply line out. Closing its stdin stops it.
+class ChatServerProcess final {
+public:
+    ChatServerProcess();
+    ~ChatServerProcess();
+    ChatServerProcess(const ChatServerProcess&) = delete;
+    ChatServerProcess& operator=(const ChatServerProcess&) = delete;
+
+    // False when the server did not start (its port line never came).
+    [[nodiscard]] bool started() const { return port_ != 0; }
+    [[nodiscard]] int port() const { return port_; }
+
+    // The reply line ("OK ..." or "ERR ..."); "ERR no reply" on a dead server.
+    std::string command(std::string_view line);
+
+    // Packet texts on the control channel: "\\", "\n", "\r", "\t", "\xHH".
+    [[nodiscard]] static std::string escape(std::string_view bytes);
+    [[nodiscard]] static std::string unescape(std::string_view text);
+
+private:
+    std::string readLine(std::chrono::milliseconds limit);
+
+    pid_t pid_ = -1;
+    int toServer_ = -1;
+    int fromServer_ = -1;
+    int port_ = 0;
+    std::string pending_;
+};
+
+} // namespace connectiontest

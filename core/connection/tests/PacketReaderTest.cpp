@@ -1,0 +1,235 @@
+#include "core/connection/ChunkReassembler.h"
+#include "core/connection/PacketWriter.h"
+#include "core/connection/WireLimits.h"
+#include "core/connection/tests/TestConnections.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using connectiontest::RecordingPacketConnection;
+
+class PacketReaderTest : public ::testing::Test {
+protected:
+    PacketReaderTest() { connection.Connect(); }
+
+    [[nodiscard]] std::vector<std::string> commands() const {
+        std::vector<std::string> out;
+        for (const auto& packet : connection.packets) {
+            out.push_back(packet.command);
+        }
+        return out;
+    }
+
+    RecordingPacketConnection connection;
+};
+
+TEST_F(PacketReaderTest, PacketSplitOverManyReadsIsDeliveredOnce) {
+    const std::string text = "URL\r\nMesg-Id: 5\r\ncontent-length: 10\r\n\r\n0123456789";
+    for (const char c : text) {
+        connection.Receive(std::string(1, c));
+    }
+    ASSERT_EQ(connection.packets.size(), 1u);
+    const fwk::VexilonPacket& packet = connection.packets[0];
+    EXPECT_EQ(packet.command, "URL");
+    EXPECT_EQ(packet.GetHeader("mesg-id"), "5");
+    EXPECT_EQ(packet.body, "0123456789");
+    // Once when the headers end, then after every byte.
+    ASSERT_EQ(connection.progress.size(), 11u);
+    EXPECT_EQ(connection.progress[0].first, 0);
+    for (std::size_t i = 0; i < 10; ++i) {
+        const std::pair<std::int64_t, std::int64_t> expected(static_cast<std::int64_t>(i + 1), 10);
+        EXPECT_EQ(connection.progress[i + 1], expected);
+    }
+    EXPECT_EQ(connection.packetsReceived, 1u);
+    EXPECT_TRUE(connection.Input().empty());
+}
+
+TEST_F(PacketReaderTest, SeveralPacketsInOneReadAreDeliveredInOrder) {
+    connection.Receive("A\ncontent-length: 3\n\nabcB\n\nC\ncontent-length: 0\n\nD\nx: 1\n");
+    EXPECT_EQ(commands(), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(connection.packets[0].body, "abc");
+    EXPECT_EQ(connection.packets[1].body, "");
+    connection.Receive("\n");
+    EXPECT_EQ(commands(), (std::vector<std::string>{"A", "B", "C", "D"}));
+    EXPECT_EQ(connection.packets[3].GetHeader("x"), "1");
+    EXPECT_EQ(connection.packetsReceived, 4u);
+}
+
+TEST_F(PacketReaderTest, StrayEmptyLineAndColonlessHeaderLines) {
+    // The empty line becomes the command; the real command line, having no colon, is
+    // dropped as a header line; everything already buffered is read at once.
+    connection.Receive("\nPING\nA: 1\n\nNEXT\n\n");
+    ASSERT_EQ(commands(), (std::vector<std::string>{"", "NEXT"}));
+    EXPECT_EQ(connection.packets[0].GetHeader("a"), "1");
+    EXPECT_FALSE(connection.packets[0].HasHeader("ping"));
+}
+
+TEST_F(PacketReaderTest, ProxyAnswerArrivesAsAPacket) {
+    connection.Receive("HTTP/1.0 200 Connection established\r\n\r\n");
+    ASSERT_EQ(commands(), (std::vector<std::string>{"HTTP/1.0 200 Connection established"}));
+}
+
+TEST_F(PacketReaderTest, BadContentLengthClosesWithoutReservingOrReading) {
+    for (const char* length : {"-1", "99999999999", "16777217"}) {
+        RecordingPacketConnection peer;
+        peer.Connect();
+        peer.Receive(std::string("BIG\ncontent-length: ") + length + "\n\nabc");
+        peer.Receive("OK\n\n");
+        EXPECT_TRUE(peer.packets.empty()) << length;
+        EXPECT_TRUE(peer.Input().empty()) << length;
+        // After the close the next connection reads afresh.
+        peer.Close();
+        peer.Connect();
+        peer.Receive("OK\n\n");
+        ASSERT_EQ(peer.packets.size(), 1u) << length;
+        EXPECT_EQ(peer.packets[0].command, "OK");
+    }
+    // The largest body allowed is read.
+    connection.Receive("MAX\ncontent-length: " + std::to_string(vexilon::kMaxBodyLength) + "\n\n");
+    connection.Receive(std::string(static_cast<std::size_t>(vexilon::kMaxBodyLength), 'x'));
+    ASSERT_EQ(connection.packets.size(), 1u);
+    EXPECT_EQ(connection.packets[0].body.size(), static_cast<std::size_t>(vexilon::kMaxBodyLength));
+}
+
+TEST_F(PacketReaderTest, EndlessLinesClose) {
+    connection.Receive(std::string(vexilon::kMaxLineLength + 1, 'a'));
+    connection.Receive("\nOK\n\n");
+    EXPECT_TRUE(connection.packets.empty());
+
+    RecordingPacketConnection headers;
+    headers.Connect();
+    headers.Receive("P\n");
+    for (int i = 0; i < 400; ++i) {
+        headers.Receive("h" + std::to_string(i) + ": " + std::string(1000, 'v') + "\n");
+    }
+    headers.Receive("\n");
+    EXPECT_TRUE(headers.packets.empty());
+}
+
+std::string chunkedText(const std::string& command, std::uint64_t id, const std::string& body) {
+    std::uint64_t next = id + 100;
+    vexilon::PacketWriter writer([&next] { return next++; });
+    fwk::VexilonPacket packet(command);
+    packet.SetHeaderInt64("Mesg-Id", id);
+    packet.SetHeader("From", "server");
+    packet.body = body;
+    std::string text;
+    writer.Write(packet, nullptr, text);
+    return text;
+}
+
+TEST_F(PacketReaderTest, ChunksOfOtherCommandsAreJoinedMessageChunksPassOnOneByOne) {
+    std::string body(1100, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        body[i] = static_cast<char>(i * 7);
+    }
+    connection.Receive(chunkedText("MESG", 7, body));
+    ASSERT_EQ(commands(), (std::vector<std::string>{"MESG", "MESG", "MESG"}));
+    EXPECT_EQ(connection.packets[1].GetHeader("correlation-id"), "7");
+
+    connection.packets.clear();
+    const std::string url = chunkedText("URL", 9, body);
+    // A "PS" on the second chunk travels with the joined packet.
+    const std::size_t second = url.find("URL\n", 1);
+    std::string withPs = url.substr(0, second) + "URL\nps: 12\n" + url.substr(second + 4);
+    connection.Receive(withPs.substr(0, 700));
+    EXPECT_TRUE(connection.packets.empty());
+    EXPECT_EQ(connection.Reassembler().PendingCount(), 1u);
+    connection.Receive(withPs.substr(700));
+    ASSERT_EQ(connection.packets.size(), 1u);
+    const fwk::VexilonPacket& joined = connection.packets[0];
+    EXPECT_EQ(joined.body, body);
+    EXPECT_EQ(joined.GetHeader("mesg-id"), "9");
+    EXPECT_EQ(joined.GetHeader("total-length"), "1100");
+    EXPECT_EQ(joined.GetHeader("from"), "server");
+    EXPECT_EQ(joined.GetHeader("ps"), "0"); // the last continuation had none
+    EXPECT_FALSE(joined.HasHeader("correlation-id"));
+    EXPECT_EQ(connection.Reassembler().PendingCount(), 0u);
+    EXPECT_EQ(connection.packetsReceived, 6u);
+}
+
+TEST_F(PacketReaderTest, WholeAndOrphanedChunks) {
+    // "Total-Length" equal to the body and no "Correlation-Id": whole.
+    connection.Receive("URL\ntotal-length: 3\ncontent-length: 3\n\nabc");
+    // A continuation and a "Last" chunk nobody started: dropped.
+    connection.Receive("URL\ncorrelation-id: 77\nmesg-id: 78\ncontent-length: 1\n\nx");
+    connection.Receive("URL\ncorrelation-id: 77\nlast: 1\nmesg-id: 79\ncontent-length: 1\n\ny");
+    ASSERT_EQ(connection.packets.size(), 1u);
+    EXPECT_EQ(connection.packets[0].body, "abc");
+    // A chunk announcing more than it carries, with "Last": joined from itself alone.
+    connection.Receive("URL\ntotal-length: 9\nmesg-id: 3\nlast: 1\ncontent-length: 2\n\nab");
+    ASSERT_EQ(connection.packets.size(), 2u);
+    EXPECT_EQ(connection.packets[1].body, "ab");
+}
+
+TEST_F(PacketReaderTest, WriterOutputReadsBackToTheSameBodies) {
+    for (const std::size_t length : {0u, 1u, 511u, 512u, 513u, 1024u, 5000u}) {
+        connection.packets.clear();
+        std::string body(length, 'q');
+        connection.Receive(chunkedText("URL", 1000 + length, body));
+        ASSERT_EQ(connection.packets.size(), 1u) << length;
+        EXPECT_EQ(connection.packets[0].body, body) << length;
+    }
+}
+
+fwk::VexilonPacket chunk(std::uint64_t id, std::uint64_t correlation, std::size_t bytes,
+                         bool last) {
+    fwk::VexilonPacket packet("URL");
+    packet.SetHeaderInt64("Mesg-Id", id);
+    if (correlation != 0) {
+        packet.SetHeaderInt64("Correlation-Id", correlation);
+    } else {
+        packet.SetHeaderInt64("Total-Length", 1u << 20);
+    }
+    if (last) {
+        packet.SetHeaderInt("Last", 1);
+    }
+    packet.body.assign(bytes, 'z');
+    return packet;
+}
+
+TEST(ChunkReassembler, TableIsBoundedOldestFirst) {
+    vexilon::ChunkReassembler table(3, 1000, 1500);
+    for (std::uint64_t id = 1; id <= 4; ++id) {
+        auto first = chunk(id, 0, 100, false);
+        EXPECT_EQ(table.Accept(first), nullptr);
+    }
+    EXPECT_EQ(table.PendingCount(), 3u);
+    auto orphan = chunk(50, 1, 10, true); // 1 was dropped to make room
+    EXPECT_EQ(table.Accept(orphan), nullptr);
+
+    // Bytes: growing entry 2 past the table's total drops the entries idle longest (3, then
+    // 4), never the one being filled.
+    for (int i = 0; i < 9; ++i) {
+        auto more = chunk(60 + i, 2, 100, false);
+        EXPECT_EQ(table.Accept(more), nullptr);
+        EXPECT_LE(table.PendingBytes(), 1000u);
+    }
+    EXPECT_EQ(table.PendingCount(), 1u);
+    EXPECT_EQ(table.PendingBytes(), 1000u);
+
+    // One packet beyond its own limit is dropped whole.
+    auto tooMuch = chunk(90, 2, 600, false);
+    EXPECT_EQ(table.Accept(tooMuch), nullptr);
+    EXPECT_EQ(table.PendingCount(), 0u);
+    EXPECT_EQ(table.PendingBytes(), 0u);
+
+    // A restarted first chunk replaces the old entry and its bytes.
+    auto a = chunk(5, 0, 300, false);
+    auto again = chunk(5, 0, 200, false);
+    EXPECT_EQ(table.Accept(a), nullptr);
+    EXPECT_EQ(table.Accept(again), nullptr);
+    EXPECT_EQ(table.PendingBytes(), 200u);
+    auto end = chunk(6, 5, 50, true);
+    fwk::VexilonPacket* done = table.Accept(end);
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->body.size(), 250u);
+    EXPECT_EQ(table.PendingBytes(), 0u);
+}
+
+} // namespace
