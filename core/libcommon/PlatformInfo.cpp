@@ -1,7 +1,8 @@
 #include "core/libcommon/PlatformInfo.h"
 
+#include "platform/foundation/Paths.h"
+
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -80,21 +81,6 @@ std::string toLowerHex(const MachineId& id) {
     return text;
 }
 
-std::filesystem::path configHome() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-        return xdg;
-    }
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') {
-        const passwd* entry = getpwuid(getuid());
-        home = entry == nullptr ? nullptr : entry->pw_dir;
-    }
-    if (home == nullptr || home[0] != '/') {
-        return {};
-    }
-    return std::filesystem::path(home) / ".config";
-}
-
 bool writeAll(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t written = ::write(fd, text.data(), text.size());
@@ -146,9 +132,8 @@ std::optional<MachineId> createFallbackId(const std::filesystem::path& file) {
 ClientIdSources DefaultClientIdSources() {
     ClientIdSources sources;
     sources.machineIdFile = "/etc/machine-id";
-    if (const std::filesystem::path config = configHome(); !config.empty()) {
-        sources.fallbackFile = config / "quorvane" / "client-id";
-    }
+    sources.fallbackFile =
+        std::filesystem::path(platform::Paths::Folder(platform::Paths::Kind::Config)) / "client-id";
     return sources;
 }
 

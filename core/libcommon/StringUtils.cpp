@@ -76,6 +76,22 @@ std::string FormEncode(std::string_view text) {
     return out;
 }
 
+std::string PercentEncode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (IsAsciiAlnum(c)) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kLowerHex[c >> 4];
+            out += kLowerHex[c & 0x0f];
+        }
+    }
+    return out;
+}
+
 char* NextToken(const char* text, const char** save, char* buffer, std::size_t size) {
     // Kept per thread: one shared buffer would let two threads overwrite each other's token.
     thread_local const char* sharedSave = nullptr;

@@ -21,6 +21,10 @@ void Split(const std::string& source, const std::string& delimiter, std::vector<
 // Letters and digits as they are, a space as "+", every other byte as "%XX".
 [[nodiscard]] std::string FormEncode(std::string_view text);
 
+// Letters and digits as they are, every other byte (a space too) as "%" and two lower-case
+// hex digits: the URL coding of links that the server decodes with the percent rule only.
+[[nodiscard]] std::string PercentEncode(std::string_view text);
+
 // A re-entrant tokenizer. With a text, starts at its beginning; with null, goes on from
 // *save (null when *save is null). Tokens end at white space outside double quotes; quotes
 // are dropped and a backslash makes the next character literal. The token, cut to size - 1

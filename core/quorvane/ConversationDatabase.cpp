@@ -1,8 +1,8 @@
 #include "core/quorvane/ConversationDatabase.h"
 
+#include "platform/foundation/Paths.h"
 #include "support/logging/VxLog.h"
 
-#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,8 +20,6 @@ constexpr const char* kCreateConversations = "CREATE TABLE IF NOT EXISTS `conver
                                              "unread_count Integer NOT NULL\n"
                                              ")";
 
-constexpr std::string_view kApplicationFolder = "quorvane/";
-
 std::string& folderOverride() {
     static std::string folder;
     return folder;
@@ -34,30 +32,6 @@ std::string withSlash(std::string folder) {
     return folder;
 }
 
-std::string homeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-        return home;
-    }
-    if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr) {
-        return user->pw_dir;
-    }
-    return ".";
-}
-
-// Makes every missing folder of the path, private to the user.
-void makeFolders(const std::string& folder) {
-    for (std::size_t at = 1; at <= folder.size(); ++at) {
-        if (at == folder.size() || folder[at] == '/') {
-            const std::string part = folder.substr(0, at);
-            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-                VX_LOG(logging::kLogError, "Cannot create the folder %s: %s", part.c_str(),
-                       std::strerror(errno));
-                return;
-            }
-        }
-    }
-}
-
 } // namespace
 
 void ConversationDatabase::SetFolder(std::string folder) {
@@ -65,10 +39,8 @@ void ConversationDatabase::SetFolder(std::string folder) {
 }
 
 std::string ConversationDatabase::DefaultFolder() {
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
-        return withSlash(data) + std::string(kApplicationFolder);
-    }
-    return withSlash(homeFolder()) + ".local/share/" + std::string(kApplicationFolder);
+    // The same folder as the api layer's data folder (kind 0).
+    return platform::Paths::Folder(platform::Paths::Kind::Data);
 }
 
 ConversationDatabase::ConversationDatabase() {
@@ -82,7 +54,11 @@ ConversationDatabase::~ConversationDatabase() {
 }
 
 int ConversationDatabase::Open() {
-    makeFolders(path_.substr(0, path_.rfind('/')));
+    const std::string folder = path_.substr(0, path_.rfind('/'));
+    if (!platform::Paths::MakeFolder(folder)) {
+        VX_LOG(logging::kLogError, "Cannot create the folder %s: %s", folder.c_str(),
+               std::strerror(errno));
+    }
     int result = connection_.Open(path_);
     if (result == SQLITE_OK) {
         // The first statement is the first read of the file: a file that is not a database

@@ -1,8 +1,9 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include "platform/foundation/Paths.h"
+
 #include <QByteArray>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QString>
 #include <QVariant>
 
@@ -116,8 +117,7 @@ bool UserDefaults::sync() {
 }
 
 std::string UserDefaults::defaultFilePath() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return (folder + QStringLiteral("/quorvane/quorvane.ini")).toStdString();
+    return Paths::Folder(Paths::Kind::Config) + "quorvane.ini";
 }
 
 UserDefaults& UserDefaults::standard() {

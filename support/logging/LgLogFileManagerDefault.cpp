@@ -1,6 +1,7 @@
 #include "support/logging/LgLogFileManagerDefault.h"
 
 #include "platform/dispatch/SerialQueue.h"
+#include "platform/foundation/Paths.h"
 #include "support/logging/ConsoleLog.h"
 #include "support/logging/LgLog.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -18,7 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kApplicationFolder = "quorvane/log";
 constexpr int kMaxNameDraws = 1000;
 
 } // namespace
@@ -27,29 +28,17 @@ LgLogFileManagerDefault::LgLogFileManagerDefault(std::string logsDirectory)
     : logsDirectory_(logsDirectory.empty() ? defaultLogsDirectory() : std::move(logsDirectory)) {}
 
 std::string LgLogFileManagerDefault::defaultLogsDirectory() {
-    fs::path base;
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
-        base = state;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-        base = fs::path(home) / ".local" / "state";
-    } else {
-        std::error_code error;
-        base = fs::temp_directory_path(error);
-        if (error) {
-            base = "/tmp";
-        }
-    }
-    return (base / kApplicationFolder).string();
+    std::string folder = platform::Paths::LogFolder();
+    folder.pop_back(); // no trailing "/", like a directory given by a caller
+    return folder;
 }
 
 std::string LgLogFileManagerDefault::logsDirectory() {
     std::error_code error;
-    if (!fs::is_directory(logsDirectory_, error)) {
-        fs::create_directories(logsDirectory_, error);
-        if (error) {
-            logging::consoleLog("LgFileLogManagerDefault: Error creating logsDirectory: %s",
-                                error.message().c_str());
-        }
+    // Log lines can tell much about the user: the folder is the owner's alone.
+    if (!fs::is_directory(logsDirectory_, error) && !platform::Paths::MakeFolder(logsDirectory_)) {
+        logging::consoleLog("LgFileLogManagerDefault: Error creating logsDirectory: %s",
+                            std::strerror(errno));
     }
     return logsDirectory_;
 }

@@ -55,6 +55,15 @@ TEST(StringUtilsTest, FormEncode) {
     EXPECT_EQ(fwk::FormEncode(""), "");
 }
 
+TEST(StringUtilsTest, PercentEncode) {
+    EXPECT_EQ(fwk::PercentEncode("abcXYZ019"), "abcXYZ019");
+    EXPECT_EQ(fwk::PercentEncode("a b/c"), "a%20b%2fc");
+    EXPECT_EQ(fwk::PercentEncode("x_y.z-~+"), "x%5fy%2ez%2d%7e%2b");
+    EXPECT_EQ(fwk::PercentEncode("\xC3\xA9"), "%c3%a9");
+    EXPECT_EQ(fwk::PercentEncode(std::string("\0\n", 2)), "%00%0a");
+    EXPECT_EQ(fwk::PercentEncode(""), "");
+}
+
 std::vector<std::string> Tokens(const char* text, std::size_t size = 64) {
     std::vector<std::string> out;
     const char* save = nullptr;
