@@ -1,5 +1,7 @@
 #include "core/connection/UrlCoding.h"
 
+#include "core/libcommon/StringUtils.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,10 +18,6 @@ std::size_t deliver(const std::string& result, char* out, std::size_t size) {
     return needed;
 }
 
-bool isAlnum(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // Two characters read as strtol reads them in base 16: optional blanks, a sign and an
 // "0x" prefix, then as many hex digits as there are.
 int pairValue(char first, char second) {
@@ -30,21 +28,7 @@ int pairValue(char first, char second) {
 } // namespace
 
 std::size_t UrlEncode(const char* text, char* out, std::size_t size) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string result;
-    if (text != nullptr) {
-        for (const char* p = text; *p != '\0'; ++p) {
-            const auto byte = static_cast<unsigned char>(*p);
-            if (isAlnum(byte)) {
-                result += *p;
-            } else {
-                result += '%';
-                result += kHex[byte >> 4];
-                result += kHex[byte & 0x0F];
-            }
-        }
-    }
-    return deliver(result, out, size);
+    return deliver(text != nullptr ? PercentEncode(text) : std::string(), out, size);
 }
 
 std::size_t UrlDecode(const char* text, char* out, std::size_t size) {
