@@ -64,8 +64,8 @@ void Reactor::Impl::fire(const std::shared_ptr<Watch>& watch) const {
     watch->queue.async([watch] {
         {
             const std::lock_guard inner(watch->mutex);
-            watch->pending = false;
             if (watch->cancelled || !watch->resumed) {
+                watch->pending = false;
                 return;
             }
         }
@@ -77,6 +77,12 @@ void Reactor::Impl::fire(const std::shared_ptr<Watch>& watch) const {
             }
         }
         watch->handler(count);
+        {
+            // Only now may the descriptor be polled again: firing while the handler still
+            // reads would hand the next handler a count of 0, which reads as end of stream.
+            const std::lock_guard inner(watch->mutex);
+            watch->pending = false;
+        }
         watch->reactor.wake();
     });
 }

@@ -200,6 +200,14 @@ void DispatchSocket::writeData(std::vector<std::uint8_t> data, double timeout, l
     });
 }
 
+void DispatchSocket::startTLS(TLSSettings settings) {
+    auto packet =
+        std::make_shared<const DispatchSpecialPacket>(DispatchSpecialPacket{std::move(settings)});
+    core_->runAsync([core = core_.get(), packet = std::move(packet)]() mutable {
+        core->startTLS(std::move(packet));
+    });
+}
+
 float DispatchSocket::progressOfRead(long* tag, std::size_t* bytesDone, std::size_t* total) const {
     float result = std::numeric_limits<float>::quiet_NaN();
     long t = 0;

@@ -3,6 +3,7 @@
 #include "support/socket/DispatchSocketAddress.h"
 #include "support/socket/DispatchSocketDelegate.h"
 #include "support/socket/SocketError.h"
+#include "support/socket/TLSSettings.h"
 
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+struct ssl_st;
 
 namespace platform {
 class DispatchClock;
@@ -81,6 +84,15 @@ public:
     // Writes; empty data is ignored.
     void writeData(std::vector<std::uint8_t> data, double timeout, long tag);
 
+    // Switches the stream to TLS once everything queued so far has been read and written;
+    // what is queued afterwards waits for the handshake and goes encrypted. Returns at once;
+    // the delegate hears socketDidSecure, or the close with the failure. Ignored unless the
+    // socket has started, or once TLS was asked for, or after a disconnect-after request.
+    void startTLS(TLSSettings settings = {});
+    // The socket drives the TLS layer itself over its own reads and writes.
+    [[nodiscard]] static constexpr bool usingSecureTransportForTLS() { return true; }
+    [[nodiscard]] static constexpr bool usingCFStreamForTLS() { return false; }
+
     // Progress of the current request (NaN and zeros when there is none).
     float progressOfRead(long* tag, std::size_t* bytesDone, std::size_t* total) const;
     float progressOfWrite(long* tag, std::size_t* bytesDone, std::size_t* total) const;
@@ -120,6 +132,8 @@ public:
     [[nodiscard]] int socketFD() const;
     [[nodiscard]] int socket4FD() const;
     [[nodiscard]] int socket6FD() const;
+    // The TLS session (OpenSSL's SSL) once TLS has started; nullptr before and off the queue.
+    [[nodiscard]] ssl_st* sslContext() const;
 
     // Runs the block on the socket queue and waits; never call it from that queue.
     void performBlock(const std::function<void()>& block);

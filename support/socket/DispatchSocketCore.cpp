@@ -27,6 +27,13 @@ void fail(const char* message) {
     std::abort();
 }
 
+// Whether reading would report the end of the stream (or a failure) rather than wait.
+bool atEndOfStream(int fd) {
+    char byte = 0;
+    const ssize_t result = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return result == 0 || (result < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
 bool setNonBlocking(int fd) {
     const int current = ::fcntl(fd, F_GETFL, 0);
     return current != -1 && ::fcntl(fd, F_SETFL, current | O_NONBLOCK) != -1;
@@ -625,16 +632,9 @@ bool DispatchSocketCore::doAccept(int listenFD) {
 void DispatchSocketCore::setupReadAndWriteSources() {
     requireSocketQueue();
     const int fd = connectedFD();
-    readSource = std::make_unique<platform::IoSource>(platform::Reactor::shared(), fd,
-                                                      platform::IoSource::Kind::Read, *socketQueue,
-                                                      [this](std::size_t available) {
-                                                          socketFDBytesAvailable = available;
-                                                          if (available > 0) {
-                                                              doReadData();
-                                                          } else {
-                                                              doReadEOF();
-                                                          }
-                                                      });
+    readSource = std::make_unique<platform::IoSource>(
+        platform::Reactor::shared(), fd, platform::IoSource::Kind::Read, *socketQueue,
+        [this](std::size_t available) { readSourceFired(available); });
     writeSource = std::make_unique<platform::IoSource>(platform::Reactor::shared(), fd,
                                                        platform::IoSource::Kind::Write,
                                                        *socketQueue, [this](std::size_t) {
@@ -646,6 +646,20 @@ void DispatchSocketCore::setupReadAndWriteSources() {
     readSource->resume();
     flags |= kSocketCanAcceptBytes;
     flags |= kWriteSourceSuspended;
+}
+
+void DispatchSocketCore::readSourceFired(std::size_t available) {
+    // A readiness report can reach us after an earlier pass has read what caused it: no bytes
+    // then means the end of the stream only when the descriptor says so.
+    if (available == 0 && !atEndOfStream(connectedFD())) {
+        return;
+    }
+    socketFDBytesAvailable = available;
+    if (available > 0) {
+        doReadData();
+    } else {
+        doReadEOF();
+    }
 }
 
 void DispatchSocketCore::suspendReadSource() {
@@ -689,6 +703,16 @@ void DispatchSocketCore::closeWithError(const std::optional<SocketError>& error)
     writeQueue.clear();
     preBuffer.reset();
 
+    // The closing message goes out while the descriptor is still open.
+    if (sslContext) {
+        sslContext->close();
+        sslContext.reset();
+    }
+    tlsPacket.reset();
+    sslPreBuffer.reset();
+    sslWriteCachedLength = 0;
+    sslErrCode = 0;
+
     // A cancelled source runs no handler any more, so the descriptors can go at once.
     for (auto* source : {&accept4Source, &accept6Source, &readSource, &writeSource}) {
         if (*source) {
@@ -717,15 +741,15 @@ void DispatchSocketCore::maybeClose() {
     requireSocketQueue();
     bool shouldClose = false;
     if ((flags & kDisconnectAfterReads) != 0) {
-        if (readQueue.empty() && !currentRead) {
+        if (readQueue.empty() && !readSideBusy()) {
             if ((flags & kDisconnectAfterWrites) != 0) {
-                shouldClose = writeQueue.empty() && !currentWrite;
+                shouldClose = writeQueue.empty() && !writeSideBusy();
             } else {
                 shouldClose = true;
             }
         }
     } else if ((flags & kDisconnectAfterWrites) != 0) {
-        shouldClose = writeQueue.empty() && !currentWrite;
+        shouldClose = writeQueue.empty() && !writeSideBusy();
     }
     if (shouldClose) {
         closeWithError(std::nullopt);

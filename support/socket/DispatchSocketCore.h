@@ -3,6 +3,7 @@
 #include "support/socket/DispatchSocket.h"
 #include "support/socket/DispatchSocketPackets.h"
 #include "support/socket/DispatchSocketPreBuffer.h"
+#include "support/socket/TLSEngine.h"
 
 #include "platform/dispatch/DispatchClock.h"
 #include "platform/dispatch/OneShotTimer.h"
@@ -29,6 +30,9 @@ enum : std::uint32_t {
     kSocketCanAcceptBytes = 1U << 7,
     kReadSourceSuspended = 1U << 8,
     kWriteSourceSuspended = 1U << 9,
+    kQueuedTLS = 1U << 10,
+    kStartingReadTLS = 1U << 11,
+    kStartingWriteTLS = 1U << 12,
     kSocketSecure = 1U << 13,
     kReadEOF = 1U << 14,
     kReadStreamClosed = 1U << 15,
@@ -51,11 +55,12 @@ struct DelegateSlot {
 };
 
 // Everything of a socket that its queued work needs; it lives as long as any of that work.
-class DispatchSocketCore final : public std::enable_shared_from_this<DispatchSocketCore> {
+class DispatchSocketCore final : public std::enable_shared_from_this<DispatchSocketCore>,
+                                 public TLSTransport {
 public:
     DispatchSocketCore(std::shared_ptr<platform::SerialQueue> queue,
                        platform::DispatchClock& clock);
-    ~DispatchSocketCore();
+    ~DispatchSocketCore() override;
 
     DispatchSocketCore(const DispatchSocketCore&) = delete;
     DispatchSocketCore& operator=(const DispatchSocketCore&) = delete;
@@ -90,6 +95,7 @@ public:
                            SocketError* error);
     bool doAccept(int listenFD);
     void setupReadAndWriteSources();
+    void readSourceFired(std::size_t available);
     void suspendReadSource();
     void resumeReadSource();
     void suspendWriteSource();
@@ -115,6 +121,26 @@ public:
     void setupWriteTimer(double timeout);
     void doWriteTimeout();
     void doWriteTimeoutWithExtension(double extension);
+
+    // TLS.
+    void startTLS(std::shared_ptr<const DispatchSpecialPacket> packet);
+    void maybeStartTLS();
+    void sslStartTLS();
+    void sslContinueSSLHandshake();
+    void flushSSLBuffers();
+    // Plain bytes the TLS layer can give at once or soon: what the descriptor reported, the
+    // encrypted bytes waiting for it and what it holds decrypted.
+    [[nodiscard]] std::size_t secureBytesEstimate() const;
+    int sslReadWithBuffer(std::uint8_t* buffer, std::size_t& length) override;
+    int sslWriteWithBuffer(const std::uint8_t* buffer, std::size_t& length) override;
+    [[nodiscard]] bool isOnTransportQueue() const override { return socketQueue->isCurrent(); }
+    // A read or write is current, or that side waits at the TLS marker.
+    [[nodiscard]] bool readSideBusy() const noexcept {
+        return currentRead || (flags & kStartingReadTLS) != 0;
+    }
+    [[nodiscard]] bool writeSideBusy() const noexcept {
+        return currentWrite || (flags & kStartingWriteTLS) != 0;
+    }
 
     [[nodiscard]] int connectedFD() const noexcept {
         return socket4FD != -1 ? socket4FD : socket6FD;
@@ -142,12 +168,23 @@ public:
     std::unique_ptr<platform::OneShotTimer> readTimer;
     std::unique_ptr<platform::OneShotTimer> writeTimer;
 
-    std::deque<std::unique_ptr<DispatchReadPacket>> readQueue;
-    std::deque<std::unique_ptr<DispatchWritePacket>> writeQueue;
+    std::deque<ReadQueueEntry> readQueue;
+    std::deque<WriteQueueEntry> writeQueue;
     std::unique_ptr<DispatchReadPacket> currentRead;
     std::unique_ptr<DispatchWritePacket> currentWrite;
     std::size_t socketFDBytesAvailable = 0;
     DispatchSocketPreBuffer preBuffer{4096};
+
+    // The marker both sides are starting TLS at, from the first side that reaches it to the end
+    // of the handshake.
+    std::shared_ptr<const DispatchSpecialPacket> tlsPacket;
+    std::unique_ptr<TLSEngine> sslContext;
+    // Encrypted bytes read from the descriptor that the TLS layer has not taken yet.
+    DispatchSocketPreBuffer sslPreBuffer{4096};
+    // Length of a plain piece the TLS layer took but could not send all of yet (0: none).
+    std::size_t sslWriteCachedLength = 0;
+    // How the peer ended the secure stream (graceful or aborted), when a read saw it.
+    int sslErrCode = 0;
 
     std::shared_ptr<void> userData;
 };

@@ -52,6 +52,8 @@ public:
     }
     // The peer ended its stream and the socket, allowed half-duplex, stays open for writing.
     virtual void socketDidCloseReadStream(DispatchSocket& /*socket*/) {}
+    // The TLS handshake completed; what follows is encrypted.
+    virtual void socketDidSecure(DispatchSocket& /*socket*/) {}
     // The socket closed after it had been started; no error when closed on request.
     virtual void socketDidDisconnect(DispatchSocket& /*socket*/,
                                      const std::optional<SocketError>& /*error*/) {}

@@ -1,5 +1,7 @@
 #include "support/socket/DispatchSocketCore.h"
 
+#include "support/socket/TLSStatus.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,6 +27,9 @@ bool wouldBlock(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
 }
 
+// Plain bytes handed to the TLS layer at a time.
+constexpr std::size_t kMaxSecureWritePiece = 32768;
+
 } // namespace
 
 void DispatchSocketCore::queueRead(std::unique_ptr<DispatchReadPacket> packet) {
@@ -47,16 +52,23 @@ void DispatchSocketCore::queueWrite(std::unique_ptr<DispatchWritePacket> packet)
 
 void DispatchSocketCore::maybeDequeueRead() {
     requireSocketQueue();
-    if (currentRead || (flags & kConnected) == 0) {
+    if (readSideBusy() || (flags & kConnected) == 0) {
         return;
     }
     if (!readQueue.empty()) {
-        currentRead = std::move(readQueue.front());
+        ReadQueueEntry entry = std::move(readQueue.front());
         readQueue.pop_front();
+        if (auto* marker = std::get_if<std::shared_ptr<const DispatchSpecialPacket>>(&entry)) {
+            tlsPacket = std::move(*marker);
+            flags |= kStartingReadTLS;
+            maybeStartTLS();
+            return;
+        }
+        currentRead = std::move(std::get<std::unique_ptr<DispatchReadPacket>>(entry));
         setupReadTimer(currentRead->timeout);
         doReadData();
     } else if ((flags & kDisconnectAfterReads) != 0) {
-        if ((flags & kDisconnectAfterWrites) != 0 && (!writeQueue.empty() || currentWrite)) {
+        if ((flags & kDisconnectAfterWrites) != 0 && (!writeQueue.empty() || writeSideBusy())) {
             return;
         }
         closeWithError(std::nullopt);
@@ -64,16 +76,32 @@ void DispatchSocketCore::maybeDequeueRead() {
 }
 
 void DispatchSocketCore::doReadData() {
-    if (!currentRead || (flags & kReadsPaused) != 0) {
+    const bool secure = (flags & kSocketSecure) != 0;
+    const bool startingTLS = (flags & kStartingReadTLS) != 0;
+    if ((!currentRead && !startingTLS) || (flags & kReadsPaused) != 0) {
+        if (secure) {
+            // Bytes the TLS layer holds raise no event of the descriptor: move them to where
+            // the next read looks first.
+            flushSSLBuffers();
+        }
         if (socketFDBytesAvailable > 0) {
             // Nobody wants the bytes yet: leave them with the system until a read comes.
             suspendReadSource();
         }
         return;
     }
-    const std::size_t estimated = socketFDBytesAvailable;
+    const std::size_t estimated = secure ? secureBytesEstimate() : socketFDBytesAvailable;
     if (estimated == 0 && preBuffer.availableBytes() == 0) {
         resumeReadSource();
+        return;
+    }
+    if (startingTLS) {
+        if ((flags & kStartingWriteTLS) != 0) {
+            sslContinueSSLHandshake();
+        } else {
+            // The plain writes queued before the switch are still going out.
+            suspendReadSource();
+        }
         return;
     }
 
@@ -114,7 +142,43 @@ void DispatchSocketCore::doReadData() {
 
     bool socketEOF = (flags & kReadEOF) != 0;
     bool waiting = !done && !error && !socketEOF && estimated == 0;
-    if (!done && !error && !socketEOF && estimated > 0) {
+    const bool readsAvailable = !packet.isTermRead() && !packet.isFixedLength();
+    if (secure && !done && !error && !socketEOF && estimated > 0) {
+        // The pre-buffer is empty here, as below. The TLS layer gives at most a record per
+        // step, so keep asking while it may hold more and the read wants more.
+        std::size_t estimate = estimated;
+        while (!done && !error && !socketEOF && !waiting) {
+            const std::size_t length = packet.isTermRead()
+                                           ? packet.readLengthForTermWithHint(estimate)
+                                           : packet.readLengthForNonTermWithHint(estimate);
+            if (length == 0) {
+                waiting = true;
+                break;
+            }
+            preBuffer.ensureCapacityForWrite(length);
+            std::size_t got = 0;
+            const int status = sslContext->read(preBuffer.writeBuffer(), length, got);
+            if (status == tlsstatus::kWouldBlock) {
+                waiting = true;
+            } else if (status == tlsstatus::kClosedGraceful || status == tlsstatus::kClosedAbort) {
+                socketEOF = true;
+                sslErrCode = status;
+            } else if (status != tlsstatus::kNoError) {
+                error = tlsError(status);
+            }
+            if (got > 0) {
+                preBuffer.didWrite(got);
+                takeFromPreBuffer();
+            }
+            if (readsAvailable && totalThisPass > 0) {
+                break;
+            }
+            estimate = secureBytesEstimate();
+            if (estimate == 0) {
+                waiting = true;
+            }
+        }
+    } else if (!done && !error && !socketEOF && estimated > 0) {
         // The pre-buffer is empty here. Bytes go through it so that whatever follows the
         // current read stays there for the next one; the length asked for is what the
         // descriptor reported, capped by the read's own limits.
@@ -148,7 +212,7 @@ void DispatchSocketCore::doReadData() {
         }
     }
 
-    if (!done && !error && !packet.isTermRead() && !packet.isFixedLength() && totalThisPass > 0) {
+    if (!done && !error && readsAvailable && totalThisPass > 0) {
         done = true;
     }
 
@@ -175,6 +239,19 @@ void DispatchSocketCore::doReadData() {
 
 void DispatchSocketCore::doReadEOF() {
     flags |= kReadEOF;
+    if ((flags & kSocketSecure) != 0) {
+        flushSSLBuffers();
+    }
+    if ((flags & (kStartingReadTLS | kStartingWriteTLS)) != 0) {
+        closeWithError(tlsError(tlsstatus::kClosedAbort));
+        return;
+    }
+    if (currentRead && (flags & kReadsPaused) == 0 && preBuffer.availableBytes() > 0) {
+        // The drain above found bytes for the read that is waiting: it takes them first and
+        // comes back here for the end of the stream.
+        doReadData();
+        return;
+    }
     if ((flags & kReadStreamClosed) != 0 || preBuffer.availableBytes() > 0) {
         suspendReadSource();
         return;
@@ -191,7 +268,11 @@ void DispatchSocketCore::doReadEOF() {
             return;
         }
     }
-    closeWithError(closedError());
+    if (sslErrCode != tlsstatus::kNoError && sslErrCode != tlsstatus::kClosedGraceful) {
+        closeWithError(tlsError(sslErrCode));
+    } else {
+        closeWithError(closedError());
+    }
 }
 
 void DispatchSocketCore::completeCurrentRead() {
@@ -266,16 +347,23 @@ void DispatchSocketCore::doReadTimeoutWithExtension(double extension) {
 
 void DispatchSocketCore::maybeDequeueWrite() {
     requireSocketQueue();
-    if (currentWrite || (flags & kConnected) == 0) {
+    if (writeSideBusy() || (flags & kConnected) == 0) {
         return;
     }
     if (!writeQueue.empty()) {
-        currentWrite = std::move(writeQueue.front());
+        WriteQueueEntry entry = std::move(writeQueue.front());
         writeQueue.pop_front();
+        if (auto* marker = std::get_if<std::shared_ptr<const DispatchSpecialPacket>>(&entry)) {
+            tlsPacket = std::move(*marker);
+            flags |= kStartingWriteTLS;
+            maybeStartTLS();
+            return;
+        }
+        currentWrite = std::move(std::get<std::unique_ptr<DispatchWritePacket>>(entry));
         setupWriteTimer(currentWrite->timeout);
         doWriteData();
     } else if ((flags & kDisconnectAfterWrites) != 0) {
-        if ((flags & kDisconnectAfterReads) != 0 && (!readQueue.empty() || currentRead)) {
+        if ((flags & kDisconnectAfterReads) != 0 && (!readQueue.empty() || readSideBusy())) {
             return;
         }
         closeWithError(std::nullopt);
@@ -283,7 +371,8 @@ void DispatchSocketCore::maybeDequeueWrite() {
 }
 
 void DispatchSocketCore::doWriteData() {
-    if (!currentWrite || (flags & kWritesPaused) != 0) {
+    const bool startingTLS = (flags & kStartingWriteTLS) != 0;
+    if ((!currentWrite && !startingTLS) || (flags & kWritesPaused) != 0) {
         if ((flags & kSocketCanAcceptBytes) != 0) {
             // Otherwise the write source would fire without end.
             suspendWriteSource();
@@ -294,23 +383,62 @@ void DispatchSocketCore::doWriteData() {
         resumeWriteSource();
         return;
     }
+    if (startingTLS) {
+        if ((flags & kStartingReadTLS) != 0) {
+            sslContinueSSLHandshake();
+        } else {
+            // The plain reads queued before the switch are still being served.
+            suspendWriteSource();
+        }
+        return;
+    }
 
     DispatchWritePacket& packet = *currentWrite;
     bool waiting = false;
     std::optional<SocketError> error;
     std::size_t written = 0;
-    const std::size_t remaining = packet.buffer.size() - packet.bytesDone;
-    // MSG_NOSIGNAL: a peer that has gone must not raise SIGPIPE in the process.
-    const ssize_t result =
-        ::send(connectedFD(), packet.buffer.data() + packet.bytesDone, remaining, MSG_NOSIGNAL);
-    if (result < 0) {
-        if (wouldBlock(errno)) {
-            waiting = true;
-        } else {
-            error = systemError(errno, "Error in write() function");
+    if ((flags & kSocketSecure) != 0) {
+        // A piece the TLS layer took last time is pushed out before anything new.
+        if (sslWriteCachedLength > 0) {
+            const int status =
+                sslContext->write(packet.buffer.data() + packet.bytesDone, sslWriteCachedLength);
+            if (status == tlsstatus::kNoError) {
+                written = sslWriteCachedLength;
+                sslWriteCachedLength = 0;
+            } else if (status == tlsstatus::kWouldBlock) {
+                waiting = true;
+            } else {
+                error = tlsError(status);
+            }
+        }
+        while (!waiting && !error && packet.bytesDone + written < packet.buffer.size()) {
+            const std::size_t piece =
+                std::min(kMaxSecureWritePiece, packet.buffer.size() - packet.bytesDone - written);
+            const int status =
+                sslContext->write(packet.buffer.data() + packet.bytesDone + written, piece);
+            if (status == tlsstatus::kNoError) {
+                written += piece;
+            } else if (status == tlsstatus::kWouldBlock) {
+                waiting = true;
+                sslWriteCachedLength = piece;
+            } else {
+                error = tlsError(status);
+            }
         }
     } else {
-        written = static_cast<std::size_t>(result);
+        const std::size_t remaining = packet.buffer.size() - packet.bytesDone;
+        // MSG_NOSIGNAL: a peer that has gone must not raise SIGPIPE in the process.
+        const ssize_t result =
+            ::send(connectedFD(), packet.buffer.data() + packet.bytesDone, remaining, MSG_NOSIGNAL);
+        if (result < 0) {
+            if (wouldBlock(errno)) {
+                waiting = true;
+            } else {
+                error = systemError(errno, "Error in write() function");
+            }
+        } else {
+            written = static_cast<std::size_t>(result);
+        }
     }
 
     if (waiting) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "support/socket/TLSSettings.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace socketlib {
@@ -52,5 +55,16 @@ struct DispatchWritePacket {
     long tag = 0;
     double timeout = 0;
 };
+
+// The point in both queues where the stream switches to TLS: what was queued before it goes in
+// plain form, what was queued after it waits for the handshake.
+struct DispatchSpecialPacket {
+    TLSSettings tlsSettings;
+};
+
+using ReadQueueEntry =
+    std::variant<std::unique_ptr<DispatchReadPacket>, std::shared_ptr<const DispatchSpecialPacket>>;
+using WriteQueueEntry = std::variant<std::unique_ptr<DispatchWritePacket>,
+                                     std::shared_ptr<const DispatchSpecialPacket>>;
 
 } // namespace socketlib

@@ -156,4 +156,11 @@ int DispatchSocket::socket6FD() const {
     return core_->socketQueue->isCurrent() ? core_->socket6FD : -1;
 }
 
+ssl_st* DispatchSocket::sslContext() const {
+    if (!core_->socketQueue->isCurrent() || !core_->sslContext) {
+        return nullptr;
+    }
+    return core_->sslContext->context();
+}
+
 } // namespace socketlib

@@ -81,4 +81,9 @@ SocketError resolverError(int gaiCode) {
     return SocketError{kNetDBErrorDomain, resolverErrorCode(gaiCode), ::gai_strerror(gaiCode), {}};
 }
 
+SocketError tlsError(int status) {
+    return SocketError{
+        kSSLErrorDomain, status, "The code is the secure transport's status code", {}};
+}
+
 } // namespace socketlib

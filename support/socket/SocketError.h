@@ -18,6 +18,7 @@ struct SocketError {
 inline constexpr const char* kDispatchSocketErrorDomain = "DispatchSocketErrorDomain";
 inline constexpr const char* kPosixErrorDomain = "PosixErrorDomain";
 inline constexpr const char* kNetDBErrorDomain = "kCFStreamErrorDomainNetDB";
+inline constexpr const char* kSSLErrorDomain = "kCFStreamErrorDomainSSL";
 
 enum class DispatchSocketErrorCode : int {
     NoError = 0,
@@ -47,5 +48,8 @@ enum class DispatchSocketErrorCode : int {
 // 9 service, 10 socket type, 11 system, 13 protocol, 14 overflow); the text is the resolver's.
 [[nodiscard]] SocketError resolverError(int gaiCode);
 [[nodiscard]] int resolverErrorCode(int gaiCode);
+
+// A failed TLS handshake or transfer: code the TLS status (TLSStatus.h).
+[[nodiscard]] SocketError tlsError(int status);
 
 } // namespace socketlib

@@ -1,5 +1,7 @@
 #include "support/socket/DispatchSocketAddress.h"
 #include "support/socket/SocketError.h"
+// For the readable printing of errors, which every test of the library must see alike.
+#include "support/socket/tests/SocketTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace socketlib {
+
+std::ostream& operator<<(std::ostream& out, const SocketError& error) {
+    return out << error.domain << ' ' << error.code << " \"" << error.description << '"';
+}
+
+} // namespace socketlib
+
 namespace sockettest {
 
 Bytes bytes(const std::string& value) {
@@ -18,6 +26,9 @@ std::string text(const Bytes& data) {
 void RecordingDelegate::didAcceptNewSocket(socketlib::DispatchSocket&,
                                            std::unique_ptr<socketlib::DispatchSocket> socket) {
     events.push_back("accept");
+    if (onAccept) {
+        onAccept(*socket);
+    }
     accepted.push_back(std::move(socket));
 }
 
@@ -65,6 +76,11 @@ void RecordingDelegate::didWritePartialDataOfLength(socketlib::DispatchSocket&, 
 
 void RecordingDelegate::socketDidCloseReadStream(socketlib::DispatchSocket&) {
     events.push_back("read stream closed");
+}
+
+void RecordingDelegate::socketDidSecure(socketlib::DispatchSocket&) {
+    events.push_back("secure");
+    ++secured;
 }
 
 void RecordingDelegate::socketDidDisconnect(socketlib::DispatchSocket&,

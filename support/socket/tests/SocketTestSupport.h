@@ -10,8 +10,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace socketlib {
+// Readable failure messages.
+std::ostream& operator<<(std::ostream& out, const SocketError& error);
+} // namespace socketlib
 
 namespace sockettest {
 
@@ -38,6 +44,7 @@ public:
     void didWritePartialDataOfLength(socketlib::DispatchSocket& socket, std::size_t length,
                                      long tag) override;
     void socketDidCloseReadStream(socketlib::DispatchSocket& socket) override;
+    void socketDidSecure(socketlib::DispatchSocket& socket) override;
     void socketDidDisconnect(socketlib::DispatchSocket& socket,
                              const std::optional<socketlib::SocketError>& error) override;
 
@@ -54,6 +61,9 @@ public:
     // Answers to read timeouts, used in turn; 0 once they run out.
     std::vector<double> extensions;
     std::function<void(socketlib::DispatchSocket&, const Bytes&, long)> onRead;
+    // Runs on each accepted socket before it is kept.
+    std::function<void(socketlib::DispatchSocket&)> onAccept;
+    int secured = 0;
 };
 
 // A blocking listener on 127.0.0.1 with a kernel-chosen port, for driving a socket from the
