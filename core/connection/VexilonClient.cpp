@@ -16,6 +16,7 @@
 #include "core/connection/MediaRequestQueue.h"
 #include "core/connection/PendingRequests.h"
 #include "core/connection/Proxy.h"
+#include "core/connection/Registration.h"
 #include "core/connection/ServerList.h"
 #include "core/libcommon/Md5.h"
 #include "core/libcommon/StringUtils.h"
@@ -262,8 +263,8 @@ void VexilonClient::StartLogin() {
         SendPacket_Logon(record.szUserName != nullptr ? record.szUserName : "");
         return;
     }
-    // The sign-up itself runs on this connection once the account registration exists.
     SetConnectionState(kRegistering);
+    Registration::Instance()->Start();
 }
 
 bool VexilonClient::HandleProxyAnswer(const fwk::VexilonPacket& packet, bool& handled) {

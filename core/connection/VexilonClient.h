@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/counted_ptr.h"
+#include "core/connection/CallbackQueue.h" // callback queue member
 #include "core/connection/VexilonConnection.h"
 #include "core/libcommon/Salsa20.h"
 #include "core/libcommon/Singleton.h"
@@ -153,12 +155,15 @@ public:
     [[nodiscard]] const std::string& ReconnectKey() const { return reconnectKey_; }
     void SetReconnectKey(std::string key) { reconnectKey_ = std::move(key); }
     [[nodiscard]] const fwk::Time& ReconnectKeyExpiry() const { return reconnectKeyExpiry_; }
+    void SetReconnectKeyExpiry(const fwk::Time& expiry) { reconnectKeyExpiry_ = expiry; }
     [[nodiscard]] bool WasOnline() const { return wasOnline_; }
     void SetWasOnline(bool online) { wasOnline_ = online; }
     [[nodiscard]] int RedirectCount() const { return redirectCount_; }
     [[nodiscard]] int ServerWordSize() const { return serverWordSize_; }
+    void SetServerWordSize(int size) { serverWordSize_ = size; }
     // Server clock minus local clock at the last AUTH challenge.
     [[nodiscard]] const fwk::Time& ServerTimeDelta() const { return serverTimeDelta_; }
+    void SetServerTimeDelta(const fwk::Time& delta) { serverTimeDelta_ = delta; }
 
     // "MESG STORED" ended or failed: 70 becomes 100.
     void OnMesgStoredDone();
@@ -179,6 +184,7 @@ public:
     [[nodiscard]] const fwk::Time& NextPingTime() const { return nextPingTime_; }
     [[nodiscard]] const fwk::Time& DeadLinkDeadline() const { return deadLinkDeadline_; }
     [[nodiscard]] std::uint32_t AcknowledgedSequence() const { return acknowledgedSequence_; }
+    void SetAcknowledgedSequence(std::uint32_t sequence) { acknowledgedSequence_ = sequence; }
     [[nodiscard]] bool AckDue() const { return ackDue_; }
 
     // ---- connection events ----
@@ -190,6 +196,14 @@ public:
     void OnPacketProgress(std::int64_t received, std::int64_t total) override;
 
     [[nodiscard]] const HandlerTable& Handlers() const { return handlers_; }
+
+    // ---- callback queue: the callbacks awaiting "CALLBACK" packets ----
+    bool AddCallback(const std::string& correlationId, const con::CallbackQueue::Handle& callback) {
+        return callbacks_->Add(correlationId, callback);
+    }
+    void RemoveCallback(const std::string& correlationId) { callbacks_->Remove(correlationId); }
+    [[nodiscard]] con::CallbackQueue& Callbacks() { return *callbacks_; }
+    // ---- end of the callback queue ----
 
     // The login's inbound handlers (VexilonClientLogin.cpp).
     static bool OnPacket_Auth(VexilonClient* client, fwk::VexilonPacket& packet);
@@ -289,4 +303,6 @@ private:
     std::map<int, unsigned> addOns_;
     vexilon::EventSubscription* appActivated_ = nullptr;
     vexilon::EventSubscription* appDeactivated_ = nullptr;
+    // The callback queue, for the client's life.
+    counted_ptr<con::CallbackQueue> callbacks_{new con::CallbackQueue()};
 };

@@ -18,6 +18,7 @@
 #include "core/connection/BodyInflater.h"
 #include "core/connection/InboundPayloads.h"
 #include "core/connection/IncomingMessageSet.h"
+#include "core/connection/JsonPacketHandlers.h"
 #include "core/connection/MediaRequestQueue.h"
 #include "core/connection/PendingRequests.h"
 #include "core/connection/VexilonClient.h"
@@ -63,6 +64,7 @@ void VexilonClient::AddInboundHandlers() {
     handlers_["NP"] = &OnPacket_NotificationsPending;
     handlers_["GET IMAGE RESP"] = &OnPacket_GetImageResp;
     handlers_["COMMAND RESP"] = &OnPacket_CommandResp;
+    AddJsonPacketHandlers(handlers_);
 }
 
 bool VexilonClient::OnPacket(fwk::VexilonPacket& packet) {

@@ -9,6 +9,7 @@
 #include "core/connection/AwaitingContactRequests.h"
 #include "core/connection/IncomingMessageSet.h"
 #include "core/connection/PendingRequests.h"
+#include "core/connection/Registration.h"
 #include "core/connection/ServerList.h"
 #include "core/connection/VexilonClient.h"
 #include "support/logging/VxLog.h"
@@ -174,7 +175,8 @@ void VexilonClient::OnClosed() {
             ScheduleReconnect();
         } else {
             VX_LOG(logging::kLogError, "No server could be reached for the registration");
-            registrationPending_ = false;
+            // Finish reports code 3 to the sign-up and clears the pending flag.
+            Registration::Instance()->Finish(Registration::kFailed, nullptr, 0);
         }
         return;
     }

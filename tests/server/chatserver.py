@@ -12,6 +12,9 @@ import sys
 import threading
 import time
 
+from avatars import Avatars
+from client_commands import ClientCommands
+from webrequests import WebRequests
 from framing import ProtocolError, Reassembler, StreamReader, frame_packet
 from salsa20 import Salsa20
 from service import ChatService
@@ -144,6 +147,12 @@ class ChatServer:
         self.port = 0
         # Accounts, login, profiles, messages and sessions (service.py).
         self.service = ChatService(self)
+        # "AVATAR" answers and the JSON packets (avatars.py).
+        self.avatars = Avatars(self)
+        # The answered client commands: contacts, blocking, groups (client_commands.py).
+        self.client_commands = ClientCommands(self)
+        # Tunnelled web requests and the account registration (webrequests.py).
+        self.web_requests = WebRequests(self)
 
     # Lifecycle
 

@@ -8,6 +8,12 @@ listed in README.md.
 import binascii
 import time
 
+from avatars import cmd_avatar, cmd_avatarack, cmd_callback, cmd_update
+from client_commands import cmd_askcontact, cmd_asked, cmd_contacts
+from flood import cmd_flood
+from holds import cmd_held, cmd_hold
+from webrequests import (cmd_captcha, cmd_registered, cmd_regrefuse, cmd_webrelease,
+                         cmd_webreply, cmd_webseen, cmd_weburl, cmd_webwait)
 from packet import Packet, parse_header_line, strip_line
 from proxy import ConnectProxy
 
@@ -103,6 +109,27 @@ class Controller:
         if reply is None:
             return "OK", True
         return ("OK " + reply).rstrip(" "), False
+
+    _cmd_hold = cmd_hold  # message blocks left unanswered (holds.py)
+    _cmd_held = cmd_held
+    _cmd_flood = cmd_flood  # many messages in one command (flood.py)
+    _cmd_askcontact = cmd_askcontact  # contact requests and lists (client_commands.py)
+    _cmd_asked = cmd_asked
+    _cmd_contacts = cmd_contacts
+
+    _cmd_avatar = cmd_avatar  # pictures and JSON packets (avatars.py)
+    _cmd_avatarack = cmd_avatarack
+    _cmd_callback = cmd_callback
+    _cmd_update = cmd_update
+
+    _cmd_webreply = cmd_webreply  # tunnelled web requests and registration (webrequests.py)
+    _cmd_webseen = cmd_webseen
+    _cmd_webrelease = cmd_webrelease
+    _cmd_webwait = cmd_webwait
+    _cmd_weburl = cmd_weburl
+    _cmd_captcha = cmd_captcha
+    _cmd_regrefuse = cmd_regrefuse
+    _cmd_registered = cmd_registered
 
     def _cmd_quit(self, rest):
         return None

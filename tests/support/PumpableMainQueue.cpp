@@ -1,6 +1,12 @@
 #include "tests/support/PumpableMainQueue.h"
 
+#include <algorithm>
+
 namespace qvtest {
+
+namespace {
+constexpr std::chrono::milliseconds kRecheck{10};
+} // namespace
 
 void PumpableMainQueue::post(std::function<void()> task) {
     {
@@ -40,11 +46,14 @@ bool PumpableMainQueue::pumpUntil(const std::function<bool()>& done,
         if (done()) {
             return true;
         }
-        std::unique_lock lock(mutex_);
-        if (!posted_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) {
-            lock.unlock();
+        if (std::chrono::steady_clock::now() >= deadline) {
             return done();
         }
+        // Wake now and then even when nothing is posted: the condition may depend on
+        // something outside this queue, such as a server in another process.
+        const auto wake = std::min(deadline, std::chrono::steady_clock::now() + kRecheck);
+        std::unique_lock lock(mutex_);
+        posted_.wait_until(lock, wake, [this] { return !tasks_.empty(); });
     }
 }
 

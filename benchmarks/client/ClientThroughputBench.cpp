@@ -1,0 +1,202 @@
+// The protocol client against the test chat server on loopback, on the program's own layers
+// (the Qt event loop as main queue and timers, the socket library, the conversation history
+// in SQLite): how many chat messages per second it sends and gets acknowledged, and how many
+// it receives complete and stores into "conversations.db3". The server is Python, so both
+// figures include its share; they are end-to-end rates, not the client's alone. The history
+// commits every message on its own, so on a disk both rates follow the file system's syncs;
+// run with TMPDIR on a tmpfs to see the rest.
+//
+// Arguments: [--messages=N] (default 2000 each way) [--length=N] (payload bytes, default 100);
+// others (those scripts/bench passes to every program) are ignored.
+
+#include "core/api/ApiMessages.h"
+#include "core/api/ApiSettings.h"
+#include "core/api/Contact.h"
+#include "core/api/Data.h"
+#include "core/api/Message.h"
+#include "core/api/Setting.h"
+#include "core/api/Subscriptions.h"
+#include "core/api/UnreadCountKeeper.h"
+#include "core/connection/OutgoingMessageQueue.h"
+#include "core/connection/ServerList.h"
+#include "core/connection/VexilonClient.h"
+#include "core/connection/tests/ChatServerProcess.h"
+#include "core/libcommon/Md5.h"
+#include "core/quorvane/ConversationDatabase.h"
+#include "core/quorvane/ConversationStore.h"
+#include "core/quorvane/ConversationUnreadCount.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/QtMainQueue.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs the event loop until done() holds; false when the limit passed first.
+bool runUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+std::string ok(const std::string& reply) {
+    if (reply.substr(0, 2) != "OK") {
+        std::fprintf(stderr, "client bench: server said %s\n", reply.c_str());
+        std::exit(1);
+    }
+    return reply.size() > 3 ? reply.substr(3) : std::string();
+}
+
+int argument(int argc, char** argv, std::string_view name, int fallback) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view given(argv[i]);
+        if (given.substr(0, name.size()) == name) {
+            return std::atoi(argv[i] + name.size());
+        }
+    }
+    return fallback;
+}
+
+void report(const char* what, int messages, Clock::duration elapsed) {
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    std::printf("%-32s %6d messages in %7.3f s: %9.0f messages/s\n", what, messages, seconds,
+                seconds > 0 ? messages / seconds : 0.0);
+}
+
+int completed = 0;
+
+void countComplete(void* /*context*/, void* /*message*/) {
+    ++completed;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int messages = argument(argc, argv, "--messages=", 2000);
+    const int length = argument(argc, argv, "--length=", 100);
+    if (messages <= 0 || length <= 0 || length > 1 << 20) {
+        std::fprintf(stderr, "client bench: --messages and --length must be positive\n");
+        return 2;
+    }
+
+    QCoreApplication application(argc, argv);
+    platform::QtMainQueue mainQueue;
+    platform::bindMainQueue(&mainQueue);
+
+    std::string folder = (std::filesystem::temp_directory_path() / "qv-client-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+        std::perror("client bench: mkdtemp");
+        return 1;
+    }
+    platform::Paths::SetRootOverride(folder);
+    platform::UserDefaults::setStandard(
+        std::make_unique<platform::UserDefaults>(folder + "/settings.ini"));
+    ConversationDatabase::SetFolder(folder);
+
+    int status = 0;
+    {
+        connectiontest::ChatServerProcess server;
+        if (!server.started()) {
+            std::fprintf(stderr, "client bench: the test chat server did not start\n");
+            return 1;
+        }
+        ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
+        ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
+        ok(server.command("CONTACT alice bob"));
+        ok(server.command("CONTACT bob alice"));
+        vexilon::Data::Instance()
+            ->GetSetting(ServerList::kSetting)
+            ->SetString(("127.0.0.1:" + std::to_string(server.port())).c_str());
+        ServerList::Instance()->Reload();
+        vexilon::Subscription* const complete =
+            api::VX_SubscribeEvent(&countComplete, "messages.new.complete", nullptr, false);
+
+        (void)ConversationStore::Instance();
+        api::VX_SetSettingString("connection.user", "alice");
+        api::VX_SetSettingString("connection.pswd", MD5HexDigest("secret").c_str());
+        (void)VexilonClient::Instance();
+        OutgoingMessageQueue* const queue = OutgoingMessageQueue::Instance();
+        const auto limit = std::chrono::seconds(120);
+        std::vector<Q::Message*> sent;
+        if (!runUntil([] { return VexilonClient::GetConnectionState() == 100; }, limit)) {
+            std::fprintf(stderr, "client bench: no sign-in\n");
+            status = 1;
+        } else {
+            std::printf("protocol client through the test chat server (loopback), "
+                        "%d-byte messages\n",
+                        length);
+            // Out: queued at once as a user typing fast would, done when every block is
+            // acknowledged (the message leaves the queue).
+            Q::Contact* const bob = VexilonClient::Instance()->GetContact(2002, true);
+            const auto sendStart = Clock::now();
+            for (int i = 0; i < messages; ++i) {
+                std::string payload = std::to_string(i) + ":";
+                payload.resize(static_cast<std::size_t>(length), 'x');
+                Q::Message* message = nullptr;
+                api::VX_SendMessage(bob, false, "text/plain", payload.data(), payload.size(), true,
+                                    &message);
+                sent.push_back(message);
+            }
+            const bool acknowledged = runUntil([&] { return queue->Size() == 0; }, limit);
+            const auto sendTime = Clock::now() - sendStart;
+
+            // In: the server sends them all; done when every one is complete (and so stored:
+            // the store writes in the announcement).
+            const auto receiveStart = Clock::now();
+            ok(server.command("FLOOD bob alice " + std::to_string(messages) + " " +
+                              std::to_string(length)));
+            const bool received = runUntil([&] { return completed >= messages; }, limit);
+            const auto receiveTime = Clock::now() - receiveStart;
+
+            if (!acknowledged || !received) {
+                std::fprintf(stderr, "client bench: %zu still queued, %d of %d received\n",
+                             queue->Size(), completed, messages);
+                status = 1;
+            } else {
+                report("sent and acknowledged", messages, sendTime);
+                report("received and stored", messages, receiveTime);
+            }
+        }
+
+        api::VX_UnsubscribeEvent(complete);
+        OutgoingMessageQueue::DestroyInstance();
+        for (Q::Message* message : sent) {
+            api::VX_ReleaseMessage(message);
+        }
+        VexilonClient::DestroyInstance();
+        QCoreApplication::processEvents();
+        ConversationStore::DestroyInstance();
+        ConversationUnreadCount::DestroyInstance();
+        ConversationDatabase::DestroyInstance();
+        api::BindUnreadCountKeeper(nullptr);
+        ServerList::DestroyInstance();
+        vexilon::Data::DestroyInstance();
+    }
+    ConversationDatabase::SetFolder({});
+    platform::UserDefaults::setStandard(nullptr);
+    platform::Paths::SetRootOverride({});
+    platform::bindMainQueue(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return status;
+}

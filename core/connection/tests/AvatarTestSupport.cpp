@@ -1,0 +1,47 @@
+#include "core/connection/tests/AvatarTestSupport.h"
+
+#include "core/api/ApiServices.h"
+#include "core/api/Records.h"
+#include "core/connection/AvatarManager.h"
+#include "platform/foundation/Paths.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace avatartest {
+
+AvatarFixture::AvatarFixture() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qv-avatars-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "no temporary folder";
+    }
+    root_ = pattern;
+    platform::Paths::SetRootOverride(root_);
+    host_.service = api::VX_GetMyService();
+    VX_SERVICEDATA account;
+    account.uFlags = VX_SERVICEDATA::kUserName;
+    account.szUserName = "alice@example.com";
+    api::VX_UpdateService(host_.service, &account);
+}
+
+AvatarFixture::~AvatarFixture() {
+    AvatarManager::DestroyInstance();
+    api::VX_ReleaseService(host_.service);
+    platform::Paths::SetRootOverride({});
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored);
+}
+
+} // namespace avatartest

@@ -1,0 +1,138 @@
+#include "core/api/ApiFunctions.h"
+#include "core/api/ApiSettings.h"
+#include "core/api/DataMapHandle.h"
+#include "core/api/FunctionNames.h"
+#include "core/connection/AwaitingContactRequests.h"
+#include "core/connection/ConnectionAPI.h"
+#include "core/connection/ServerList.h"
+#include "core/connection/VexilonClient.h"
+#include "core/connection/tests/ChatServerProcess.h"
+#include "core/connection/tests/TestConnections.h"
+#include "core/libcommon/Md5.h"
+#include "tests/support/Bindings.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/FakeTimerService.h"
+#include "tests/support/PumpableMainQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+using connectiontest::ChatServerProcess;
+
+// Client commands against the test chat server over a real socket, signed in as alice.
+class ClientCommandsE2E : public connectiontest::SettingsTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.started()) << "the test chat server did not start";
+        ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
+        ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
+        ok(server.command("ACCOUNT carol pw id=2003 nick=Carol"));
+        setSetting(ServerList::kSetting, "127.0.0.1:" + std::to_string(server.port()));
+        ServerList::Instance()->Reload();
+    }
+    void TearDown() override {
+        ConnectionAPI::DestroyInstance();
+        VexilonClient::DestroyInstance();
+        main_.pump();
+    }
+
+    static std::string ok(const std::string& reply) {
+        EXPECT_EQ(reply.substr(0, 2), "OK") << reply;
+        return reply.size() > 3 ? reply.substr(3) : std::string();
+    }
+
+    // The stored account signs in as the client is made; the link comes up only as the
+    // main queue runs.
+    static void startClient() {
+        api::VX_SetSettingString("connection.user", "alice");
+        api::VX_SetSettingString("connection.pswd", MD5HexDigest("secret").c_str());
+        (void)VexilonClient::Instance();
+        (void)ConnectionAPI::Instance();
+    }
+
+    ::testing::AssertionResult signIn() {
+        startClient();
+        if (main_.pumpUntil([] { return VexilonClient::GetConnectionState() == 100; },
+                            std::chrono::seconds(20))) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "state " << VexilonClient::GetConnectionState();
+    }
+
+    static std::size_t CallService(const char* command, void* argument) {
+        const std::string name =
+            api::ServiceFunctionName(VexilonClient::Instance()->MyService(), command);
+        return api::VX_CallFunction(name.c_str(), argument);
+    }
+
+    bool pumpUntilCodes(std::size_t count) {
+        return main_.pumpUntil([&] { return codes_.size() >= count; }, std::chrono::seconds(20));
+    }
+
+    static void Record(void* context, long long* code) {
+        static_cast<ClientCommandsE2E*>(context)->codes_.push_back(*code);
+    }
+
+    qvtest::PumpableMainQueue main_;
+    qvtest::ScopedMainQueue bindMain_{main_};
+    qvtest::FakeClock clock_;
+    qvtest::FakeTimerService timers_{&clock_};
+    qvtest::ScopedClock bindClock_{clock_};
+    qvtest::ScopedTimers bindTimers_{timers_};
+    ChatServerProcess server;
+    std::vector<long long> codes_;
+};
+
+TEST_F(ClientCommandsE2E, AddingAContactIsAnsweredAndTheRequestWaitsForTheOtherUser) {
+    ASSERT_TRUE(signIn());
+    ConnectionAPI::AddContactRequest byName{40, "bob", "Hello there", &Record, this};
+    EXPECT_EQ(CallService("AddContact", &byName), 1u);
+    ConnectionAPI::AddContactRequest unknown{40, "nobody", "", &Record, this};
+    EXPECT_EQ(CallService("AddContact", &unknown), 1u);
+    ASSERT_TRUE(pumpUntilCodes(2));
+    EXPECT_EQ(codes_, (std::vector<long long>{0, 1}));
+    EXPECT_EQ(ok(server.command("ASKED bob")), "alice:Hello\\x20there");
+}
+
+TEST_F(ClientCommandsE2E, AcceptingAWaitingRequestPutsBothOnTheirLists) {
+    ok(server.command("ASKCONTACT carol alice let\\x20me\\x20in"));
+    ASSERT_TRUE(signIn());
+    AwaitingContactRequests& awaiting = VexilonClient::Instance()->AwaitingContacts();
+    ASSERT_TRUE(main_.pumpUntil([&] { return awaiting.requests().count(2003) == 1; },
+                                std::chrono::seconds(20)));
+
+    ConnectionAPI::AcceptContactRequest accept{2003, true};
+    EXPECT_EQ(CallService("AcceptContact", &accept), 1u);
+    EXPECT_TRUE(
+        main_.pumpUntil([&] { return awaiting.requests().empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(ok(server.command("CONTACTS alice")), "carol");
+    EXPECT_EQ(ok(server.command("ASKED alice")), "");
+}
+
+TEST_F(ClientCommandsE2E, LocationReportGoesOutOnlyOverALink) {
+    DataMapHandle* const report = DataMap_Create();
+    DataMap_SetString(report, "lat", "1.5");
+    startClient();
+    EXPECT_EQ(VexilonClient::GetConnectionState(), 30);
+    EXPECT_EQ(api::VX_CallFunction("Connection/PLSLoc", report), 0u);
+
+    ASSERT_TRUE(signIn());
+    EXPECT_EQ(api::VX_CallFunction("Connection/PLSLoc", report), 1u);
+    DataMap_Release(report);
+    const std::string received = ok(server.command("EXPECT 20000 PLS LOC"));
+    const std::string text = ChatServerProcess::unescape(received.substr(received.find(' ') + 1));
+    fwk::VexilonPacket packet;
+    ASSERT_EQ(packet.Parse(text, false), 0) << text;
+    EXPECT_EQ(packet.command, "PLS LOC");
+    EXPECT_EQ(packet.body, std::string("lat\0\0\x03"
+                                       "1.5",
+                                       9));
+    EXPECT_NE(packet.GetHeaderInt64("Mesg-Id"), 0u);
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+"""The answered client commands: contact requests and answers, blocking,
+removing contacts, groups, message history and profile queries."""
+
+import struct
+import unittest
+
+from control import Controller
+from datamap import DataMap
+from test_service import ServiceCase, profile_map
+
+
+def code_of(response):
+    return struct.unpack(">q", response.body)[0]
+
+
+class ClientCommandsTest(ServiceCase):
+    def setUp(self):
+        super().setUp()
+        self.carol = self.svc.add_account("carol", "pw", 2003, "Carol")
+
+    def command(self, client, command, headers, body=b""):
+        """Sends a tracked command and returns the code of its answer."""
+        client.send(command, dict(headers, **{"Mesg-Id": 91}), body)
+        response = client.expect("RESPONSE")
+        self.assertEqual(response.get("mesg-id"), b"91")
+        return code_of(response)
+
+    def test_contact_request_reaches_the_asked_user_and_waits_for_the_answer(self):
+        a, b = self.online("alice", "secret"), self.online("bob", "hunter2")
+        self.assertEqual(self.command(a, "CONTACT ADD", {"Name": "bob"}, b"add me"), 0)
+        pushed = profile_map(b.expect("SUB PROFILE"))
+        record = DataMap.parse(DataMap.parse(pushed.get("CONTACT_ADD")).get("2001"))
+        self.assertEqual(record.get("MESG"), b"add me")
+        self.assertEqual(record.get("Username"), b"alice")
+        # Until answered, the request is part of bob's first profile too.
+        control = Controller(self.server)
+        self.assertEqual(control.handle("ASKED bob"), ("OK alice:add\\x20me", False))
+        self.assertEqual(self.command(b, "CONTACT ADD RESP",
+                                      {"Source-Id": 2001, "Accepted": 1}), 0)
+        self.assertEqual(control.handle("ASKED bob"), ("OK", False))
+        self.assertEqual(control.handle("CONTACTS bob"), ("OK alice", False))
+        self.assertEqual(control.handle("CONTACTS alice"), ("OK bob", False))
+        # Answered once only.
+        self.assertEqual(self.command(b, "CONTACT ADD RESP", {"Source-Id": 2001}), 1)
+
+    def test_scripted_request_is_in_the_first_profile_and_declining_lists_nobody(self):
+        control = Controller(self.server)
+        self.assertEqual(control.handle("ASKCONTACT carol alice hi\\x20there"), ("OK", False))
+        a = self.client()
+        requests = DataMap.parse(profile_map(a.login("alice", "secret")).get("CONTACT_ADD"))
+        self.assertEqual(DataMap.parse(requests.get("2003")).get("MESG"), b"hi there")
+        self.assertEqual(self.command(a, "CONTACT ADD RESP", {"Source-Id": 2003}), 0)
+        self.assertEqual(control.handle("CONTACTS alice"), ("OK", False))
+        self.assertNotIn(b"CONTACT_ADD", self.alice.profile_extra)
+
+    def test_unknown_targets_are_refused(self):
+        a = self.online("alice", "secret")
+        for command, headers in (("CONTACT ADD", {"Name": "nobody"}),
+                                 ("CONTACT ADD", {"Target-Id": 2001}),
+                                 ("IGNORE", {"Target-Id": 9}),
+                                 ("CONTACT UPDATE", {"Contact-Id": 2002, "Remove": 1}),
+                                 ("GROUP UNSUB", {"Group-Id": 5})):
+            with self.subTest(command=command, headers=headers):
+                self.assertEqual(self.command(a, command, headers), 1)
+
+    def test_blocking_and_removing_contacts(self):
+        self.svc.add_contact("alice", "bob")
+        a = self.online("alice", "secret")
+        self.assertEqual(self.command(a, "IGNORE", {"Target-Id": 2002, "Private": "T",
+                                                    "Group": "T"}), 0)
+        self.assertEqual(self.alice.blocked, {2002: 3})
+        self.assertEqual(self.command(a, "IGNORE", {"Target-Id": 2002, "Group": "T",
+                                                    "Remove": "T"}), 0)
+        self.assertEqual(self.alice.blocked, {2002: 1})
+        self.assertEqual(self.command(a, "CONTACT UPDATE", {"Contact-Id": 2002, "Remove": 1}), 0)
+        self.assertEqual(self.alice.contacts, {})
+
+    def test_groups_joined_left_and_created(self):
+        self.svc.add_group(77, "Hikers", "bob")
+        a = self.online("alice", "secret")
+        self.assertEqual(self.command(a, "GROUP SUBSCRIBE", {"Name": "Nobody"}), 2)
+        self.assertEqual(self.command(a, "GROUP SUBSCRIBE", {"Name": "Hikers"}), 0)
+        self.assertEqual(self.command(a, "GROUP SUBSCRIBE", {"Name": "Hikers"}), 11)
+        self.assertEqual(self.svc.group(77).members[2001], 0)
+        self.assertEqual(self.command(a, "GROUP UNSUB", {"Group-Id": 77}), 0)
+        self.assertNotIn(2001, self.svc.group(77).members)
+        self.assertEqual(self.command(a, "GROUP CREATE", {"Name": "Club", "Desc": "chat group",
+                                                          "Content-Length": 0}), 0)
+        created = self.svc.group(101)
+        self.assertEqual((created.name, created.desc, created.members), ("Club", "chat group",
+                                                                         {2001: 33}))
+
+    def test_history_starts_and_ends_and_profiles_are_answered(self):
+        a = self.online("alice", "secret")
+        a.send("MESG HIST", {"Mesg-Id": 5, "From-Private": "0.0", "Source-Id": 2002,
+                             "Count": 20})
+        self.assertEqual([code_of(a.expect("RESPONSE")) for _ in range(2)], [0, 8])
+        a.send("SUB PROFILE QUERY", {"Mesg-Id": 6}, b"Sub-Id\0\0\x042002")
+        result = DataMap.parse(a.expect("SUB PROFILE QUERY RESULT").body)
+        self.assertEqual((result.get("Sub-Id"), result.get("Nickname"),
+                          result.get("Online-Status")), (b"2002", b"Bob", b"1"))
+
+    def test_control_arguments(self):
+        control = Controller(self.server)
+        self.assertTrue(control.handle("ASKCONTACT carol")[0].startswith("ERR"))
+        self.assertTrue(control.handle("ASKED nobody")[0].startswith("ERR"))
+
+
+if __name__ == "__main__":
+    unittest.main()

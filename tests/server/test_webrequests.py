@@ -1,0 +1,123 @@
+"""Tunnelled web requests: scripted and default replies, chunked bodies,
+holds, and the registration endpoints with their captcha round."""
+
+import struct
+import unittest
+import urllib.parse
+
+from control import Controller
+from datamap import encode
+from packet import Packet
+from test_service import Client, ServiceCase
+from webrequests import CAPTCHA_IMAGE
+
+
+def reply_body(packet):
+    """The body of the HTTP response a "URL" reply carries."""
+    head, _, body = packet.body.partition(b"\r\n\r\n")
+    return head.split(b"\r\n")[0], dict(
+        line.split(b": ", 1) for line in head.split(b"\r\n")[1:]), body
+
+
+class WebRequestsTest(ServiceCase):
+    def setUp(self):
+        super().setUp()
+        self.control = Controller(self.server)
+
+    def test_a_chunked_url_query_is_joined_and_answered_under_its_id(self):
+        a = self.online("alice", "secret")
+        params = "format=json&x=" + "y" * 1200
+        body = encode({"url": "api", "parameters": params})
+        first, rest = body[:512], body[512:]
+        a.send("URL QUERY", {"Mesg-Id": 70, "Total-Length": len(body)}, first)
+        a.send("URL QUERY", {"Mesg-Id": 71, "Correlation-Id": 70}, rest[:512])
+        a.send("URL QUERY", {"Mesg-Id": 72, "Correlation-Id": 70, "Last": 1}, rest[512:])
+        answer = a.expect("URL")
+        self.assertEqual(answer.get("mesg-id"), b"70")
+        status, _, echoed = reply_body(answer)
+        self.assertEqual((status, echoed), (b"HTTP/1.1 200 OK", body))
+        self.assertEqual(self.control.handle("WEBSEEN"),
+                         ("OK query:api:3:%d" % len(body), False))
+
+    def test_scripted_replies_codes_and_holds_per_name(self):
+        a = self.online("alice", "secret")
+        for line in ("WEBREPLY provif search http 404 none",
+                     "WEBREPLY command stats command 7 {\"e\":1}",
+                     "WEBREPLY url /x code 13",
+                     "WEBREPLY url /held hold"):
+            self.assertEqual(self.control.handle(line), ("OK", False))
+        a.send("PROVIF QUERY", {"Mesg-Id": 1, "Last": 1}, encode({"action": "search"}))
+        status, _, body = reply_body(a.expect("URL"))
+        self.assertEqual((status, body), (b"HTTP/1.1 404 Not Found", b"none"))
+        a.send("COMMAND", {"Mesg-Id": 2, "Action": "stats", "Last": 1}, b"{}")
+        resp = a.expect("COMMAND RESP")
+        self.assertEqual((resp.get("mesg-id"), resp.get("code"), resp.body), (b"2", b"7",
+                                                                                b'{"e":1}'))
+        a.send("URL", {"Mesg-Id": 3}, b"https://h/x?a=1")
+        response = a.expect("RESPONSE")
+        self.assertEqual((response.get("mesg-id"), struct.unpack(">q", response.body)[0]),
+                         (b"3", 13))
+        a.send("URL", {"Mesg-Id": 4}, b"https://h/held")
+        a.send("URL", {"Mesg-Id": 5}, b"https://h/free")
+        self.assertEqual(self.control.handle("WEBWAIT 2000 5"), ("OK", False))
+        self.assertEqual(self.control.handle("WEBURL 4"), ("OK https://h/free", False))
+        self.assertEqual(self.control.handle("WEBURL 5")[0][:3], "ERR")
+        self.assertEqual(self.control.handle("WEBWAIT 10 6")[0][:3], "ERR")
+        self.assertEqual(a.expect("URL").get("mesg-id"), b"5")
+        self.assertEqual(self.control.handle("WEBRELEASE"), ("OK 1", False))
+        self.assertEqual(a.expect("URL").get("mesg-id"), b"4")
+        self.assertEqual(self.control.handle("WEBREPLY nope x hold")[0][:3], "ERR")
+
+
+class RegistrationTest(ServiceCase):
+    def setUp(self):
+        super().setUp()
+        self.control = Controller(self.server)
+        self.c = self.client()
+
+    def ask(self, mesg_id, path, **query):
+        url = "https://www.test" + path + "?" + urllib.parse.urlencode(
+            dict(lang="en", app_id="00000", **query))
+        self.c.send("URL", {"Mesg-Id": mesg_id}, url.encode())
+        answer = self.c.expect("URL")
+        self.assertEqual(answer.get("mesg-id"), str(mesg_id).encode())
+        return reply_body(answer)
+
+    def test_without_captcha_the_account_is_made_and_can_log_in(self):
+        _, _, body = self.ask(1, "/ajax/createAccount.php", request_captcha="-5")
+        self.assertEqual(body, b"NO_CAPTCHA")
+        _, headers, body = self.ask(2, "/ajax/createAccount.php", email="new@x.example",
+                                    password="pw1", captcha_key="-5", captcha_response="")
+        self.assertEqual((body, headers.get(b"newfbc")), (b"OK", None))
+        self.c.login("new@x.example", "pw1")
+        _, _, body = self.ask(3, "/c/fbregister.php", email="fb@x.example", password="p",
+                              captcha_key="1", captcha_response="")
+        self.assertEqual(body, b"OK")
+        self.assertEqual(self.control.handle("REGISTERED"),
+                         ("OK new@x.example:0 fb@x.example:1", False))
+
+    def test_captcha_round_wrong_answers_and_refusals(self):
+        self.assertEqual(self.control.handle("CAPTCHA abc"), ("OK", False))
+        _, _, body = self.ask(1, "/ajax/createAccount.php", request_captcha="77")
+        self.assertEqual(body, CAPTCHA_IMAGE)
+        _, _, body = self.ask(2, "/ajax/createAccount.php", email="n@x", password="p",
+                              captcha_key="77", captcha_response="zzz")
+        self.assertEqual(body, b"INCORRECT_CAPTCHA")
+        # The key was used up: the right answer now needs a new captcha.
+        _, _, body = self.ask(3, "/ajax/createAccount.php", email="n@x", password="p",
+                              captcha_key="77", captcha_response="abc")
+        self.assertEqual(body, b"INCORRECT_CAPTCHA")
+        self.ask(4, "/ajax/createAccount.php", request_captcha="78")
+        _, _, body = self.ask(5, "/ajax/createAccount.php", email="n@x", password="p",
+                              captcha_key="78", captcha_response="abc")
+        self.assertEqual(body, b"OK")
+        self.assertEqual(self.control.handle("CAPTCHA -"), ("OK", False))
+        _, _, body = self.ask(6, "/ajax/createAccount.php", email="n@x", password="p")
+        self.assertEqual(body, b"EMAIL_IN_USE")
+        self.assertEqual(self.control.handle("REGREFUSE NOT_AUTHORISED"), ("OK", False))
+        _, _, body = self.ask(7, "/ajax/createAccount.php", email="m@x", password="p")
+        self.assertEqual(body, b"NOT_AUTHORISED")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,251 @@
+"""Web requests tunnelled through the chat connection, and account registration.
+
+A client sends a web request as one packet (the connection may cut it into
+chunks; the server joins them before it gets here):
+  "URL"           body: the URL text            reply "URL"
+  "URL QUERY"     body: DataMap url, parameters reply "URL"
+  "PROVIF QUERY"  body: DataMap action[, parameters] reply "URL"
+  "COMMAND"       body: JSON; header "Action"   reply "COMMAND RESP"
+A "URL" reply carries the packet's "Mesg-Id" and an HTTP response as text
+(status line, headers, empty line, body); a "COMMAND RESP" carries the JSON
+answer as its body and the outcome in header "code".
+
+Replies are scripted per kind and name (the path of a "URL", the url of a
+"URL QUERY", the action of the others): each script entry answers one request,
+in order; when none is left the default answers (an HTTP 200 whose body echoes
+the request, or "COMMAND RESP" code 0 echoing the JSON).  An entry is
+  ("http", status, body, headers) a reply as above,
+  ("code", n)                      a "RESPONSE" with code n instead of a reply,
+  ("hold",)                        no answer at all (release() answers later).
+
+The registration endpoints "/ajax/createAccount.php" and "/c/fbregister.php"
+answer on their own unless scripted: "request_captcha=<key>" gets "NO_CAPTCHA",
+or, with a captcha required, the captcha picture, remembering the answer for
+that key; "email" and "password" create the account and get "OK" (with header
+"newfbc" from the Facebook endpoint), unless the captcha answer is wrong
+("INCORRECT_CAPTCHA"), the e-mail is taken ("EMAIL_IN_USE") or a refusal text
+was set for the next registration."""
+
+import threading
+import urllib.parse
+
+from datamap import DataMap
+from packet import Packet, atou64
+from service import response_packet
+
+REGISTRATION_PATHS = ("/ajax/createAccount.php", "/c/fbregister.php")
+CAPTCHA_IMAGE = b"GIF89a\x01\x00\x01\x00captcha"
+KINDS = {b"URL": "url", b"URL QUERY": "query", b"PROVIF QUERY": "provif",
+         b"COMMAND": "command"}
+
+
+class Seen:
+    """One web request as the server received it."""
+
+    def __init__(self, kind, name, packet):
+        self.kind = kind
+        self.name = name
+        self.mesg_id = atou64(packet.get(b"mesg-id"))
+        self.body = packet.body
+        self.chunks = len(getattr(packet, "chunks", [b""]))
+        self.url = ""
+        self.query = {}
+
+
+def http_text(status, body, headers=None):
+    reason = {200: "OK", 404: "Not Found", 500: "Internal Server Error"}.get(status, "Status")
+    lines = ["HTTP/1.1 %d %s" % (status, reason)]
+    for name, value in (headers or {}).items():
+        lines.append("%s: %s" % (name, value))
+    lines.append("Content-Length: %d" % len(body))
+    return ("\r\n".join(lines) + "\r\n\r\n").encode() + body
+
+
+class WebRequests:
+    def __init__(self, server):
+        self.server = server
+        self._lock = threading.Condition()
+        self._scripts = {}  # (kind, name) -> [entry, ...]
+        self._held = []  # (conn, Seen) answered by release()
+        self.seen = []  # every web request, in arrival order
+        self.captcha_answer = None  # a captcha is required when set
+        self._captchas = {}  # key text -> expected answer
+        self.refusals = []  # texts answering the next registrations
+        self.registered = []  # (email, password, facebook) of created accounts
+        for command in KINDS:
+            server.handlers[command] = self._on_request
+
+    def script(self, kind, name, entry):
+        with self._lock:
+            self._scripts.setdefault((kind, name), []).append(entry)
+
+    def wait_seen(self, count, timeout):
+        """Waits until at least count web requests have arrived."""
+        with self._lock:
+            if not self._lock.wait_for(lambda: len(self.seen) >= count, timeout):
+                raise TimeoutError("%d of %d web requests seen" % (len(self.seen), count))
+
+    def release(self):
+        """Answers every held request, oldest first; returns how many."""
+        with self._lock:
+            held, self._held = self._held, []
+        for conn, seen in held:
+            self._answer(conn, seen, None)
+        return len(held)
+
+    def _on_request(self, server, conn, packet):
+        kind = KINDS[packet.command]
+        seen = Seen(kind, "", packet)
+        if kind == "url":
+            seen.url = packet.body.decode("utf-8", "replace")
+            parts = urllib.parse.urlsplit(seen.url)
+            seen.name = parts.path
+            seen.query = dict(urllib.parse.parse_qsl(parts.query, keep_blank_values=True))
+        elif kind in ("query", "provif"):
+            try:
+                fields = DataMap.parse(packet.body)
+            except ValueError:
+                fields = DataMap()
+            key = b"url" if kind == "query" else b"action"
+            seen.name = (fields.get(key) or b"").decode("utf-8", "replace")
+            seen.query = dict(urllib.parse.parse_qsl(
+                (fields.get(b"parameters") or b"").decode("utf-8", "replace"),
+                keep_blank_values=True))
+        else:
+            seen.name = packet.get(b"action").decode("utf-8", "replace")
+        with self._lock:
+            self.seen.append(seen)
+            self._lock.notify_all()
+            entries = self._scripts.get((kind, seen.name))
+            entry = entries.pop(0) if entries else None
+            if entry is not None and entry[0] == "hold":
+                self._held.append((conn, seen))
+                return
+        self._answer(conn, seen, entry)
+
+    def _answer(self, conn, seen, entry):
+        if entry is not None and entry[0] == "code":
+            conn.send(response_packet(seen.mesg_id, entry[1],
+                                      width=self.server.service.response_width))
+            return
+        if seen.kind == "command":
+            code, body = (entry[1], entry[2]) if entry is not None else (0, seen.body)
+            conn.send(Packet("COMMAND RESP", {"Mesg-Id": seen.mesg_id, "code": code}, body))
+            return
+        if entry is not None:
+            status, body, headers = entry[1], entry[2], entry[3] if len(entry) > 3 else {}
+        elif seen.kind == "url" and seen.name in REGISTRATION_PATHS:
+            status, (body, headers) = 200, self._register(seen)
+        else:
+            status, body, headers = 200, seen.body, {}
+        text = http_text(status, body, headers)
+        conn.send(Packet("URL", {"Mesg-Id": seen.mesg_id}, text))
+
+    def _register(self, seen):
+        """(body, headers) of the registration endpoints."""
+        q = seen.query
+        with self._lock:
+            if "request_captcha" in q:
+                if self.captcha_answer is None:
+                    return b"NO_CAPTCHA", {}
+                self._captchas[q["request_captcha"]] = self.captcha_answer
+                return CAPTCHA_IMAGE, {}
+            expected = self._captchas.pop(q.get("captcha_key", ""), None)
+            if expected is not None and q.get("captcha_response") != expected:
+                return b"INCORRECT_CAPTCHA", {}
+            if self.captcha_answer is not None and expected is None:
+                return b"INCORRECT_CAPTCHA", {}
+            if self.refusals:
+                return self.refusals.pop(0).encode(), {}
+        email, password = q.get("email", ""), q.get("password", "")
+        try:
+            self.server.service.add_account(email, password)
+        except ValueError:
+            return b"EMAIL_IN_USE", {}
+        facebook = seen.name == "/c/fbregister.php"
+        with self._lock:
+            self.registered.append((email, password, facebook))
+        return b"OK", ({"newfbc": "fbc-" + email} if facebook else {})
+
+
+def _web(controller):
+    return controller.server.web_requests
+
+
+def cmd_webreply(controller, rest):
+    """WEBREPLY <kind> <name> http <status> <body> | code <n> | hold |
+    command <code> <body>: the answer to the next such request (kind url,
+    query, provif or command; name the path, url or action; bodies escaped)."""
+    from control import unescape
+
+    parts = rest.split(" ", 3)
+    if len(parts) < 3:
+        raise ValueError("WEBREPLY <kind> <name> http|code|hold|command ...")
+    kind, name, how = parts[:3]
+    args = parts[3] if len(parts) > 3 else ""
+    if how == "http":
+        status, body = (args.split(" ", 1) + [""])[:2]
+        entry = ("http", int(status), unescape(body), {})
+    elif how == "code":
+        entry = ("code", int(args))
+    elif how == "hold":
+        entry = ("hold",)
+    elif how == "command":
+        code, body = (args.split(" ", 1) + [""])[:2]
+        entry = ("command", int(code), unescape(body))
+    else:
+        raise ValueError("WEBREPLY <kind> <name> http|code|hold|command ...")
+    if kind not in KINDS.values():
+        raise ValueError("unknown kind %r" % kind)
+    _web(controller).script(kind, name, entry)
+    return ""
+
+
+def cmd_webseen(controller, rest):
+    """WEBSEEN: OK <kind>:<name>:<chunks>:<body bytes> of every web request."""
+    return " ".join("%s:%s:%d:%d" % (s.kind, s.name, s.chunks, len(s.body))
+                    for s in list(_web(controller).seen))
+
+
+def cmd_weburl(controller, rest):
+    """WEBURL <index>: OK <escaped body> of that web request (0 the first)."""
+    from control import escape
+
+    seen = list(_web(controller).seen)
+    index = int(rest)
+    if not 0 <= index < len(seen):
+        raise ValueError("no web request %d" % index)
+    return escape(seen[index].body)
+
+
+def cmd_webwait(controller, rest):
+    """WEBWAIT <ms> <count>: waits until that many web requests arrived."""
+    from control import _ms
+
+    timeout, _, count = rest.partition(" ")
+    _web(controller).wait_seen(int(count), _ms(timeout))
+    return ""
+
+
+def cmd_webrelease(controller, rest):
+    """WEBRELEASE: answers the held requests; OK <count>."""
+    return str(_web(controller).release())
+
+
+def cmd_captcha(controller, rest):
+    """CAPTCHA <answer>|-: captcha required with that answer, or not (-)."""
+    _web(controller).captcha_answer = None if rest in ("", "-") else rest
+    return ""
+
+
+def cmd_regrefuse(controller, rest):
+    """REGREFUSE <text>: the answer to the next registration."""
+    from control import unescape
+
+    _web(controller).refusals.append(unescape(rest).decode("utf-8", "replace"))
+    return ""
+
+
+def cmd_registered(controller, rest):
+    """REGISTERED: OK <email>:<facebook 0|1> of every created account."""
+    return " ".join("%s:%d" % (e, 1 if f else 0) for e, _, f in _web(controller).registered)
