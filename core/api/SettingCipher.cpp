@@ -1,6 +1,7 @@
 #include "core/api/SettingCipher.h"
 
 #include "core/libcommon/Salsa20.h"
+#include "core/libcommon/StringUtils.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,19 +11,6 @@ namespace vexilon {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 } // namespace
 
@@ -83,8 +71,8 @@ std::optional<std::string> SettingCipher::DecipherHex(std::string_view hexText) 
     }
     std::string bytes(hexText.size() / 2, '\0');
     for (std::size_t n = 0; n < bytes.size(); ++n) {
-        const int high = hexValue(hexText[2 * n]);
-        const int low = hexValue(hexText[2 * n + 1]);
+        const int high = fwk::HexDigitValue(hexText[2 * n]);
+        const int low = fwk::HexDigitValue(hexText[2 * n + 1]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

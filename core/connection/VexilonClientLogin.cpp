@@ -33,19 +33,6 @@ constexpr int kCapabilitiesSpamFilter = 0xC1005;
 
 using Digest = std::array<std::uint8_t, kMD5DigestSize>;
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The 16 bytes of a 32-digit hexadecimal digest; false when the text is not one.
 bool DigestFromHex(const std::string& hex, Digest& out) {
     out.fill(0);
@@ -53,8 +40,8 @@ bool DigestFromHex(const std::string& hex, Digest& out) {
         return false;
     }
     for (std::size_t i = 0; i < kMD5DigestSize; ++i) {
-        const int high = HexValue(hex[2 * i]);
-        const int low = HexValue(hex[2 * i + 1]);
+        const int high = fwk::HexDigitValue(hex[2 * i]);
+        const int low = fwk::HexDigitValue(hex[2 * i + 1]);
         if (high < 0 || low < 0) {
             out.fill(0);
             return false;

@@ -1,5 +1,6 @@
 #include "core/libcommon/PlatformInfo.h"
 
+#include "core/libcommon/StringUtils.h"
 #include "platform/foundation/Paths.h"
 
 #include <fcntl.h>
@@ -36,19 +37,6 @@ bool isTrimmed(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 std::optional<MachineId> parseMachineId(std::string_view text) {
     constexpr std::size_t kDigits = 32;
     if (text.size() < kDigits) {
@@ -56,8 +44,8 @@ std::optional<MachineId> parseMachineId(std::string_view text) {
     }
     MachineId id{};
     for (std::size_t n = 0; n < id.size(); ++n) {
-        const int high = hexValue(text[2 * n]);
-        const int low = hexValue(text[2 * n + 1]);
+        const int high = fwk::HexDigitValue(text[2 * n]);
+        const int low = fwk::HexDigitValue(text[2 * n + 1]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

@@ -40,4 +40,7 @@ char* NextToken(const char* text, const char** save = nullptr, char* buffer = nu
 // a newline. No bytes give an empty text.
 [[nodiscard]] std::string HexDump(const void* data, std::size_t length);
 
+// The value of one hexadecimal digit (either case), or -1 for any other character.
+[[nodiscard]] int HexDigitValue(char c);
+
 } // namespace fwk
