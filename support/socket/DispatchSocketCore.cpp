@@ -1,4 +1,5 @@
 #include "support/socket/DispatchSocketCore.h"
+#include "support/socket/SocketFailure.h"
 
 #include "platform/dispatch/MainQueue.h"
 
@@ -21,12 +22,6 @@ namespace socketlib {
 
 namespace {
 
-void fail(const char* message) {
-    std::fputs(message, stderr);
-    std::fputc('\n', stderr);
-    std::abort();
-}
-
 // Whether reading would report the end of the stream (or a failure) rather than wait.
 bool atEndOfStream(int fd) {
     char byte = 0;
@@ -43,6 +38,33 @@ void setError(SocketError* out, SocketError error) {
     if (out != nullptr) {
         *out = std::move(error);
     }
+}
+
+// The addresses of an interface description for the families still enabled; false with
+// the error when there is none.
+bool resolveInterface(const std::string& description, std::uint16_t port, bool v4Disabled,
+                      bool v6Disabled, std::optional<SocketAddress>& interface4,
+                      std::optional<SocketAddress>& interface6, SocketError* error) {
+    getInterfaceAddress(&interface4, &interface6, description, port);
+    if (!interface4 && !interface6) {
+        setError(error, socketError(DispatchSocketErrorCode::BadParam,
+                                    "Unknown interface. Specify valid interface by name (e.g. "
+                                    "\"en1\") or IP address."));
+        return false;
+    }
+    if (v4Disabled && !interface6) {
+        setError(error, socketError(DispatchSocketErrorCode::BadParam,
+                                    "IPv4 has been disabled and specified interface doesn't "
+                                    "support IPv6."));
+        return false;
+    }
+    if (v6Disabled && !interface4) {
+        setError(error, socketError(DispatchSocketErrorCode::BadParam,
+                                    "IPv6 has been disabled and specified interface doesn't "
+                                    "support IPv4."));
+        return false;
+    }
+    return true;
 }
 
 const sockaddr* sockaddrOf(const SocketAddress& address) {
@@ -175,23 +197,8 @@ bool DispatchSocketCore::preConnectWithInterface(const std::string& interfaceDes
     if (!interfaceDescription.empty()) {
         std::optional<SocketAddress> interface4;
         std::optional<SocketAddress> interface6;
-        getInterfaceAddress(&interface4, &interface6, interfaceDescription, 0);
-        if (!interface4 && !interface6) {
-            setError(error, socketError(DispatchSocketErrorCode::BadParam,
-                                        "Unknown interface. Specify valid interface by name "
-                                        "(e.g. \"en1\") or IP address."));
-            return false;
-        }
-        if (v4Disabled && !interface6) {
-            setError(error, socketError(DispatchSocketErrorCode::BadParam,
-                                        "IPv4 has been disabled and specified interface doesn't "
-                                        "support IPv6."));
-            return false;
-        }
-        if (v6Disabled && !interface4) {
-            setError(error, socketError(DispatchSocketErrorCode::BadParam,
-                                        "IPv6 has been disabled and specified interface doesn't "
-                                        "support IPv4."));
+        if (!resolveInterface(interfaceDescription, 0, v4Disabled, v6Disabled, interface4,
+                              interface6, error)) {
             return false;
         }
         connectInterface4 = std::move(interface4);
@@ -484,23 +491,8 @@ bool DispatchSocketCore::acceptOnInterface(const std::string& interfaceDescripti
 
     std::optional<SocketAddress> interface4;
     std::optional<SocketAddress> interface6;
-    getInterfaceAddress(&interface4, &interface6, interfaceDescription, port);
-    if (!interface4 && !interface6) {
-        setError(error, socketError(DispatchSocketErrorCode::BadParam,
-                                    "Unknown interface. Specify valid interface by name (e.g. "
-                                    "\"en1\") or IP address."));
-        return false;
-    }
-    if (v4Disabled && !interface6) {
-        setError(error, socketError(DispatchSocketErrorCode::BadParam,
-                                    "IPv4 has been disabled and specified interface doesn't "
-                                    "support IPv6."));
-        return false;
-    }
-    if (v6Disabled && !interface4) {
-        setError(error, socketError(DispatchSocketErrorCode::BadParam,
-                                    "IPv6 has been disabled and specified interface doesn't "
-                                    "support IPv4."));
+    if (!resolveInterface(interfaceDescription, port, v4Disabled, v6Disabled, interface4,
+                          interface6, error)) {
         return false;
     }
     const bool use4 = !v4Disabled && interface4;

@@ -1,5 +1,6 @@
 #include "support/socket/DispatchSocketCore.h"
 
+#include "support/socket/SocketFailure.h"
 #include "support/socket/TLSStatus.h"
 
 #include <poll.h>
@@ -16,16 +17,6 @@
 namespace socketlib {
 
 namespace {
-
-[[noreturn]] void fail(const char* message) {
-    std::fputs(message, stderr);
-    std::fputc('\n', stderr);
-    std::abort();
-}
-
-bool wouldBlock(int error) {
-    return error == EAGAIN || error == EWOULDBLOCK;
-}
 
 // Plain bytes handed to the TLS layer at a time.
 constexpr std::size_t kMaxSecureWritePiece = 32768;

@@ -1,5 +1,6 @@
 #include "support/socket/DispatchSocketCore.h"
 
+#include "support/socket/SocketFailure.h"
 #include "support/socket/TLSStatus.h"
 
 #include <sys/socket.h>
@@ -17,16 +18,6 @@ namespace socketlib {
 namespace {
 
 using namespace tlsstatus;
-
-[[noreturn]] void fail(const char* message) {
-    std::fputs(message, stderr);
-    std::fputc('\n', stderr);
-    std::abort();
-}
-
-bool wouldBlock(int error) {
-    return error == EAGAIN || error == EWOULDBLOCK;
-}
 
 } // namespace
 

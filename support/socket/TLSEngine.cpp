@@ -1,5 +1,6 @@
 #include "support/socket/TLSEngine.h"
 
+#include "support/socket/SocketFailure.h"
 #include "support/socket/TLSStatus.h"
 
 #include <arpa/inet.h>
@@ -21,12 +22,6 @@ namespace socketlib {
 namespace {
 
 using namespace tlsstatus;
-
-[[noreturn]] void fail(const char* message) {
-    std::fputs(message, stderr);
-    std::fputc('\n', stderr);
-    std::abort();
-}
 
 struct BioFree {
     void operator()(BIO* bio) const { BIO_free(bio); }
