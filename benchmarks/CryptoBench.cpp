@@ -1,17 +1,16 @@
 // Our MD5 and Salsa20 against the system's libraries on 1 KiB and 1 MiB. After the usual
 // table the program prints, for each size, our time divided by theirs.
 
+#include "benchmarks/common/Ratios.h"
 #include "core/libcommon/Md5.h"
 #include "core/libcommon/Salsa20.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <sodium.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -83,24 +82,6 @@ void salsaSodium(benchmark::State& state, std::size_t size) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
 
-// Keeps the time per iteration of every run beside the console output.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    // Colours only on a terminal, as the library's own reporter does by default.
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Color : OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& reports) override {
-        ConsoleReporter::ReportRuns(reports);
-        for (const Run& run : reports) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
-                seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
-            }
-        }
-    }
-
-    std::map<std::string, double> seconds;
-};
-
 struct Comparison {
     const char* algorithm;
     const char* theirs;
@@ -142,7 +123,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    RatioReporter reporter;
+    qvbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
@@ -150,17 +131,15 @@ int main(int argc, char** argv) {
                 "below 1 means ours is faster)\n");
     for (const Comparison& c : kComparisons) {
         for (const Size& size : kSizes) {
-            const auto ours = reporter.seconds.find(name(c.algorithm, "ours", size));
-            const auto theirs = reporter.seconds.find(name(c.algorithm, c.theirs, size));
+            const auto times =
+                reporter.ratio(name(c.algorithm, "ours", size), name(c.algorithm, c.theirs, size));
             std::printf("  %-8s %-5s ", c.algorithm, size.label);
-            if (ours == reporter.seconds.end() || theirs == reporter.seconds.end() ||
-                theirs->second <= 0) {
+            if (!times) {
                 std::printf("not measured\n");
                 continue;
             }
-            std::printf("ours %s   %-9s %s   ratio %5.2f\n", microseconds(ours->second).c_str(),
-                        c.theirs, microseconds(theirs->second).c_str(),
-                        ours->second / theirs->second);
+            std::printf("ours %s   %-9s %s   ratio %5.2f\n", microseconds(times->first).c_str(),
+                        c.theirs, microseconds(times->second).c_str(), times->value());
         }
     }
     return 0;

@@ -3,18 +3,18 @@
 // profiles), fed in socket-sized reads; beside it, the floor of merely splitting the same
 // bytes into lines with memchr. Its own main prints MB/s and packets/s for each.
 
+#include "benchmarks/common/Ratios.h"
 #include "core/connection/BodyInflater.h"
 #include "core/connection/PacketWriter.h"
 #include "core/connection/VexilonConnection.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -176,22 +176,6 @@ void memchrLines(benchmark::State& state) {
         static_cast<double>(state.iterations() * s.packets), benchmark::Counter::kIsRate);
 }
 
-class SummaryReporter final : public benchmark::ConsoleReporter {
-public:
-    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Color : OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& reports) override {
-        ConsoleReporter::ReportRuns(reports);
-        for (const Run& run : reports) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
-                seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
-            }
-        }
-    }
-
-    std::map<std::string, double> seconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -204,24 +188,23 @@ int main(int argc, char** argv) {
         return 1;
     }
     const Stream& s = stream();
-    SummaryReporter reporter;
+    qvbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     std::printf("\nStream: %.2f MiB, %zu packets delivered, read in %zu-byte pieces\n",
                 static_cast<double>(s.bytes.size()) / (1024.0 * 1024.0), s.packets, kReadSize);
-    const auto floor = reporter.seconds.find(kNames[2]);
     for (const char* name : kNames) {
-        const auto found = reporter.seconds.find(name);
-        if (found == reporter.seconds.end() || found->second <= 0) {
+        const std::optional<double> seconds = reporter.seconds(name);
+        if (!seconds || *seconds <= 0) {
             std::printf("  %-22s not measured\n", name);
             continue;
         }
         const double megabytes = static_cast<double>(s.bytes.size()) / 1e6;
-        std::printf("  %-22s %9.1f MB/s %12.0f packets/s", name, megabytes / found->second,
-                    static_cast<double>(s.packets) / found->second);
-        if (floor != reporter.seconds.end() && floor->second > 0) {
-            std::printf("   %6.1f x the floor's time", found->second / floor->second);
+        std::printf("  %-22s %9.1f MB/s %12.0f packets/s", name, megabytes / *seconds,
+                    static_cast<double>(s.packets) / *seconds);
+        if (const auto times = reporter.ratio(name, kNames[2])) {
+            std::printf("   %6.1f x the floor's time", times->value());
         }
         std::printf("\n");
     }

@@ -4,6 +4,7 @@
 // scratch folder. The store's writes also keep the conversation's unread count, as they do
 // in the client. After the usual table the program prints the time ratios.
 
+#include "benchmarks/common/Ratios.h"
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
 #include "core/api/Contact.h"
@@ -19,11 +20,9 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -312,24 +311,6 @@ void plainRead(benchmark::State& state) {
     state.SetItemsProcessed(std::int64_t(state.iterations()) * kPage);
 }
 
-// Keeps the time per iteration of every run beside the console output.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Color : OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& reports) override {
-        ConsoleReporter::ReportRuns(reports);
-        for (const Run& run : reports) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
-                seconds[run.run_name.function_name] =
-                    run.real_accumulated_time / double(run.iterations);
-            }
-        }
-    }
-
-    std::map<std::string, double> seconds;
-};
-
 struct Comparison {
     const char* what;
     const char* store;
@@ -366,7 +347,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     scene = new Scene();
-    RatioReporter reporter;
+    qvbench::RatioReporter reporter(qvbench::RatioReporter::Key::FunctionName);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     delete scene;
@@ -375,16 +356,14 @@ int main(int argc, char** argv) {
     std::printf("\nThe conversation store against plain prepared SQLite (real time; ratio = "
                 "store / plain, above 1 means the store is slower)\n");
     for (const Comparison& c : comparisons) {
-        const auto store = reporter.seconds.find(c.store);
-        const auto plain = reporter.seconds.find(c.plain);
+        const auto times = reporter.ratio(c.store, c.plain);
         std::printf("  %-24s ", c.what);
-        if (store == reporter.seconds.end() || plain == reporter.seconds.end() ||
-            plain->second <= 0) {
+        if (!times) {
             std::printf("not measured\n");
             continue;
         }
-        std::printf("store %12.3f ms   plain %12.3f ms   ratio %5.2f\n", store->second * 1e3,
-                    plain->second * 1e3, store->second / plain->second);
+        std::printf("store %12.3f ms   plain %12.3f ms   ratio %5.2f\n", times->first * 1e3,
+                    times->second * 1e3, times->value());
     }
     return 0;
 }

@@ -16,10 +16,10 @@ from avatars import Avatars
 from client_commands import ClientCommands
 from webrequests import WebRequests
 from framing import ProtocolError, Reassembler, StreamReader, frame_packet
+from listener import Listener
 from salsa20 import Salsa20
 from service import ChatService
 
-LOOPBACK = "127.0.0.1"
 
 
 class Received:
@@ -142,8 +142,8 @@ class ChatServer:
         # Command line -> handler(server, client, packet); the login and the
         # session of later steps plug in here.  Every packet is recorded too.
         self.handlers = {}
-        self._sock = None
-        self._thread = None
+        self._listener = None
+        self._sock = None  # the listening socket, while listening
         self.port = 0
         # Accounts, login, profiles, messages and sessions (service.py).
         self.service = ChatService(self)
@@ -157,26 +157,18 @@ class ChatServer:
     # Lifecycle
 
     def start(self):
-        self._sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self._sock.bind((LOOPBACK, 0))
-        self._sock.listen(16)
-        self.port = self._sock.getsockname()[1]
-        self._thread = threading.Thread(target=self._accept_loop, name="accept", daemon=True)
-        self._thread.start()
+        self._listener = Listener(self._accepted, "accept").start()
+        self._sock = self._listener.sock
+        self.port = self._listener.port
         return self
 
     def stop(self):
-        if self._sock is None:
+        if self._listener is None or not self._listener.stop():
             return
-        try:
-            self._sock.shutdown(socket.SHUT_RDWR)
-        except OSError:
-            pass
-        self._sock.close()
-        self._thread.join(5)
         for client in self.clients():
             client.drop()
             client._thread.join(5)
+        self._listener = None
         self._sock = None
 
     def __enter__(self):
@@ -274,18 +266,13 @@ class ChatServer:
         with self._lock:
             self._lock.notify_all()
 
-    def _accept_loop(self):
-        while True:
-            try:
-                sock, _ = self._sock.accept()
-            except OSError:
-                return
-            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-            with self._lock:
-                client = ClientConnection(self, len(self._clients) + 1, sock)
-                self._clients.append(client)
-                self._lock.notify_all()
-            client._thread.start()
+    def _accepted(self, sock):
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        with self._lock:
+            client = ClientConnection(self, len(self._clients) + 1, sock)
+            self._clients.append(client)
+            self._lock.notify_all()
+        client._thread.start()
 
     def _deliver(self, client, packet):
         with self._lock:

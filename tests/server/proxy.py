@@ -4,7 +4,8 @@ import base64
 import socket
 import threading
 
-LOOPBACK = "127.0.0.1"
+from listener import LOOPBACK, Listener
+
 MAX_REQUEST = 16 * 1024
 
 
@@ -18,33 +19,22 @@ class ConnectProxy:
         self.credentials = credentials
         self.requests = []  # raw request text (through the empty line) of each client
         self.port = 0
-        self._sock = None
-        self._thread = None
+        self._listener = None
         self._lock = threading.Condition()
         self._open = []
 
     def start(self):
-        self._sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self._sock.bind((LOOPBACK, 0))
-        self._sock.listen(16)
-        self.port = self._sock.getsockname()[1]
-        self._thread = threading.Thread(target=self._accept_loop, name="proxy", daemon=True)
-        self._thread.start()
+        self._listener = Listener(self._accepted, "proxy").start()
+        self.port = self._listener.port
         return self
 
     def stop(self):
-        if self._sock is None:
+        if self._listener is None or not self._listener.stop():
             return
-        try:
-            self._sock.shutdown(socket.SHUT_RDWR)
-        except OSError:
-            pass
-        self._sock.close()
-        self._thread.join(5)
         with self._lock:
             for s in self._open:
                 _close(s)
-        self._sock = None
+        self._listener = None
 
     def __enter__(self):
         return self.start()
@@ -58,15 +48,10 @@ class ConnectProxy:
                 raise TimeoutError("proxy saw %d requests" % len(self.requests))
             return list(self.requests)
 
-    def _accept_loop(self):
-        while True:
-            try:
-                sock, _ = self._sock.accept()
-            except OSError:
-                return
-            with self._lock:
-                self._open.append(sock)
-            threading.Thread(target=self._serve, args=(sock,), daemon=True).start()
+    def _accepted(self, sock):
+        with self._lock:
+            self._open.append(sock)
+        threading.Thread(target=self._serve, args=(sock,), daemon=True).start()
 
     def _serve(self, client):
         try:

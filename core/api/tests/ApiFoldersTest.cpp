@@ -9,6 +9,7 @@
 #include "core/api/Group.h"
 #include "core/api/tests/ApiObjectsFixture.h"
 #include "platform/foundation/Paths.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -47,20 +48,10 @@ void writeFile(const std::string& path, const std::string& bytes) {
 class ApiFoldersTest : public qvtest::ApiObjectsFixture {
 protected:
     ApiFoldersTest() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "qv-folders-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "no temporary folder";
-        }
-        root = pattern;
         platform::Paths::SetRootOverride(root);
         api::VX_RegisterFunction("Connection/GetQuorvaneAvatar", &recordFetch, this);
     }
-    ~ApiFoldersTest() override {
-        platform::Paths::SetRootOverride({});
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
+    ~ApiFoldersTest() override { platform::Paths::SetRootOverride({}); }
 
     void signIn(const char* userName, const char* password) {
         VX_SERVICEDATA record;
@@ -78,7 +69,8 @@ protected:
         return 1;
     }
 
-    std::string root;
+    qvtest::TempFolder temp{"qv-folders"};
+    const std::string& root = temp.path();
     std::vector<api::AvatarFetchRequest> fetches;
 };
 

@@ -12,12 +12,7 @@
 namespace qvtest {
 
 StoreFixture::StoreFixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-store-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "no temporary folder";
-    }
-    folder_ = pattern;
-    settingsPath_ = folder_ + "/quorvane.ini";
+    settingsPath_ = folder_.path() + "/quorvane.ini";
     useSettingsFile();
 }
 
@@ -26,8 +21,6 @@ StoreFixture::~StoreFixture() {
     Q::AutoreleasePool::DestroyInstance();
     AwaitingContactsUI::DestroyInstance();
     platform::UserDefaults::setStandard(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 void StoreFixture::useSettingsFile() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/Data.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ protected:
 private:
     void useSettingsFile();
 
-    std::string folder_;
+    qvtest::TempFolder folder_{"qv-store"};
     std::string settingsPath_;
 };
 

@@ -1,27 +1,19 @@
 #include "core/api/ApiAvatarCache.h"
-#include "core/api/ApiSettings.h"
 #include "core/api/Contact.h"
 #include "core/connection/AvatarManager.h"
 #include "core/connection/AvatarRequestQueue.h"
 #include "core/connection/CallbackQueue.h"
-#include "core/connection/ServerList.h"
 #include "core/connection/VexilonClient.h"
 #include "core/connection/tests/ChatServerProcess.h"
-#include "core/connection/tests/TestConnections.h"
-#include "core/libcommon/Md5.h"
+#include "core/connection/tests/SignedInClient.h"
 #include "platform/foundation/Paths.h"
-#include "tests/support/Bindings.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FakeTimerService.h"
-#include "tests/support/PumpableMainQueue.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <json/value.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,71 +45,34 @@ private:
 };
 
 // Avatars and "CALLBACK" packets between the client and the test chat server.
-class AvatarE2E : public connectiontest::SettingsTest {
+class AvatarE2E : public connectiontest::SignedInClient {
 protected:
-    AvatarE2E() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "qv-avatar-e2e-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "no temporary folder";
-        }
-        root_ = pattern;
-        platform::Paths::SetRootOverride(root_);
-    }
-    ~AvatarE2E() override {
-        AvatarManager::DestroyInstance();
-        VexilonClient::DestroyInstance();
-        main_.pump();
-        platform::Paths::SetRootOverride({});
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
+    AvatarE2E() { platform::Paths::SetRootOverride(root_.path()); }
+    ~AvatarE2E() override { platform::Paths::SetRootOverride({}); }
 
     void SetUp() override {
-        ASSERT_TRUE(server.started()) << "the test chat server did not start";
+        SignedInClient::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
         ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob icon=555"));
         ok(server.command("ACCOUNT carol pw id=2003 nick=Carol icon=9"));
         ok(server.command("CONTACT alice bob"));
         ok(server.command("CONTACT alice carol"));
         ok(server.command("AVATAR 2002 " + ChatServerProcess::escape(Picture())));
-        setSetting(ServerList::kSetting, "127.0.0.1:" + std::to_string(server.port()));
-        ServerList::Instance()->Reload();
     }
-
-    static std::string ok(const std::string& reply) {
-        EXPECT_EQ(reply.substr(0, 2), "OK") << reply;
-        return reply.size() > 3 ? reply.substr(3) : std::string();
-    }
-
-    ::testing::AssertionResult signIn() {
-        api::VX_SetSettingString("connection.user", "alice");
-        api::VX_SetSettingString("connection.pswd", MD5HexDigest("secret").c_str());
-        (void)VexilonClient::Instance();
-        if (pumpUntil([] { return VexilonClient::GetConnectionState() == 100; })) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "state " << VexilonClient::GetConnectionState();
-    }
-
-    bool pumpUntil(const std::function<bool()>& done) {
-        return main_.pumpUntil(done, std::chrono::seconds(20));
+    void TearDown() override {
+        AvatarManager::DestroyInstance();
+        SignedInClient::TearDown();
     }
 
     [[nodiscard]] std::string CachePath(const std::string& digest) const {
-        return root_ + "/cache/quorvane/" + kAliceHash + "." + digest;
+        return root_.path() + "/cache/quorvane/" + kAliceHash + "." + digest;
     }
 
-    qvtest::PumpableMainQueue main_;
-    qvtest::ScopedMainQueue bindMain_{main_};
-    qvtest::FakeClock clock_;
-    qvtest::FakeTimerService timers_{&clock_};
-    qvtest::ScopedClock bindClock_{clock_};
-    qvtest::ScopedTimers bindTimers_{timers_};
-    ChatServerProcess server;
-
 private:
-    std::string root_;
+    qvtest::TempFolder root_{"qv-avatar-e2e"};
 };
 
 TEST_F(AvatarE2E, APictureIsFetchedCachedAndFoundAgainAfterARestart) {

@@ -13,12 +13,7 @@
 namespace avatartest {
 
 AvatarFixture::AvatarFixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-avatars-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "no temporary folder";
-    }
-    root_ = pattern;
-    platform::Paths::SetRootOverride(root_);
+    platform::Paths::SetRootOverride(root_.path());
     host_.service = api::VX_GetMyService();
     VX_SERVICEDATA account;
     account.uFlags = VX_SERVICEDATA::kUserName;
@@ -30,8 +25,6 @@ AvatarFixture::~AvatarFixture() {
     AvatarManager::DestroyInstance();
     api::VX_ReleaseService(host_.service);
     platform::Paths::SetRootOverride({});
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
 }
 
 std::string ReadFile(const std::string& path) {

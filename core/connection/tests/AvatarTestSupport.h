@@ -6,6 +6,7 @@
 #include "tests/support/Bindings.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeTimerService.h"
+#include "tests/support/TempFolder.h"
 
 #include <string>
 #include <vector>
@@ -41,7 +42,7 @@ protected:
     AvatarFixture();
     ~AvatarFixture() override;
 
-    [[nodiscard]] std::string CacheFolder() const { return root_ + "/cache/quorvane/"; }
+    [[nodiscard]] std::string CacheFolder() const { return root_.path() + "/cache/quorvane/"; }
     [[nodiscard]] std::string ImagePath(const char* digest) const {
         return CacheFolder() + kAliceHash + "." + digest;
     }
@@ -52,7 +53,7 @@ protected:
 
 private:
     qvtest::ScopedTimers boundTimers_{timers_};
-    std::string root_;
+    qvtest::TempFolder root_{"qv-avatars"};
 };
 
 [[nodiscard]] std::string ReadFile(const std::string& path);

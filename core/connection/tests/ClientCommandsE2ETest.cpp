@@ -1,18 +1,11 @@
 #include "core/api/ApiFunctions.h"
-#include "core/api/ApiSettings.h"
 #include "core/api/DataMapHandle.h"
 #include "core/api/FunctionNames.h"
 #include "core/connection/AwaitingContactRequests.h"
 #include "core/connection/ConnectionAPI.h"
-#include "core/connection/ServerList.h"
 #include "core/connection/VexilonClient.h"
 #include "core/connection/tests/ChatServerProcess.h"
-#include "core/connection/tests/TestConnections.h"
-#include "core/libcommon/Md5.h"
-#include "tests/support/Bindings.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FakeTimerService.h"
-#include "tests/support/PumpableMainQueue.h"
+#include "core/connection/tests/SignedInClient.h"
 
 #include <gtest/gtest.h>
 
@@ -25,43 +18,28 @@ namespace {
 using connectiontest::ChatServerProcess;
 
 // Client commands against the test chat server over a real socket, signed in as alice.
-class ClientCommandsE2E : public connectiontest::SettingsTest {
+class ClientCommandsE2E : public connectiontest::SignedInClient {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server.started()) << "the test chat server did not start";
+        SignedInClient::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
         ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
         ok(server.command("ACCOUNT carol pw id=2003 nick=Carol"));
-        setSetting(ServerList::kSetting, "127.0.0.1:" + std::to_string(server.port()));
-        ServerList::Instance()->Reload();
     }
     void TearDown() override {
         ConnectionAPI::DestroyInstance();
-        VexilonClient::DestroyInstance();
-        main_.pump();
-    }
-
-    static std::string ok(const std::string& reply) {
-        EXPECT_EQ(reply.substr(0, 2), "OK") << reply;
-        return reply.size() > 3 ? reply.substr(3) : std::string();
+        SignedInClient::TearDown();
     }
 
     // The stored account signs in as the client is made; the link comes up only as the
     // main queue runs.
-    static void startClient() {
-        api::VX_SetSettingString("connection.user", "alice");
-        api::VX_SetSettingString("connection.pswd", MD5HexDigest("secret").c_str());
-        (void)VexilonClient::Instance();
+    void startClient() override {
+        storeCredentials("alice", "secret");
+        SignedInClient::startClient();
         (void)ConnectionAPI::Instance();
-    }
-
-    ::testing::AssertionResult signIn() {
-        startClient();
-        if (main_.pumpUntil([] { return VexilonClient::GetConnectionState() == 100; },
-                            std::chrono::seconds(20))) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "state " << VexilonClient::GetConnectionState();
     }
 
     static std::size_t CallService(const char* command, void* argument) {
@@ -78,13 +56,6 @@ protected:
         static_cast<ClientCommandsE2E*>(context)->codes_.push_back(*code);
     }
 
-    qvtest::PumpableMainQueue main_;
-    qvtest::ScopedMainQueue bindMain_{main_};
-    qvtest::FakeClock clock_;
-    qvtest::FakeTimerService timers_{&clock_};
-    qvtest::ScopedClock bindClock_{clock_};
-    qvtest::ScopedTimers bindTimers_{timers_};
-    ChatServerProcess server;
     std::vector<long long> codes_;
 };
 

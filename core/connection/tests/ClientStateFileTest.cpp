@@ -1,4 +1,5 @@
 #include "core/connection/ClientStateFile.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -122,20 +123,6 @@ TEST(ClientStateFileTest, EveryCutInsideAFieldIsRefused) {
 
 class ClientStateFileOnDisk : public ::testing::Test {
 protected:
-    ClientStateFileOnDisk() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "qv-statefile-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "no temporary folder";
-        }
-        folder_ = pattern;
-        path_ = folder_ + "/" + clientstate::kFileName;
-    }
-    ~ClientStateFileOnDisk() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
     static mode_t Mode(const std::string& path) {
         struct stat info {};
         return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0;
@@ -145,8 +132,8 @@ protected:
         ::chmod(path.c_str(), mode);
     }
 
-    std::string folder_;
-    std::string path_;
+    qvtest::TempFolder folder_{"qv-statefile"};
+    std::string path_ = folder_.path() + "/" + clientstate::kFileName;
 };
 
 TEST_F(ClientStateFileOnDisk, WritesForTheOwnerOnly) {
@@ -159,7 +146,8 @@ TEST_F(ClientStateFileOnDisk, WritesForTheOwnerOnly) {
     EXPECT_EQ(Mode(path_), 0600U);
     EXPECT_EQ(std::filesystem::file_size(path_), kSampleFile.size());
 
-    EXPECT_FALSE(clientstate::WriteFile(folder_ + "/missing/" + clientstate::kFileName, "x"));
+    EXPECT_FALSE(
+        clientstate::WriteFile(folder_.path() + "/missing/" + clientstate::kFileName, "x"));
 }
 
 TEST_F(ClientStateFileOnDisk, TakingTheFileLeavesNoCopyBehind) {

@@ -45,12 +45,7 @@ private:
 };
 
 InboundClientFixture::InboundClientFixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-inbound-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "no temporary folder";
-    }
-    folder_ = pattern;
-    ConversationDatabase::SetFolder(folder_);
+    ConversationDatabase::SetFolder(folder_.path());
     ConversationUnreadCount::BindToApi();
 
     log_ = std::make_shared<LogCapture>();
@@ -78,8 +73,6 @@ InboundClientFixture::~InboundClientFixture() {
     LgLog::removeLogger(log_);
     LgLog::flushLog();
     logging::setLogLevel(logging::kLogError);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 VexilonClient& InboundClientFixture::client() {

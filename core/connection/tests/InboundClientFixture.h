@@ -6,6 +6,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeTimerService.h"
 #include "tests/support/PumpableMainQueue.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -76,7 +77,7 @@ private:
     qvtest::ScopedTimers boundTimers_{timers_};
     qvtest::PumpableMainQueue main_;
     qvtest::ScopedMainQueue boundMain_{main_};
-    std::string folder_;
+    qvtest::TempFolder folder_{"qv-inbound"};
     std::shared_ptr<LogCapture> log_;
 };
 

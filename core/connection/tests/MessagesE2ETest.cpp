@@ -1,25 +1,16 @@
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiMessages.h"
-#include "core/api/ApiSettings.h"
 #include "core/api/Contact.h"
 #include "core/api/Message.h"
 #include "core/api/Subscriptions.h"
 #include "core/connection/IncomingMessageSet.h"
 #include "core/connection/OutgoingMessageQueue.h"
-#include "core/connection/ServerList.h"
 #include "core/connection/VexilonClient.h"
 #include "core/connection/tests/ChatServerProcess.h"
-#include "core/connection/tests/TestConnections.h"
-#include "core/libcommon/Md5.h"
-#include "tests/support/Bindings.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FakeTimerService.h"
-#include "tests/support/PumpableMainQueue.h"
+#include "core/connection/tests/SignedInClient.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,16 +36,17 @@ struct Announcement {
 };
 
 // Chat messages both ways between the client and the test chat server, over a real socket.
-class MessagesE2E : public connectiontest::SettingsTest {
+class MessagesE2E : public connectiontest::SignedInClient {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server.started()) << "the test chat server did not start";
+        SignedInClient::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
         ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
         ok(server.command("CONTACT alice bob"));
         ok(server.command("CONTACT bob alice"));
-        setSetting(ServerList::kSetting, "127.0.0.1:" + std::to_string(server.port()));
-        ServerList::Instance()->Reload();
         subscriptions_.push_back(api::VX_SubscribeEvent(&Announce, "messages.new", this, false));
         subscriptions_.push_back(
             api::VX_SubscribeEvent(&AnnounceComplete, "messages.new.complete", this, false));
@@ -68,29 +60,13 @@ protected:
         for (Q::Message* message : sent_) {
             api::VX_ReleaseMessage(message);
         }
-        VexilonClient::DestroyInstance();
-        main_.pump();
+        SignedInClient::TearDown();
     }
 
-    static std::string ok(const std::string& reply) {
-        EXPECT_EQ(reply.substr(0, 2), "OK") << reply;
-        return reply.size() > 3 ? reply.substr(3) : std::string();
-    }
-
-    ::testing::AssertionResult signIn() {
-        api::VX_SetSettingString("connection.user", "alice");
-        api::VX_SetSettingString("connection.pswd", MD5HexDigest("secret").c_str());
-        // The start-up makes the client, then the outgoing queue.
-        (void)VexilonClient::Instance();
+    // The start-up makes the client, then the outgoing queue.
+    void startClient() override {
+        SignedInClient::startClient();
         (void)OutgoingMessageQueue::Instance();
-        if (pumpUntil([] { return VexilonClient::GetConnectionState() == 100; })) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "state " << VexilonClient::GetConnectionState();
-    }
-
-    bool pumpUntil(const std::function<bool()>& done) {
-        return main_.pumpUntil(done, std::chrono::seconds(20));
     }
 
     Q::Message* sayToBob(const std::string& payload) {
@@ -115,13 +91,6 @@ protected:
     }
 
     std::vector<Announcement> announced;
-    qvtest::PumpableMainQueue main_;
-    qvtest::ScopedMainQueue bindMain_{main_};
-    qvtest::FakeClock clock_;
-    qvtest::FakeTimerService timers_{&clock_};
-    qvtest::ScopedClock bindClock_{clock_};
-    qvtest::ScopedTimers bindTimers_{timers_};
-    ChatServerProcess server;
 
 private:
     std::vector<vexilon::Subscription*> subscriptions_;

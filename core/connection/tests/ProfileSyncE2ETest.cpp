@@ -1,26 +1,18 @@
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiProfile.h"
 #include "core/api/ApiServices.h"
-#include "core/api/ApiSettings.h"
 #include "core/api/Contact.h"
 #include "core/api/DataMapHandle.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
-#include "core/connection/ServerList.h"
 #include "core/connection/VexilonClient.h"
 #include "core/connection/tests/ChatServerProcess.h"
-#include "core/connection/tests/TestConnections.h"
-#include "core/libcommon/Md5.h"
-#include "tests/support/Bindings.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FakeTimerService.h"
-#include "tests/support/PumpableMainQueue.h"
+#include "core/connection/tests/SignedInClient.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace {
@@ -29,28 +21,19 @@ using connectiontest::ChatServerProcess;
 
 // The first and later profiles as the test chat server sends them, read by the client over a
 // real socket.
-class ProfileSyncE2E : public connectiontest::SettingsTest {
+class ProfileSyncE2E : public connectiontest::SignedInClient {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server.started()) << "the test chat server did not start";
+        SignedInClient::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob presence=1 device=7"));
         ok(server.command("ACCOUNT carol pw id=2003 nick=Carol"));
         ok(server.command("GROUP 77 bob Hikers"));
         ok(server.command("ATTRIBUTE 77 28 1"));
         ok(server.command("ATTRIBUTE 77 20 5"));
-        setSetting(ServerList::kSetting, "127.0.0.1:" + std::to_string(server.port()));
-        ServerList::Instance()->Reload();
     }
-    void TearDown() override {
-        VexilonClient::DestroyInstance();
-        main_.pump();
-    }
-
-    static std::string ok(const std::string& reply) {
-        EXPECT_EQ(reply.substr(0, 2), "OK") << reply;
-        return reply.size() > 3 ? reply.substr(3) : std::string();
-    }
-
     // Alice's account on the server with the given login options, and her contacts.
     void addAlice(const std::string& options) {
         ok(server.command("ACCOUNT alice secret id=2001 nick=Alice status=Hiking " + options));
@@ -58,18 +41,6 @@ protected:
         ok(server.command("CONTACT alice carol"));
         ok(server.command("BLOCK alice carol 1"));
         ok(server.command("MEMBER 77 alice 1"));
-    }
-
-    ::testing::AssertionResult signIn() {
-        api::VX_SetSettingString("connection.user", "alice");
-        api::VX_SetSettingString("connection.pswd", MD5HexDigest("secret").c_str());
-        (void)VexilonClient::Instance();
-        if (main_.pumpUntil([] { return VexilonClient::GetConnectionState() == 100; },
-                            std::chrono::seconds(20))) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "state " << VexilonClient::GetConnectionState()
-                                             << ", server " << server.command("SESSION alice");
     }
 
     static void expectProfile() {
@@ -105,14 +76,6 @@ protected:
         EXPECT_EQ(capability, 1U);
         api::VX_ReleaseGroup(group);
     }
-
-    qvtest::PumpableMainQueue main_;
-    qvtest::ScopedMainQueue bindMain_{main_};
-    qvtest::FakeClock clock_;
-    qvtest::FakeTimerService timers_{&clock_};
-    qvtest::ScopedClock bindClock_{clock_};
-    qvtest::ScopedTimers bindTimers_{timers_};
-    ChatServerProcess server;
 };
 
 TEST_F(ProfileSyncE2E, Salsa20LoginWithEncipheredKeyAndCompressedProfile) {

@@ -63,13 +63,8 @@ Q::Contact* FakeRequestHost::GetContact(long long id, bool create) {
 }
 
 RequestsFixture::RequestsFixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-requests-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "no temporary folder";
-    }
-    folder_ = pattern;
     platform::UserDefaults::setStandard(
-        std::make_unique<platform::UserDefaults>(folder_ + "/quorvane.ini"));
+        std::make_unique<platform::UserDefaults>(folder_.path() + "/quorvane.ini"));
     service = api::VX_GetMyService();
     SetServiceOnline(1);
     me = MakeContact(1000, "me");
@@ -92,8 +87,6 @@ RequestsFixture::~RequestsFixture() {
     Q::AutoreleasePool::DestroyInstance();
     AwaitingContactsUI::DestroyInstance();
     platform::UserDefaults::setStandard(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 void RequestsFixture::SetConnectionState(int state) {

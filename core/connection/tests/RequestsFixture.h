@@ -6,6 +6,7 @@
 #include "core/connection/RequestHost.h"
 #include "core/libcommon/Signal.h"
 #include "core/libcommon/VexilonObject.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ protected:
 private:
     static std::size_t MyHandle(void* context, void* argument);
 
-    std::string folder_;
+    qvtest::TempFolder folder_{"qv-requests"};
     std::vector<Q::Contact*> contacts_;
     std::vector<Q::Group*> groups_;
 };

@@ -1,24 +1,18 @@
 #include "core/api/ApiMessages.h"
-#include "core/api/ApiSettings.h"
 #include "core/api/ApiVariables.h"
 #include "core/api/Contact.h"
 #include "core/api/Message.h"
 #include "core/api/Subscriptions.h"
 #include "core/api/UnreadCountKeeper.h"
 #include "core/connection/OutgoingMessageQueue.h"
-#include "core/connection/ServerList.h"
 #include "core/connection/VexilonClient.h"
 #include "core/connection/tests/ChatServerProcess.h"
-#include "core/connection/tests/TestConnections.h"
-#include "core/libcommon/Md5.h"
+#include "core/connection/tests/SignedInClient.h"
 #include "core/quorvane/ConversationDatabase.h"
 #include "core/quorvane/ConversationStore.h"
 #include "core/quorvane/ConversationUnreadCount.h"
 #include "platform/foundation/Paths.h"
-#include "tests/support/Bindings.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FakeTimerService.h"
-#include "tests/support/PumpableMainQueue.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -60,15 +54,17 @@ struct StoredRow {
 
 // The client against the test chat server with the conversation store writing the history
 // into a temporary folder, as the running program does; the client's timers on a fake clock.
-class SessionSoakE2E : public connectiontest::SettingsTest {
+class SessionSoakE2E : public connectiontest::SignedInClient {
 protected:
+    SessionSoakE2E() { waitLimit = std::chrono::seconds(30); }
+
     void SetUp() override {
-        ASSERT_TRUE(server.started()) << "the test chat server did not start";
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-soak-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        platform::Paths::SetRootOverride(folder_);
-        ConversationDatabase::SetFolder(folder_);
+        SignedInClient::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        platform::Paths::SetRootOverride(folder_.path());
+        ConversationDatabase::SetFolder(folder_.path());
 
         ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
         ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
@@ -77,8 +73,6 @@ protected:
         // The client's acknowledgements then settle the session's count: no answering "P"
         // numbers a packet after them.
         ok(server.command("PINGS off"));
-        setSetting(ServerList::kSetting, "127.0.0.1:" + std::to_string(server.port()));
-        ServerList::Instance()->Reload();
         complete_ = api::VX_SubscribeEvent(&OnComplete, "messages.new.complete", this, false);
     }
     void TearDown() override {
@@ -88,36 +82,22 @@ protected:
         for (Q::Message* message : sent_) {
             api::VX_ReleaseMessage(message);
         }
-        VexilonClient::DestroyInstance();
-        main_.pump();
+        SignedInClient::TearDown();
         ConversationStore::DestroyInstance();
         ConversationUnreadCount::DestroyInstance();
         ConversationDatabase::DestroyInstance();
         ConversationDatabase::SetFolder({});
         api::BindUnreadCountKeeper(nullptr);
         platform::Paths::SetRootOverride({});
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
-    static std::string ok(const std::string& reply) {
-        EXPECT_EQ(reply.substr(0, 2), "OK") << reply;
-        return reply.size() > 3 ? reply.substr(3) : std::string();
     }
 
     // The start-up order of the program: the history first, then the client and its queue.
-    ::testing::AssertionResult signIn() {
+    void startClient() override {
         (void)ConversationStore::Instance();
-        api::VX_SetSettingString("connection.user", "alice");
-        api::VX_SetSettingString("connection.pswd", MD5HexDigest("secret").c_str());
-        (void)VexilonClient::Instance();
+        SignedInClient::startClient();
         (void)OutgoingMessageQueue::Instance();
-        return pumpUntilState(100);
     }
 
-    bool pumpUntil(const std::function<bool()>& done) {
-        return main_.pumpUntil(done, std::chrono::seconds(30));
-    }
     // Waits as long as the measure keeps moving within the usual limit: the history's writes
     // go to disk one by one, and a busy disk must not fail a long exchange.
     bool pumpWhileProgressing(const std::function<bool()>& done,
@@ -154,21 +134,6 @@ protected:
             return fields.size() == 5 && fields[1] == fields[2];
         });
     }
-    ::testing::AssertionResult pumpUntilState(int state) {
-        if (pumpUntil([state] { return VexilonClient::GetConnectionState() == state; })) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure()
-               << "state " << VexilonClient::GetConnectionState() << ", wanted " << state
-               << "; server " << server.command("SESSION alice");
-    }
-    // Fake time passes in steps, with the socket's news taken in between.
-    void passSeconds(int seconds) {
-        for (int i = 0; i < seconds; ++i) {
-            timers_.advance(1000);
-            main_.pump();
-        }
-    }
     // The server cuts the link; the reconnect delay passes on the fake clock.
     ::testing::AssertionResult cutAndWaitForReconnect() {
         ok(server.command("CUT alice"));
@@ -199,7 +164,7 @@ protected:
     // connection of its own, so that only what reached the file counts.
     std::vector<StoredRow> storedRows(std::string* tableName = nullptr) const {
         std::vector<StoredRow> rows;
-        const std::string path = folder_ + "/" + ConversationDatabase::kFileName;
+        const std::string path = folder_.path() + "/" + ConversationDatabase::kFileName;
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
             ADD_FAILURE() << "cannot open " << path;
@@ -239,7 +204,7 @@ protected:
 
     // The stored unread count of the conversation.
     long storedUnread(const std::string& tableName) const {
-        const std::string path = folder_ + "/" + ConversationDatabase::kFileName;
+        const std::string path = folder_.path() + "/" + ConversationDatabase::kFileName;
         sqlite3* db = nullptr;
         long count = -1;
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
@@ -262,16 +227,9 @@ protected:
     }
 
     std::vector<std::string> completed;
-    qvtest::PumpableMainQueue main_;
-    qvtest::ScopedMainQueue bindMain_{main_};
-    qvtest::FakeClock clock_;
-    qvtest::FakeTimerService timers_{&clock_};
-    qvtest::ScopedClock bindClock_{clock_};
-    qvtest::ScopedTimers bindTimers_{timers_};
-    ChatServerProcess server;
 
 private:
-    std::string folder_;
+    qvtest::TempFolder folder_{"qv-soak"};
     vexilon::Subscription* complete_ = nullptr;
     std::vector<Q::Message*> sent_;
 };

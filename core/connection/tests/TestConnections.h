@@ -7,6 +7,7 @@
 #include "core/connection/VexilonConnection.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -94,21 +95,13 @@ private:
 class SettingsTest : public ::testing::Test {
 protected:
     SettingsTest() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "qv-connection-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "no temporary folder";
-        }
-        folder_ = pattern;
         platform::UserDefaults::setStandard(
-            std::make_unique<platform::UserDefaults>(folder_ + "/settings.ini"));
+            std::make_unique<platform::UserDefaults>(folder_.path() + "/settings.ini"));
     }
     ~SettingsTest() override {
         ServerList::DestroyInstance();
         vexilon::Data::DestroyInstance();
         platform::UserDefaults::setStandard(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
 
     static void setSetting(const char* name, const std::string& value) {
@@ -116,7 +109,7 @@ protected:
     }
 
 private:
-    std::string folder_;
+    qvtest::TempFolder folder_{"qv-connection"};
 };
 
 } // namespace connectiontest

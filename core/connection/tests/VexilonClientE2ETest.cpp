@@ -10,17 +10,10 @@
 #include "core/connection/ServerList.h"
 #include "core/connection/VexilonClient.h"
 #include "core/connection/tests/ChatServerProcess.h"
-#include "core/connection/tests/TestConnections.h"
-#include "core/libcommon/Md5.h"
-#include "tests/support/Bindings.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FakeTimerService.h"
-#include "tests/support/PumpableMainQueue.h"
+#include "core/connection/tests/SignedInClient.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,17 +27,15 @@ void recordLoginError(const char* text) {
     loginErrors.emplace_back(text != nullptr ? text : "(null)");
 }
 
-std::string ok(const std::string& reply) {
-    EXPECT_EQ(reply.substr(0, 2), "OK") << reply;
-    return reply.size() > 3 ? reply.substr(3) : std::string();
-}
-
-// The client against the test chat server, with the client's timers on a fake clock: the
-// socket is real, keep-alive and reconnect delays pass only when the test says so.
-class VexilonClientE2E : public connectiontest::SettingsTest {
+// The protocol client's sign-in, failures, keep-alive and resume, with every state it passes
+// through recorded.
+class VexilonClientE2E : public connectiontest::SignedInClient {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server.started()) << "the test chat server did not start";
+        SignedInClient::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         SetLoginErrorHook(&recordLoginError);
         loginErrors.clear();
         ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
@@ -52,12 +43,10 @@ protected:
         ok(server.command("CONTACT alice bob"));
         ok(server.command("GROUP 77 bob Hikers"));
         ok(server.command("MEMBER 77 alice 0"));
-        useServers({target()});
         states_ = api::VX_SubscribeVariable(&recordState, "connection.state", this);
     }
     void TearDown() override {
-        VexilonClient::DestroyInstance();
-        main_.pump();
+        SignedInClient::TearDown();
         api::VX_UnsubscribeVariable(states_);
         SetLoginErrorHook(nullptr);
     }
@@ -80,27 +69,8 @@ protected:
         setSetting(ServerList::kSetting, list);
         ServerList::Instance()->Reload();
     }
-    // Stored credentials sign in by themselves when the client is made.
-    void storeCredentials(const char* user, const char* password) {
-        api::VX_SetSettingString("connection.user", user);
-        api::VX_SetSettingString("connection.pswd", MD5HexDigest(password).c_str());
-    }
-    bool pumpUntil(const std::function<bool()>& done) {
-        return main_.pumpUntil(done, std::chrono::seconds(20));
-    }
-    ::testing::AssertionResult pumpUntilState(int state) {
-        if (pumpUntil([state] { return VexilonClient::GetConnectionState() == state; })) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "states so far " << ::testing::PrintToString(states)
-                                             << ", server " << server.command("SESSION alice");
-    }
-    // Fake time passes in steps, with the socket's news taken in between.
-    void passSeconds(int seconds) {
-        for (int i = 0; i < seconds; ++i) {
-            timers_.advance(1000);
-            main_.pump();
-        }
+    [[nodiscard]] std::string progress() const override {
+        return "states so far " + ::testing::PrintToString(states);
     }
     VX_SERVICEDATA account() const {
         VX_SERVICEDATA record{};
@@ -113,13 +83,6 @@ protected:
         return taken;
     }
 
-    qvtest::PumpableMainQueue main_;
-    qvtest::ScopedMainQueue bindMain_{main_};
-    qvtest::FakeClock clock_;
-    qvtest::FakeTimerService timers_{&clock_};
-    qvtest::ScopedClock bindClock_{clock_};
-    qvtest::ScopedTimers bindTimers_{timers_};
-    ChatServerProcess server;
     vexilon::Subscription* states_ = nullptr;
     std::vector<int> states;
     std::vector<std::string> dialled;

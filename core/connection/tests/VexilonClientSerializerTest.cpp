@@ -8,6 +8,7 @@
 #include "core/connection/ServerList.h"
 #include "core/connection/VexilonClient.h"
 #include "core/connection/tests/InboundClientFixture.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,20 +33,6 @@ std::string readFile(const std::string& path) {
 
 class VexilonClientSerializerTest : public inboundtest::InboundClientFixture {
 protected:
-    VexilonClientSerializerTest() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "qv-serializer-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "no temporary folder";
-        }
-        folder_ = pattern;
-        path_ = folder_ + "/" + clientstate::kFileName;
-    }
-    ~VexilonClientSerializerTest() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
     // A session with a contact, a group, an add-on, a balance and a waiting request.
     static void FillClient() {
         VexilonClient& c = client();
@@ -100,8 +87,8 @@ protected:
         return api::VX_GetSettingInt(VexilonClientSerializer::kCounterSetting, 0);
     }
 
-    std::string folder_;
-    std::string path_;
+    qvtest::TempFolder folder_{"qv-serializer"};
+    std::string path_ = folder_.path() + "/" + clientstate::kFileName;
 };
 
 TEST_F(VexilonClientSerializerTest, SavedStateComesBackOnceAndIsWrittenAgainByteForByte) {

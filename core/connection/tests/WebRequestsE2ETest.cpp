@@ -9,20 +9,12 @@
 #include "core/connection/MediaRequestQueue.h"
 #include "core/connection/RandomSource.h"
 #include "core/connection/Registration.h"
-#include "core/connection/ServerList.h"
 #include "core/connection/VexilonClient.h"
 #include "core/connection/tests/ChatServerProcess.h"
-#include "core/connection/tests/TestConnections.h"
-#include "core/libcommon/Md5.h"
-#include "tests/support/Bindings.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FakeTimerService.h"
-#include "tests/support/PumpableMainQueue.h"
+#include "core/connection/tests/SignedInClient.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,37 +61,18 @@ private:
     std::string name_;
 };
 
-class WebRequestsE2E : public connectiontest::SettingsTest {
+class WebRequestsE2E : public connectiontest::SignedInClient {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server.started()) << "the test chat server did not start";
+        SignedInClient::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
-        setSetting(ServerList::kSetting, "127.0.0.1:" + std::to_string(server.port()));
-        ServerList::Instance()->Reload();
     }
     void TearDown() override {
         Registration::DestroyInstance();
-        VexilonClient::DestroyInstance();
-        main_.pump();
-    }
-
-    static std::string ok(const std::string& reply) {
-        EXPECT_EQ(reply.substr(0, 2), "OK") << reply;
-        return reply.size() > 3 ? reply.substr(3) : std::string();
-    }
-
-    ::testing::AssertionResult signIn() {
-        api::VX_SetSettingString("connection.user", "alice");
-        api::VX_SetSettingString("connection.pswd", MD5HexDigest("secret").c_str());
-        (void)VexilonClient::Instance();
-        if (pumpUntil([] { return VexilonClient::GetConnectionState() == 100; })) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "state " << VexilonClient::GetConnectionState();
-    }
-
-    bool pumpUntil(const std::function<bool()>& done) {
-        return main_.pumpUntil(done, std::chrono::seconds(20));
+        SignedInClient::TearDown();
     }
 
     MediaRequestQueue::Handle Make(const std::string& name, const char* command, std::string body) {
@@ -111,13 +84,6 @@ protected:
     static MediaRequestQueue& web() { return VexilonClient::Instance()->WebRequests(); }
 
     Outcomes outcomes;
-    qvtest::PumpableMainQueue main_;
-    qvtest::ScopedMainQueue bindMain_{main_};
-    qvtest::FakeClock clock_;
-    qvtest::FakeTimerService timers_{&clock_};
-    qvtest::ScopedClock bindClock_{clock_};
-    qvtest::ScopedTimers bindTimers_{timers_};
-    ChatServerProcess server;
 };
 
 TEST_F(WebRequestsE2E, AChunkedCommandOverFiveHundredTwelveBytesCompletes) {

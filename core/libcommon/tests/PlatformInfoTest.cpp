@@ -1,4 +1,5 @@
 #include "core/libcommon/PlatformInfo.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -133,12 +134,9 @@ TEST(PlatformInfoTest, OperatorNameIsUnknownAndReportsFailure) {
 class ClientIdTest : public testing::Test {
 protected:
     ClientIdTest() {
-        char pattern[] = "/tmp/qv-client-id-XXXXXX";
-        directory = ::mkdtemp(pattern);
         sources.machineIdFile = directory / "machine-id";
         sources.fallbackFile = directory / "config" / "quorvane" / "client-id";
     }
-    ~ClientIdTest() override { std::filesystem::remove_all(directory); }
 
     static void write(const std::filesystem::path& file, const std::string& text) {
         std::filesystem::create_directories(file.parent_path());
@@ -162,7 +160,8 @@ protected:
         return buffer;
     }
 
-    std::filesystem::path directory;
+    qvtest::TempFolder temp{"qv-client-id"};
+    std::filesystem::path directory = temp.path();
     ClientIdSources sources;
 };
 

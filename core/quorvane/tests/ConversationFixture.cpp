@@ -69,13 +69,7 @@ std::size_t getContactHandle(void* context, void* argument) {
 } // namespace
 
 ConversationFixture::ConversationFixture() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "qv-conversations-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "no temporary folder";
-    }
-    folder_ = pattern;
-    ConversationDatabase::SetFolder(folder_);
+    ConversationDatabase::SetFolder(folder_.path());
 
     log_ = std::make_shared<LogCapture>();
     LgLog::addLogger(log_);
@@ -107,8 +101,6 @@ ConversationFixture::~ConversationFixture() {
     }
     api::VX_ReleaseService(myService_);
     LgLog::removeLogger(log_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 void ConversationFixture::restartConversations() {
@@ -118,7 +110,7 @@ void ConversationFixture::restartConversations() {
 }
 
 std::string ConversationFixture::databasePath() const {
-    return folder_ + "/" + ConversationDatabase::kFileName;
+    return folder_.path() + "/" + ConversationDatabase::kFileName;
 }
 
 std::string ConversationFixture::myHash() const {

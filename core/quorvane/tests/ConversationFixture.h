@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/tests/StoreFixture.h"
+#include "tests/support/TempFolder.h"
 
 #include <sys/time.h>
 
@@ -46,7 +47,7 @@ protected:
     // opens the file again.
     void restartConversations();
 
-    [[nodiscard]] const std::string& databaseFolder() const { return folder_; }
+    [[nodiscard]] const std::string& databaseFolder() const { return folder_.path(); }
     [[nodiscard]] std::string databasePath() const;
     // The account text of the signed-in user.
     [[nodiscard]] std::string myHash() const;
@@ -76,7 +77,7 @@ protected:
     ServiceHandle* myService_ = nullptr;
 
 private:
-    std::string folder_;
+    qvtest::TempFolder folder_{"qv-conversations"};
     std::map<std::int64_t, Q::Contact*> contacts_;
     std::vector<Q::Contact*> forgotten_;
     std::shared_ptr<LogCapture> log_;

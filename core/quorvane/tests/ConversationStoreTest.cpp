@@ -9,6 +9,7 @@
 #include "core/quorvane/ConversationReader.h"
 #include "core/quorvane/ConversationUnreadCount.h"
 #include "core/quorvane/tests/ConversationFixture.h"
+#include "tests/support/ScopedEnvironmentVariable.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -46,29 +47,6 @@ int deletedFilesOpen(const std::string& path) {
     }
     return count;
 }
-
-// Restores an environment variable at the end of a scope.
-class EnvironmentVariable {
-public:
-    explicit EnvironmentVariable(const char* name) : name_(name) {
-        if (const char* value = std::getenv(name)) {
-            saved_ = value;
-        }
-    }
-    ~EnvironmentVariable() {
-        if (saved_) {
-            setenv(name_, saved_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    EnvironmentVariable(const EnvironmentVariable&) = delete;
-    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
 
 class ConversationStoreTest : public qvtest::ConversationFixture {
 protected:
@@ -271,8 +249,8 @@ TEST_F(ConversationStoreTest, AnUnopenableFileIsReportedAndTheClientRunsOn) {
 }
 
 TEST_F(ConversationStoreTest, TheDefaultFolderIsTheUsersPrivateDataFolder) {
-    const EnvironmentVariable data("XDG_DATA_HOME");
-    const EnvironmentVariable home("HOME");
+    const qvtest::ScopedEnvironmentVariable data("XDG_DATA_HOME");
+    const qvtest::ScopedEnvironmentVariable home("HOME");
     setenv("XDG_DATA_HOME", databaseFolder().c_str(), 1);
     EXPECT_EQ(ConversationDatabase::DefaultFolder(), databaseFolder() + "/quorvane/");
     setenv("XDG_DATA_HOME", "relative/data", 1); // not absolute: ignored

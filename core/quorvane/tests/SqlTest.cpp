@@ -1,6 +1,7 @@
 #include "core/quorvane/SqlConnection.h"
 #include "core/quorvane/SqlStatement.h"
 #include "core/quorvane/SqlTransaction.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -30,25 +31,14 @@ int openDescriptors(const fs::path& file) {
 
 class SqlTest : public ::testing::Test {
 protected:
-    SqlTest() {
-        std::string pattern = (fs::temp_directory_path() / "qv-sql-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        path_ = folder_ / "test.db3";
-    }
-    ~SqlTest() override {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
     [[nodiscard]] std::int64_t count(sql::Connection& db, const char* query) {
         sql::Statement statement = db.Prepare(query);
         EXPECT_EQ(statement.Step(), SQLITE_ROW) << db.ErrorMessage();
         return statement.ColumnInt64(0);
     }
 
-    fs::path folder_;
-    fs::path path_;
+    qvtest::TempFolder folder_{"qv-sql"};
+    fs::path path_ = fs::path(folder_.path()) / "test.db3";
 };
 
 TEST_F(SqlTest, ClosingFinalisesEveryStatementAndReleasesTheFile) {
@@ -155,7 +145,7 @@ TEST_F(SqlTest, FailuresAreReportedNotHidden) {
     EXPECT_EQ(bad.Step(), SQLITE_MISUSE);
 
     sql::Connection folder;
-    EXPECT_NE(folder.Open(folder_), SQLITE_OK);
+    EXPECT_NE(folder.Open(folder_.path()), SQLITE_OK);
     EXPECT_FALSE(folder.IsOpen());
     EXPECT_FALSE(folder.ErrorMessage().empty());
 }

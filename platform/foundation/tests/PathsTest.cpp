@@ -1,4 +1,5 @@
 #include "platform/foundation/Paths.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -57,20 +58,10 @@ mode_t permissions(const std::string& path) {
 
 class PathsTest : public ::testing::Test {
 protected:
-    PathsTest() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-paths-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "no temporary folder";
-        }
-        folder = pattern;
-    }
-    ~PathsTest() override {
-        Paths::SetRootOverride({});
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+    ~PathsTest() override { Paths::SetRootOverride({}); }
 
-    std::string folder;
+    qvtest::TempFolder temp{"qv-paths"};
+    const std::string& folder = temp.path();
 };
 
 TEST_F(PathsTest, FoldersFollowTheXdgVariables) {

@@ -4,6 +4,7 @@
 #include "support/logging/LgLog.h"
 #include "support/logging/LgLogFileInfo.h"
 #include "support/logging/LgLogFileManagerDefault.h"
+#include "tests/support/ScopedEnvironmentVariable.h"
 
 #include <sys/stat.h>
 
@@ -37,31 +38,9 @@ TEST(LgLogFileManagerDefault, TellsLogFilesByTheirNames) {
     }
 }
 
-class EnvironmentVariable {
-public:
-    explicit EnvironmentVariable(const char* name) : name_(name) {
-        if (const char* value = std::getenv(name)) {
-            previous_ = value;
-        }
-    }
-    ~EnvironmentVariable() {
-        if (previous_) {
-            setenv(name_, previous_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    EnvironmentVariable(const EnvironmentVariable&) = delete;
-    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> previous_;
-};
-
 TEST(LgLogFileManagerDefault, DefaultFolderIsTheApplicationsStateFolder) {
-    const EnvironmentVariable state("XDG_STATE_HOME");
-    const EnvironmentVariable home("HOME");
+    const qvtest::ScopedEnvironmentVariable state("XDG_STATE_HOME");
+    const qvtest::ScopedEnvironmentVariable home("HOME");
     setenv("HOME", "/home/someone", 1);
     setenv("XDG_STATE_HOME", "/var/state", 1);
     EXPECT_EQ(LgLogFileManagerDefault::defaultLogsDirectory(), "/var/state/quorvane/log");

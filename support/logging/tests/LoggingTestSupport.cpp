@@ -59,22 +59,9 @@ bool RecordingLogger::alwaysOnOwnQueue() const {
     return alwaysOnOwnQueue_;
 }
 
-TempFolder::TempFolder() {
-    std::string pattern = (fs::path(::testing::TempDir()) / "qvlog-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "mkdtemp failed";
-    }
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
 std::vector<std::string> TempFolder::fileNames() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) {
+    for (const auto& entry : fs::directory_iterator(path())) {
         names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
@@ -82,14 +69,14 @@ std::vector<std::string> TempFolder::fileNames() const {
 }
 
 std::string TempFolder::read(const std::string& name) const {
-    std::ifstream in(fs::path(path_) / name, std::ios::binary);
+    std::ifstream in(fs::path(path()) / name, std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
 }
 
 void TempFolder::write(const std::string& name, const std::string& content) const {
-    std::ofstream out(fs::path(path_) / name, std::ios::binary);
+    std::ofstream out(fs::path(path()) / name, std::ios::binary);
     out << content;
 }
 

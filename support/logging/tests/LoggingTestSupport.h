@@ -2,6 +2,7 @@
 
 #include "support/logging/LgAbstractLogger.h"
 #include "support/logging/LgLogMessage.h"
+#include "tests/support/TempFolder.h"
 
 #include <chrono>
 #include <memory>
@@ -36,18 +37,13 @@ private:
 // A folder of its own under the test temporary folder, removed again at the end.
 class TempFolder {
 public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    [[nodiscard]] const std::string& path() const noexcept { return path_; }
+    [[nodiscard]] const std::string& path() const noexcept { return folder_.path(); }
     [[nodiscard]] std::vector<std::string> fileNames() const; // sorted
     [[nodiscard]] std::string read(const std::string& name) const;
     void write(const std::string& name, const std::string& content) const;
 
 private:
-    std::string path_;
+    qvtest::TempFolder folder_{"qvlog"};
 };
 
 // Local time is UTC for the test, so that time stamps have one spelling.

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qvbench {
+
+// The console output as usual, with the time per iteration of every run kept for the
+// comparison printed after it.
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    // Runs are known by their full name, or by the name they were registered with alone (where
+    // the options added to the full name would only get in the way).
+    enum class Key { FullName, FunctionName };
+
+    // Colours only on a terminal, as the library's own reporter does by default.
+    explicit RatioReporter(Key key = Key::FullName)
+        : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Color : OO_None), key_(key) {}
+
+    void ReportRuns(const std::vector<Run>& reports) override {
+        ConsoleReporter::ReportRuns(reports);
+        for (const Run& run : reports) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
+                const std::string name =
+                    key_ == Key::FullName ? run.benchmark_name() : run.run_name.function_name;
+                seconds_[name] = run.real_accumulated_time / double(run.iterations);
+            }
+        }
+    }
+
+    // Seconds per iteration of the named run; none when it did not run or failed.
+    [[nodiscard]] std::optional<double> seconds(const std::string& name) const {
+        const auto found = seconds_.find(name);
+        if (found == seconds_.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+
+    // Two runs side by side; none unless both ran and the second took time.
+    struct Ratio {
+        double first = 0;
+        double second = 0;
+        [[nodiscard]] double value() const { return first / second; }
+    };
+    [[nodiscard]] std::optional<Ratio> ratio(const std::string& first,
+                                             const std::string& second) const {
+        const std::optional<double> a = seconds(first);
+        const std::optional<double> b = seconds(second);
+        if (!a || !b || *b <= 0) {
+            return std::nullopt;
+        }
+        return Ratio{*a, *b};
+    }
+
+private:
+    Key key_ = Key::FullName;
+    std::map<std::string, double> seconds_;
+};
+
+} // namespace qvbench
