@@ -17,10 +17,9 @@
 #include "core/api/Setting.h"
 #include "core/api/Subscriptions.h"
 #include "core/api/UnreadCountKeeper.h"
-#include "core/connection/OutgoingMessageQueue.h"
+#include "core/client/OutgoingMessageQueue.h"
+#include "core/client/VexilonClient.h"
 #include "core/connection/ServerList.h"
-#include "core/connection/VexilonClient.h"
-#include "core/connection/tests/ChatServerProcess.h"
 #include "core/libcommon/Md5.h"
 #include "core/quorvane/ConversationDatabase.h"
 #include "core/quorvane/ConversationStore.h"
@@ -29,6 +28,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/QtMainQueue.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/e2e/ChatServerProcess.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,0 +1,172 @@
+// The client commands under "Connection/": the session's end, the server clock, message
+// history, balance, adverts, location reports, avatars, map tiles and profile updates.
+
+#include "core/api/ApiContacts.h"
+#include "core/api/ApiGroups.h"
+#include "core/api/Contact.h"
+#include "core/api/DataMapHandle.h"
+#include "core/api/Group.h"
+#include "core/api/Records.h"
+#include "core/client/AvatarManager.h"
+#include "core/client/ConnectionAPI.h"
+#include "core/client/PendingRequestKinds.h"
+#include "core/client/PendingRequests.h"
+#include "core/client/VexilonClient.h"
+#include "support/logging/VxLog.h"
+
+#include <charconv>
+#include <cinttypes>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace {
+
+VexilonClient& Client() {
+    return *VexilonClient::Instance();
+}
+
+void AppendInt(std::string& text, long long value) {
+    char digits[24] = {};
+    const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), value);
+    (void)error;
+    text.append(digits, end);
+}
+
+// The map's binary form as the body of an untracked packet; nothing for a null handle or
+// a map that serialises to nothing.
+void SendMapPacket(const char* command, const DataMapHandle* map) {
+    const std::uint32_t size = DataMap_Serialise(map, nullptr, 0);
+    if (size == 0) {
+        return;
+    }
+    fwk::VexilonPacket packet(command);
+    packet.body.resize(size);
+    (void)DataMap_Serialise(map, packet.body.data(), size);
+    VX_LOG(logging::kLogVerbose, "Sending a %s", command);
+    Client().SendPacketWithMesgId(packet);
+}
+
+std::size_t SendLocationReport(const char* command, void* argument) {
+    if (!Client().IsConnected()) {
+        return 0;
+    }
+    SendMapPacket(command, static_cast<const DataMapHandle*>(argument));
+    return 1;
+}
+
+} // namespace
+
+std::size_t ConnectionAPI::SendBye(void* /*context*/, void* argument) {
+    VexilonClient& client = Client();
+    if (argument != nullptr) {
+        client.SetStayConnected(static_cast<int>(*static_cast<const std::uint32_t*>(argument)));
+        client.SignOut();
+    } else {
+        client.SetStayConnected(0);
+        client.Disconnect();
+    }
+    return 1;
+}
+
+std::size_t ConnectionAPI::RequestServerTimeDelta(void* /*context*/, void* argument) {
+    if (argument != nullptr) {
+        *static_cast<std::int32_t*>(argument) =
+            static_cast<std::int32_t>(Client().ServerTimeDelta().Seconds());
+    }
+    return 1;
+}
+
+std::size_t ConnectionAPI::RequestMessageHistory(void* /*context*/, void* argument) {
+    const auto& request = *static_cast<const MessageHistoryRequest*>(argument);
+    fwk::VexilonPacket packet("MESG HIST");
+
+    // Seconds and microseconds as two plain signed 32-bit numbers: 12 s and 5 us are "12.5".
+    std::string from;
+    AppendInt(from, static_cast<std::int32_t>(request.fromTime.seconds));
+    from.push_back('.');
+    AppendInt(from, request.fromTime.microseconds);
+    packet.SetHeader(request.targetIsGroup ? "From-Group" : "From-Private", from);
+
+    std::uint64_t sourceId = 0;
+    if (request.targetIsGroup) {
+        sourceId = static_cast<std::uint64_t>(
+            api::VX_GetGroupId(static_cast<const Q::Group*>(request.hTarget)));
+    } else {
+        sourceId = static_cast<std::uint64_t>(
+            api::VX_GetContactId(static_cast<const Q::Contact*>(request.hTarget)));
+    }
+    packet.SetHeaderInt64("Source-Id", sourceId);
+    packet.SetHeaderInt("Count", request.count);
+    if (request.skip != 0) {
+        packet.SetHeaderInt("Skip", request.skip);
+    }
+
+    (void)Client().Pending().Send(counted_request(
+        new PendingRequests::PendingRequest_MesgHist(packet, request.callback, request.context)));
+    VX_LOG(logging::kLogVerbose,
+           "Requested message history:\ncount: %d\nhTarget: %p\ntargetIsGroup: %d\nfromTime: "
+           "%" PRId64 "\nincludeSelf: %d",
+           request.count, static_cast<const void*>(request.hTarget), request.targetIsGroup ? 1 : 0,
+           request.fromTime.seconds, request.includeSelf ? 1 : 0);
+    return 1;
+}
+
+std::size_t ConnectionAPI::SendBalanceQuery(void* /*context*/, void* /*argument*/) {
+    fwk::VexilonPacket packet("BALANCE QUERY");
+    VX_LOG(logging::kLogVerbose, "Sending BALANCE QUERY");
+    Client().SendPacketWithMesgId(packet);
+    return 1;
+}
+
+std::size_t ConnectionAPI::SendAdAction(void* /*context*/, void* argument) {
+    const auto* action = static_cast<const AdAction*>(argument);
+    if (action == nullptr || action->impressionId == nullptr) {
+        return 0;
+    }
+    fwk::VexilonPacket packet("AD_ACTION");
+    packet.SetHeader("IMP-ID", action->impressionId);
+    VX_LOG(logging::kLogVerbose, "Sending AD_ACTION %s", action->impressionId);
+    Client().SendPacketWithMesgId(packet);
+    return 1;
+}
+
+std::size_t ConnectionAPI::SendPLSSubmit(void* /*context*/, void* argument) {
+    return SendLocationReport("PLS SUBMIT", argument);
+}
+
+std::size_t ConnectionAPI::SendPLSLoc(void* /*context*/, void* argument) {
+    return SendLocationReport("PLS LOC", argument);
+}
+
+std::size_t ConnectionAPI::GetQuorvaneAvatar(void* /*context*/, void* argument) {
+    if (argument == nullptr) {
+        return 0;
+    }
+    const auto& request = *static_cast<const AvatarFetchRequest*>(argument);
+    // The picture reaches the subject through the cache; nobody waits for this request.
+    (void)AvatarManager::Instance()->RequestQuorvaneAvatar(request.contactable,
+                                                           std::to_string(request.avatarId).c_str(),
+                                                           request.size, nullptr, nullptr);
+    return 1;
+}
+
+std::size_t ConnectionAPI::GetTile(void* /*context*/, void* argument) {
+    const auto& request = *static_cast<const TileRequest*>(argument);
+    fwk::VexilonPacket packet("TILE");
+    packet.SetHeaderInt("x", request.x);
+    packet.SetHeaderInt("y", request.y);
+    packet.SetHeaderInt("z", request.z);
+    // The key is the caller's own fixed-size text; it may lack its terminator.
+    const std::string key(request.key, strnlen(request.key, sizeof request.key));
+    VX_LOG(logging::kLogVerbose, "Requesting a TILE: %s", key.c_str());
+    (void)Client().Pending().Send(counted_request(new PendingRequests::PendingRequestWithCallback(
+        packet, request.callback, request.context)));
+    return 1;
+}
+
+std::size_t ConnectionAPI::SendSubProfileUpdatePacket(void* /*context*/, void* argument) {
+    // Written whatever the connection's state: the writer keeps or drops it.
+    SendMapPacket("SUB PROFILE UPDATE", static_cast<const DataMapHandle*>(argument));
+    return 1;
+}

@@ -1,0 +1,248 @@
+// Keep-alive, reconnect and session resume.
+#include "core/api/ApiContacts.h"
+#include "core/api/ApiEvents.h"
+#include "core/api/ApiGroups.h"
+#include "core/api/ApiServices.h"
+#include "core/api/ApiSettings.h"
+#include "core/api/Group.h"
+#include "core/api/Records.h"
+#include "core/client/AwaitingContactRequests.h"
+#include "core/client/IncomingMessageSet.h"
+#include "core/client/PendingRequests.h"
+#include "core/client/Registration.h"
+#include "core/client/VexilonClient.h"
+#include "core/connection/ServerList.h"
+#include "support/logging/VxLog.h"
+
+#include <algorithm>
+
+int VexilonClient::AdaptivePingInterval(std::int64_t idleSeconds) {
+    return static_cast<int>(std::clamp<std::int64_t>(idleSeconds / 3, kMinPowerSavePingInterval,
+                                                     kMaxPowerSavePingInterval));
+}
+
+int VexilonClient::NextReconnectDelay(int previous, bool powerSave) {
+    if (!powerSave || previous <= 4) {
+        return kReconnectDelay;
+    }
+    return std::min(previous * 2, kMaxReconnectDelay);
+}
+
+void VexilonClient::PacketArrived() {
+    nextPingTime_ = fwk::Time(0);
+    deadLinkDeadline_ = fwk::Time(fwk::Time(), pingInterval_ + kPingGrace);
+}
+
+void VexilonClient::OnTimer() {
+    VX_LOG(logging::kLogVerbose, "VexilonClient::OnTimer");
+    const fwk::Time now;
+    const fwk::Time unset(0);
+
+    if (!IsConnected() && GetConnectionState() == kReconnectPending) {
+        if (now >= reconnectTime_) {
+            VX_LOG(logging::kLogVerbose, "Attempting automatic reconnect");
+            Stop();
+            connect();
+        }
+        return;
+    }
+
+    const bool pingDue = (nextPingTime_ != unset && now >= nextPingTime_) || ackDue_;
+    if (pingDue) {
+        const bool powerSave = api::VX_GetSettingInt("advanced.powersave", 0) > 0;
+        if (powerSave) {
+            const std::int64_t idle = now.Seconds() - lastMessageTime_.Seconds();
+            pingInterval_ = AdaptivePingInterval(idle);
+            VX_LOG(logging::kLogVerbose, "Idle time has been %ld\nAdaptive ping interval: %d",
+                   static_cast<long>(idle), pingInterval_);
+        }
+        nextPingTime_ = unset;
+        deadLinkDeadline_ = fwk::Time(now, pingInterval_ + kPingGrace);
+        RestartTimer(pingInterval_ * 1000 + kPingGrace * 1000);
+        if (ackDue_) {
+            VX_LOG(logging::kLogVerbose,
+                   "Pinging to ACK packets up to PS %d\nWe'll expect a response before %ld",
+                   static_cast<int>(packetsReceived),
+                   static_cast<long>(deadLinkDeadline_.Seconds()));
+            ackDue_ = false;
+        } else {
+            VX_LOG(logging::kLogVerbose,
+                   "It's %ld! Time for us to send a ping.\nWe'll expect a response before %ld",
+                   static_cast<long>(now.Seconds()),
+                   static_cast<long>(deadLinkDeadline_.Seconds()));
+        }
+        SendPacket_Ping(powerSave ? pingInterval_ : 0, 0);
+    } else if (nextPingTime_ != unset) {
+        RestartTimer(static_cast<int>(nextPingTime_.Seconds() - now.Seconds() + 1) * 1000);
+    }
+
+    if (deadLinkDeadline_ != unset && now >= deadLinkDeadline_) {
+        VX_LOG(logging::kLogVerbose,
+               "Oh dear! We were expecting a ping before %ld\nIt's now %ld. Looks like our link "
+               "is dead.",
+               static_cast<long>(deadLinkDeadline_.Seconds()), static_cast<long>(now.Seconds()));
+        Stop();
+        fwk::Connection::Disconnect();
+    }
+}
+
+void VexilonClient::SendPacket_Ping(int interval, int collate) {
+    fwk::VexilonPacket packet("P");
+    packet.SetHeaderInt64("PS", packetsReceived);
+    if (interval != 0) {
+        packet.SetHeaderInt("I", interval);
+    }
+    if (collate != 0) {
+        packet.SetHeaderInt("Collate-Interval", collate);
+    }
+    acknowledgedSequence_ = packetsReceived;
+    writePacket(packet);
+}
+
+void VexilonClient::setCollationInterval(int interval) {
+    nextPingTime_ = fwk::Time(0);
+    deadLinkDeadline_ = fwk::Time(fwk::Time(), pingInterval_ + kPingGrace);
+    RestartTimer(pingInterval_ * 1000 + kPingGrace * 1000);
+    if (interval == 0) {
+        VX_LOG(logging::kLogVerbose, "Ping sent to set default collation interval %d",
+               kDefaultCollationInterval);
+        SendPacket_Ping(0, kDefaultCollationInterval);
+    } else {
+        VX_LOG(logging::kLogVerbose, "Ping sent to set collation interval %d", interval);
+        SendPacket_Ping(0, interval);
+    }
+}
+
+void VexilonClient::SendPacket_Bye() {
+    VX_LOG(logging::kLogVerbose, "Sending BYE %d", stayConnectedSeconds_);
+    fwk::VexilonPacket packet("BYE");
+    packet.SetHeaderInt64("PS", packetsReceived);
+    acknowledgedSequence_ = packetsReceived;
+    if (stayConnectedSeconds_ != 0) {
+        packet.SetHeaderInt("Stay-Connected", stayConnectedSeconds_);
+    }
+    writePacket(packet);
+}
+
+void VexilonClient::SignOut() {
+    if (IsConnected()) {
+        SendPacket_Bye();
+        Stop();
+        fwk::Connection::Disconnect();
+        if (stayConnectedSeconds_ != 0) {
+            reconnectKeyExpiry_ = fwk::Time(fwk::Time(), stayConnectedSeconds_);
+        } else {
+            reconnectKey_.clear();
+        }
+    } else if (GetConnectionState() == kConnecting) {
+        Stop();
+        fwk::Connection::Disconnect();
+    }
+}
+
+void VexilonClient::Disconnect() {
+    Stop();
+    fwk::Connection::Disconnect();
+}
+
+void VexilonClient::ScheduleReconnect() {
+    VX_LOG(logging::kLogVerbose, "We will shortly try to automatically reconnect...");
+    SetConnectionState(kReconnectPending);
+    reconnectDelay_ =
+        NextReconnectDelay(reconnectDelay_, api::VX_GetSettingInt("advanced.powersave", 0) != 0);
+    reconnectTime_ = fwk::Time(fwk::Time(), reconnectDelay_);
+    RestartTimer(reconnectDelay_ * 1000);
+}
+
+void VexilonClient::OnClosed() {
+    const int previous = GetConnectionState();
+    VexilonConnection::OnClosed();
+    SetConnectionState(kOffline);
+    Stop();
+
+    // A redirect target that cannot be reached is given up at once, so the fail-over goes on
+    // through the server list instead of dialling the dead host again and again.
+    bool redirectTargetFailed = false;
+    if (previous == kConnecting && redirectCount_ != 0) {
+        VX_LOG(logging::kLogWarning, "The redirect target %s could not be reached",
+               ServerList::Instance()->CurrentHost().c_str());
+        redirectCount_ = 0;
+        redirectTargetFailed = true;
+    }
+
+    if (registrationPending_ && previous != kRegistering) {
+        if (redirectTargetFailed || !ServerList::Instance()->ConnectionFailed()) {
+            ScheduleReconnect();
+        } else {
+            VX_LOG(logging::kLogError, "No server could be reached for the registration");
+            // Finish reports code 3 to the sign-up and clears the pending flag.
+            Registration::Instance()->Finish(Registration::kFailed, nullptr, 0);
+        }
+        return;
+    }
+
+    VX_SERVICEDATA record{};
+    api::VX_GetServiceInfo(service_, &record);
+    const fwk::Time now;
+    if (record.nDesiredOnlineStatus != 0 && !registrationPending_) {
+        ScheduleReconnect();
+        if ((reconnectKey_.empty() && redirectCount_ == 0) || redirectTargetFailed) {
+            ServerList::Instance()->ConnectionFailed();
+        }
+        if (record.nOnlineStatus != 0) {
+            wasOnline_ = true;
+            if (previous == kConnected) {
+                reconnectKeyExpiry_ = fwk::Time(now, kKeptSessionTime + stayConnectedSeconds_);
+            }
+        }
+    } else {
+        wasOnline_ = false;
+    }
+
+    const bool keepSession =
+        record.nDesiredOnlineStatus != 0 && !reconnectKey_.empty() && now <= reconnectKeyExpiry_;
+    if (!keepSession) {
+        OnSessionEnded();
+    }
+}
+
+void VexilonClient::OnSessionEnded() {
+    api::VX_EmitEvent("Connection/SessionEnded", nullptr);
+    VX_LOG(logging::kLogVerbose, "OnSessionEnded() : Cleanup of session data.");
+    pingInterval_ = kDefaultPingInterval;
+
+    VX_SERVICEDATA offline{};
+    offline.uFlags = VX_SERVICEDATA::kOnlineStatus;
+    offline.nOnlineStatus = 0;
+    api::VX_UpdateService(service_, &offline);
+
+    VX_CONTACTDATA unreported{};
+    unreported.uFlags = VX_CONTACTDATA::kOnlineStatus;
+    unreported.nOnlineStatus = 100;
+    for (const auto& [id, contact] : contacts_) {
+        api::VX_UpdateContact(contact, &unreported, false);
+    }
+
+    // The next first profile deletes the groups it does not list.
+    VX_GROUPDATA unlisted{};
+    unlisted.uFlags = VX_GROUPDATA::kState;
+    unlisted.nState = 100;
+    long long groupId = 0;
+    for (bool more = api::VX_GetFirstGroupId(&groupId); more;
+         more = (groupId = api::VX_GetNextGroupId(groupId)) != 0) {
+        if (Q::Group* group = api::VX_GetGroup(groupId, false)) {
+            api::VX_UpdateGroup(group, &unlisted);
+            api::VX_ReleaseGroup(group);
+        }
+    }
+
+    partialMessages_->FailAll();
+    pendingRequests_->Clear();
+    awaitingContacts_->Clear();
+    blockedIds_.clear();
+    addOns_.clear();
+
+    packetsReceived = 0;
+    acknowledgedSequence_ = 0;
+    reconnectKey_.clear();
+}

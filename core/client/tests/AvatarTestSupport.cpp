@@ -1,0 +1,40 @@
+#include "core/client/tests/AvatarTestSupport.h"
+
+#include "core/api/ApiServices.h"
+#include "core/api/Records.h"
+#include "core/client/AvatarManager.h"
+#include "platform/foundation/Paths.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace avatartest {
+
+AvatarFixture::AvatarFixture() {
+    platform::Paths::SetRootOverride(root_.path());
+    host_.service = api::VX_GetMyService();
+    VX_SERVICEDATA account;
+    account.uFlags = VX_SERVICEDATA::kUserName;
+    account.szUserName = "alice@example.com";
+    api::VX_UpdateService(host_.service, &account);
+}
+
+AvatarFixture::~AvatarFixture() {
+    AvatarManager::DestroyInstance();
+    api::VX_ReleaseService(host_.service);
+    platform::Paths::SetRootOverride({});
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored);
+}
+
+} // namespace avatartest

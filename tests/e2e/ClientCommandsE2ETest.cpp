@@ -1,0 +1,109 @@
+#include "core/api/ApiFunctions.h"
+#include "core/api/DataMapHandle.h"
+#include "core/api/FunctionNames.h"
+#include "core/client/AwaitingContactRequests.h"
+#include "core/client/ConnectionAPI.h"
+#include "core/client/VexilonClient.h"
+#include "tests/e2e/ChatServerProcess.h"
+#include "tests/e2e/SignedInClient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+using connectiontest::ChatServerProcess;
+
+// Client commands against the test chat server over a real socket, signed in as alice.
+class ClientCommandsE2E : public connectiontest::SignedInClient {
+protected:
+    void SetUp() override {
+        SignedInClient::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
+        ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
+        ok(server.command("ACCOUNT carol pw id=2003 nick=Carol"));
+    }
+    void TearDown() override {
+        ConnectionAPI::DestroyInstance();
+        SignedInClient::TearDown();
+    }
+
+    // The stored account signs in as the client is made; the link comes up only as the
+    // main queue runs.
+    void startClient() override {
+        storeCredentials("alice", "secret");
+        SignedInClient::startClient();
+        (void)ConnectionAPI::Instance();
+    }
+
+    static std::size_t CallService(const char* command, void* argument) {
+        const std::string name =
+            api::ServiceFunctionName(VexilonClient::Instance()->MyService(), command);
+        return api::VX_CallFunction(name.c_str(), argument);
+    }
+
+    bool pumpUntilCodes(std::size_t count) {
+        return main_.pumpUntil([&] { return codes_.size() >= count; }, std::chrono::seconds(20));
+    }
+
+    static void Record(void* context, long long* code) {
+        static_cast<ClientCommandsE2E*>(context)->codes_.push_back(*code);
+    }
+
+    std::vector<long long> codes_;
+};
+
+TEST_F(ClientCommandsE2E, AddingAContactIsAnsweredAndTheRequestWaitsForTheOtherUser) {
+    ASSERT_TRUE(signIn());
+    ConnectionAPI::AddContactRequest byName{40, "bob", "Hello there", &Record, this};
+    EXPECT_EQ(CallService("AddContact", &byName), 1u);
+    ConnectionAPI::AddContactRequest unknown{40, "nobody", "", &Record, this};
+    EXPECT_EQ(CallService("AddContact", &unknown), 1u);
+    ASSERT_TRUE(pumpUntilCodes(2));
+    EXPECT_EQ(codes_, (std::vector<long long>{0, 1}));
+    EXPECT_EQ(ok(server.command("ASKED bob")), "alice:Hello\\x20there");
+}
+
+TEST_F(ClientCommandsE2E, AcceptingAWaitingRequestPutsBothOnTheirLists) {
+    ok(server.command("ASKCONTACT carol alice let\\x20me\\x20in"));
+    ASSERT_TRUE(signIn());
+    AwaitingContactRequests& awaiting = VexilonClient::Instance()->AwaitingContacts();
+    ASSERT_TRUE(main_.pumpUntil([&] { return awaiting.requests().count(2003) == 1; },
+                                std::chrono::seconds(20)));
+
+    ConnectionAPI::AcceptContactRequest accept{2003, true};
+    EXPECT_EQ(CallService("AcceptContact", &accept), 1u);
+    EXPECT_TRUE(
+        main_.pumpUntil([&] { return awaiting.requests().empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(ok(server.command("CONTACTS alice")), "carol");
+    EXPECT_EQ(ok(server.command("ASKED alice")), "");
+}
+
+TEST_F(ClientCommandsE2E, LocationReportGoesOutOnlyOverALink) {
+    DataMapHandle* const report = DataMap_Create();
+    DataMap_SetString(report, "lat", "1.5");
+    startClient();
+    EXPECT_EQ(VexilonClient::GetConnectionState(), 30);
+    EXPECT_EQ(api::VX_CallFunction("Connection/PLSLoc", report), 0u);
+
+    ASSERT_TRUE(signIn());
+    EXPECT_EQ(api::VX_CallFunction("Connection/PLSLoc", report), 1u);
+    DataMap_Release(report);
+    const std::string received = ok(server.command("EXPECT 20000 PLS LOC"));
+    const std::string text = ChatServerProcess::unescape(received.substr(received.find(' ') + 1));
+    fwk::VexilonPacket packet;
+    ASSERT_EQ(packet.Parse(text, false), 0) << text;
+    EXPECT_EQ(packet.command, "PLS LOC");
+    EXPECT_EQ(packet.body, std::string("lat\0\0\x03"
+                                       "1.5",
+                                       9));
+    EXPECT_NE(packet.GetHeaderInt64("Mesg-Id"), 0u);
+}
+
+} // namespace
