@@ -1,0 +1,1 @@
+// The application's English text table.

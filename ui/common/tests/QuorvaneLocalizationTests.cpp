@@ -1,0 +1,3 @@
+#include "ui/common/QuorvaneLocalization.h"
+
+#include <gtest/gtest.h>
