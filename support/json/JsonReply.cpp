@@ -4,6 +4,7 @@
 #include <json/writer.h>
 
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <memory>
 
@@ -91,7 +92,16 @@ bool Parse(std::string_view text, Json::Value& root, std::string& error) {
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     root = Json::Value();
     error.clear();
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &error)) {
+    bool parsed = false;
+    try {
+        parsed = reader->parse(text.data(), text.data() + text.size(), &root, &error);
+    } catch (const std::exception& failure) {
+        // jsoncpp throws rather than reports for some inputs (nesting past its stack limit);
+        // to the caller that is one more text that is not a JSON document.
+        error = failure.what();
+        parsed = false;
+    }
+    if (!parsed) {
         root = Json::Value();
         if (error.empty()) {
             error = "JSON parse error";

@@ -24,7 +24,8 @@
 namespace json {
 
 // Parses `text` into `root`. Returns false, with `error` holding the parser's formatted
-// messages, when the text is not a JSON document; `root` is then null.
+// messages, when the text is not a JSON document; `root` is then null. Never throws: what
+// jsoncpp throws (nesting deeper than it allows) is reported as a parse failure.
 [[nodiscard]] bool Parse(std::string_view text, Json::Value& root, std::string& error);
 
 [[nodiscard]] bool IsObject(const Json::Value& value);

@@ -36,6 +36,23 @@ TEST(JsonReplyParse, FailureCarriesTheParserMessageAndLeavesNull) {
     EXPECT_FALSE(error.empty());
 }
 
+TEST(JsonReplyParse, NestingPastTheParserLimitIsAFailureNotAnException) {
+    // jsoncpp gives up past its stack limit by throwing; a peer's text must not reach that.
+    for (const std::string& deep :
+         {std::string(100000, '['), std::string(5000, '[') + std::string(5000, ']'),
+          "[{\"name\":" + std::string(20000, '[')}) {
+        Json::Value root = Json::Value(5);
+        std::string error;
+        EXPECT_FALSE(json::Parse(deep, root, error));
+        EXPECT_TRUE(root.isNull());
+        EXPECT_FALSE(error.empty());
+        const json::ApiReply reply = json::ReadApiReply(deep);
+        EXPECT_FALSE(reply.wellFormed);
+        EXPECT_EQ(reply.name, "error");
+        EXPECT_FALSE(reply.parseError.empty());
+    }
+}
+
 TEST(JsonReplyTypes, NullIsNeitherObjectNorArray) {
     const Json::Value null;
     EXPECT_FALSE(json::IsObject(null));

@@ -1,0 +1,122 @@
+#include "support/json/JSONDictionary.h"
+
+#include "support/json/JSONValue.h"
+
+#include <bit>
+#include <functional>
+
+namespace json {
+
+namespace {
+
+// Up to this many members a search compares keys one by one, which is faster than hashing
+// for the small objects that replies are made of.
+constexpr std::size_t kLinearSearchLimit = 12;
+
+std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+} // namespace
+
+JSONDictionary::JSONDictionary() noexcept = default;
+JSONDictionary::~JSONDictionary() = default;
+JSONDictionary::JSONDictionary(JSONDictionary&& other) noexcept = default;
+JSONDictionary& JSONDictionary::operator=(JSONDictionary&& other) noexcept = default;
+
+JSONDictionary::JSONDictionary(const JSONDictionary& other) : entries_(other.entries_) {
+    if (other.index_) {
+        index_ = std::make_unique<std::vector<std::size_t>>(*other.index_);
+    }
+}
+
+JSONDictionary& JSONDictionary::operator=(const JSONDictionary& other) {
+    if (this != &other) {
+        JSONDictionary copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+const JSONValue* JSONDictionary::find(std::string_view key) const {
+    const std::size_t at = indexOf(key);
+    return at == kNone ? nullptr : &entries_[at].second;
+}
+
+JSONValue* JSONDictionary::find(std::string_view key) {
+    const std::size_t at = indexOf(key);
+    return at == kNone ? nullptr : &entries_[at].second;
+}
+
+bool JSONDictionary::set(std::string key, JSONValue value) {
+    const std::size_t at = indexOf(key);
+    if (at != kNone) {
+        entries_[at].second = std::move(value);
+        return false;
+    }
+    entries_.emplace_back(std::move(key), std::move(value));
+    if (index_) {
+        // Keep the table at most half full.
+        if (entries_.size() * 2 > index_->size()) {
+            rebuildIndex();
+        } else {
+            insertIntoIndex(entries_.size() - 1);
+        }
+    } else if (entries_.size() > kLinearSearchLimit) {
+        rebuildIndex();
+    }
+    return true;
+}
+
+std::size_t JSONDictionary::indexOf(std::string_view key) const {
+    if (!index_) {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i].first == key) {
+                return i;
+            }
+        }
+        return kNone;
+    }
+    const std::vector<std::size_t>& slots = *index_;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t slot = hashOf(key) & mask;; slot = (slot + 1) & mask) {
+        const std::size_t entry = slots[slot];
+        if (entry == 0) {
+            return kNone;
+        }
+        if (entries_[entry - 1].first == key) {
+            return entry - 1;
+        }
+    }
+}
+
+void JSONDictionary::rebuildIndex() {
+    const std::size_t capacity = std::bit_ceil(entries_.size() * 4);
+    index_ = std::make_unique<std::vector<std::size_t>>(capacity, 0);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        insertIntoIndex(i);
+    }
+}
+
+void JSONDictionary::insertIntoIndex(std::size_t entry) {
+    std::vector<std::size_t>& slots = *index_;
+    const std::size_t mask = slots.size() - 1;
+    std::size_t slot = hashOf(entries_[entry].first) & mask;
+    while (slots[slot] != 0) {
+        slot = (slot + 1) & mask;
+    }
+    slots[slot] = entry + 1;
+}
+
+bool operator==(const JSONDictionary& a, const JSONDictionary& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (const auto& [key, value] : a) {
+        const JSONValue* other = b.find(key);
+        if (other == nullptr || !(*other == value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace json
