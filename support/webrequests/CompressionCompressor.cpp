@@ -122,7 +122,7 @@ std::optional<Bytes> WRDataCompressor::compressData(std::span<const std::uint8_t
 
 bool WRDataCompressor::compressDataFromFile(const std::string& sourcePath,
                                             const std::string& destinationPath, WRError* error) {
-    fileio::ScopedFd destination = fileio::createOrTruncate(destinationPath);
+    fileio::ScopedFd destination = fileio::createOrTruncate(destinationPath, sourcePath);
     if (!destination.valid()) {
         setError(error, compressionError("Compression of " + sourcePath +
                                          " failed because we were to create a file at " +

@@ -135,7 +135,7 @@ std::optional<Bytes> WRDataDecompressor::uncompressData(std::span<const std::uin
 bool WRDataDecompressor::uncompressDataFromFile(const std::string& sourcePath,
                                                 const std::string& destinationPath,
                                                 WRError* error) {
-    fileio::ScopedFd destination = fileio::createOrTruncate(destinationPath);
+    fileio::ScopedFd destination = fileio::createOrTruncate(destinationPath, sourcePath);
     if (!destination.valid()) {
         setError(error, compressionError("Decompression of " + sourcePath +
                                          " failed because we were to create a file at " +

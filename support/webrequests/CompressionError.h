@@ -15,7 +15,7 @@ struct WRError {
 };
 
 inline constexpr const char* kWRHTTPRequestErrorDomain = "WRHTTPRequestErrorDomain";
-inline constexpr const char* kWRPosixErrorDomain = "NSPOSIXErrorDomain";
+inline constexpr const char* kWRPosixErrorDomain = "PosixErrorDomain";
 
 // The request class's code for a failed compression or decompression.
 inline constexpr long long kWRCompressionErrorCode = 11;

@@ -20,7 +20,14 @@ bool ScopedFd::close() {
     return ::close(fd) == 0;
 }
 
-ScopedFd createOrTruncate(const std::string& path) {
+ScopedFd createOrTruncate(const std::string& path, const std::string& keep) {
+    struct stat target {};
+    struct stat kept {};
+    if (::stat(path.c_str(), &target) == 0 && ::stat(keep.c_str(), &kept) == 0 &&
+        target.st_dev == kept.st_dev && target.st_ino == kept.st_ino) {
+        errno = EINVAL;
+        return ScopedFd();
+    }
     return ScopedFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
 }
 

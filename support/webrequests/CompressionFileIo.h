@@ -26,8 +26,9 @@ private:
     int fd_ = -1;
 };
 
-// Creates the file or empties it; an invalid holder (errno set) on failure.
-[[nodiscard]] ScopedFd createOrTruncate(const std::string& path);
+// Creates the file or empties it; an invalid holder (errno set) on failure. Refused (EINVAL)
+// when the file is the one at `keep`: emptying it would lose the data about to be read.
+[[nodiscard]] ScopedFd createOrTruncate(const std::string& path, const std::string& keep);
 
 // Opens the file for reading; an invalid holder (errno set) on failure.
 [[nodiscard]] ScopedFd openForReading(const std::string& path);

@@ -300,6 +300,18 @@ TEST_F(CompressionFileTest, UncreatableDestinationFails) {
                                      " failed because we were to create a file at " + nowhere);
 }
 
+TEST_F(CompressionFileTest, SourceIsNeverItsOwnDestination) {
+    const Bytes data = mixedBytes(1000);
+    writeFile(path("plain"), data);
+    std::filesystem::create_symlink(path("plain"), path("link"));
+    WRError error;
+    EXPECT_FALSE(WRDataCompressor::compressDataFromFile(path("plain"), path("link"), &error));
+    EXPECT_EQ(error.description, "Compression of " + path("plain") +
+                                     " failed because we were to create a file at " + path("link"));
+    EXPECT_FALSE(WRDataDecompressor::uncompressDataFromFile(path("plain"), path("plain"), &error));
+    EXPECT_EQ(readFile(path("plain")), data);
+}
+
 TEST_F(CompressionFileTest, UnreadableSourceCarriesTheSystemError) {
     // A folder exists but cannot be read as a file.
     std::filesystem::create_directory(path("folder"));
