@@ -16,7 +16,9 @@ constexpr std::int64_t kMaxPlainZeros = 40;
 // double or a display can show, and the arithmetic below stays clear of overflow.
 constexpr std::int64_t kExponentClamp = 1'000'000'000;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::int32_t clampToInt32(std::int64_t value) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(
@@ -141,9 +143,8 @@ double JSONDecimal::toDouble() const {
     double value = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error == std::errc::result_out_of_range) {
-        const bool large = static_cast<std::int64_t>(exponent_) +
-                               static_cast<std::int64_t>(digits_.size()) >
-                           0;
+        const bool large =
+            static_cast<std::int64_t>(exponent_) + static_cast<std::int64_t>(digits_.size()) > 0;
         value = large ? std::numeric_limits<double>::infinity() : 0.0;
         return negative_ ? -value : value;
     }

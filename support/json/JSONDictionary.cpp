@@ -13,7 +13,9 @@ namespace {
 // for the small objects that replies are made of.
 constexpr std::size_t kLinearSearchLimit = 12;
 
-std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+std::size_t hashOf(std::string_view key) {
+    return std::hash<std::string_view>{}(key);
+}
 
 } // namespace
 

@@ -37,7 +37,9 @@ std::optional<double> JSONValue::numberAsDouble() const noexcept {
     }
 }
 
-bool operator==(const JSONValue& a, const JSONValue& b) { return a.value_ == b.value_; }
+bool operator==(const JSONValue& a, const JSONValue& b) {
+    return a.value_ == b.value_;
+}
 
 std::string_view kindName(JSONValue::Kind kind) noexcept {
     switch (kind) {

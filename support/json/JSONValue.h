@@ -50,8 +50,8 @@ public:
     JSONValue(std::nullptr_t) noexcept {}
     JSONValue(bool value) noexcept : value_(std::in_place_type<bool>, value) {}
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    JSONValue(T value) noexcept {
+    requires(!std::same_as<T, bool>) JSONValue(T value)
+    noexcept {
         if constexpr (std::signed_integral<T>) {
             value_.emplace<std::int64_t>(value);
         } else {
@@ -59,13 +59,16 @@ public:
         }
     }
     JSONValue(double value) noexcept : value_(std::in_place_type<double>, value) {}
-    JSONValue(JSONDecimal value) noexcept : value_(std::in_place_type<JSONDecimal>, std::move(value)) {}
-    JSONValue(std::string value) noexcept : value_(std::in_place_type<std::string>, std::move(value)) {}
+    JSONValue(JSONDecimal value) noexcept
+        : value_(std::in_place_type<JSONDecimal>, std::move(value)) {}
+    JSONValue(std::string value) noexcept
+        : value_(std::in_place_type<std::string>, std::move(value)) {}
     JSONValue(std::string_view value) : value_(std::in_place_type<std::string>, value) {}
     JSONValue(const char* value) : value_(std::in_place_type<std::string>, value) {}
     JSONValue(JSONData value) noexcept : value_(std::in_place_type<JSONData>, std::move(value)) {}
     JSONValue(JSONArray value) noexcept : value_(std::in_place_type<JSONArray>, std::move(value)) {}
-    JSONValue(JSONDictionary value) noexcept : value_(std::in_place_type<JSONDictionary>, std::move(value)) {}
+    JSONValue(JSONDictionary value) noexcept
+        : value_(std::in_place_type<JSONDictionary>, std::move(value)) {}
     JSONValue(std::shared_ptr<const JSONForeignObject> value) noexcept
         : value_(std::in_place_type<std::shared_ptr<const JSONForeignObject>>, std::move(value)) {}
 

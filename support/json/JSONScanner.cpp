@@ -1,0 +1,473 @@
+#include "support/json/JSONScanner.h"
+
+#include <bit>
+#include <cstring>
+
+namespace json {
+
+namespace {
+
+using Code = JSONScannerErrorCode;
+
+constexpr ByteSet kWhitespace(" \t\n\v\f\r");
+constexpr ByteSet kNumberCharacters("0123456789eE-+.");
+
+inline const unsigned char* skipSpace(const unsigned char* p, const unsigned char* end) {
+    while (p < end && kWhitespace.contains(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+// The first double quote or backslash at or after p, or end. Strings are searched eight
+// bytes at a time: a byte equal to the one sought leaves a zero byte in the exclusive or,
+// and the lowest flagged byte of the zero test is always a true one.
+inline const unsigned char* findQuoteOrBackslash(const unsigned char* p, const unsigned char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+        while (end - p >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p, 8);
+            const std::uint64_t quotes = word ^ (kOnes * '"');
+            const std::uint64_t backslashes = word ^ (kOnes * '\\');
+            const std::uint64_t found = ((quotes - kOnes) & ~quotes & kHighs) |
+                                        ((backslashes - kOnes) & ~backslashes & kHighs);
+            if (found != 0) {
+                return p + (std::countr_zero(found) >> 3);
+            }
+            p += 8;
+        }
+    }
+    while (p < end && *p != '"' && *p != '\\') {
+        ++p;
+    }
+    return p;
+}
+
+int hexValue(unsigned char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// Appends one UTF-16 code unit from a "\u" escape. A low surrogate right after a high one
+// (the string's last code unit) joins it into one character; any other surrogate stays
+// alone in its three-byte form.
+void appendCodeUnit(std::string& out, char32_t unit) {
+    if (unit >= 0xDC00 && unit <= 0xDFFF && out.size() >= 3) {
+        const auto* tail = reinterpret_cast<const unsigned char*>(out.data() + out.size() - 3);
+        if (tail[0] == 0xED && (tail[1] & 0xF0) == 0xA0) {
+            const char32_t high = 0xD000 | ((tail[1] & 0x3Fu) << 6) | (tail[2] & 0x3Fu);
+            out.resize(out.size() - 3);
+            appendUTF8(out, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+            return;
+        }
+    }
+    appendUTF8(out, unit);
+}
+
+// Counts one level of nesting for as long as it lives.
+class DepthGuard {
+public:
+    explicit DepthGuard(std::size_t& depth) : depth_(depth) { ++depth_; }
+    ~DepthGuard() { --depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    std::size_t& depth_;
+};
+
+} // namespace
+
+bool JSONScanner::setData(std::string data, JSONError* error) {
+    if (data.size() < 4) {
+        const bool valid = isValidUTF8(data);
+        DataScanner::setData(std::move(data));
+        validUTF8_ = valid;
+        return true;
+    }
+    const StringEncoding encoding = detectJSONEncoding(data);
+    if (encoding == StringEncoding::UTF8 && isValidUTF8(data)) {
+        setValidatedData(std::move(data));
+        return true;
+    }
+    std::optional<std::string> converted;
+    if (encoding != StringEncoding::UTF8) {
+        converted = convertToUTF8(data, encoding);
+    }
+    if (!converted && allowedEncoding_ != StringEncoding::None) {
+        converted = convertToUTF8(data, allowedEncoding_);
+    }
+    if (!converted) {
+        DataScanner::setData({});
+        fail(Code::CouldNotDecodeData);
+        return report(error);
+    }
+    setValidatedData(std::move(*converted));
+    return true;
+}
+
+bool JSONScanner::fail(JSONScannerErrorCode code) noexcept {
+    failure_ = code;
+    failureAt_ = current_;
+    return false;
+}
+
+bool JSONScanner::report(JSONError* error) {
+    if (error != nullptr) {
+        const unsigned char* position = current_;
+        current_ = failureAt_;
+        *error = makeScannerError(failure_, userInfoForScanLocation());
+        current_ = position;
+    }
+    return false;
+}
+
+bool JSONScanner::scanJSONObject(std::optional<JSONValue>* object, JSONError* error) {
+    depth_ = 0;
+    JSONValue value;
+    bool produced = false;
+    if (!valueInto(value, produced)) {
+        return report(error);
+    }
+    if (object != nullptr) {
+        *object = produced ? std::optional<JSONValue>(std::move(value)) : std::nullopt;
+    }
+    return true;
+}
+
+bool JSONScanner::scanJSONDictionary(JSONDictionary* dictionary, JSONError* error) {
+    depth_ = 0;
+    JSONDictionary result;
+    if (!dictionaryInto(result)) {
+        return report(error);
+    }
+    if (dictionary != nullptr) {
+        *dictionary = std::move(result);
+    }
+    return true;
+}
+
+bool JSONScanner::scanJSONArray(JSONArray* array, JSONError* error) {
+    depth_ = 0;
+    JSONArray result;
+    if (!arrayInto(result)) {
+        return report(error);
+    }
+    if (array != nullptr) {
+        *array = std::move(result);
+    }
+    return true;
+}
+
+bool JSONScanner::scanJSONStringConstant(std::string* string, JSONError* error) {
+    std::string result;
+    if (!stringInto(result)) {
+        return report(error);
+    }
+    if (string != nullptr) {
+        *string = std::move(result);
+    }
+    return true;
+}
+
+bool JSONScanner::scanJSONNumberConstant(JSONValue* number, JSONError* error) {
+    JSONValue result;
+    if (!numberInto(result)) {
+        return report(error);
+    }
+    if (number != nullptr) {
+        *number = std::move(result);
+    }
+    return true;
+}
+
+bool JSONScanner::scanNotQuoteCharactersIntoString(std::string* out) {
+    const unsigned char* stop = findQuoteOrBackslash(current_, end_);
+    if (stop == current_ || !decodes(current_, stop)) {
+        return false;
+    }
+    if (out != nullptr) {
+        out->assign(reinterpret_cast<const char*>(current_),
+                    static_cast<std::size_t>(stop - current_));
+    }
+    current_ = stop;
+    return true;
+}
+
+bool JSONScanner::valueInto(JSONValue& slot, bool& produced) {
+    current_ = skipSpace(current_, end_);
+    produced = true;
+    if (current_ == end_) {
+        return fail(Code::CouldNotScanObject);
+    }
+    auto word = [&](std::string_view text) {
+        if (static_cast<std::size_t>(end_ - current_) >= text.size() &&
+            std::memcmp(current_, text.data(), text.size()) == 0) {
+            current_ += text.size();
+            return true;
+        }
+        return false;
+    };
+    switch (*current_) {
+    case '{':
+        slot = JSONValue(JSONDictionary());
+        return dictionaryInto(*slot.asDictionary());
+    case '[':
+        slot = JSONValue(JSONArray());
+        return arrayInto(*slot.asArray());
+    case '"':
+    case '\'':
+        slot = JSONValue(std::string());
+        return stringInto(*slot.asString());
+    case '-':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+        return numberInto(slot);
+    case 't':
+        produced = word("true");
+        if (produced) {
+            slot = JSONValue(true);
+        }
+        return true;
+    case 'f':
+        produced = word("false");
+        if (produced) {
+            slot = JSONValue(false);
+        }
+        return true;
+    case 'n':
+        produced = word("null") && nullObject_.has_value();
+        if (produced) {
+            slot = *nullObject_;
+        }
+        return true;
+    default:
+        return fail(Code::CouldNotScanObject);
+    }
+}
+
+bool JSONScanner::dictionaryInto(JSONDictionary& dictionary) {
+    const unsigned char* const saved = current_;
+    current_ = skipSpace(current_, end_);
+    if (current_ == end_ || *current_ != '{') {
+        return fail(Code::DictionaryStartCharacterMissing);
+    }
+    auto failAtStart = [&](Code code) {
+        current_ = saved;
+        return fail(code);
+    };
+    if (depth_ >= kMaximumNestingDepth) {
+        return failAtStart(Code::DictionaryValueScanFailed);
+    }
+    const DepthGuard level(depth_);
+    ++current_;
+    for (;;) {
+        current_ = skipSpace(current_, end_);
+        if (current_ < end_ && *current_ == '}') {
+            break;
+        }
+        std::string key;
+        if (!stringInto(key)) {
+            return failAtStart(Code::DictionaryKeyScanFailed);
+        }
+        current_ = skipSpace(current_, end_);
+        if (current_ == end_ || *current_ != ':') {
+            return failAtStart(Code::DictionaryKeyNotTerminated);
+        }
+        ++current_;
+        JSONValue value;
+        bool produced = false;
+        if (!valueInto(value, produced)) {
+            return failAtStart(Code::DictionaryValueScanFailed);
+        }
+        // A value with no object (a dropped null, a word that is none) stores nothing.
+        if (produced) {
+            dictionary.set(std::move(key), std::move(value));
+        }
+        current_ = skipSpace(current_, end_);
+        if (current_ < end_ && *current_ == ',') {
+            ++current_;
+            continue;
+        }
+        if (current_ == end_ || *current_ != '}') {
+            return failAtStart(Code::DictionaryKeyValuePairNoDelimiter);
+        }
+    }
+    if (current_ == end_ || *current_ != '}') {
+        return failAtStart(Code::DictionaryNotTerminated);
+    }
+    ++current_;
+    return true;
+}
+
+bool JSONScanner::arrayInto(JSONArray& array) {
+    const unsigned char* const saved = current_;
+    current_ = skipSpace(current_, end_);
+    if (current_ == end_ || *current_ != '[') {
+        return fail(Code::ArrayStartCharacterMissing);
+    }
+    auto failAtStart = [&](Code code) {
+        current_ = saved;
+        return fail(code);
+    };
+    if (depth_ >= kMaximumNestingDepth) {
+        return failAtStart(Code::ArrayValueScanFailed);
+    }
+    const DepthGuard level(depth_);
+    ++current_;
+    current_ = skipSpace(current_, end_);
+    while (current_ == end_ || *current_ != ']') {
+        JSONValue& slot = array.emplace_back();
+        bool produced = false;
+        if (!valueInto(slot, produced)) {
+            return failAtStart(Code::ArrayValueScanFailed);
+        }
+        if (!produced) {
+            array.pop_back();
+            if (nullObject_) {
+                return fail(Code::ArrayValueIsNull);
+            }
+        }
+        current_ = skipSpace(current_, end_);
+        const bool comma = current_ < end_ && *current_ == ',';
+        if (comma) {
+            ++current_;
+        }
+        current_ = skipSpace(current_, end_);
+        if (!comma) {
+            break;
+        }
+    }
+    if (current_ == end_ || *current_ != ']') {
+        return failAtStart(Code::ArrayNotTerminated);
+    }
+    ++current_;
+    return true;
+}
+
+bool JSONScanner::stringInto(std::string& out) {
+    const unsigned char* const saved = current_;
+    current_ = skipSpace(current_, end_);
+    if (current_ == end_ || *current_ != '"') {
+        current_ = saved;
+        return fail(Code::StringNotStartedWithQuote);
+    }
+    ++current_;
+    // The usual string has no escape: take it in one piece.
+    const unsigned char* stop = findQuoteOrBackslash(current_, end_);
+    if (stop < end_ && *stop == '"' && decodes(current_, stop)) {
+        out.assign(reinterpret_cast<const char*>(current_),
+                   static_cast<std::size_t>(stop - current_));
+        current_ = stop + 1;
+        return true;
+    }
+    out.clear();
+    for (;;) {
+        if (stop > current_) {
+            if (!decodes(current_, stop)) {
+                return fail(Code::StringNotTerminated);
+            }
+            out.append(reinterpret_cast<const char*>(current_),
+                       static_cast<std::size_t>(stop - current_));
+            current_ = stop;
+        }
+        if (current_ == end_) {
+            return fail(Code::StringNotTerminated);
+        }
+        if (*current_ == '"') {
+            ++current_;
+            return true;
+        }
+        // A backslash: the escape is the byte after it.
+        ++current_;
+        const int escape = current_ < end_ ? *current_ : -1;
+        switch (escape) {
+        case '"':
+        case '/':
+        case '\\':
+            out += static_cast<char>(escape);
+            ++current_;
+            break;
+        case 'b':
+            out += '\b';
+            ++current_;
+            break;
+        case 'f':
+            out += '\f';
+            ++current_;
+            break;
+        case 'n':
+            out += '\n';
+            ++current_;
+            break;
+        case 'r':
+            out += '\r';
+            ++current_;
+            break;
+        case 't':
+            out += '\t';
+            ++current_;
+            break;
+        case 'u': {
+            char32_t unit = 0;
+            for (int k = 1; k <= 4; ++k) {
+                const int digit = current_ + k < end_ ? hexValue(current_[k]) : -1;
+                if (digit < 0) {
+                    current_ = saved;
+                    return fail(Code::StringUnicodeNotDecoded);
+                }
+                unit = (unit << 4) | static_cast<char32_t>(digit);
+            }
+            appendCodeUnit(out, unit);
+            current_ += 5;
+            break;
+        }
+        default:
+            if (strictEscapeCodes_) {
+                current_ = saved;
+                return fail(Code::StringUnknownEscapeCode);
+            }
+            // The escaped byte stands for itself (a lead byte is followed by the rest of its
+            // character in the next run).
+            if (escape >= 0) {
+                out += static_cast<char>(escape);
+                ++current_;
+            }
+            break;
+        }
+        stop = findQuoteOrBackslash(current_, end_);
+    }
+}
+
+bool JSONScanner::numberInto(JSONValue& slot) {
+    current_ = skipSpace(current_, end_);
+    const unsigned char* p = current_;
+    while (p < end_ && kNumberCharacters.contains(*p)) {
+        ++p;
+    }
+    if (p == current_ || !numberFromRun(current_, p, slot)) {
+        return fail(Code::NumberNotScannable);
+    }
+    current_ = p;
+    return true;
+}
+
+} // namespace json

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "support/json/DataScanner.h"
+#include "support/json/JSONError.h"
+#include "support/json/JSONValue.h"
+#include "support/json/TextEncoding.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace json {
+
+// Reads JSON values from bytes. It accepts more than strict JSON: a trailing comma in an
+// array or object, any escaped character (unless strictEscapeCodes), control bytes in
+// strings, and loose number runs read by DataScanner::scanNumber. A failure leaves no
+// partial result and reports the code of the outermost container that failed, located at
+// its start.
+class JSONScanner final : public DataScanner {
+public:
+    // Containers nest at most this deep; a deeper one fails as its container would fail to
+    // read a value, rather than exhausting the stack.
+    static constexpr std::size_t kMaximumNestingDepth = 512;
+
+    // Option bits. Values here are always the caller's own, so the bits only record what a
+    // caller asked for.
+    static constexpr std::uint64_t kOptionMutableContainers = 1;
+    static constexpr std::uint64_t kOptionMutableLeaves = 2;
+
+    JSONScanner() = default;
+
+    [[nodiscard]] bool strictEscapeCodes() const noexcept { return strictEscapeCodes_; }
+    void setStrictEscapeCodes(bool strict) noexcept { strictEscapeCodes_ = strict; }
+    // What a JSON null becomes; none drops nulls from arrays and objects.
+    [[nodiscard]] const std::optional<JSONValue>& nullObject() const noexcept {
+        return nullObject_;
+    }
+    void setNullObject(std::optional<JSONValue> nullObject) { nullObject_ = std::move(nullObject); }
+    // The encoding tried when the bytes do not decode in the detected one.
+    [[nodiscard]] StringEncoding allowedEncoding() const noexcept { return allowedEncoding_; }
+    void setAllowedEncoding(StringEncoding encoding) noexcept { allowedEncoding_ = encoding; }
+    [[nodiscard]] std::uint64_t options() const noexcept { return options_; }
+    void setOptions(std::uint64_t options) noexcept { options_ = options; }
+
+    // Takes the bytes: UTF-16 and UTF-32 (found by their zero bytes) are converted to UTF-8,
+    // UTF-8 is checked. Fails with CouldNotDecodeData when they do not decode, leaving the
+    // scanner empty. Input of fewer than four bytes is taken as it is.
+    bool setData(std::string data, JSONError* error);
+    void setData(std::string data) { (void)setData(std::move(data), nullptr); }
+
+    // One value of any kind. Success with no object (none) for null when nullObject is none,
+    // and for a word that starts like true, false or null but is not one.
+    bool scanJSONObject(std::optional<JSONValue>* object, JSONError* error);
+    bool scanJSONDictionary(JSONDictionary* dictionary, JSONError* error);
+    bool scanJSONArray(JSONArray* array, JSONError* error);
+    bool scanJSONStringConstant(std::string* string, JSONError* error);
+    bool scanJSONNumberConstant(JSONValue* number, JSONError* error);
+
+    // The bytes up to the next double quote or backslash; false when there are none.
+    bool scanNotQuoteCharactersIntoString(std::string* out);
+
+private:
+    bool fail(JSONScannerErrorCode code) noexcept;
+    bool report(JSONError* error);
+
+    bool valueInto(JSONValue& slot, bool& produced);
+    bool dictionaryInto(JSONDictionary& dictionary);
+    bool arrayInto(JSONArray& array);
+    bool stringInto(std::string& out);
+    bool numberInto(JSONValue& slot);
+
+    bool strictEscapeCodes_ = false;
+    std::optional<JSONValue> nullObject_ = JSONValue();
+    StringEncoding allowedEncoding_ = StringEncoding::None;
+    std::uint64_t options_ = 0;
+
+    std::size_t depth_ = 0;
+    JSONScannerErrorCode failure_ = JSONScannerErrorCode::CouldNotScanObject;
+    const unsigned char* failureAt_ = nullptr;
+};
+
+} // namespace json

@@ -1,0 +1,284 @@
+#include "support/json/JSONSerializer.h"
+
+#include "support/json/TextEncoding.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace json {
+
+namespace {
+
+// For each byte: 0 when it is written as it is, else the letter of its two-byte escape, or
+// 1 for a byte that starts a multi-byte sequence and must be checked.
+constexpr std::array<char, 256> makeEscapes() {
+    std::array<char, 256> table{};
+    table['"'] = '"';
+    table['\\'] = '\\';
+    table['/'] = '/';
+    table['\b'] = 'b';
+    table['\t'] = 't';
+    table['\n'] = 'n';
+    table['\f'] = 'f';
+    table['\r'] = 'r';
+    for (std::size_t byte = 0x80; byte < 0x100; ++byte) {
+        table[byte] = 1;
+    }
+    return table;
+}
+constexpr std::array<char, 256> kEscapes = makeEscapes();
+
+class DepthGuard {
+public:
+    explicit DepthGuard(std::size_t& depth) : depth_(depth) { ++depth_; }
+    ~DepthGuard() { --depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    std::size_t& depth_;
+};
+
+std::string describeArray(const JSONArray& array) {
+    return describe(JSONValue(array));
+}
+std::string describeDictionary(const JSONDictionary& dictionary) {
+    return describe(JSONValue(dictionary));
+}
+
+} // namespace
+
+bool JSONSerializer::isValidJSONObject(const JSONValue& object) {
+    if (object.kind() != JSONValue::Kind::Object) {
+        return true;
+    }
+    const JSONForeignObject* foreign = object.asObject();
+    return foreign != nullptr && foreign->JSONDataRepresentation().has_value();
+}
+
+template <typename Write, typename Describe>
+std::optional<std::string> JSONSerializer::run(Write write, Describe describeTop,
+                                               JSONError* error) {
+    failure_ = {};
+    depth_ = 0;
+    std::string out;
+    if (write(out)) {
+        return out;
+    }
+    if (error != nullptr) {
+        error->domain = std::string(kJSONSerializerErrorDomain);
+        error->code = kJSONSerializerErrorCode;
+        error->description = failure_.inPart
+                                 ? "Could not serialize object '" + describeTop() + "'"
+                                 : "Cannot serialize data of type '" + failure_.typeName + "'";
+        error->scanLocation.reset();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> JSONSerializer::serializeObject(const JSONValue& object,
+                                                           JSONError* error) {
+    return run([&](std::string& out) { return appendObject(out, object); },
+               [&] { return describe(object); }, error);
+}
+
+std::optional<std::string> JSONSerializer::serializeNull(JSONError* error) {
+    return run([&](std::string& out) { return appendPlainObject(out, JSONValue()); },
+               [] { return describe(JSONValue()); }, error);
+}
+
+std::optional<std::string> JSONSerializer::serializeNumber(const JSONValue& number,
+                                                           JSONError* error) {
+    return run([&](std::string& out) { return appendNumber(out, number); },
+               [&] { return describe(number); }, error);
+}
+
+std::optional<std::string> JSONSerializer::serializeString(std::string_view string,
+                                                           JSONError* error) {
+    return run([&](std::string& out) { return appendString(out, string); },
+               [&] { return std::string(string); }, error);
+}
+
+std::optional<std::string> JSONSerializer::serializeArray(const JSONArray& array,
+                                                          JSONError* error) {
+    return run([&](std::string& out) { return appendArray(out, array); },
+               [&] { return describeArray(array); }, error);
+}
+
+std::optional<std::string> JSONSerializer::serializeDictionary(const JSONDictionary& dictionary,
+                                                               JSONError* error) {
+    return run([&](std::string& out) { return appendDictionary(out, dictionary); },
+               [&] { return describeDictionary(dictionary); }, error);
+}
+
+bool JSONSerializer::appendObject(std::string& out, const JSONValue& object) {
+    return appendPlainObject(out, object);
+}
+
+bool JSONSerializer::appendPlainObject(std::string& out, const JSONValue& object) {
+    switch (object.kind()) {
+    case JSONValue::Kind::Null:
+        out += "null";
+        return true;
+    case JSONValue::Kind::Boolean:
+    case JSONValue::Kind::Integer:
+    case JSONValue::Kind::UnsignedInteger:
+    case JSONValue::Kind::Double:
+    case JSONValue::Kind::Decimal:
+        return appendNumber(out, object);
+    case JSONValue::Kind::String:
+        return appendString(out, *object.asString());
+    case JSONValue::Kind::Data:
+        if (!isValidUTF8(object.asData()->bytes)) {
+            return cannotSerialize(kindName(object.kind()));
+        }
+        return appendString(out, object.asData()->bytes);
+    case JSONValue::Kind::Array:
+        return appendArray(out, *object.asArray());
+    case JSONValue::Kind::Dictionary:
+        return appendDictionary(out, *object.asDictionary());
+    case JSONValue::Kind::Object: {
+        const JSONForeignObject* foreign = object.asObject();
+        if (foreign == nullptr) {
+            return cannotSerialize("(null)");
+        }
+        std::optional<std::string> bytes = foreign->JSONDataRepresentation();
+        if (!bytes) {
+            return cannotSerialize(foreign->className());
+        }
+        out += *bytes;
+        return true;
+    }
+    }
+    return cannotSerialize(kindName(object.kind()));
+}
+
+bool JSONSerializer::cannotSerialize(std::string_view typeName) {
+    failure_.failed = true;
+    failure_.inPart = false;
+    failure_.typeName = std::string(typeName);
+    return false;
+}
+
+bool JSONSerializer::partFailed() {
+    failure_.failed = true;
+    failure_.inPart = true;
+    return false;
+}
+
+bool JSONSerializer::appendNumber(std::string& out, const JSONValue& number) {
+    char buffer[32];
+    std::to_chars_result written{};
+    switch (number.kind()) {
+    case JSONValue::Kind::Boolean:
+        out += *number.asBool() ? "true" : "false";
+        return true;
+    case JSONValue::Kind::Integer:
+        written = std::to_chars(buffer, buffer + sizeof buffer, *number.asInteger());
+        break;
+    case JSONValue::Kind::UnsignedInteger:
+        written = std::to_chars(buffer, buffer + sizeof buffer, *number.asUnsignedInteger());
+        break;
+    case JSONValue::Kind::Double:
+        // JSON has no text for infinities and NaN.
+        if (!std::isfinite(*number.asDouble())) {
+            return cannotSerialize(kindName(number.kind()));
+        }
+        written = std::to_chars(buffer, buffer + sizeof buffer, *number.asDouble());
+        break;
+    case JSONValue::Kind::Decimal:
+        out += number.asDecimal()->toString();
+        return true;
+    default:
+        return cannotSerialize(kindName(number.kind()));
+    }
+    out.append(buffer, written.ptr);
+    return true;
+}
+
+bool JSONSerializer::appendString(std::string& out, std::string_view string) {
+    out += '"';
+    std::size_t run = 0;
+    std::size_t i = 0;
+    const std::size_t n = string.size();
+    while (i < n) {
+        const char action = kEscapes[static_cast<unsigned char>(string[i])];
+        if (action == 0) {
+            ++i;
+            continue;
+        }
+        if (action != 1) {
+            out.append(string, run, i - run);
+            out += '\\';
+            out += action;
+            run = ++i;
+            continue;
+        }
+        char32_t codePoint = 0;
+        const std::size_t length = decodeUTF8Sequence(string, i, codePoint, true);
+        if (length == 0) {
+            return cannotSerialize(kindName(JSONValue::Kind::String));
+        }
+        if (codePoint >= 0xD800 && codePoint <= 0xDFFF) {
+            // A lone surrogate has no UTF-8 form; its escape keeps it for a reader.
+            static constexpr char kHex[] = "0123456789abcdef";
+            out.append(string, run, i - run);
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) {
+                out += kHex[(codePoint >> shift) & 0xF];
+            }
+            run = i + length;
+        }
+        i += length;
+    }
+    out.append(string, run, n - run);
+    out += '"';
+    return true;
+}
+
+bool JSONSerializer::appendArray(std::string& out, const JSONArray& array) {
+    if (depth_ >= kMaximumNestingDepth) {
+        return partFailed();
+    }
+    const DepthGuard level(depth_);
+    out += '[';
+    bool first = true;
+    for (const JSONValue& element : array) {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        if (!appendObject(out, element)) {
+            return partFailed();
+        }
+    }
+    out += ']';
+    return true;
+}
+
+bool JSONSerializer::appendDictionary(std::string& out, const JSONDictionary& dictionary) {
+    if (depth_ >= kMaximumNestingDepth) {
+        return partFailed();
+    }
+    const DepthGuard level(depth_);
+    out += '{';
+    bool first = true;
+    for (const auto& [key, value] : dictionary) {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        if (!appendString(out, key)) {
+            return partFailed();
+        }
+        out += ':';
+        if (!appendObject(out, value)) {
+            return partFailed();
+        }
+    }
+    out += '}';
+    return true;
+}
+
+} // namespace json
