@@ -88,6 +88,7 @@ bool VexilonConnection::ReadCommandLine() {
     current_ = fwk::VexilonPacket(line);
     bodyLength_ = 0;
     headerBytes_ = 0;
+    headerLines_ = 0;
     readState = kReadingHeaders;
     return true;
 }
@@ -96,6 +97,10 @@ bool VexilonConnection::OnHeader(const std::string& name, const std::string& val
     headerBytes_ += name.size() + value.size();
     if (headerBytes_ > kMaxHeaderBytes) {
         Fail("header block too long");
+        return false;
+    }
+    if (++headerLines_ > kMaxHeaderLines) {
+        Fail("too many header lines");
         return false;
     }
     current_.SetHeader(name, value);

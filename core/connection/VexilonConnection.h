@@ -68,6 +68,7 @@ private:
     PacketWriter writer_;
     std::int32_t bodyLength_ = 0;
     std::size_t headerBytes_ = 0;
+    std::size_t headerLines_ = 0;
     bool failed_ = false;
 };
 

@@ -15,6 +15,8 @@ inline constexpr std::int64_t kMaxBodyLength = 16 * 1024 * 1024;
 inline constexpr std::size_t kMaxLineLength = 64 * 1024;
 // All header lines of one packet or response together.
 inline constexpr std::size_t kMaxHeaderBytes = 256 * 1024;
+// Header lines of one packet; real packets carry about ten.
+inline constexpr std::size_t kMaxHeaderLines = 1024;
 // A body is reserved up to this size at first and grows as its bytes arrive.
 inline constexpr std::size_t kInitialBodyReserve = 64 * 1024;
 // Chunked packets being joined at once, and their bytes together; the oldest goes first.

@@ -143,8 +143,7 @@ bool VexilonObject::HasHeader(std::string_view name) const {
 }
 
 void VexilonObject::SetHeader(std::string_view name, std::string_view value) {
-    const LowerName lower(name);
-    headers_.Set(lower.view(), OneLine(value));
+    headers_.SetLowerCased(name, OneLine(value));
 }
 
 void VexilonObject::SetHeaderInt(std::string_view name, std::int32_t value) {
@@ -160,6 +159,13 @@ void VexilonObject::SetHeaderInt64(std::string_view name, std::uint64_t value) {
 void VexilonObject::RemoveHeader(std::string_view name) {
     const LowerName lower(name);
     headers_.Erase(lower.view());
+}
+
+void VexilonObject::Reset() {
+    command.clear();
+    body.clear();
+    headers_.Clear();
+    flags_ = 0;
 }
 
 void VexilonObject::SetCRLF(bool crlf) {

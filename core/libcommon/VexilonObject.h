@@ -49,6 +49,10 @@ public:
     void SetHeaderInt64(std::string_view name, std::uint64_t value);
     void RemoveHeader(std::string_view name);
 
+    // Empties command, headers and body and clears the flags, keeping the storage for the
+    // next object read into this one.
+    void Reset();
+
     void SetCRLF(bool crlf);
     [[nodiscard]] bool IsCRLF() const { return (flags_ & kFlagCRLF) != 0; }
     [[nodiscard]] const HeaderMap& Headers() const { return headers_; }
@@ -91,6 +95,13 @@ class VexilonPacket final : public VexilonObject {
 public:
     VexilonPacket() = default;
     explicit VexilonPacket(std::string_view commandLine) { command.assign(commandLine); }
+
+    // As a packet just constructed, keeping the storage.
+    void Reset() {
+        VexilonObject::Reset();
+        chunkable = true;
+        encrypted = false;
+    }
 
     // The connection's writer may split a long body into chunks.
     bool chunkable = true;

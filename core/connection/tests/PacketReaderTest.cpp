@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,6 +110,36 @@ TEST_F(PacketReaderTest, EndlessLinesClose) {
     }
     headers.Receive("\n");
     EXPECT_TRUE(headers.packets.empty());
+}
+
+// Header names in descending order used to cost quadratic time; now a packet may carry up
+// to the limit of header lines, and one line more closes the connection like the other limits.
+TEST_F(PacketReaderTest, HeaderFloodUpToTheLimitIsReadBeyondItRefused) {
+    const auto flood = [](std::size_t lines) {
+        std::string text = "FLOOD\n";
+        for (std::size_t n = lines; n > 0; --n) {
+            text += "h" + std::to_string(n) + ": " + std::to_string(n) + "\n";
+        }
+        return text + "\n";
+    };
+    connection.Receive(flood(vexilon::kMaxHeaderLines));
+    ASSERT_EQ(connection.packets.size(), 1u);
+    const fwk::HeaderMap& headers = connection.packets[0].Headers();
+    EXPECT_EQ(headers.size(), vexilon::kMaxHeaderLines);
+    EXPECT_EQ(connection.packets[0].GetHeader("h1024"), "1024");
+    EXPECT_TRUE(std::is_sorted(headers.begin(), headers.end(),
+                               [](const auto& a, const auto& b) { return a.first < b.first; }));
+
+    RecordingPacketConnection peer;
+    peer.Connect();
+    peer.Receive(flood(vexilon::kMaxHeaderLines + 1) + "OK\n\n");
+    EXPECT_TRUE(peer.packets.empty());
+    EXPECT_TRUE(peer.Input().empty());
+    peer.Close();
+    peer.Connect();
+    peer.Receive("OK\n\n");
+    ASSERT_EQ(peer.packets.size(), 1u);
+    EXPECT_EQ(peer.packets[0].command, "OK");
 }
 
 std::string chunkedText(const std::string& command, std::uint64_t id, const std::string& body) {

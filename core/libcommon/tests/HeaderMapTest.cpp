@@ -1,0 +1,154 @@
+#include "core/libcommon/HeaderMap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string NameOf(std::size_t n) {
+    // Varying lengths and shared prefixes, so byte order differs from numeric order.
+    return "h" + std::to_string(n * 7919 % 100003);
+}
+
+std::vector<std::string> Names(std::size_t count) {
+    std::vector<std::string> names;
+    for (std::size_t n = 0; n < count; ++n) {
+        names.push_back(NameOf(n));
+    }
+    return names;
+}
+
+enum class Arrival { Ascending, Descending, Shuffled };
+
+struct FillCase {
+    std::size_t count;
+    Arrival arrival;
+};
+
+class HeaderMapFill : public ::testing::TestWithParam<FillCase> {};
+
+// Whatever order names arrive in, and on both sides of the length where lookups change
+// method, the map iterates in byte order, finds every name and keeps one value per name.
+TEST_P(HeaderMapFill, IteratesInByteOrderAndFindsEveryName) {
+    const FillCase c = GetParam();
+    std::vector<std::string> names = Names(c.count);
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> arrival = names;
+    if (c.arrival == Arrival::Descending) {
+        std::reverse(arrival.begin(), arrival.end());
+    } else if (c.arrival == Arrival::Shuffled) {
+        std::shuffle(arrival.begin(), arrival.end(), std::mt19937(7));
+    }
+
+    fwk::HeaderMap map;
+    for (int round = 0; round < 2; ++round) { // the second round reuses the storage
+        map.Clear();
+        for (const std::string& name : arrival) {
+            map.Set(name, "first " + name);
+        }
+        for (const std::string& name : arrival) {
+            map.Set(name, "v " + name); // replaces, adds nothing
+        }
+        ASSERT_EQ(map.size(), names.size());
+        std::vector<std::string> walked;
+        for (const auto& [name, value] : map) {
+            EXPECT_EQ(value, "v " + name);
+            walked.push_back(name);
+        }
+        EXPECT_EQ(walked, names);
+        for (const std::string& name : names) {
+            const std::string* value = map.Find(name);
+            ASSERT_NE(value, nullptr) << name;
+            EXPECT_EQ(*value, "v " + name);
+        }
+        EXPECT_EQ(map.Find("absent"), nullptr);
+        EXPECT_EQ(map.Find(""), nullptr);
+    }
+
+    // Copies compare equal however their entries are stored; erasing keeps the order.
+    fwk::HeaderMap copy = map;
+    EXPECT_TRUE(copy == map);
+    fwk::HeaderMap sorted;
+    for (const std::string& name : names) {
+        sorted.Set(name, "v " + name);
+    }
+    EXPECT_TRUE(sorted == map);
+    for (std::size_t n = 0; n < names.size(); n += 3) {
+        EXPECT_TRUE(copy.Erase(names[n]));
+        EXPECT_FALSE(copy.Erase(names[n]));
+    }
+    EXPECT_FALSE(copy == map);
+    std::vector<std::string> left;
+    for (const auto& entry : copy) {
+        left.push_back(entry.first);
+    }
+    std::vector<std::string> expected;
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        if (n % 3 != 0) {
+            expected.push_back(names[n]);
+            EXPECT_NE(copy.Find(names[n]), nullptr);
+        } else {
+            EXPECT_EQ(copy.Find(names[n]), nullptr);
+        }
+    }
+    EXPECT_EQ(left, expected);
+    copy.Set(names[0], "back");
+    EXPECT_EQ(*copy.Find(names[0]), "back");
+    EXPECT_EQ(copy.begin()->first, names[0]);
+
+    fwk::HeaderMap moved = std::move(copy);
+    EXPECT_EQ(*moved.Find(names[0]), "back");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrivals, HeaderMapFill,
+    ::testing::Values(FillCase{5, Arrival::Descending}, FillCase{16, Arrival::Shuffled},
+                      FillCase{17, Arrival::Descending}, FillCase{500, Arrival::Ascending},
+                      FillCase{500, Arrival::Descending}, FillCase{500, Arrival::Shuffled}));
+
+// A flood of names in descending order used to shift every stored entry for each new name.
+// Past its first few entries a map now leaves entries where they were stored: the value found
+// for an early name keeps its address through every later insertion, so no insertion moves
+// the entries before it.
+TEST(HeaderMap, FloodOutOfOrderMovesNoEntries) {
+    constexpr std::size_t kFlood = 20000;
+    constexpr std::size_t kFew = 100;
+    std::vector<std::string> names = Names(kFlood);
+    std::sort(names.rbegin(), names.rend());
+    fwk::HeaderMap map;
+    for (const std::string& name : names) { // warm the storage, so nothing reallocates
+        map.Set(name, "x");
+    }
+    map.Clear();
+    for (std::size_t n = 0; n < kFew; ++n) {
+        map.Set(names[n], names[n]);
+    }
+    const std::string* early = map.Find(names[0]);
+    for (std::size_t n = kFew; n < names.size(); ++n) {
+        map.Set(names[n], "x");
+        ASSERT_EQ(map.Find(names[0]), early) << n;
+    }
+    EXPECT_EQ(*early, names[0]);
+    EXPECT_EQ(map.size(), kFlood);
+    EXPECT_EQ(map.begin()->first, names.back());
+    EXPECT_TRUE(std::is_sorted(map.begin(), map.end(),
+                               [](const auto& a, const auto& b) { return a.first < b.first; }));
+}
+
+TEST(HeaderMap, LowerCasesWhileStoring) {
+    fwk::HeaderMap map;
+    map.SetLowerCased("Mesg-ID", "1");
+    map.SetLowerCased("mesg-id", "2");
+    map.SetLowerCased("A", "3");
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_EQ(map.begin()->first, "a");
+    EXPECT_EQ(*map.Find("mesg-id"), "2");
+    EXPECT_EQ(map.Find("Mesg-ID"), nullptr); // lookups take lower-cased names
+}
+
+} // namespace
