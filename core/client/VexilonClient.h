@@ -245,6 +245,8 @@ private:
     // Adds the dispatch handlers (everything but the login's) to the table; defined with the
     // dispatch.
     void AddInboundHandlers();
+    // Runs one handler; a packet whose handler throws is logged and dropped (false).
+    bool RunHandler(PacketHandler handler, fwk::VexilonPacket& packet);
     // The proxy's answer while "connection.state" is 35 (called by the dispatch before the
     // table): true when a status line was read, which ends the dispatch with handled as its
     // result (true only for a 200, which goes on with the login).

@@ -27,6 +27,7 @@
 
 #include <cinttypes>
 #include <cstdint>
+#include <exception>
 #include <limits>
 
 namespace {
@@ -67,6 +68,20 @@ void VexilonClient::AddInboundHandlers() {
     AddJsonPacketHandlers(handlers_);
 }
 
+bool VexilonClient::RunHandler(PacketHandler handler, fwk::VexilonPacket& packet) {
+    // The last guard: what a library throws inside a handler must not leave the dispatch and
+    // the main-queue task that carries it, which would end the process. The packet is dropped.
+    try {
+        return handler(this, packet);
+    } catch (const std::exception& failure) {
+        VX_LOG(logging::kLogError, "Dropping %s: its handler failed: %s", packet.command.c_str(),
+               failure.what());
+    } catch (...) {
+        VX_LOG(logging::kLogError, "Dropping %s: its handler failed", packet.command.c_str());
+    }
+    return false;
+}
+
 bool VexilonClient::OnPacket(fwk::VexilonPacket& packet) {
     if (GetConnectionState() == kSaving) {
         return false;
@@ -94,7 +109,7 @@ bool VexilonClient::OnPacket(fwk::VexilonPacket& packet) {
             VX_LOG(logging::kLogWarning, "Unrecognised packet: %s", packet.command.c_str());
         } else {
             VX_LOG(logging::kLogVerbose, "Processing packet: %s", packet.command.c_str());
-            result = found->second(this, packet);
+            result = RunHandler(found->second, packet);
         }
     }
 

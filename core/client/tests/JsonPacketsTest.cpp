@@ -122,6 +122,35 @@ TEST_F(JsonPacketsTest, BadCallbackBodiesCallNothing) {
     EXPECT_TRUE(client().Callbacks().Contains("7"));
 }
 
+TEST_F(JsonPacketsTest, BodiesNestedPastTheParserLimitAreDroppedAsBadJson) {
+    std::vector<std::string> heard;
+    client().AddCallback("7", Recording(heard));
+    const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+    const std::string deepMember = R"({"correlation_id":"7","value":)" + std::string(5000, '{');
+    for (const std::string* body : {&deep, &deepMember}) {
+        const std::size_t before = Logged(logging::kLogError).size();
+        EXPECT_TRUE(FeedCallback(*body));
+        EXPECT_EQ(Logged(logging::kLogError).size(), before + 1);
+        EXPECT_TRUE(Feed(Packet("UPDATE", {}, *body)));
+    }
+    EXPECT_TRUE(heard.empty());
+    EXPECT_TRUE(Updates().empty());
+    // The client carries on with the next packet.
+    EXPECT_TRUE(FeedCallback(R"({"correlation_id":"7","value":"after"})"));
+    EXPECT_EQ(heard, std::vector<std::string>{"after"});
+}
+
+TEST_F(JsonPacketsTest, AHandlerThatThrowsLosesItsPacketNotTheClient) {
+    std::vector<std::string> heard;
+    client().AddCallback("t", Recording(heard));
+    // The recorder reads "value" as text; jsoncpp throws on an object.
+    EXPECT_FALSE(FeedCallback(R"({"correlation_id":"t","value":{"x":1}})"));
+    EXPECT_TRUE(LoggedContaining(logging::kLogError, "Dropping CALLBACK: its handler failed"));
+    client().AddCallback("u", Recording(heard));
+    EXPECT_TRUE(FeedCallback(R"({"correlation_id":"u","value":"next"})"));
+    EXPECT_EQ(heard, std::vector<std::string>{"next"});
+}
+
 TEST_F(JsonPacketsTest, UpdateEntriesAreCheckedAndHandledInOrder) {
     struct Case {
         const char* body;
