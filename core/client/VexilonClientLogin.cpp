@@ -27,6 +27,8 @@ constexpr std::size_t kNonceSize = 16;
 constexpr std::uint32_t kKeyBits = 128;
 // A host name never needs more (DNS names stop at 253 characters).
 constexpr std::size_t kMaxRedirectHost = 255;
+// The server's clock is read as seconds since 1970 up to the end of year 9999.
+constexpr std::int64_t kMaxServerSeconds = 253402300799;
 
 constexpr int kCapabilities = 0xC0005;
 constexpr int kCapabilitiesSpamFilter = 0xC1005;
@@ -168,11 +170,19 @@ bool VexilonClient::OnPacket_Auth(VexilonClient* client, fwk::VexilonPacket& pac
         std::vector<std::string> parts;
         fwk::Split(packet.GetHeader("Timestamp"), ".", parts);
         if (parts.size() == 2) {
-            fwk::Time serverTime;
-            serverTime.Set(vexilon::ReadInt64(parts[0]), vexilon::ReadInt(parts[1]));
-            client->serverTimeDelta_ = serverTime - fwk::Time();
-            VX_LOG(logging::kLogVerbose, "Server time delta is %ld seconds.",
-                   static_cast<long>(client->serverTimeDelta_.Seconds()));
+            const std::int64_t seconds = vexilon::ReadInt64(parts[0]);
+            if (seconds < 0 || seconds > kMaxServerSeconds) {
+                // A clock outside any calendar would overflow the subtraction and give every
+                // message a nonsense local time: the delta stays as it was.
+                VX_LOG(logging::kLogWarning, "Ignoring the server timestamp %s",
+                       packet.GetHeader("Timestamp").c_str());
+            } else {
+                fwk::Time serverTime;
+                serverTime.Set(seconds, vexilon::ReadInt(parts[1]));
+                client->serverTimeDelta_ = serverTime - fwk::Time();
+                VX_LOG(logging::kLogVerbose, "Server time delta is %ld seconds.",
+                       static_cast<long>(client->serverTimeDelta_.Seconds()));
+            }
         }
     }
 

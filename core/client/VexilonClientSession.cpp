@@ -15,6 +15,28 @@
 #include "support/logging/VxLog.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+
+namespace {
+
+// Whole milliseconds from now until later, rounded up; at least 1 and at most what a timer
+// interval holds.
+int MillisecondsUntil(const fwk::Time& later, const fwk::Time& now) {
+    constexpr std::int64_t kMaxSeconds = INT_MAX / 1000;
+    std::int64_t seconds = 0;
+    if (__builtin_sub_overflow(later.Seconds(), now.Seconds(), &seconds) || seconds > kMaxSeconds) {
+        return INT_MAX;
+    }
+    if (seconds < -1) {
+        return 1;
+    }
+    const std::int64_t micros =
+        seconds * 1000000 + (std::int64_t{later.Microseconds()} - now.Microseconds());
+    return static_cast<int>(std::clamp<std::int64_t>((micros + 999) / 1000, 1, INT_MAX));
+}
+
+} // namespace
 
 int VexilonClient::AdaptivePingInterval(std::int64_t idleSeconds) {
     return static_cast<int>(std::clamp<std::int64_t>(idleSeconds / 3, kMinPowerSavePingInterval,
@@ -43,6 +65,9 @@ void VexilonClient::OnTimer() {
             VX_LOG(logging::kLogVerbose, "Attempting automatic reconnect");
             Stop();
             connect();
+        } else {
+            // A tick before the reconnect time waits for the time left, not a whole delay more.
+            RestartTimer(MillisecondsUntil(reconnectTime_, now));
         }
         return;
     }

@@ -203,14 +203,20 @@ TEST_F(VexilonClientTest, PlainAuth) {
                          "online-status: 1\n\nsecret");
 }
 
-TEST_F(VexilonClientTest, TimestampWithoutTwoPiecesKeepsTheDelta) {
+TEST_F(VexilonClientTest, TimestampThatIsNoClockKeepsTheDelta) {
     clock_.set(1000, 0);
-    for (const char* stamp : {"1010.5", "77", "1.2.3"}) {
+    // Seconds outside 1970..9999 would overflow the subtraction or make no sense as a clock.
+    for (const char* stamp :
+         {"1010.5", "77", "1.2.3", "9223372036854775807.999999", "-9223372036854775808.0",
+          "99999999999999999999.5", "-1.0", "253402300800.0"}) {
         fwk::VexilonPacket auth = packet("AUTH", {{"Timestamp", stamp}});
         VexilonClient::OnPacket_Auth(client, auth);
         EXPECT_EQ(client->ServerTimeDelta().Seconds(), 10) << stamp;
         EXPECT_EQ(client->ServerTimeDelta().Microseconds(), 5) << stamp;
     }
+    fwk::VexilonPacket latest = packet("AUTH", {{"Timestamp", "253402300799.0"}});
+    VexilonClient::OnPacket_Auth(client, latest);
+    EXPECT_EQ(client->ServerTimeDelta().Seconds(), 253402300799 - 1000);
 }
 
 TEST_F(VexilonClientTest, ResumeAcceptedAndRefused) {
@@ -431,6 +437,22 @@ TEST_F(VexilonClientTest, FailedReconnectsWaitLongerInPowerSave) {
     }
     EXPECT_EQ(delays, (std::vector<int>{5, 10, 20, 30, 30}));
     EXPECT_EQ(timers_.activeCount(), 1u);
+}
+
+TEST_F(VexilonClientTest, AnEarlyTickWaitsOnlyForTheRestOfTheReconnectDelay) {
+    client->SetConnectionState(30);
+    client->OnClosed();
+    ASSERT_EQ(VexilonClient::GetConnectionState(), 130);
+    ASSERT_EQ(client->ReconnectTime(), fwk::Time(fwk::Time(), 5));
+    // The timer's tick comes 300 ms before the clock reaches the reconnect time.
+    clock_.advanceMicros(-300000);
+    timers_.advance(5000);
+    EXPECT_EQ(VexilonClient::GetConnectionState(), 130);
+    timers_.advance(299);
+    EXPECT_EQ(VexilonClient::GetConnectionState(), 130);
+    timers_.advance(1);
+    EXPECT_EQ(VexilonClient::GetConnectionState(), 30);
+    client->Disconnect();
 }
 
 TEST_F(VexilonClientTest, DropWhileOnlineKeepsTheSession) {
