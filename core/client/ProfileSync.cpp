@@ -34,7 +34,9 @@
 #include "core/quorvane/ConversationWriter.h"
 #include "support/logging/VxLog.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -255,8 +257,13 @@ void ApplyGroupsMissed(const DataMap& missed) {
             writer->AddDiscontinuity(count);
             writer->UnreadCountAdd(count);
         }
-        const int current = api::VX_GetUnreadCount(group, true);
-        ConversationUnreadCount::Instance()->SetCount(group, true, current + count);
+        // Two keys may name one group and every profile adds again: add wide and clamp, so
+        // that the count cannot wrap negative.
+        const std::int64_t sum = std::int64_t{api::VX_GetUnreadCount(group, true)} + count;
+        ConversationUnreadCount::Instance()->SetCount(
+            group, true,
+            static_cast<std::int32_t>(
+                std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max())));
         vexilon::GroupMissedEvent missedEvent{group, count};
         api::VX_EmitEvent("messages.group.missed", &missedEvent);
         api::VX_ReleaseGroup(group);
@@ -598,11 +605,9 @@ bool VexilonClient::OnPacket_SubProfile(VexilonClient* client, fwk::VexilonPacke
         return true;
     }
 
-    if (ivLength == 0) {
+    if (ivLength == 0 || keyLength == 0) {
+        // No enciphered key follows the map: the key travels as the header's text.
         client->reconnectKey_ = packet.GetHeader("RK");
-    } else if (keyLength == 0) {
-        // With an IV, "RK" is the enciphered key's length: "0" means no key, not the key "0".
-        client->reconnectKey_.clear();
     } else {
         Salsa20_IVSetup(client->sessionCipher_,
                         reinterpret_cast<const std::uint8_t*>(layout->iv.data()));

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -218,11 +219,16 @@ TEST_F(ProfileSyncTest, EncipheredReconnectKeyIsDeciphered) {
     EXPECT_EQ(State(), VexilonClient::kConnected);
 }
 
-TEST_F(ProfileSyncTest, IvWithoutKeyLengthGivesNoKey) {
+TEST_F(ProfileSyncTest, IvWithoutKeyLengthTakesTheKeyAsText) {
+    // No enciphered key follows the map: the key is whatever "RK" says, as without an IV.
     const std::string body = std::string(8, 'i') + Map({{"Sub-Id", "100"}});
-    ASSERT_TRUE(FirstProfile(body, {{"IV", "8"}, {"RK", "0"}}));
-    EXPECT_EQ(client().OwnUserId(), 100U);
-    EXPECT_TRUE(client().ReconnectKey().empty());
+    for (const char* rk : {"0", "key", ""}) {
+        SCOPED_TRACE(rk);
+        client().SetReconnectKey("old");
+        ASSERT_TRUE(FirstProfile(body, {{"IV", "8"}, {"RK", rk}}));
+        EXPECT_EQ(client().OwnUserId(), 100U);
+        EXPECT_EQ(client().ReconnectKey(), rk);
+    }
 }
 
 TEST_F(ProfileSyncTest, LengthsThatDoNotFitAreRefusedAndLogged) {
@@ -414,6 +420,19 @@ TEST_F(ProfileSyncTest, MissedGroupMessagesRaiseTheUnreadCount) {
     EXPECT_TRUE(
         LoggedContaining(logging::kLogError, "Gmissed record for group ID 10 which isn't known"));
     EXPECT_TRUE(LoggedContaining(logging::kLogWarning, "Ignoring a missed count of -1"));
+    api::VX_ReleaseGroup(group);
+}
+
+TEST_F(ProfileSyncTest, MissedCountsThatOverflowStopAtTheLargestCount) {
+    ASSERT_TRUE(FirstProfile(FirstProfileMap({{"group_sub", Map({{"9", Map({{"name", "C"}})}})}})));
+    // "9" and "09" name one group; a second profile adds again.
+    EXPECT_TRUE(Feed(
+        Packet("SUB PROFILE", {}, Map({{"gmissed", Map({{"9", "2147483000"}, {"09", "1000"}})}}))));
+    Q::Group* const group = api::VX_GetGroup(9, false);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(api::VX_GetUnreadCount(group, true), std::numeric_limits<std::int32_t>::max());
+    EXPECT_TRUE(Feed(Packet("SUB PROFILE", {}, Map({{"gmissed", Map({{"9", "2147483647"}})}}))));
+    EXPECT_EQ(api::VX_GetUnreadCount(group, true), std::numeric_limits<std::int32_t>::max());
     api::VX_ReleaseGroup(group);
 }
 
