@@ -16,7 +16,7 @@ using Record = VX_MESSAGEDATA;
 // A peer announces the total size of a message that arrives in parts before the parts
 // come. Room is reserved ahead for at most this much (or for what has actually arrived):
 // a false total must not make us reserve memory the data never fills.
-constexpr std::uint64_t kMaxReserveAhead = std::uint64_t{1} << 20;
+constexpr std::uint64_t kMaxReserveAhead = std::uint64_t{4} << 10;
 
 const char* textOf(const char* text) {
     return text != nullptr ? text : "";

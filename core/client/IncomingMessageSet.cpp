@@ -8,6 +8,7 @@
 #include "support/logging/VxLog.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -16,32 +17,48 @@ constexpr int kGroupStateLeft = 2;
 
 } // namespace
 
+IncomingMessageSet::IncomingMessageSet(std::size_t maxMessages, std::size_t maxTotalBytes)
+    : maxMessages_(std::max<std::size_t>(maxMessages, 1)), maxTotalBytes_(maxTotalBytes) {}
+
 IncomingMessageSet::~IncomingMessageSet() {
-    std::set<Q::Message*> members;
+    std::map<Q::Message*, Member> members;
     members.swap(messages_);
-    for (Q::Message* message : members) {
+    bytes_ = 0;
+    for (const auto& [message, member] : members) {
         message->release();
     }
 }
 
 void IncomingMessageSet::Add(Q::Message* message) {
-    if (message == nullptr) {
+    if (message == nullptr || contains(message)) {
         return;
     }
-    if (messages_.insert(message).second) {
-        message->retain();
+    const std::size_t size = message->payload.size();
+    if (size > maxTotalBytes_) {
+        VX_LOG(logging::kLogWarning, "Incoming message %lld of %zu bytes is too large; failed.",
+               static_cast<long long>(message->correlationId), size);
+        MarkFailed(message);
+        return;
     }
+    DropStalestWhileOver(maxMessages_ - 1, maxTotalBytes_ - size, nullptr);
+    // Observers of a dropped member may have run anything, this message's Add included.
+    if (contains(message)) {
+        return;
+    }
+    messages_.emplace(message, Member{nextAge_++, size});
+    bytes_ += size;
+    message->retain();
 }
 
 void IncomingMessageSet::AppendData(Q::Contact* source, std::int64_t correlationId,
                                     const char* data, std::uint32_t count, bool last) {
-    const auto it = std::find_if(messages_.begin(), messages_.end(), [&](Q::Message* message) {
-        return message->correlationId == correlationId && message->sender() == source;
+    const auto it = std::find_if(messages_.begin(), messages_.end(), [&](const auto& entry) {
+        return entry.first->correlationId == correlationId && entry.first->sender() == source;
     });
     if (it == messages_.end()) {
         return;
     }
-    Q::Message* const message = *it;
+    Q::Message* const message = it->first;
     if (message->payload.size() + count > kMaxPayloadBytes) {
         VX_LOG(logging::kLogWarning, "Incoming message %lld grows beyond %zu bytes; failed.",
                static_cast<long long>(correlationId), kMaxPayloadBytes);
@@ -49,9 +66,26 @@ void IncomingMessageSet::AppendData(Q::Contact* source, std::int64_t correlation
         Fail(message);
         return;
     }
+    it->second.age = nextAge_++;
+    // Observers of the changes below may end the session and let the member go meanwhile.
+    const Q::Retained keep(message);
+    // Room for the part is made from the others first.
+    const bool fits = DropStalestWhileOver(
+        maxMessages_, maxTotalBytes_ - std::min<std::size_t>(maxTotalBytes_, count), message);
+    const auto member = messages_.find(message);
+    if (member == messages_.end()) {
+        return;
+    }
+    if (!fits) {
+        VX_LOG(logging::kLogWarning, "Incoming message %lld grows beyond %zu bytes; failed.",
+               static_cast<long long>(correlationId), maxTotalBytes_);
+        Take(message);
+        Fail(message);
+        return;
+    }
+    member->second.bytes += count;
+    bytes_ += count;
     if (!last) {
-        // Observers of the change may end the session and let the member go meanwhile.
-        const Q::Retained keep(message);
         api::VX_AppendMessageData(message, data, count, false);
         return;
     }
@@ -69,7 +103,7 @@ void IncomingMessageSet::AppendData(Q::Contact* source, std::int64_t correlation
 
 void IncomingMessageSet::FailAll() {
     while (!messages_.empty()) {
-        Q::Message* const message = *messages_.begin();
+        Q::Message* const message = messages_.begin()->first;
         Take(message);
         Fail(message);
     }
@@ -77,14 +111,14 @@ void IncomingMessageSet::FailAll() {
 
 void IncomingMessageSet::FailFrom(Q::Contact* source, Q::Contactable* target) {
     for (;;) {
-        const auto it = std::find_if(messages_.begin(), messages_.end(), [&](Q::Message* message) {
-            return message->sender() == source &&
-                   (target == nullptr || message->target() == target);
+        const auto it = std::find_if(messages_.begin(), messages_.end(), [&](const auto& entry) {
+            return entry.first->sender() == source &&
+                   (target == nullptr || entry.first->target() == target);
         });
         if (it == messages_.end()) {
             return;
         }
-        Q::Message* const message = *it;
+        Q::Message* const message = it->first;
         Take(message);
         Fail(message);
     }
@@ -100,4 +134,35 @@ void IncomingMessageSet::MarkFailed(Q::Message* message) {
 void IncomingMessageSet::Fail(Q::Message* message) {
     MarkFailed(message);
     message->release();
+}
+
+void IncomingMessageSet::Take(Q::Message* message) {
+    const auto member = messages_.find(message);
+    if (member == messages_.end()) {
+        return;
+    }
+    bytes_ -= std::min(bytes_, member->second.bytes);
+    messages_.erase(member);
+}
+
+bool IncomingMessageSet::DropStalestWhileOver(std::size_t messages, std::size_t bytes,
+                                              Q::Message* keep) {
+    while (messages_.size() > messages || bytes_ > bytes) {
+        Q::Message* stalest = nullptr;
+        std::uint64_t oldest = std::numeric_limits<std::uint64_t>::max();
+        for (const auto& [message, member] : messages_) {
+            if (message != keep && member.age <= oldest) {
+                stalest = message;
+                oldest = member.age;
+            }
+        }
+        if (stalest == nullptr) {
+            return false;
+        }
+        VX_LOG(logging::kLogWarning, "Dropping incomplete incoming message %lld",
+               static_cast<long long>(stalest->correlationId));
+        Take(stalest);
+        Fail(stalest);
+    }
+    return true;
 }

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <set>
+#include <map>
 
 namespace Q {
 class Contact;
@@ -12,21 +12,28 @@ class Message;
 
 // Incoming chat messages whose first packet has arrived but not their last part. Each is
 // named by its correlation id together with its sender: two senders may use the same id.
-// The set holds one reference of each member.
+// The set holds one reference of each member. It is bounded in members and in bytes held,
+// so that parts that never end cannot grow memory without end: to make room, the member
+// that has waited longest for a part is failed first.
 class IncomingMessageSet final {
 public:
     // A message stops growing here; a sender who goes beyond it is broken or hostile, and
     // the message is failed rather than kept growing without end.
     static constexpr std::size_t kMaxPayloadBytes = std::size_t{32} * 1024 * 1024;
+    // Members at once and their payload bytes together.
+    static constexpr std::size_t kMaxMessages = 64;
+    static constexpr std::size_t kMaxTotalBytes = std::size_t{64} * 1024 * 1024;
 
-    IncomingMessageSet() = default;
+    explicit IncomingMessageSet(std::size_t maxMessages = kMaxMessages,
+                                std::size_t maxTotalBytes = kMaxTotalBytes);
     // Releases the members without marking them.
     ~IncomingMessageSet();
 
     IncomingMessageSet(const IncomingMessageSet&) = delete;
     IncomingMessageSet& operator=(const IncomingMessageSet&) = delete;
 
-    // Retains the incomplete message and keeps it until its last part.
+    // Retains the incomplete message and keeps it until its last part; a message larger
+    // than the whole bound is failed at once.
     void Add(Q::Message* message);
 
     // Appends a continuation to the sender's message of that correlation id; data for no
@@ -48,12 +55,29 @@ public:
 
     [[nodiscard]] std::size_t size() const { return messages_.size(); }
     [[nodiscard]] bool contains(Q::Message* message) const { return messages_.count(message) != 0; }
+    // The payload bytes of the members together.
+    [[nodiscard]] std::size_t bytes() const { return bytes_; }
 
 private:
+    struct Member {
+        // When its last part (or its first packet) came; the smallest waited longest.
+        std::uint64_t age = 0;
+        // Its payload bytes, as counted into bytes_.
+        std::size_t bytes = 0;
+    };
+
     // Takes the member out; the caller owns its reference from then on.
-    void Take(Q::Message* message) { messages_.erase(message); }
+    void Take(Q::Message* message);
     // Marks the taken member failed and releases it.
     static void Fail(Q::Message* message);
+    // Fails the members that waited longest, other than keep, until at most `messages`
+    // remain and they hold at most `bytes`. False when keep alone is over the bytes.
+    bool DropStalestWhileOver(std::size_t messages, std::size_t bytes, Q::Message* keep);
 
-    std::set<Q::Message*> messages_;
+    // Ordered by handle value, which decides which of two equal names is found first.
+    std::map<Q::Message*, Member> messages_;
+    std::size_t bytes_ = 0;
+    std::uint64_t nextAge_ = 0;
+    const std::size_t maxMessages_;
+    const std::size_t maxTotalBytes_;
 };

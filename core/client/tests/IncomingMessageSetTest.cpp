@@ -32,11 +32,12 @@ protected:
     // The client's part: a first packet without "Last" makes the message, announces it
     // and hands it to the set.
     Q::Message* Arrive(Q::Contact* source, Q::Contactable* target, long long correlationId,
-                       const std::string& firstBody) {
+                       const std::string& firstBody, IncomingMessageSet* into = nullptr) {
         VX_MESSAGEDATA record;
         record.uFlags = VX_MESSAGEDATA::kCorrelationId | VX_MESSAGEDATA::kSource |
                         VX_MESSAGEDATA::kTarget | VX_MESSAGEDATA::kType | VX_MESSAGEDATA::kData |
-                        VX_MESSAGEDATA::kComplete;
+                        VX_MESSAGEDATA::kComplete | VX_MESSAGEDATA::kDeliveryType |
+                        VX_MESSAGEDATA::kTotalSize;
         record.correlationId = correlationId;
         record.hSource = source;
         record.hTarget = target;
@@ -44,10 +45,12 @@ protected:
         record.pData = firstBody.data();
         record.cbData = firstBody.size();
         record.isComplete = false;
+        record.deliveryType = 1;
+        record.in_cbTotalSize = announcedSize;
         Q::Message* const message = api::VX_CreateMessage(&record);
         messages_.push_back(message);
         api::VX_EmitEvent("messages.new", message);
-        set.Add(message);
+        (into != nullptr ? *into : set).Add(message);
         return message;
     }
 
@@ -57,6 +60,8 @@ protected:
 
     IncomingMessageSet set;
     std::vector<std::string> log;
+    // The "Total-Length" that first packets announce.
+    std::uint64_t announcedSize = 0;
 
 private:
     EventLog events_{log};
@@ -202,6 +207,69 @@ TEST_F(IncomingMessageSetTest, AMessageThatWouldGrowBeyondTheLimitIsFailed) {
     EXPECT_EQ(message->payload, "x");
     EXPECT_EQ(set.size(), 0U);
     EXPECT_EQ(message->refCount(), 1);
+}
+
+TEST_F(IncomingMessageSetTest, TooManyPartialMessagesFailTheOneWaitingLongest) {
+    Q::Contact* const anna = MakeContact(11, "anna");
+    std::vector<Q::Message*> arrived;
+    for (long long id = 1; id <= static_cast<long long>(IncomingMessageSet::kMaxMessages); ++id) {
+        arrived.push_back(Arrive(anna, me, id, "x"));
+    }
+    // A part makes the first the freshest; the second has now waited longest.
+    Append(anna, 1, "y", false);
+    Q::Message* const newest = Arrive(anna, me, 1000, "x");
+    EXPECT_EQ(set.size(), IncomingMessageSet::kMaxMessages);
+    EXPECT_TRUE(set.contains(newest));
+    EXPECT_TRUE(set.contains(arrived[0]));
+    EXPECT_FALSE(set.contains(arrived[1]));
+    EXPECT_TRUE(arrived[1]->isFailed);
+    EXPECT_EQ(arrived[1]->refCount(), 1);
+    EXPECT_FALSE(arrived[0]->isFailed);
+}
+
+TEST_F(IncomingMessageSetTest, TheBytesHeldAreBoundedAndRoomComesFromTheOthersFirst) {
+    Q::Contact* const anna = MakeContact(11, "anna");
+    IncomingMessageSet bounded(8, 100);
+    Q::Message* const first = Arrive(anna, me, 1, std::string(40, 'a'), &bounded);
+    Q::Message* const second = Arrive(anna, me, 2, std::string(40, 'b'), &bounded);
+    EXPECT_EQ(bounded.bytes(), 80U);
+
+    bounded.AppendData(anna, 1, std::string(30, 'c').data(), 30, false);
+    EXPECT_TRUE(second->isFailed);
+    EXPECT_FALSE(first->isFailed);
+    EXPECT_EQ(bounded.bytes(), 70U);
+
+    // Room for a newcomer: the first goes, though a part came for it lately.
+    Q::Message* const third = Arrive(anna, me, 3, std::string(50, 'd'), &bounded);
+    EXPECT_TRUE(first->isFailed);
+    EXPECT_EQ(bounded.size(), 1U);
+    EXPECT_EQ(bounded.bytes(), 50U);
+
+    // A message that alone outgrows the bound fails itself, as does one too large at once.
+    bounded.AppendData(anna, 3, std::string(51, 'e').data(), 51, false);
+    EXPECT_TRUE(third->isFailed);
+    EXPECT_EQ(third->payload.size(), 50U);
+    Q::Message* const huge = Arrive(anna, me, 4, std::string(101, 'f'), &bounded);
+    EXPECT_TRUE(huge->isFailed);
+    EXPECT_EQ(bounded.size(), 0U);
+    EXPECT_EQ(bounded.bytes(), 0U);
+    EXPECT_EQ(huge->refCount(), 1);
+}
+
+TEST_F(IncomingMessageSetTest, StorageGrowsWithTheBytesThatArriveNotTheAnnouncedTotal) {
+    Q::Contact* const anna = MakeContact(11, "anna");
+    announcedSize = std::uint64_t{1} << 30;
+    Q::Message* const message = Arrive(anna, me, 1, "x");
+    Append(anna, 1, "0123456789", false);
+    EXPECT_LT(message->payload.capacity(), std::size_t{64} * 1024);
+    std::string expected = "x0123456789";
+    for (int i = 0; i < 100; ++i) {
+        const std::string part(1000, static_cast<char>('a' + i % 26));
+        Append(anna, 1, part, false);
+        expected += part;
+    }
+    EXPECT_EQ(message->payload, expected);
+    EXPECT_LT(message->payload.capacity(), 2 * expected.size() + std::size_t{64} * 1024);
 }
 
 } // namespace
