@@ -58,12 +58,11 @@ void HttpConnection::OnDataReceived() {
         response = HttpResponse();
         response.SetCRLF(crlf);
         response.command = std::move(line);
+        headerBytes_ = 0;
         responseState = kReadingHeaders;
     }
-    if (responseState == kReadingHeaders) {
-        if (!ReadHeaders() || responseState != kReadingBody) {
-            return;
-        }
+    if (responseState == kReadingHeaders && !ReadResponseHeaders()) {
+        return;
     }
     if (responseState != kReadingBody) {
         return;
@@ -93,6 +92,32 @@ void HttpConnection::OnDataReceived() {
     }
 }
 
+bool HttpConnection::ReadResponseHeaders() {
+    for (;;) {
+        const HeaderStop stop = ReadHeaderLines();
+        if (failed_) {
+            return false;
+        }
+        switch (stop) {
+        case HeaderStop::BadLine:
+            // A line without a colon carries no header: it is skipped, and the lines behind
+            // it are read now rather than on a receive that might never come.
+            VX_LOG(logging::kLogWarning, "Skipping a response header line without a colon");
+            continue;
+        case HeaderStop::NeedMore:
+            if (input.size() > vexilon::kMaxLineLength) {
+                Fail("header line too long");
+            }
+            return false;
+        case HeaderStop::Refused:
+            return false;
+        case HeaderStop::Complete:
+            return responseState == kReadingBody;
+        }
+        return false;
+    }
+}
+
 bool HttpConnection::OnHeadersComplete() {
     if (!response.HasHeader("content-length")) {
         responseState = kReadingBody;
@@ -117,6 +142,11 @@ bool HttpConnection::OnHeadersComplete() {
 }
 
 bool HttpConnection::OnHeader(const std::string& name, const std::string& value) {
+    headerBytes_ += name.size() + value.size();
+    if (headerBytes_ > vexilon::kMaxHeaderBytes) {
+        Fail("header block too long");
+        return false;
+    }
     response.SetHeader(name, value);
     return true;
 }

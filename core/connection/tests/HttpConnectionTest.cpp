@@ -76,6 +76,51 @@ TEST(HttpConnection, BadContentLengthClosesWithoutAResponse) {
     }
 }
 
+TEST(HttpConnection, HeaderLinesWithoutAColonAreSkipped) {
+    RecordingHttp connection;
+    connection.Connect();
+    connection.Receive("HTTP/1.1 200 OK\r\nnot a header\r\nServer: t\r\n\r\ncontent-length: 2\r\n");
+    // The empty line behind the bad one ends the headers at once; the body runs to the close.
+    connection.Close();
+    ASSERT_EQ(connection.responses.size(), 1u);
+    EXPECT_EQ(connection.responses[0].GetHeader("server"), "t");
+    EXPECT_FALSE(connection.responses[0].HasHeader("not a header"));
+    EXPECT_EQ(connection.responses[0].body, "content-length: 2\r\n");
+
+    RecordingHttp withLength;
+    withLength.Connect();
+    withLength.Receive("HTTP/1.1 200 OK\nbad\nContent-Length: 2\nworse\n\nok");
+    ASSERT_EQ(withLength.responses.size(), 1u);
+    EXPECT_EQ(withLength.responses[0].body, "ok");
+}
+
+TEST(HttpConnection, LinesAndHeaderBlocksBeyondTheLimitsClose) {
+    std::string block;
+    for (int i = 0; i < 300; ++i) {
+        block += "x-" + std::to_string(i) + ": " + std::string(1000, 'v') + "\n";
+    }
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"status line without end", {std::string(70000, 's')}},
+        {"header line without end", {"HTTP/1.1 200 OK\nX-Long: " + std::string(70000, 'h')}},
+        {"header line in pieces",
+         {"HTTP/1.1 200 OK\nX-Long: ", std::string(40000, 'h'), std::string(40000, 'h')}},
+        {"header block", {"HTTP/1.1 200 OK\n" + block}},
+        {"header block in pieces",
+         {"HTTP/1.1 200 OK\n", block.substr(0, 150000), block.substr(150000)}},
+    };
+    for (const auto& [name, pieces] : cases) {
+        RecordingHttp connection;
+        connection.Connect();
+        for (const std::string& piece : pieces) {
+            connection.Receive(piece);
+        }
+        EXPECT_EQ(connection.Input(), "") << name;
+        connection.Receive("\n\nbody");
+        connection.Close();
+        EXPECT_TRUE(connection.responses.empty()) << name;
+    }
+}
+
 TEST(HttpConnection, RequestIsEmptiedOnConnectAndWaitsWhileDown) {
     RecordingHttp connection;
     fwk::HttpRequest request; // its flag travels with it
