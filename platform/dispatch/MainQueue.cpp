@@ -1,9 +1,11 @@
 #include "platform/dispatch/MainQueue.h"
 
 #include <atomic>
-#include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 namespace platform {
@@ -24,6 +26,15 @@ private:
 };
 
 std::atomic<MainQueue*> bound{nullptr};
+// Posts hold it shared while they use the bound queue; binding holds it alone, so that once
+// bindMainQueue returns no other thread is still inside the queue it replaced.
+std::shared_mutex& bindGuard() {
+    static std::shared_mutex guard;
+    return guard;
+}
+// Set by the first bind: from then on an unbound queue means the application has let its
+// loop go (it is ending), not that it forgot to bind one.
+std::atomic<bool> everBound{false};
 
 MainQueue& unbound() {
     static UnboundMainQueue queue;
@@ -38,11 +49,41 @@ MainQueue& mainQueue() {
 }
 
 void bindMainQueue(MainQueue* queue) {
+    const std::unique_lock lock(bindGuard());
+    if (queue != nullptr) {
+        everBound.store(true, std::memory_order_release);
+    }
     bound.store(queue, std::memory_order_release);
 }
 
-void postToMain(std::function<void()> task) {
-    mainQueue().post(std::move(task));
+bool postToMain(std::function<void()> task) {
+    {
+        const std::shared_lock lock(bindGuard());
+        if (MainQueue* q = bound.load(std::memory_order_acquire)) {
+            q->post(std::move(task));
+            return true;
+        }
+        if (!everBound.load(std::memory_order_acquire)) {
+            unbound().post(std::move(task));
+        }
+    }
+    // Late: a background queue (a socket still closing, say) reports after the application
+    // unbound its loop. Nothing would run the task; it is dropped here, off the lock, since
+    // what it holds may take a while to let go.
+    task = nullptr;
+    return false;
+}
+
+bool runGuarded(const std::function<void()>& task, const char* where) noexcept {
+    try {
+        task();
+        return true;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "%s: dropping a task that threw: %s\n", where, failure.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s: dropping a task that threw\n", where);
+    }
+    return false;
 }
 
 } // namespace platform

@@ -23,10 +23,17 @@ public:
 MainQueue& mainQueue();
 
 // Binds the main queue; nullptr unbinds. The caller keeps ownership and must unbind
-// before the queue dies.
+// before the queue dies; unbinding waits for posts under way on other threads.
 void bindMainQueue(MainQueue* queue);
 
-// Shorthand for mainQueue().post(task).
-void postToMain(std::function<void()> task);
+// Posts the task to the bound queue; true when it was posted. Once a queue has been bound
+// and unbound again (the application is ending), a late task is dropped (false) instead of
+// ending the process; before any queue was ever bound, posting is an error (aborts).
+bool postToMain(std::function<void()> task);
+
+// Runs a task of the main loop behind its last guard: an exception that a task lets out
+// would end the process from inside the event loop, so it is caught, written to stderr
+// with `where` and the task counts as done. False when the task threw.
+bool runGuarded(const std::function<void()>& task, const char* where) noexcept;
 
 } // namespace platform

@@ -14,7 +14,8 @@ void QtMainQueue::post(std::function<void()> task) {
     }
     // A queued call runs in the receiver's thread, after the current event, even when
     // posted from the main thread itself.
-    QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [task = std::move(task)] { runGuarded(task, "main queue"); }, Qt::QueuedConnection);
 }
 
 bool QtMainQueue::isMainThread() const {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -40,6 +41,15 @@ TEST(QtMainQueueTest, TaskPostedFromAnotherThreadRunsOnTheMainThread) {
     ASSERT_TRUE(runUntil([&] { return ran.load(); }));
     EXPECT_FALSE(otherIsMain.load());
     EXPECT_TRUE(ranOnMain);
+}
+
+TEST(QtMainQueueTest, ATaskThatThrowsIsDroppedAndTheLoopGoesOn) {
+    platform::test::testApp();
+    platform::QtMainQueue queue;
+    bool after = false;
+    queue.post([] { throw std::runtime_error("from a task"); });
+    queue.post([&] { after = true; });
+    EXPECT_TRUE(runUntil([&] { return after; }));
 }
 
 TEST(QtMainQueueTest, BindingMakesItTheMainQueue) {
