@@ -86,6 +86,25 @@ private:
     std::size_t& depth_;
 };
 
+// Remembers the height of a scratch stack and cuts it back to that height when it goes, so
+// that a container leaves the stack as it found it, whether it succeeds or fails.
+template <typename Stack>
+class StackMark {
+public:
+    explicit StackMark(Stack& stack) : stack_(stack), base_(stack.size()) {}
+    ~StackMark() {
+        stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(base_), stack_.end());
+    }
+    StackMark(const StackMark&) = delete;
+    StackMark& operator=(const StackMark&) = delete;
+
+    [[nodiscard]] std::size_t base() const noexcept { return base_; }
+
+private:
+    Stack& stack_;
+    std::size_t base_;
+};
+
 } // namespace
 
 bool JSONScanner::setData(std::string data, JSONError* error) {
@@ -278,6 +297,9 @@ bool JSONScanner::dictionaryInto(JSONDictionary& dictionary) {
         return failAtStart(Code::DictionaryValueScanFailed);
     }
     const DepthGuard level(depth_);
+    // Members gather on a stack shared by all levels and move into the dictionary once its
+    // size is known.
+    const StackMark mark(members_);
     ++current_;
     for (;;) {
         current_ = skipSpace(current_, end_);
@@ -300,7 +322,7 @@ bool JSONScanner::dictionaryInto(JSONDictionary& dictionary) {
         }
         // A value with no object (a dropped null, a word that is none) stores nothing.
         if (produced) {
-            dictionary.set(std::move(key), std::move(value));
+            members_.emplace_back(std::move(key), std::move(value));
         }
         current_ = skipSpace(current_, end_);
         if (current_ < end_ && *current_ == ',') {
@@ -315,6 +337,11 @@ bool JSONScanner::dictionaryInto(JSONDictionary& dictionary) {
         return failAtStart(Code::DictionaryNotTerminated);
     }
     ++current_;
+    dictionary.reserve(members_.size() - mark.base());
+    for (auto member = members_.begin() + static_cast<std::ptrdiff_t>(mark.base());
+         member != members_.end(); ++member) {
+        dictionary.set(std::move(member->first), std::move(member->second));
+    }
     return true;
 }
 
@@ -332,19 +359,19 @@ bool JSONScanner::arrayInto(JSONArray& array) {
         return failAtStart(Code::ArrayValueScanFailed);
     }
     const DepthGuard level(depth_);
+    const StackMark mark(elements_);
     ++current_;
     current_ = skipSpace(current_, end_);
     while (current_ == end_ || *current_ != ']') {
-        JSONValue& slot = array.emplace_back();
+        JSONValue value;
         bool produced = false;
-        if (!valueInto(slot, produced)) {
+        if (!valueInto(value, produced)) {
             return failAtStart(Code::ArrayValueScanFailed);
         }
-        if (!produced) {
-            array.pop_back();
-            if (nullObject_) {
-                return fail(Code::ArrayValueIsNull);
-            }
+        if (produced) {
+            elements_.push_back(std::move(value));
+        } else if (nullObject_) {
+            return fail(Code::ArrayValueIsNull);
         }
         current_ = skipSpace(current_, end_);
         const bool comma = current_ < end_ && *current_ == ',';
@@ -360,6 +387,8 @@ bool JSONScanner::arrayInto(JSONArray& array) {
         return failAtStart(Code::ArrayNotTerminated);
     }
     ++current_;
+    const auto first = elements_.begin() + static_cast<std::ptrdiff_t>(mark.base());
+    array.assign(std::make_move_iterator(first), std::make_move_iterator(elements_.end()));
     return true;
 }
 
@@ -459,6 +488,29 @@ bool JSONScanner::stringInto(std::string& out) {
 
 bool JSONScanner::numberInto(JSONValue& slot) {
     current_ = skipSpace(current_, end_);
+    // Most numbers are short plain integers: read those at once, and give anything else (a
+    // point, an exponent, a leading zero, many digits) to the full rule below.
+    {
+        const bool negative = current_ < end_ && *current_ == '-';
+        const unsigned char* digits = current_ + (negative ? 1 : 0);
+        const unsigned char* p = digits;
+        std::uint64_t value = 0;
+        while (p < end_ && *p >= '0' && *p <= '9') {
+            value = value * 10 + (*p - '0');
+            ++p;
+        }
+        const std::ptrdiff_t count = p - digits;
+        if (count > 0 && count <= 18 && (*digits != '0' || count == 1) &&
+            (p == end_ || !kNumberCharacters.contains(*p))) {
+            if (negative) {
+                slot = JSONValue(-static_cast<std::int64_t>(value));
+            } else {
+                slot = JSONValue(value);
+            }
+            current_ = p;
+            return true;
+        }
+    }
     const unsigned char* p = current_;
     while (p < end_ && kNumberCharacters.contains(*p)) {
         ++p;

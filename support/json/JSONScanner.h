@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace json {
 
@@ -76,6 +77,9 @@ private:
     std::uint64_t options_ = 0;
 
     std::size_t depth_ = 0;
+    // Scratch stacks of the containers being read, shared by all levels.
+    std::vector<JSONDictionary::Entry> members_;
+    std::vector<JSONValue> elements_;
     JSONScannerErrorCode failure_ = JSONScannerErrorCode::CouldNotScanObject;
     const unsigned char* failureAt_ = nullptr;
 };

@@ -98,7 +98,9 @@ void appendDescription(std::string& out, const JSONValue& value) {
         out += *value.asString();
         return;
     case JSONValue::Kind::Data:
-        out += "<" + std::to_string(value.asData()->bytes.size()) + " bytes>";
+        out += '<';
+        out += std::to_string(value.asData()->bytes.size());
+        out += " bytes>";
         return;
     case JSONValue::Kind::Array: {
         out += '(';
