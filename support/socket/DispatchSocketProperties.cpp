@@ -13,6 +13,10 @@ T onQueue(const std::shared_ptr<DispatchSocketCore>& core, F body) {
     return result;
 }
 
+bool onSocketQueue(const std::shared_ptr<DispatchSocketCore>& core) {
+    return core->socketQueue->isCurrent();
+}
+
 } // namespace
 
 bool DispatchSocket::isDisconnected() const {
@@ -109,55 +113,70 @@ std::optional<SocketAddress> DispatchSocket::localAddress() const {
     });
 }
 
+// The family accessors read the descriptors without a queue hop, so only the socket queue
+// may call them: anywhere else a close could take a descriptor away while it is read.
+
 std::optional<std::string> DispatchSocket::connectedHost4() const {
-    return core_->socket4FD != -1 ? connectedHostFromSocket4(core_->socket4FD) : std::nullopt;
+    return onSocketQueue(core_) && core_->socket4FD != -1
+               ? connectedHostFromSocket4(core_->socket4FD)
+               : std::nullopt;
 }
 
 std::optional<std::string> DispatchSocket::connectedHost6() const {
-    return core_->socket6FD != -1 ? connectedHostFromSocket6(core_->socket6FD) : std::nullopt;
+    return onSocketQueue(core_) && core_->socket6FD != -1
+               ? connectedHostFromSocket6(core_->socket6FD)
+               : std::nullopt;
 }
 
 std::uint16_t DispatchSocket::connectedPort4() const {
-    return core_->socket4FD != -1 ? connectedPortFromSocket4(core_->socket4FD) : 0;
+    return onSocketQueue(core_) && core_->socket4FD != -1
+               ? connectedPortFromSocket4(core_->socket4FD)
+               : 0;
 }
 
 std::uint16_t DispatchSocket::connectedPort6() const {
-    return core_->socket6FD != -1 ? connectedPortFromSocket6(core_->socket6FD) : 0;
+    return onSocketQueue(core_) && core_->socket6FD != -1
+               ? connectedPortFromSocket6(core_->socket6FD)
+               : 0;
 }
 
 std::optional<std::string> DispatchSocket::localHost4() const {
-    return core_->socket4FD != -1 ? localHostFromSocket4(core_->socket4FD) : std::nullopt;
+    return onSocketQueue(core_) && core_->socket4FD != -1 ? localHostFromSocket4(core_->socket4FD)
+                                                          : std::nullopt;
 }
 
 std::optional<std::string> DispatchSocket::localHost6() const {
-    return core_->socket6FD != -1 ? localHostFromSocket6(core_->socket6FD) : std::nullopt;
+    return onSocketQueue(core_) && core_->socket6FD != -1 ? localHostFromSocket6(core_->socket6FD)
+                                                          : std::nullopt;
 }
 
 std::uint16_t DispatchSocket::localPort4() const {
-    return core_->socket4FD != -1 ? localPortFromSocket4(core_->socket4FD) : 0;
+    return onSocketQueue(core_) && core_->socket4FD != -1 ? localPortFromSocket4(core_->socket4FD)
+                                                          : 0;
 }
 
 std::uint16_t DispatchSocket::localPort6() const {
-    return core_->socket6FD != -1 ? localPortFromSocket6(core_->socket6FD) : 0;
+    return onSocketQueue(core_) && core_->socket6FD != -1 ? localPortFromSocket6(core_->socket6FD)
+                                                          : 0;
 }
 
 int DispatchSocket::socketFD() const {
-    if (!core_->socketQueue->isCurrent()) {
+    if (!onSocketQueue(core_)) {
         return -1;
     }
     return core_->connectedFD();
 }
 
 int DispatchSocket::socket4FD() const {
-    return core_->socketQueue->isCurrent() ? core_->socket4FD : -1;
+    return onSocketQueue(core_) ? core_->socket4FD : -1;
 }
 
 int DispatchSocket::socket6FD() const {
-    return core_->socketQueue->isCurrent() ? core_->socket6FD : -1;
+    return onSocketQueue(core_) ? core_->socket6FD : -1;
 }
 
 ssl_st* DispatchSocket::sslContext() const {
-    if (!core_->socketQueue->isCurrent() || !core_->sslContext) {
+    if (!onSocketQueue(core_) || !core_->sslContext) {
         return nullptr;
     }
     return core_->sslContext->context();

@@ -1,12 +1,17 @@
 #include "support/socket/tests/SocketTestSupport.h"
 
+#include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/ManualDispatchClock.h"
 #include "support/socket/DispatchSocketAddress.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
 
 namespace sockettest {
 namespace {
@@ -32,19 +37,53 @@ TEST_F(ConnectTest, ConnectsAndReportsBothEnds) {
     EXPECT_NE(socket.localPort(), 0);
     EXPECT_EQ(socketlib::portFromAddress(*socket.connectedAddress()), peer_.port());
     EXPECT_EQ(socketlib::portFromAddress(*socket.localAddress()), socket.localPort());
-    // Descriptors only on the socket queue.
+    // Descriptors and the per-family ends only on the socket queue: elsewhere a close could
+    // take the descriptor away while it is read.
     EXPECT_EQ(socket.socketFD(), -1);
+    EXPECT_EQ(socket.connectedHost4(), std::nullopt);
+    EXPECT_EQ(socket.connectedPort4(), 0);
+    EXPECT_EQ(socket.localHost4(), std::nullopt);
+    EXPECT_EQ(socket.localPort4(), 0);
     int fd = -1;
     int fd6 = 0;
     std::uint16_t port4 = 0;
+    std::uint16_t localPort4 = 0;
+    std::optional<std::string> host4;
+    std::optional<std::string> localHost4;
+    std::optional<std::string> host6 = "unset";
     socket.performBlock([&] {
         fd = socket.socketFD();
         fd6 = socket.socket6FD();
         port4 = socket.connectedPort4();
+        localPort4 = socket.localPort4();
+        host4 = socket.connectedHost4();
+        localHost4 = socket.localHost4();
+        host6 = socket.connectedHost6();
     });
     EXPECT_GE(fd, 0);
     EXPECT_EQ(fd6, -1);
     EXPECT_EQ(port4, peer_.port());
+    EXPECT_EQ(localPort4, socket.localPort());
+    EXPECT_EQ(host4, "127.0.0.1");
+    EXPECT_EQ(localHost4, "127.0.0.1");
+    EXPECT_EQ(host6, std::nullopt);
+}
+
+TEST_F(ConnectTest, AClosePastTheMainQueuesEndIsDroppedQuietly) {
+    RecordingDelegate delegate;
+    DispatchSocket socket(&delegate);
+    connectToPeer(socket, delegate);
+    socket.readData(-1, 1);
+    // The application has let its loop go (it is exiting) while the socket still runs.
+    platform::bindMainQueue(nullptr);
+    peer_.close();
+    for (int turns = 0; !socket.isDisconnected() && turns < 30000; ++turns) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(socket.isDisconnected());
+    platform::bindMainQueue(&main_);
+    main_.pump();
+    EXPECT_EQ(delegate.disconnects, 0);
 }
 
 TEST_F(ConnectTest, ConnectingWhileConnectedFailsAndLeavesTheConnection) {
