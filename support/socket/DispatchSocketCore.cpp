@@ -223,6 +223,7 @@ bool DispatchSocketCore::connectToHost(const std::string& host, std::uint16_t po
         return false;
     }
     flags |= kStarted;
+    connectHost = host;
     // Armed before the lookup starts, so that a timeout already due wins over any outcome.
     startConnectTimeout(timeout);
 
@@ -428,6 +429,7 @@ bool DispatchSocketCore::connectToAddress(const SocketAddress& address,
     if (!preConnectWithInterface(interfaceDescription, error)) {
         return false;
     }
+    connectHost = hostFromAddress(address).value_or(std::string());
     if (!connectWithAddress(address4, address6, error)) {
         // Nothing started: the half-made descriptor goes without a callback.
         for (int* fd : {&socket4FD, &socket6FD}) {

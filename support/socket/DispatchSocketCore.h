@@ -157,6 +157,9 @@ public:
     int socket4FD = -1;
     int socket6FD = -1;
     int connectIndex = 0;
+    // The host (or address text) of the last connect: the name a TLS client checks the
+    // server's certificate against unless the settings name another.
+    std::string connectHost;
     std::optional<SocketAddress> connectInterface4;
     std::optional<SocketAddress> connectInterface6;
 

@@ -11,13 +11,35 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
+#include <variant>
 
 namespace socketlib {
 
 namespace {
 
 using namespace tlsstatus;
+
+// A client checks the server's certificate against the host it connected to unless the
+// settings name a peer: without a name, a valid certificate of any host would pass.
+TLSSettings withDefaultPeerName(const TLSSettings& settings, const std::string& host) {
+    const auto isServer = settings.find(kCFStreamSSLIsServer);
+    if (host.empty() || (isServer != settings.end() && std::get_if<bool>(&isServer->second) &&
+                         std::get<bool>(isServer->second))) {
+        return settings;
+    }
+    const auto named = settings.find(kCFStreamSSLPeerName);
+    if (named != settings.end()) {
+        const auto* text = std::get_if<std::string>(&named->second);
+        if (text != nullptr && !text->empty()) {
+            return settings;
+        }
+    }
+    TLSSettings completed = settings;
+    completed[kCFStreamSSLPeerName] = host;
+    return completed;
+}
 
 } // namespace
 
@@ -43,7 +65,8 @@ void DispatchSocketCore::maybeStartTLS() {
 void DispatchSocketCore::sslStartTLS() {
     requireSocketQueue();
     std::string failure;
-    sslContext = TLSEngine::create(tlsPacket->tlsSettings, *this, failure);
+    sslContext =
+        TLSEngine::create(withDefaultPeerName(tlsPacket->tlsSettings, connectHost), *this, failure);
     if (!sslContext) {
         closeWithError(socketError(DispatchSocketErrorCode::Other, failure));
         return;

@@ -41,7 +41,8 @@ void addExtension(X509* certificate, X509* issuer, int nid, const char* value) {
 
 // Valid from a day ago for a day ahead, or expired since yesterday.
 X509Ptr makeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey,
-                        bool expired, long serial) {
+                        bool expired, long serial,
+                        const char* altNames = "DNS:localhost,IP:127.0.0.1") {
     X509Ptr certificate(X509_new());
     X509_set_version(certificate.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), serial);
@@ -59,7 +60,7 @@ X509Ptr makeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP
         addExtension(certificate.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
     } else {
         addExtension(certificate.get(), signer, NID_basic_constraints, "CA:FALSE");
-        addExtension(certificate.get(), signer, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
+        addExtension(certificate.get(), signer, NID_subject_alt_name, altNames);
         addExtension(certificate.get(), signer, NID_ext_key_usage, "serverAuth,clientAuth");
     }
     EXPECT_GT(X509_sign(certificate.get(), issuerKey != nullptr ? issuerKey : key, EVP_sha256()),
@@ -92,8 +93,12 @@ TestPKI TestPKI::make(const Options& options) {
     const X509Ptr authority = makeCertificate(authorityKey.get(), "Test Authority", nullptr,
                                               nullptr, options.expiredAuthority, 1);
     const KeyPtr serverKey = makeKey(options.key);
-    const X509Ptr server = makeCertificate(serverKey.get(), "localhost", authority.get(),
-                                           authorityKey.get(), options.expiredServer, 2);
+    const X509Ptr server =
+        options.foreignName
+            ? makeCertificate(serverKey.get(), "other.example", authority.get(), authorityKey.get(),
+                              options.expiredServer, 2, "DNS:other.example")
+            : makeCertificate(serverKey.get(), "localhost", authority.get(), authorityKey.get(),
+                              options.expiredServer, 2);
     TestPKI pki;
     pki.authorityCertificate = pem(authority.get());
     pki.serverKey = pem(serverKey.get());

@@ -15,6 +15,8 @@ struct TestPKI {
         Key key = Key::EC;
         bool expiredAuthority = false;
         bool expiredServer = false;
+        // The server certificate names "other.example" only, not the host the tests reach.
+        bool foreignName = false;
     };
 
     static TestPKI make(const Options& options);
