@@ -27,7 +27,8 @@ using TLSSettings = std::map<std::string, TLSSettingValue>;
 // boolean: server side when true (default client).
 inline constexpr const char* kCFStreamSSLIsServer = "kCFStreamSSLIsServer";
 // text: the name (or address) the peer's certificate must carry. A client also sends a name
-// (not an address) as the server name it asks for.
+// (not an address) as the server name it asks for. A client given no name (or an empty one,
+// or one that is no text) takes the host it connected to.
 inline constexpr const char* kCFStreamSSLPeerName = "kCFStreamSSLPeerName";
 // boolean: verification overlooks a chain that ends in a root nobody here trusts, or that
 // stops short of any root.
