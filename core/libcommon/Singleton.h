@@ -32,6 +32,9 @@ public:
     // Deletes the instance if there is one; for tests and orderly shutdown.
     static void DestroyInstance() { delete instance_; }
 
+    // Whether the instance exists, without making it.
+    [[nodiscard]] static bool HasInstance() { return instance_ != nullptr; }
+
 protected:
     Singleton() = default;
 
