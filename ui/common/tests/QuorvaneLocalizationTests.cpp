@@ -6,6 +6,8 @@
 
 #include "ui/common/tests/QStringPrinter.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -97,6 +99,16 @@ TEST(LocalizedStrings, NumbersGoInAsPlainDigits) {
     EXPECT_EQ(ui::FormatLocalizedInt("%d hours ago", 2), QString("2 hours ago"));
     EXPECT_EQ(ui::FormatLocalizedInt("%d of %d", -1234567), QString("-1234567 of %d"));
     EXPECT_EQ(ui::FormatLocalizedInt("no number", 5), QString("no number"));
+    // Other printf directives are plain text, never read as arguments.
+    EXPECT_EQ(ui::FormatLocalizedInt("%s%n <b>%d</b>", 5), QString("%s%n <b>5</b>"));
+
+    // No grouping or local digits whatever the default locale.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(ui::FormatLocalizedInt("%d", 1234567), QString("1234567"));
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    EXPECT_EQ(ui::FormatLocalizedInt("%d", 1234567), QString("1234567"));
+    QLocale::setDefault(previous);
 }
 
 class AccountLevel : public qvtest::CoreStoreFixture {};
