@@ -1,0 +1,93 @@
+#include "support/webrequests/WRCurl.h"
+
+#include <array>
+#include <map>
+#include <mutex>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace webrequests {
+namespace {
+
+std::once_flag initialised;
+CURLSH* shareHandle = nullptr;
+std::array<std::mutex, CURL_LOCK_DATA_LAST> shareLocks;
+
+std::mutex socketsMutex;
+std::map<curl_socket_t, std::uint64_t> liveSockets;
+std::uint64_t nextGeneration = 1;
+
+void lockShare(CURL*, curl_lock_data data, curl_lock_access, void*) {
+    shareLocks[static_cast<std::size_t>(data)].lock();
+}
+
+void unlockShare(CURL*, curl_lock_data data, void*) {
+    shareLocks[static_cast<std::size_t>(data)].unlock();
+}
+
+curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* address) {
+    const curl_socket_t s =
+        ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (s != CURL_SOCKET_BAD) {
+        const std::lock_guard lock(socketsMutex);
+        liveSockets[s] = nextGeneration++;
+    }
+    return s;
+}
+
+int closeSocket(void*, curl_socket_t s) {
+    // Closed under the lock, so that a shutdown never reaches a number already handed out
+    // again.
+    const std::lock_guard lock(socketsMutex);
+    liveSockets.erase(s);
+    return ::close(s);
+}
+
+} // namespace
+
+void WRCurl::ensureInitialised() {
+    std::call_once(initialised, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        shareHandle = curl_share_init();
+        curl_share_setopt(shareHandle, CURLSHOPT_LOCKFUNC, lockShare);
+        curl_share_setopt(shareHandle, CURLSHOPT_UNLOCKFUNC, unlockShare);
+        curl_share_setopt(shareHandle, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(shareHandle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(shareHandle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    });
+}
+
+CURLSH* WRCurl::share() {
+    ensureInitialised();
+    return shareHandle;
+}
+
+void WRCurl::prepare(CURL* easy) {
+    curl_easy_setopt(easy, CURLOPT_SHARE, share());
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
+}
+
+std::optional<WRCurl::SocketId> WRCurl::identify(curl_socket_t socket) {
+    const std::lock_guard lock(socketsMutex);
+    const auto found = liveSockets.find(socket);
+    if (found == liveSockets.end()) {
+        return std::nullopt;
+    }
+    return SocketId{socket, found->second};
+}
+
+void WRCurl::shutdown(const SocketId& id) {
+    const std::lock_guard lock(socketsMutex);
+    const auto found = liveSockets.find(id.socket);
+    if (found != liveSockets.end() && found->second == id.generation) {
+        ::shutdown(id.socket, SHUT_RDWR);
+    }
+}
+
+std::size_t WRCurl::openSockets() {
+    const std::lock_guard lock(socketsMutex);
+    return liveSockets.size();
+}
+
+} // namespace webrequests

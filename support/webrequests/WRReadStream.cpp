@@ -1,0 +1,462 @@
+#include "support/webrequests/WRReadStream.h"
+
+#include "support/webrequests/WRHTTPUtilities.h"
+#include "support/webrequests/WRInputStream.h"
+#include "support/webrequests/WRRunLoop.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace webrequests {
+namespace {
+
+// Received bytes waiting to be read; above this the transfer waits for the reader.
+constexpr std::size_t kBufferLimit = 4 * 1024 * 1024;
+// What one network read may take: large reads keep big downloads cheap.
+constexpr long kReceiveBufferSize = 256 * 1024;
+
+bool isTlsFailure(CURLcode code) {
+    switch (code) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CLIENTCERT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A header field as it may go on the wire: a token name, a value without line breaks.
+bool validName(std::string_view name) {
+    if (name.empty()) {
+        return false;
+    }
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u >= 0x7f || c == ':' || c == '(' || c == ')' || c == ',' || c == ';' ||
+            c == '<' || c == '>' || c == '@' || c == '[' || c == ']' || c == '\\' || c == '"' ||
+            c == '/' || c == '?' || c == '=' || c == '{' || c == '}') {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string lineValue(std::string_view value) {
+    return std::string(value.substr(0, value.find_first_of("\r\n")));
+}
+
+curl_slist* append(curl_slist* list, const std::string& line) {
+    curl_slist* grown = curl_slist_append(list, line.c_str());
+    return grown != nullptr ? grown : list;
+}
+
+std::string hostForUrl(const std::string& host) {
+    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
+} // namespace
+
+std::shared_ptr<WRReadStream> WRReadStream::create(WRHTTPMessage message,
+                                                   std::shared_ptr<WRInputStream> body,
+                                                   std::uint64_t bodyLength) {
+    return std::shared_ptr<WRReadStream>(
+        new WRReadStream(std::move(message), std::move(body), bodyLength));
+}
+
+WRReadStream::WRReadStream(WRHTTPMessage message, std::shared_ptr<WRInputStream> body,
+                           std::uint64_t bodyLength)
+    : message_(std::move(message)), body_(std::move(body)), bodyLength_(bodyLength) {
+    WRCurl::ensureInitialised();
+    easy_ = curl_easy_init();
+}
+
+WRReadStream::~WRReadStream() {
+    if (added_ && loop_ != nullptr) {
+        loop_->removeTransfer(easy_);
+    }
+    if (easy_ != nullptr) {
+        curl_easy_cleanup(easy_);
+    }
+    curl_slist_free_all(headers_);
+    curl_slist_free_all(proxyHeaders_);
+}
+
+void WRReadStream::setClientIdentity(std::optional<WRClientIdentity> identity,
+                                     std::vector<std::string> extraCertificatesPem) {
+    identity_ = std::move(identity);
+    extraCertificates_ = std::move(extraCertificatesPem);
+}
+
+bool WRReadStream::tunnelled() const {
+    return proxy_.kind == WRStreamProxy::Kind::HTTP &&
+           message_.url.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0;
+}
+
+void WRReadStream::configure() {
+    WRCurl::prepare(easy_);
+    // User names and passwords in the URL are the request's business, not the transport's.
+    QUrl url = message_.url;
+    url.setUserInfo(QString());
+    url.setFragment(QString());
+    urlText_ = url.toString(QUrl::FullyEncoded).toStdString();
+    curl_easy_setopt(easy_, CURLOPT_URL, urlText_.c_str());
+    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy_, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_easy_setopt(easy_, CURLOPT_HTTP_TRANSFER_DECODING, 1L);
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+    curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION,
+                     message_.http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+    // The connection pool of the request class decides about reuse.
+    curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, reusesConnection_ ? 0L : 1L);
+    curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, forbidsReuse_ ? 1L : 0L);
+    curl_easy_setopt(easy_, CURLOPT_MAXAGE_CONN, 86400L);
+
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &WRReadStream::onHeader);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &WRReadStream::onWrite);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+
+    const bool hasBody = body_ != nullptr && bodyLength_ > 0;
+    if (message_.method == "HEAD") {
+        curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+    } else if (hasBody) {
+        curl_easy_setopt(easy_, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodyLength_));
+        curl_easy_setopt(easy_, CURLOPT_READFUNCTION, &WRReadStream::onRead);
+        curl_easy_setopt(easy_, CURLOPT_READDATA, this);
+        curl_easy_setopt(easy_, CURLOPT_SEEKFUNCTION, &WRReadStream::onSeek);
+        curl_easy_setopt(easy_, CURLOPT_SEEKDATA, this);
+        if (message_.method != "POST") {
+            curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, message_.method.c_str());
+        }
+    } else if (message_.method != "GET") {
+        curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, message_.method.c_str());
+    }
+
+    // Exactly the message's fields: the transport adds none of its defaults but "Host" (and
+    // "Content-Length" when the message has none).
+    const bool tunnel = tunnelled();
+    for (const auto& [name, value] : message_.headers.fields()) {
+        if (!validName(name)) {
+            continue;
+        }
+        const std::string clean = lineValue(value);
+        const std::string line = clean.empty() ? name + ";" : name + ": " + clean;
+        if (tunnel && WRHeaders::sameName(name, "Proxy-Authorization")) {
+            proxyHeaders_ = append(proxyHeaders_, line);
+        } else {
+            headers_ = append(headers_, line);
+        }
+    }
+    if (!message_.headers.contains("Accept")) {
+        headers_ = append(headers_, "Accept:");
+    }
+    headers_ = append(headers_, "Expect:");
+    if (hasBody && !message_.headers.contains("Content-Type")) {
+        headers_ = append(headers_, "Content-Type:");
+    }
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+    curl_easy_setopt(easy_, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
+    curl_easy_setopt(easy_, CURLOPT_PROXYHEADER, proxyHeaders_);
+
+    // No proxy unless the request chose one: the environment's proxy variables are read
+    // by the request class, not here.
+    proxyText_.clear();
+    if (proxy_.kind != WRStreamProxy::Kind::None && !proxy_.host.empty() && proxy_.port > 0) {
+        const char* scheme = proxy_.kind == WRStreamProxy::Kind::SOCKS ? "socks5h://" : "http://";
+        proxyText_ = scheme + hostForUrl(proxy_.host) + ":" + std::to_string(proxy_.port);
+    }
+    curl_easy_setopt(easy_, CURLOPT_PROXY, proxyText_.c_str());
+
+    if (!validates_) {
+        curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
+    if (identity_) {
+        certificateBlob_ = identity_->certificatePem;
+        for (const std::string& pem : extraCertificates_) {
+            certificateBlob_ += "\n" + pem;
+        }
+        curl_blob certificate{certificateBlob_.data(), certificateBlob_.size(), CURL_BLOB_COPY};
+        curl_blob key{identity_->privateKeyPem.data(), identity_->privateKeyPem.size(),
+                      CURL_BLOB_COPY};
+        curl_easy_setopt(easy_, CURLOPT_SSLCERT_BLOB, &certificate);
+        curl_easy_setopt(easy_, CURLOPT_SSLCERTTYPE, "PEM");
+        curl_easy_setopt(easy_, CURLOPT_SSLKEY_BLOB, &key);
+        curl_easy_setopt(easy_, CURLOPT_SSLKEYTYPE, "PEM");
+    }
+}
+
+bool WRReadStream::open(WRRunLoop& loop) {
+    if (easy_ == nullptr || added_ || closed_) {
+        return false;
+    }
+    if (body_ != nullptr) {
+        body_->open();
+    }
+    configure();
+    loop_ = &loop;
+    added_ = true;
+    loop.addTransfer(easy_, shared_from_this());
+    return true;
+}
+
+void WRReadStream::close() {
+    client_ = {};
+    closed_ = true;
+    if (added_ && loop_ != nullptr) {
+        added_ = false;
+        loop_->removeTransfer(easy_);
+    }
+    if (body_ != nullptr) {
+        body_->close();
+    }
+}
+
+void WRReadStream::detachFromLoop() {
+    added_ = false;
+    loop_ = nullptr;
+    if (!done_) {
+        done_ = true;
+        failure_ = Failure{WRError{"CurlErrorDomain", CURLE_ABORTED_BY_CALLBACK,
+                                   "The transfer's thread ended", nullptr},
+                           false, false};
+    }
+}
+
+void WRReadStream::schedule() {
+    if (scheduled_) {
+        return;
+    }
+    scheduled_ = true;
+    resumeTransfer();
+    markDirty();
+}
+
+void WRReadStream::unschedule() {
+    if (!scheduled_) {
+        return;
+    }
+    scheduled_ = false;
+    if (added_ && !inCallback_ && !done_) {
+        curl_easy_pause(easy_, CURLPAUSE_ALL);
+        paused_ = true;
+    }
+}
+
+void WRReadStream::resumeTransfer() {
+    if (!added_ || done_ || inCallback_ || !scheduled_) {
+        return;
+    }
+    if ((paused_ || pausedInCallback_) && bytesAvailable() < kBufferLimit) {
+        paused_ = false;
+        pausedInCallback_ = false;
+        // May hand over held bytes at once, through the write callback.
+        curl_easy_pause(easy_, CURLPAUSE_CONT);
+    }
+}
+
+void WRReadStream::markDirty() {
+    if (loop_ != nullptr) {
+        loop_->markDirty(shared_from_this());
+    }
+}
+
+std::span<const std::uint8_t> WRReadStream::read(std::size_t maxLength) {
+    const std::size_t length = std::min(maxLength, bytesAvailable());
+    const std::span<const std::uint8_t> out(buffer_.data() + offset_, length);
+    offset_ += length;
+    return out;
+}
+
+std::uint64_t WRReadStream::requestBytesWritten() {
+    if (added_ && !done_) {
+        curl_off_t sent = 0;
+        if (curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK && sent > 0) {
+            bytesWritten_ = static_cast<std::uint64_t>(sent);
+        }
+    }
+    return bytesWritten_;
+}
+
+void WRReadStream::completeHeaderBlock() {
+    const std::optional<WRHTTPResponseMessage> parsed = WRHTTPResponseMessage::parse(currentBlock_);
+    if (parsed && (parsed->statusCode < 100 || parsed->statusCode >= 200)) {
+        lastBlock_ = currentBlock_;
+        // Through a tunnel the first block may be the proxy's answer to CONNECT; the
+        // exchange's own header is known once its body starts or the transfer ends.
+        if (!tunnelled() && !response_) {
+            response_ = parsed;
+            headerEventPending_ = true;
+            markDirty();
+        }
+    }
+    currentBlock_.clear();
+}
+
+void WRReadStream::adoptLastHeaderBlock() {
+    if (!response_ && !lastBlock_.empty()) {
+        response_ = WRHTTPResponseMessage::parse(lastBlock_);
+        headerEventPending_ = true;
+    }
+}
+
+std::size_t WRReadStream::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* stream = static_cast<WRReadStream*>(self);
+    const std::size_t total = size * count;
+    if (stream->bodyStarted_) {
+        return total; // trailers after a chunked body
+    }
+    stream->currentBlock_.append(data, total);
+    if (stream->currentBlock_.size() > 1024 * 1024) {
+        return 0; // a header beyond reason fails the transfer
+    }
+    const std::string_view line(data, total);
+    if (line == "\r\n" || line == "\n") {
+        stream->completeHeaderBlock();
+    }
+    return total;
+}
+
+std::size_t WRReadStream::onWrite(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* stream = static_cast<WRReadStream*>(self);
+    const std::size_t total = size * count;
+    stream->adoptLastHeaderBlock();
+    stream->bodyStarted_ = true;
+    if (!stream->scheduled_ || stream->bytesAvailable() >= kBufferLimit) {
+        stream->pausedInCallback_ = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    if (stream->offset_ == stream->buffer_.size()) {
+        stream->buffer_.clear();
+        stream->offset_ = 0;
+    } else if (stream->offset_ > kBufferLimit) {
+        stream->buffer_.erase(stream->buffer_.begin(),
+                              stream->buffer_.begin() + static_cast<long>(stream->offset_));
+        stream->offset_ = 0;
+    }
+    stream->buffer_.insert(stream->buffer_.end(), reinterpret_cast<std::uint8_t*>(data),
+                           reinterpret_cast<std::uint8_t*>(data) + total);
+    stream->markDirty();
+    return total;
+}
+
+std::size_t WRReadStream::onRead(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* stream = static_cast<WRReadStream*>(self);
+    if (!stream->scheduled_) {
+        stream->pausedInCallback_ = true;
+        return CURL_READFUNC_PAUSE;
+    }
+    stream->inCallback_ = true;
+    const long got = stream->body_->read(reinterpret_cast<std::uint8_t*>(data), size * count);
+    stream->inCallback_ = false;
+    if (got < 0) {
+        return CURL_READFUNC_ABORT;
+    }
+    if (!stream->scheduled_ && got == 0) {
+        stream->pausedInCallback_ = true;
+        return CURL_READFUNC_PAUSE;
+    }
+    return static_cast<std::size_t>(got);
+}
+
+int WRReadStream::onSeek(void* self, curl_off_t offset, int origin) {
+    auto* stream = static_cast<WRReadStream*>(self);
+    if (offset != 0 || origin != SEEK_SET || stream->body_ == nullptr) {
+        return CURL_SEEKFUNC_CANTSEEK;
+    }
+    return stream->body_->rewind() ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+}
+
+WRReadStream::Failure WRReadStream::describe(CURLcode result) const {
+    std::string text = curl_easy_strerror(result);
+    if (errorBuffer_[0] != '\0') {
+        text += ": ";
+        text += errorBuffer_;
+    }
+    Failure failure{WRError{"CurlErrorDomain", static_cast<long long>(result), text, nullptr},
+                    isTlsFailure(result), false};
+    long systemError = 0;
+    curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &systemError);
+    long connectCode = 0;
+    curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    if (result == CURLE_GOT_NOTHING) {
+        failure.connectionLost = true;
+    } else if ((result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR) && connectCode < 300 &&
+               (systemError == 0 || systemError == EPIPE || systemError == ECONNRESET ||
+                systemError == ENOTCONN)) {
+        failure.connectionLost = true;
+    }
+    if (systemError != 0) {
+        failure.error.underlying = std::make_shared<const WRError>(posixError(int(systemError)));
+    }
+    return failure;
+}
+
+void WRReadStream::transferDone(CURLcode result) {
+    done_ = true;
+    adoptLastHeaderBlock();
+    if (result != CURLE_OK) {
+        long connectCode = 0;
+        curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+        // A proxy that refuses the tunnel until it gets credentials answers like a server: the
+        // request reads that answer and decides.
+        const bool proxyChallenge = connectCode == 407 && response_ && response_->statusCode == 407;
+        if (!proxyChallenge) {
+            failure_ = describe(result);
+        }
+    }
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(easy_, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+        socket != CURL_SOCKET_BAD) {
+        socket_ = WRCurl::identify(socket);
+    }
+    curl_off_t sent = 0;
+    if (curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK && sent > 0) {
+        bytesWritten_ = static_cast<std::uint64_t>(sent);
+    }
+    if (added_ && loop_ != nullptr) {
+        added_ = false;
+        markDirty();
+        loop_->removeTransfer(easy_);
+    }
+}
+
+void WRReadStream::dispatchEvents() {
+    const std::shared_ptr<WRReadStream> self = shared_from_this();
+    while (scheduled_ && client_ && !closed_ && (headerEventPending_ || hasBytesAvailable())) {
+        const std::size_t before = bytesAvailable();
+        const bool headerEvent = headerEventPending_;
+        headerEventPending_ = false;
+        const Client client = client_;
+        client(Event::HasBytesAvailable);
+        if (!headerEvent && bytesAvailable() == before) {
+            break; // the reader takes no more now
+        }
+    }
+    resumeTransfer();
+    if (done_ && !endDelivered_ && scheduled_ && client_ && !closed_ && !hasBytesAvailable()) {
+        endDelivered_ = true;
+        const Client client = client_;
+        client(failure_ ? Event::ErrorOccurred : Event::EndEncountered);
+    }
+}
+
+} // namespace webrequests

@@ -1,0 +1,209 @@
+#include "support/webrequests/WRRunLoop.h"
+
+#include "support/webrequests/WRCurl.h"
+#include "support/webrequests/WRReadStream.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace webrequests {
+namespace {
+
+thread_local WRRunLoop* runningLoop = nullptr;
+
+// The longest a loop sleeps without a reason to wake; posts and transfers wake it earlier.
+constexpr int kLongestWaitMs = 1000;
+
+} // namespace
+
+WRRunLoop::WRRunLoop() {
+    WRCurl::ensureInitialised();
+    multi_ = curl_multi_init();
+}
+
+WRRunLoop::~WRRunLoop() {
+    std::map<CURL*, std::shared_ptr<WRReadStream>> left;
+    left.swap(transfers_);
+    for (auto& [easy, stream] : left) {
+        curl_multi_remove_handle(multi_, easy);
+        stream->detachFromLoop();
+    }
+    left.clear();
+    curl_multi_cleanup(multi_);
+}
+
+WRRunLoop* WRRunLoop::current() {
+    return runningLoop;
+}
+
+void WRRunLoop::post(std::function<void()> task) {
+    {
+        const std::lock_guard lock(tasksMutex_);
+        tasks_.push_back(std::move(task));
+    }
+    curl_multi_wakeup(multi_);
+}
+
+WRRunLoop::TimerId WRRunLoop::addTimer(double seconds, bool repeats, std::function<void()> fire) {
+    const TimerId id = nextTimer_++;
+    Timer timer;
+    timer.interval = std::max(seconds, 0.0);
+    timer.due = std::chrono::steady_clock::now() +
+                std::chrono::microseconds(static_cast<long long>(timer.interval * 1e6));
+    timer.repeats = repeats;
+    timer.fire = std::move(fire);
+    timers_.emplace(id, std::move(timer));
+    return id;
+}
+
+void WRRunLoop::cancelTimer(TimerId id) {
+    timers_.erase(id);
+}
+
+void WRRunLoop::stop() {
+    post([this] { stopped_ = true; });
+}
+
+void WRRunLoop::addTransfer(CURL* easy, const std::shared_ptr<WRReadStream>& stream) {
+    transfers_[easy] = stream;
+    curl_multi_add_handle(multi_, easy);
+}
+
+void WRRunLoop::removeTransfer(CURL* easy) {
+    const auto found = transfers_.find(easy);
+    if (found == transfers_.end()) {
+        return;
+    }
+    // The stream may be released with its entry: keep it until the handle is out.
+    const std::shared_ptr<WRReadStream> stream = found->second;
+    transfers_.erase(found);
+    curl_multi_remove_handle(multi_, easy);
+}
+
+void WRRunLoop::markDirty(const std::shared_ptr<WRReadStream>& stream) {
+    dirty_.push_back(stream);
+}
+
+void WRRunLoop::runTasks() {
+    std::deque<std::function<void()>> batch;
+    {
+        const std::lock_guard lock(tasksMutex_);
+        batch.swap(tasks_);
+    }
+    for (auto& task : batch) {
+        task();
+    }
+}
+
+void WRRunLoop::finishTransfers() {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+        if (message->msg != CURLMSG_DONE) {
+            continue;
+        }
+        CURL* easy = message->easy_handle;
+        const CURLcode result = message->data.result;
+        const auto found = transfers_.find(easy);
+        const std::shared_ptr<WRReadStream> stream =
+            found != transfers_.end() ? found->second : nullptr;
+        if (stream) {
+            stream->transferDone(result);
+        }
+    }
+}
+
+void WRRunLoop::dispatchStreams() {
+    // Handlers may mark more streams dirty; those go in the next turn.
+    std::vector<std::weak_ptr<WRReadStream>> batch;
+    batch.swap(dirty_);
+    for (auto& weak : batch) {
+        if (std::shared_ptr<WRReadStream> stream = weak.lock()) {
+            stream->dispatchEvents();
+        }
+    }
+}
+
+void WRRunLoop::fireTimers() {
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<TimerId> due;
+    for (const auto& [id, timer] : timers_) {
+        if (timer.due <= now) {
+            due.push_back(id);
+        }
+    }
+    for (const TimerId id : due) {
+        const auto found = timers_.find(id);
+        if (found == timers_.end()) {
+            continue; // cancelled by an earlier timer
+        }
+        std::function<void()> fire = found->second.fire;
+        if (found->second.repeats) {
+            found->second.due = now + std::chrono::microseconds(static_cast<long long>(
+                                          std::max(found->second.interval, 0.001) * 1e6));
+        } else {
+            timers_.erase(found);
+        }
+        fire();
+    }
+}
+
+int WRRunLoop::waitMilliseconds() {
+    {
+        const std::lock_guard lock(tasksMutex_);
+        if (!tasks_.empty()) {
+            return 0;
+        }
+    }
+    if (!dirty_.empty()) {
+        return 0;
+    }
+    long wait = kLongestWaitMs;
+    long curlWait = -1;
+    curl_multi_timeout(multi_, &curlWait);
+    if (curlWait >= 0) {
+        wait = std::min(wait, curlWait);
+    }
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& [id, timer] : timers_) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(timer.due - now).count() + 1;
+        wait = std::min<long>(wait, std::max<long>(left, 0));
+    }
+    return static_cast<int>(wait);
+}
+
+void WRRunLoop::runUntil(const std::function<bool()>& done) {
+    WRRunLoop* const outer = runningLoop;
+    runningLoop = this;
+    stopped_ = false;
+    for (;;) {
+        runTasks();
+        int running = 0;
+        curl_multi_perform(multi_, &running);
+        finishTransfers();
+        dispatchStreams();
+        fireTimers();
+        if (stopped_ || (done && done())) {
+            break;
+        }
+        curl_multi_poll(multi_, nullptr, 0, waitMilliseconds(), nullptr);
+    }
+    runningLoop = outer;
+}
+
+WRRunLoop& WRRequestThread::runLoop() {
+    // Made on first use and never destroyed: requests may still be running when the process
+    // ends, and the thread must not be joined from a static destructor.
+    static WRRunLoop* loop = [] {
+        auto* made = new WRRunLoop();
+        std::thread([made] { made->runUntil({}); }).detach();
+        return made;
+    }();
+    return *loop;
+}
+
+bool WRRequestThread::isCurrent() {
+    return WRRunLoop::current() == &runLoop();
+}
+
+} // namespace webrequests
