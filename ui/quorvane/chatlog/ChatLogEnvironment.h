@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+#include <QUrl>
+
+#include <memory>
+
+namespace chatlog {
+
+class VoiceRx;
+
+// What the log and its items take from the desktop: the clock and time zone their times are
+// read in, the desktop's handler of addresses, the windows of later parts, the voice player
+// and the folders of thumbnails and previews. The program uses SystemChatLogEnvironment;
+// tests put their own in its place.
+class ChatLogEnvironment {
+public:
+    virtual ~ChatLogEnvironment() = default;
+
+    [[nodiscard]] virtual QDateTime now() const = 0;
+    [[nodiscard]] virtual QTimeZone timeZone() const = 0;
+
+    // Hands an address to the desktop (browser or viewer). The log passes only addresses it
+    // has checked (see isOpenableLink).
+    virtual void openURL(const QUrl& url) = 0;
+    // Opens the "JoinGroup" window with the name filled in and its join button pressed.
+    virtual void openJoinGroupWindow(const QString& groupName) = 0;
+    // A new voice message player.
+    [[nodiscard]] virtual std::unique_ptr<VoiceRx> makeVoicePlayer() = 0;
+
+    // Where thumbnails of linked pictures are cached (ends in "/").
+    [[nodiscard]] virtual QString thumbnailCacheFolder() = 0;
+    // A private folder (mode 0700) for pictures written out for preview (ends in "/");
+    // empty when it cannot be made.
+    [[nodiscard]] virtual QString previewFolder() = 0;
+
+protected:
+    ChatLogEnvironment() = default;
+    ChatLogEnvironment(const ChatLogEnvironment&) = default;
+    ChatLogEnvironment& operator=(const ChatLogEnvironment&) = default;
+};
+
+// Whether the log may hand the address to the desktop: http, https and the program's own
+// "quorvane" scheme, with a host. "file:" and every other scheme are refused.
+[[nodiscard]] bool isOpenableLink(const QUrl& url);
+
+// The desktop: the system clock and zone, QDesktopServices, the caches folder of the api
+// layer, a private folder under the temporary folder, and the stand-ins of the "JoinGroup"
+// window and the voice player until those land.
+class SystemChatLogEnvironment final : public ChatLogEnvironment {
+public:
+    SystemChatLogEnvironment();
+    ~SystemChatLogEnvironment() override;
+
+    [[nodiscard]] QDateTime now() const override;
+    [[nodiscard]] QTimeZone timeZone() const override;
+    void openURL(const QUrl& url) override;
+    void openJoinGroupWindow(const QString& groupName) override;
+    [[nodiscard]] std::unique_ptr<VoiceRx> makeVoicePlayer() override;
+    [[nodiscard]] QString thumbnailCacheFolder() override;
+    [[nodiscard]] QString previewFolder() override;
+
+    // The one the program's logs share.
+    [[nodiscard]] static SystemChatLogEnvironment& shared();
+
+private:
+    QString previewFolder_;
+};
+
+} // namespace chatlog

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace ui {
+class DomNode;
+} // namespace ui
+
+namespace chatlog {
+
+// The number that names a row of the log: the value of its element's "ChatLogItem" attribute
+// and the key of the view's item table. Never 0.
+using ItemId = std::uint64_t;
+
+// What the page tells the log: that it has loaded, and the calls of its script bridge. Every
+// argument comes from the page and is checked before it is used.
+class ChatLogPageClient {
+public:
+    virtual ~ChatLogPageClient() = default;
+
+    virtual void pageLoaded() = 0;
+
+    // The six calls of the bridge. `itemId` is the row the clicked node belongs to and `tag`
+    // the node's lower-case tag name.
+    virtual void historyButtonClicked() = 0;
+    virtual void previewImage(ItemId itemId, const QString& tag) = 0;
+    virtual void playVoiceMessage(ItemId itemId, const QString& tag) = 0;
+    virtual void imageHasLoaded(ItemId itemId, const QString& tag) = 0;
+    virtual void handleAdClick(ItemId itemId, const QString& tag) = 0;
+    // `linkIndex` is the number of the group link within its text message.
+    virtual void joinGroup(ItemId itemId, int linkIndex) = 0;
+
+protected:
+    ChatLogPageClient() = default;
+    ChatLogPageClient(const ChatLogPageClient&) = default;
+    ChatLogPageClient& operator=(const ChatLogPageClient&) = default;
+};
+
+// The page that shows the log: rows are elements of the body, in order. The web page applies
+// the changes in batches; a page kept in memory keeps them for tests. Main thread only.
+class ChatLogPage {
+public:
+    virtual ~ChatLogPage() = default;
+
+    // Loads the page once; the client hears pageLoaded when it has loaded, and the bridge's
+    // calls from then on.
+    virtual void load(ChatLogPageClient& client) = 0;
+
+    // Row changes. An element passed in is copied; later changes need another call.
+    virtual void appendRow(ItemId id, const ui::DomNode& element) = 0;
+    virtual void insertRowBefore(ItemId id, ItemId before, const ui::DomNode& element) = 0;
+    virtual void replaceRow(ItemId old, ItemId id, const ui::DomNode& element) = 0;
+    virtual void updateRow(ItemId id, const ui::DomNode& element) = 0;
+    virtual void removeRow(ItemId id) = 0;
+
+    // Sets the script's bScrolledToBottom.
+    virtual void setScrolledToBottom(bool following) = 0;
+    // Reads bScrolledToBottom and calls the script's scrollToBottom() only when its text is
+    // "true".
+    virtual void scrollToBottomIfFollowing() = 0;
+
+protected:
+    ChatLogPage() = default;
+    ChatLogPage(const ChatLogPage&) = default;
+    ChatLogPage& operator=(const ChatLogPage&) = default;
+};
+
+} // namespace chatlog

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "ui/quorvane/chatlog/ChatLogPage.h"
+
+#include <sys/time.h>
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace Q {
+class Group;
+class Message;
+} // namespace Q
+
+namespace chatlog {
+
+class ChatLogController;
+class ChatLogEnvironment;
+class ChatLogItem;
+
+// One conversation shown as a page of rows: row 0 the history button, then stored and live
+// messages in arrival order, with further history buttons and the placeholders of a running
+// history download. The view owns the items, chooses the item class of each message, keeps
+// the page following new rows while the user has not scrolled away, and answers the page's
+// script bridge. Items are found by the number of their row element, looked up in the view's
+// table; a number the table does not know does nothing. Main thread only.
+class ChatLogView final : private ChatLogPageClient {
+public:
+    ChatLogView(ChatLogPage& page, ChatLogEnvironment& environment);
+    ~ChatLogView() override;
+    ChatLogView(const ChatLogView&) = delete;
+    ChatLogView& operator=(const ChatLogView&) = delete;
+
+    // Builds and loads the page; the controller hears chatLogLoaded once it has loaded.
+    void awakeFromNib();
+    [[nodiscard]] bool isLoaded() const { return loaded_; }
+
+    // The item of a live or stored message, appended. Live messages that come before the page
+    // has loaded are held and appended after what the controller appends while it loads,
+    // unless that already showed the same message.
+    void addMessage(Q::Message* message);
+    // The item of a downloaded history message, put in place of the lowest placeholder below
+    // the history row.
+    void addHistoryMessage(Q::Message* message);
+    // One placeholder row directly below the history row.
+    void addHistoryPlaceholder();
+    // Removes row 1.
+    void popHistoryPlaceholder();
+    // Removes the history row (the controller's nHistoryDownloadRow).
+    void removeHistoryButton();
+    // Appends a history button row; the number is ignored.
+    void addHistoryScrollIndicator(int ignored = 0);
+    // Scrolls to the last row when the page is following new rows.
+    void scrollToBottom();
+    // Appends the item's row, then scrollToBottom.
+    void logAppend(std::unique_ptr<ChatLogItem> item);
+
+    // Where the next history download starts: the server time of the first message row at or
+    // after `row` that has one (event rows skipped), with `skip` counting the message rows
+    // without one before it; (2147483647, 0) when there is none.
+    [[nodiscard]] timeval timestampAfterRow(int row, int* skip) const;
+
+    // The item of a row number, or null.
+    [[nodiscard]] ChatLogItem* chatLogItemForId(ItemId id) const;
+    [[nodiscard]] const std::vector<std::unique_ptr<ChatLogItem>>& items() const { return items_; }
+    // Drops every row (and with the items their subscriptions).
+    void clearItems();
+
+    [[nodiscard]] ChatLogController* controller() const { return controller_; }
+    void setController(ChatLogController* controller) { controller_ = controller; }
+
+    // For the items: their desktop, and the page their rows live in.
+    [[nodiscard]] ChatLogEnvironment& environment() const { return environment_; }
+    // An item's element changed: the page gets it again.
+    void itemChanged(ChatLogItem& item);
+
+    // The first known group whose name equals the name byte for byte, with one reference for
+    // the caller; null when none.
+    [[nodiscard]] static Q::Group* groupNamed(const QString& name);
+
+private:
+    // ChatLogPageClient
+    void pageLoaded() override;
+    void historyButtonClicked() override;
+    void previewImage(ItemId itemId, const QString& tag) override;
+    void playVoiceMessage(ItemId itemId, const QString& tag) override;
+    void imageHasLoaded(ItemId itemId, const QString& tag) override;
+    void handleAdClick(ItemId itemId, const QString& tag) override;
+    void joinGroup(ItemId itemId, int linkIndex) override;
+
+    void appendItem(std::unique_ptr<ChatLogItem> item);
+    void insertItem(std::size_t index, std::unique_ptr<ChatLogItem> item);
+    void removeItemAt(std::size_t index);
+    [[nodiscard]] std::size_t historyRow() const;
+    void openGroupChatOrJoin(const QString& name, bool withJoinHelper);
+    [[nodiscard]] bool showsMessage(Q::Message* message) const;
+
+    ChatLogPage& page_;
+    ChatLogEnvironment& environment_;
+    ChatLogController* controller_ = nullptr;
+    std::vector<std::unique_ptr<ChatLogItem>> items_;
+    std::unordered_map<ItemId, ChatLogItem*> table_;
+    bool loadRequested_ = false;
+    bool loaded_ = false;
+    // Live messages that came before the page loaded, each with one reference.
+    std::vector<Q::Message*> early_;
+};
+
+} // namespace chatlog

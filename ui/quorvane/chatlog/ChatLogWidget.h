@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWebEngineView>
+
+#include <memory>
+
+namespace chatlog {
+
+class ChatLogEnvironment;
+class ChatLogView;
+class WebChatLogPage;
+
+// The chat log as a widget of the chat window: a web view showing the log's page, with the
+// log's model behind it. Drag and drop over it goes to the log's controller. The chat window
+// drives the log through chatLog().
+class ChatLogWidget final : public QWebEngineView {
+public:
+    explicit ChatLogWidget(QWidget* parent = nullptr);
+    ChatLogWidget(ChatLogEnvironment& environment, QWidget* parent);
+    ~ChatLogWidget() override;
+
+    [[nodiscard]] ChatLogView& chatLog() { return *log_; }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    std::unique_ptr<WebChatLogPage> page_;
+    std::unique_ptr<ChatLogView> log_;
+};
+
+} // namespace chatlog
