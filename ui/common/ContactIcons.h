@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ui/common/AnimatedImage.h"
+
+#include <QString>
+
+namespace Q {
+class Contact;
+} // namespace Q
+
+namespace ui {
+
+// The pictures of contacts: avatar or device picture, state overlay, and the paling and
+// greying of offline contacts. Stateless; reads the contact through the api layer each time.
+class ContactIcons final {
+public:
+    ContactIcons() = delete;
+
+    // The program's picture name for the contact.
+    [[nodiscard]] static QString contactIconResource(Q::Contact* contact);
+    // Away, Busy or none (empty) for an online status.
+    [[nodiscard]] static QString stateOverlayIconResource(int onlineStatus);
+
+    // A size x size picture (or the avatar's own animation of that size). With disableStatus
+    // the picture has no overlay, no paling and no greying.
+    [[nodiscard]] static AnimatedImage contactIcon(Q::Contact* contact, int size,
+                                                   bool disableStatus = false);
+
+    // The web page that serves a contact's avatar at the size 52.
+    [[nodiscard]] static QString contactIdIconURL(long long contactId);
+};
+
+} // namespace ui
