@@ -14,6 +14,8 @@ import time
 
 from avatars import Avatars
 from client_commands import ClientCommands
+from history import MessageHistory
+from images import Images
 from webrequests import WebRequests
 from framing import ProtocolError, Reassembler, StreamReader, frame_packet
 from listener import Listener
@@ -153,6 +155,10 @@ class ChatServer:
         self.client_commands = ClientCommands(self)
         # Tunnelled web requests and the account registration (webrequests.py).
         self.web_requests = WebRequests(self)
+        # "MESG HIST" served from the kept messages (history.py).
+        self.history = MessageHistory(self)
+        # "GET IMAGE" answered with the pictures tests set (images.py).
+        self.images = Images(self)
 
     # Lifecycle
 

@@ -1,6 +1,6 @@
 """The server's side of the client commands that are answered: contact
 requests and their answers, blocking, removing contacts, joining, leaving and
-creating groups, message history and profile queries.
+creating groups, and profile queries (message history: history.py).
 
 Every tracked command gets one "RESPONSE" with its "Mesg-Id": code 0 when
 done, otherwise a code named below.  Contact requests wait on the server until
@@ -13,7 +13,6 @@ from packet import Packet
 from service import UNKNOWN_TARGET, response_packet
 
 OK = 0
-END_OF_HISTORY = 8
 NO_SUCH_GROUP = 2
 ALREADY_MEMBER = 11
 BLOCK_PRIVATE, BLOCK_GROUP = 1, 2
@@ -31,7 +30,6 @@ class ClientCommands:
                                  (b"GROUP SUBSCRIBE", self._on_group_subscribe),
                                  (b"GROUP UNSUB", self._on_group_unsub),
                                  (b"GROUP CREATE", self._on_group_create),
-                                 (b"MESG HIST", self._on_mesg_hist),
                                  (b"SUB PROFILE QUERY", self._on_profile_query)):
             server.handlers[command] = handler
 
@@ -145,15 +143,6 @@ class ClientCommands:
             self.svc.add_group(group_id, packet.get(b"name").decode("utf-8", "replace"),
                                s.account, packet.get(b"desc").decode("utf-8", "replace"))
             self._respond(s, packet, OK)
-
-    def _on_mesg_hist(self, server, conn, packet):
-        # No history is kept: the answer starts and ends at once.
-        with self.svc.lock:
-            s = self._session(conn)
-            if s is None:
-                return
-            self._respond(s, packet, OK)
-            self._respond(s, packet, END_OF_HISTORY)
 
     def _on_profile_query(self, server, conn, packet):
         with self.svc.lock:

@@ -10,8 +10,11 @@ import time
 
 from avatars import cmd_avatar, cmd_avatarack, cmd_callback, cmd_update
 from client_commands import cmd_askcontact, cmd_asked, cmd_contacts
+from events import cmd_admin, cmd_sayas, cmd_traffic
 from flood import cmd_flood
 from holds import cmd_held, cmd_hold
+from history import cmd_histseen, cmd_history
+from images import cmd_image, cmd_imageseen
 from webrequests import (cmd_captcha, cmd_registered, cmd_regrefuse, cmd_webrelease,
                          cmd_webreply, cmd_webseen, cmd_weburl, cmd_webwait)
 from packet import Packet, parse_header_line, strip_line
@@ -116,6 +119,13 @@ class Controller:
     _cmd_askcontact = cmd_askcontact  # contact requests and lists (client_commands.py)
     _cmd_asked = cmd_asked
     _cmd_contacts = cmd_contacts
+    _cmd_sayas = cmd_sayas  # messages of every kind, event lines (events.py)
+    _cmd_admin = cmd_admin
+    _cmd_traffic = cmd_traffic
+    _cmd_history = cmd_history  # kept history and its requests (history.py)
+    _cmd_histseen = cmd_histseen
+    _cmd_image = cmd_image  # pictures for "GET IMAGE" (images.py)
+    _cmd_imageseen = cmd_imageseen
 
     _cmd_avatar = cmd_avatar  # pictures and JSON packets (avatars.py)
     _cmd_avatarack = cmd_avatarack

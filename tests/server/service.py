@@ -34,6 +34,7 @@ class ChatService:
         self.accounts = {}  # id -> Account
         self.groups = {}  # id -> Group
         self.messages = []  # complete messages received from clients, in order
+        self.kept = []  # every complete message relayed or said: the history (history.py)
         self.clock = time.time  # seconds since the epoch; tests may fix it
         self.session_keep = DEFAULT_KEEP
         self.response_width = 8  # bytes of a RESPONSE code: 8 or 4
@@ -263,6 +264,7 @@ class ChatService:
                 msg = Message(sender.id, self.account(target).id, False, _b(content_type),
                               self.server.next_message_id(), stamp)
             msg.body, msg.caption, msg.complete = _b(body), _b(caption), True
+            self.kept.append(msg)
             for account in self._recipients(msg):
                 s = account.session
                 if s is not None and not s.ended:
@@ -425,6 +427,7 @@ class ChatService:
                                    stamp_us if code == ACCEPTED else None))
             if msg.complete and code == ACCEPTED:
                 self.messages.append(msg)
+                self.kept.append(msg)
                 self._cond.notify_all()
 
     def _on_mesg_stored(self, server, conn, packet):
