@@ -13,18 +13,19 @@ ChunkReassembler::ChunkReassembler(std::size_t maxPackets, std::size_t maxBytes,
       maxPacketBytes_(maxPacketBytes) {}
 
 fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet) {
-    const std::uint64_t total = packet.GetHeaderInt64("Total-Length");
-    if (total <= packet.body.size() && !packet.HasHeader("Correlation-Id")) {
+    const std::uint64_t total = packet.GetHeaderInt64("total-length");
+    if (total <= packet.body.size() && !packet.HasHeader("correlation-id")) {
         return &packet;
     }
     if (packet.command == "MESG" || packet.command == "BRIDGE MESG") {
         return &packet;
     }
 
-    const std::uint64_t correlation = packet.GetHeaderInt64("Correlation-Id");
+    const bool last = packet.HasHeader("last");
+    const std::uint64_t correlation = packet.GetHeaderInt64("correlation-id");
     std::uint64_t key = 0;
     if (correlation == 0) {
-        key = packet.GetHeaderInt64("Mesg-Id");
+        key = packet.GetHeaderInt64("mesg-id");
         if (auto old = partial_.find(key); old != partial_.end()) {
             Erase(old);
         }
@@ -35,7 +36,13 @@ fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet) {
         }
         DropOldestWhileOver(maxPackets_ - 1, maxBytes_ - std::min(maxBytes_, packet.body.size()));
         bytes_ += packet.body.size();
-        partial_[key] = Entry{packet, nextAge_++};
+        Entry& entry = partial_[key];
+        entry.age = nextAge_++;
+        // The first chunk moves into the table; the caller's packet gets the storage of the
+        // packet handed out last time, which nobody needs any more.
+        std::swap(entry.packet, packet);
+        std::swap(packet, completed_);
+        packet.Reset();
     } else {
         key = correlation;
         auto entry = partial_.find(key);
@@ -58,10 +65,10 @@ fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet) {
         }
         entry->second.packet.body += packet.body;
         bytes_ += packet.body.size();
-        entry->second.packet.SetHeaderInt("PS", packet.GetHeaderInt("PS"));
+        entry->second.packet.SetHeaderInt("ps", packet.GetHeaderInt("ps"));
     }
 
-    if (!packet.HasHeader("Last")) {
+    if (!last) {
         return nullptr;
     }
     auto entry = partial_.find(key);

@@ -18,7 +18,8 @@ public:
     ChunkReassembler(std::size_t maxPackets, std::size_t maxBytes, std::size_t maxPacketBytes);
 
     // The packet to hand on (the given one, or one just completed, valid until the next
-    // call), or null when there is none yet.
+    // call), or null when there is none yet. A first chunk is moved into the table, and the
+    // given packet is left empty.
     [[nodiscard]] fwk::VexilonPacket* Accept(fwk::VexilonPacket& packet);
 
     [[nodiscard]] std::size_t PendingCount() const { return partial_.size(); }

@@ -5,15 +5,42 @@
 #include "support/logging/VxLog.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace vexilon {
+
+namespace {
+
+using Line = fwk::ReceiveBuffer::Line;
+
+// Copies whatever is still borrowed from the socket's bytes before the receive returns.
+class KeepOnReturn {
+public:
+    explicit KeepOnReturn(fwk::ReceiveBuffer& input) : input_(input) {}
+    ~KeepOnReturn() { input_.Keep(); }
+    KeepOnReturn(const KeepOnReturn&) = delete;
+    KeepOnReturn& operator=(const KeepOnReturn&) = delete;
+
+private:
+    fwk::ReceiveBuffer& input_;
+};
+
+// The value's end: before its first carriage return (a line feed cannot occur in a line).
+std::string_view CutAtLineBreak(std::string_view value) {
+    return value.substr(0, value.find_first_of("\r\n"));
+}
+
+} // namespace
 
 VexilonConnection::VexilonConnection() : VexilonConnection(&api::VX_GetNextMessageId) {}
 
 VexilonConnection::VexilonConnection(PacketWriter::MessageIdSource nextMessageId)
     : partial_(kMaxPartialPackets, kMaxPartialBytes, static_cast<std::size_t>(kMaxBodyLength)),
-      writer_(std::move(nextMessageId)) {}
+      writer_(std::move(nextMessageId)) {
+    // OnDataReceived consumes every receive and keeps what is left before it returns.
+    input.SetBorrowing(true);
+}
 
 bool VexilonConnection::SendPacket(fwk::VexilonPacket& packet, Salsa20Context* cipher) {
     writer_.Write(packet, cipher, output);
@@ -32,11 +59,20 @@ void VexilonConnection::OnClosed() {
 }
 
 void VexilonConnection::OnDataReceived() {
+    const KeepOnReturn keep(input);
     if (failed_) {
         // Closing: whatever still arrives is not read.
         input.Clear();
         return;
     }
+    ReadAvailable();
+    if (!failed_ && (readState == kReadingCommand || readState == kReadingHeaders) &&
+        input.size() > kMaxLineLength && input.FindLineFeed() == std::string_view::npos) {
+        Fail("line too long");
+    }
+}
+
+void VexilonConnection::ReadAvailable() {
     bool more = true;
     while (more && !failed_) {
         switch (readState) {
@@ -44,20 +80,7 @@ void VexilonConnection::OnDataReceived() {
             more = ReadCommandLine();
             break;
         case kReadingHeaders:
-            switch (ReadHeaderLines()) {
-            case HeaderStop::Complete:
-                more = true;
-                break;
-            case HeaderStop::BadLine:
-                // The line is dropped; the lines behind it are read now, not on the next
-                // receive, which might never come.
-                more = input.FindLineFeed() != std::string_view::npos;
-                break;
-            case HeaderStop::NeedMore:
-            case HeaderStop::Refused:
-                more = false;
-                break;
-            }
+            more = ReadHeaderLines();
             break;
         case kReadingBody:
             more = ReadBody();
@@ -69,23 +92,27 @@ void VexilonConnection::OnDataReceived() {
             break;
         }
     }
-    if (!failed_ && (readState == kReadingCommand || readState == kReadingHeaders) &&
-        input.size() > kMaxLineLength && input.FindLineFeed() == std::string_view::npos) {
-        Fail("line too long");
-    }
 }
 
 bool VexilonConnection::ReadCommandLine() {
-    std::string line;
-    if (!ReadLine(line)) {
+    const Line line = input.ScanLine();
+    if (line.end == Line::npos) {
         return false;
     }
-    if (line.size() > kMaxLineLength) {
+    // The line ends at its last carriage return.
+    const std::size_t length = std::min(line.lastCr, line.end);
+    if (length > kMaxLineLength) {
         Fail("command line too long");
         return false;
     }
-    // A fresh packet: no headers or body of the one before.
-    current_ = fwk::VexilonPacket(line);
+    // A fresh packet: no headers or body of the one before. A body far larger than usual
+    // is not kept for the packets after it.
+    current_.Reset();
+    if (current_.body.capacity() > kInitialBodyReserve) {
+        std::string().swap(current_.body);
+    }
+    current_.command.assign(input.View().data(), length);
+    input.Consume(line.end + 1);
     bodyLength_ = 0;
     headerBytes_ = 0;
     headerLines_ = 0;
@@ -93,18 +120,67 @@ bool VexilonConnection::ReadCommandLine() {
     return true;
 }
 
-bool VexilonConnection::OnHeader(const std::string& name, const std::string& value) {
+bool VexilonConnection::ReadHeaderLines() {
+    for (;;) {
+        const Line line = input.ScanLine();
+        if (line.end == Line::npos) {
+            return false;
+        }
+        const std::string_view text = input.View();
+        const std::size_t length = std::min(line.lastCr, line.end);
+        if (length == 0) {
+            input.Consume(line.end + 1);
+            return OnHeadersComplete();
+        }
+        if (++headerLines_ > kMaxHeaderLines) {
+            Fail("too many header lines");
+            return false;
+        }
+        if (line.colon >= length) {
+            // No colon: the line is dropped.
+            input.Consume(line.end + 1);
+            continue;
+        }
+        const std::size_t colon = line.colon;
+        // Exactly one space after the colon belongs to the syntax; more stay in the value.
+        std::size_t valueStart = colon + 1;
+        if (valueStart < length && text[valueStart] == ' ') {
+            ++valueStart;
+        }
+        std::size_t valueEnd = length;
+        if (line.firstCr < length) {
+            // A carriage return within the line ends the value where it first occurs in it.
+            if (line.firstCr > colon) {
+                valueEnd = std::max(line.firstCr, valueStart);
+            } else if (const void* cr =
+                           std::memchr(text.data() + valueStart, '\r', length - valueStart)) {
+                valueEnd = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
+            }
+        }
+        // Stored before the line is consumed: both are views into the received bytes.
+        if (!StoreHeader(text.substr(0, colon), text.substr(valueStart, valueEnd - valueStart))) {
+            return false;
+        }
+        input.Consume(line.end + 1);
+    }
+}
+
+bool VexilonConnection::StoreHeader(std::string_view name, std::string_view value) {
     headerBytes_ += name.size() + value.size();
     if (headerBytes_ > kMaxHeaderBytes) {
         Fail("header block too long");
         return false;
     }
+    current_.SetParsedHeader(name, value);
+    return true;
+}
+
+bool VexilonConnection::OnHeader(const std::string& name, const std::string& value) {
     if (++headerLines_ > kMaxHeaderLines) {
         Fail("too many header lines");
         return false;
     }
-    current_.SetHeader(name, value);
-    return true;
+    return StoreHeader(name, CutAtLineBreak(value));
 }
 
 bool VexilonConnection::OnHeadersComplete() {
@@ -126,18 +202,24 @@ bool VexilonConnection::OnHeadersComplete() {
 }
 
 bool VexilonConnection::ReadBody() {
-    const std::size_t wanted = static_cast<std::size_t>(bodyLength_);
-    const std::string_view available = input.View();
-    const std::size_t take = std::min(wanted - current_.body.size(), available.size());
-    if (current_.body.size() + take > current_.body.capacity()) {
-        // Grow with the bytes that came, never past the length announced.
-        current_.body.reserve(
-            std::min(wanted, std::max(current_.body.size() + take, current_.body.capacity() * 2)));
+    const auto wanted = static_cast<std::size_t>(bodyLength_);
+    std::string& body = current_.body;
+    // The received bytes may come in two pieces (see ReceiveBuffer); both are taken.
+    for (;;) {
+        const std::string_view available = input.View();
+        if (available.empty() || body.size() >= wanted) {
+            break;
+        }
+        const std::size_t take = std::min(wanted - body.size(), available.size());
+        if (body.size() + take > body.capacity()) {
+            // Grow with the bytes that came, never past the length announced.
+            body.reserve(std::min(wanted, std::max(body.size() + take, body.capacity() * 2)));
+        }
+        body.append(available.data(), take);
+        input.Consume(take);
     }
-    current_.body.append(available.substr(0, take));
-    input.Consume(take);
-    OnPacketProgress(static_cast<std::int64_t>(current_.body.size()), bodyLength_);
-    if (current_.body.size() < wanted) {
+    OnPacketProgress(static_cast<std::int64_t>(body.size()), bodyLength_);
+    if (body.size() < wanted) {
         return false;
     }
     readState = kPacketComplete;

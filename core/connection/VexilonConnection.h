@@ -9,14 +9,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vexilon {
 
 // The chat connection's framing: reads the byte stream one packet at a time (command line,
 // header lines, empty line, "content-length" body bytes), joins chunked packets and hands
 // each complete packet to OnPacket; writes packets in chunks. A peer that breaks the
-// framing limits (a bad "content-length", an endless line) is disconnected with a logged
-// reason. Main thread only.
+// framing limits (a bad "content-length", an endless line, too many header lines) is
+// disconnected with a logged reason. Main thread only.
+//
+// The reader works on views of the received bytes: each line is found and taken apart in
+// one pass and stored straight into the packet being read, whose storage serves packet after
+// packet; only body bytes are copied, once, from the socket's bytes into the packet.
 class VexilonConnection : public fwk::ConnectionEx {
 public:
     // Ids of continuation chunks come from the client-wide message id counter.
@@ -57,7 +62,11 @@ protected:
     std::uint32_t readState = kReadingCommand;
 
 private:
+    void ReadAvailable();
     bool ReadCommandLine();
+    // Header lines up to the empty line; false when more bytes are needed or the peer failed.
+    bool ReadHeaderLines();
+    bool StoreHeader(std::string_view name, std::string_view value);
     bool ReadBody();
     void HandlePacket();
     // Closes the connection over broken framing; nothing more is read from it.

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
-#include <string>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -12,18 +12,19 @@
 namespace fwk {
 
 // Header names to values: one value per name, iterated in plain byte order of the names.
-// Names are taken as given; the packet object lower-cases them first.
+// Names are stored as given by Set, or lower-cased on the way in by SetLowerCased.
 //
-// Entries stay where they were stored. Names that arrive in ascending order (as every packet
-// that our writer sends carries them) are appended, and the entries then are the order
-// itself; a name out of order in a short map is moved into place. A long map that received
-// names out of order keeps a tree of entry numbers for lookups and builds its order only when
-// it is iterated, so storing or finding a name costs O(log n) whatever the peer sends. Clear
-// keeps the entries' storage, so that reading packet after packet into one object stops
-// allocating once it has warmed up.
+// The text of every name and value lives in one buffer that the map reuses packet after
+// packet; an entry is a slot of offsets into it, so storing a header copies its bytes once
+// and allocates nothing once the map has warmed up. Names that arrive in ascending order (as
+// every packet that our writer sends carries them) are appended, and the slots then are the
+// order itself; a name out of order in a short map is moved into place. A long map that
+// received names out of order keeps a tree of slot numbers for lookups and builds its order
+// only when it is iterated, so storing or finding a name costs O(log n) whatever a peer sends.
 class HeaderMap {
 public:
-    using Entry = std::pair<std::string, std::string>;
+    // A name and its value; views into the map, valid until it changes.
+    using Entry = std::pair<std::string_view, std::string_view>;
 
     // Walks the entries in byte order of their names.
     class const_iterator {
@@ -31,12 +32,15 @@ public:
         using iterator_category = std::forward_iterator_tag;
         using value_type = Entry;
         using difference_type = std::ptrdiff_t;
-        using pointer = const Entry*;
-        using reference = const Entry&;
+        using reference = Entry;
+        struct pointer {
+            Entry entry;
+            const Entry* operator->() const { return &entry; }
+        };
 
         const_iterator() = default;
-        reference operator*() const { return entries_[order_ ? order_[at_] : at_]; }
-        pointer operator->() const { return &**this; }
+        reference operator*() const { return map_->EntryAt(order_ ? order_[at_] : at_); }
+        pointer operator->() const { return pointer{**this}; }
         const_iterator& operator++() {
             ++at_;
             return *this;
@@ -52,11 +56,11 @@ public:
 
     private:
         friend class HeaderMap;
-        const_iterator(const Entry* entries, const std::uint32_t* order, std::size_t at)
-            : entries_(entries), order_(order), at_(at) {}
+        const_iterator(const HeaderMap* map, const std::uint32_t* order, std::size_t at)
+            : map_(map), order_(order), at_(at) {}
 
-        const Entry* entries_ = nullptr;
-        const std::uint32_t* order_ = nullptr; // null: the entries are in order
+        const HeaderMap* map_ = nullptr;
+        const std::uint32_t* order_ = nullptr; // null: the slots are in order
         std::size_t at_ = 0;
     };
 
@@ -67,20 +71,21 @@ public:
     HeaderMap& operator=(HeaderMap&& other) noexcept;
     ~HeaderMap();
 
-    // The value stored under name, or null. Valid until the map changes.
-    [[nodiscard]] const std::string* Find(std::string_view name) const;
+    // The value stored under name, or none. Valid until the map changes.
+    [[nodiscard]] std::optional<std::string_view> Find(std::string_view name) const;
+    // The value stored under the lower-cased (ASCII) form of name, or none.
+    [[nodiscard]] std::optional<std::string_view> FindLowerCased(std::string_view name) const;
     // Stores or replaces the value under name. Neither may point into this map.
     void Set(std::string_view name, std::string_view value);
-    // Stores or replaces the value under the name that lower-cases the given one (ASCII),
-    // without a lower-cased copy in between.
+    // The same under the lower-cased (ASCII) form of name, without a copy in between.
     void SetLowerCased(std::string_view name, std::string_view value);
     // Erases name; false when it was absent.
     bool Erase(std::string_view name);
-    // Drops every entry and keeps their storage.
+    // Drops every entry and keeps the storage.
     void Clear();
 
-    [[nodiscard]] std::size_t size() const { return size_; }
-    [[nodiscard]] bool empty() const { return size_ == 0; }
+    [[nodiscard]] std::size_t size() const { return slots_.size(); }
+    [[nodiscard]] bool empty() const { return slots_.empty(); }
     [[nodiscard]] const_iterator begin() const;
     [[nodiscard]] const_iterator end() const;
 
@@ -89,23 +94,41 @@ public:
 private:
     class Index;
 
-    // Entry number of name, or size_ when absent.
+    // Where a name and its value are in the text buffer.
+    struct Slot {
+        std::size_t name = 0;
+        std::size_t nameSize = 0;
+        std::size_t value = 0;
+        std::size_t valueSize = 0;
+    };
+
+    [[nodiscard]] std::string_view NameAt(std::size_t n) const {
+        return {text_.get() + slots_[n].name, slots_[n].nameSize};
+    }
+    [[nodiscard]] std::string_view ValueAt(std::size_t n) const {
+        return {text_.get() + slots_[n].value, slots_[n].valueSize};
+    }
+    [[nodiscard]] Entry EntryAt(std::size_t n) const { return {NameAt(n), ValueAt(n)}; }
+
+    // Slot number of name, or size() when absent.
     [[nodiscard]] std::size_t Locate(std::string_view name) const;
-    // Stores value under the name written into the first spare entry.
-    void Place(std::string_view value);
+    template <bool kLowerCase>
+    void Store(std::string_view name, std::string_view value);
+    // Room for extra bytes of text at the end; compacts the text when it has to grow.
+    void Reserve(std::size_t extra);
     void Invalidate();
-    [[nodiscard]] bool Indexed() const;
     void BuildIndex() const;
     void BuildOrder() const;
 
-    // entries_[0, size_) are live; entries past size_ are spare storage.
-    std::vector<Entry> entries_;
-    std::size_t size_ = 0;
-    // Whether entries_[0, size_) are in ascending order of their names.
+    std::vector<Slot> slots_;
+    std::unique_ptr<char[]> text_;
+    std::size_t textSize_ = 0;
+    std::size_t textCapacity_ = 0;
+    // Whether the slots are in ascending order of their names.
     bool ordered_ = true;
-    // Lookups in a long map whose entries are out of order; built on first need.
+    // Lookups in a long map whose slots are out of order; built on first need.
     mutable std::unique_ptr<Index> index_;
-    // Entry numbers in order of names, for iterating entries that are out of order.
+    // Slot numbers in order of names, for iterating slots that are out of order.
     mutable std::vector<std::uint32_t> order_;
     mutable bool orderValid_ = false;
 };

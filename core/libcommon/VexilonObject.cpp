@@ -107,23 +107,22 @@ void AppendDecimal(std::string& out, std::uint64_t value) {
 
 } // namespace
 
-const std::string* VexilonObject::FindHeader(std::string_view name) const {
-    const LowerName lower(name);
-    return headers_.Find(lower.view());
+std::optional<std::string_view> VexilonObject::FindHeader(std::string_view name) const {
+    return headers_.FindLowerCased(name);
 }
 
 std::string VexilonObject::GetHeader(std::string_view name) const {
-    const std::string* value = FindHeader(name);
-    return value ? *value : std::string();
+    const std::optional<std::string_view> value = FindHeader(name);
+    return value ? std::string(*value) : std::string();
 }
 
 std::int32_t VexilonObject::GetHeaderInt(std::string_view name) const {
-    const std::string* value = FindHeader(name);
+    const std::optional<std::string_view> value = FindHeader(name);
     return value ? static_cast<std::int32_t>(ReadAtoi(*value).value) : 0;
 }
 
 std::uint64_t VexilonObject::GetHeaderInt64(std::string_view name) const {
-    const std::string* value = FindHeader(name);
+    const std::optional<std::string_view> value = FindHeader(name);
     if (!value) {
         return 0;
     }
@@ -139,7 +138,7 @@ std::uint64_t VexilonObject::GetHeaderInt64(std::string_view name) const {
 }
 
 bool VexilonObject::HasHeader(std::string_view name) const {
-    return FindHeader(name) != nullptr;
+    return FindHeader(name).has_value();
 }
 
 void VexilonObject::SetHeader(std::string_view name, std::string_view value) {
@@ -239,7 +238,7 @@ std::int64_t VexilonObject::Parse(std::string_view text, bool lengthOnly) {
     }
 
     const auto available = static_cast<std::int64_t>(text.size() - pos);
-    if (const std::string* length = headers_.Find(kContentLength)) {
+    if (const std::optional<std::string_view> length = headers_.Find(kContentLength)) {
         const Leading n = ReadAtoi(*length);
         if (n.outOfRange || n.value < 0) {
             return kMalformed;

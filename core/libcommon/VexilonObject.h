@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,11 @@ public:
     // Stores or replaces the value. The value ends before its first line feed or carriage
     // return, so no value can start a line of its own in the text form.
     void SetHeader(std::string_view name, std::string_view value);
+    // The same for a reader that has already cut the value at its first line break: the
+    // value is stored as it is.
+    void SetParsedHeader(std::string_view name, std::string_view value) {
+        headers_.SetLowerCased(name, value);
+    }
     void SetHeaderInt(std::string_view name, std::int32_t value);
     void SetHeaderInt64(std::string_view name, std::uint64_t value);
     void RemoveHeader(std::string_view name);
@@ -84,7 +90,7 @@ public:
     std::string body;
 
 private:
-    [[nodiscard]] const std::string* FindHeader(std::string_view name) const;
+    [[nodiscard]] std::optional<std::string_view> FindHeader(std::string_view name) const;
 
     std::uint8_t flags_ = 0;
     HeaderMap headers_;

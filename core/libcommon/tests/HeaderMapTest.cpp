@@ -57,17 +57,17 @@ TEST_P(HeaderMapFill, IteratesInByteOrderAndFindsEveryName) {
         ASSERT_EQ(map.size(), names.size());
         std::vector<std::string> walked;
         for (const auto& [name, value] : map) {
-            EXPECT_EQ(value, "v " + name);
-            walked.push_back(name);
+            EXPECT_EQ(value, "v " + std::string(name));
+            walked.emplace_back(name);
         }
         EXPECT_EQ(walked, names);
         for (const std::string& name : names) {
-            const std::string* value = map.Find(name);
-            ASSERT_NE(value, nullptr) << name;
+            const auto value = map.Find(name);
+            ASSERT_TRUE(value) << name;
             EXPECT_EQ(*value, "v " + name);
         }
-        EXPECT_EQ(map.Find("absent"), nullptr);
-        EXPECT_EQ(map.Find(""), nullptr);
+        EXPECT_FALSE(map.Find("absent"));
+        EXPECT_FALSE(map.Find(""));
     }
 
     // Copies compare equal however their entries are stored; erasing keeps the order.
@@ -85,15 +85,15 @@ TEST_P(HeaderMapFill, IteratesInByteOrderAndFindsEveryName) {
     EXPECT_FALSE(copy == map);
     std::vector<std::string> left;
     for (const auto& entry : copy) {
-        left.push_back(entry.first);
+        left.emplace_back(entry.first);
     }
     std::vector<std::string> expected;
     for (std::size_t n = 0; n < names.size(); ++n) {
         if (n % 3 != 0) {
             expected.push_back(names[n]);
-            EXPECT_NE(copy.Find(names[n]), nullptr);
+            EXPECT_TRUE(copy.Find(names[n]));
         } else {
-            EXPECT_EQ(copy.Find(names[n]), nullptr);
+            EXPECT_FALSE(copy.Find(names[n]));
         }
     }
     EXPECT_EQ(left, expected);
@@ -113,8 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A flood of names in descending order used to shift every stored entry for each new name.
 // Past its first few entries a map now leaves entries where they were stored: the value found
-// for an early name keeps its address through every later insertion, so no insertion moves
-// the entries before it.
+// for an early name keeps its place through every later insertion, so no insertion moves the
+// entries before it.
 TEST(HeaderMap, FloodOutOfOrderMovesNoEntries) {
     constexpr std::size_t kFlood = 20000;
     constexpr std::size_t kFew = 100;
@@ -128,12 +128,12 @@ TEST(HeaderMap, FloodOutOfOrderMovesNoEntries) {
     for (std::size_t n = 0; n < kFew; ++n) {
         map.Set(names[n], names[n]);
     }
-    const std::string* early = map.Find(names[0]);
+    const char* early = map.Find(names[0])->data();
     for (std::size_t n = kFew; n < names.size(); ++n) {
         map.Set(names[n], "x");
-        ASSERT_EQ(map.Find(names[0]), early) << n;
+        ASSERT_EQ(map.Find(names[0])->data(), early) << n;
     }
-    EXPECT_EQ(*early, names[0]);
+    EXPECT_EQ(*map.Find(names[0]), names[0]);
     EXPECT_EQ(map.size(), kFlood);
     EXPECT_EQ(map.begin()->first, names.back());
     EXPECT_TRUE(std::is_sorted(map.begin(), map.end(),
@@ -148,7 +148,8 @@ TEST(HeaderMap, LowerCasesWhileStoring) {
     ASSERT_EQ(map.size(), 2u);
     EXPECT_EQ(map.begin()->first, "a");
     EXPECT_EQ(*map.Find("mesg-id"), "2");
-    EXPECT_EQ(map.Find("Mesg-ID"), nullptr); // lookups take lower-cased names
+    EXPECT_FALSE(map.Find("Mesg-ID")); // exact lookups take lower-cased names
+    EXPECT_EQ(*map.FindLowerCased("MESG-id"), "2");
 }
 
 } // namespace

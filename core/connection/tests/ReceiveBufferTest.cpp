@@ -1,0 +1,153 @@
+#include "core/connection/ReceiveBuffer.h"
+#include "core/connection/tests/TestConnections.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using connectiontest::RecordingPacketConnection;
+
+// Everything left in the buffer, front part after front part, as the reader consumes it.
+std::string Drain(fwk::ReceiveBuffer& buffer) {
+    std::string all;
+    while (!buffer.empty()) {
+        const std::string_view front = buffer.View();
+        all.append(front);
+        buffer.Consume(front.size());
+    }
+    return all;
+}
+
+TEST(ReceiveBuffer, BorrowsUntilKeptAndCopiesOnlyToCompleteAKeptLine) {
+    fwk::ReceiveBuffer buffer;
+    buffer.SetBorrowing(true);
+    std::string received = "first\nsecond";
+    buffer.Append(received);
+    EXPECT_EQ(buffer.View().data(), received.data()); // borrowed, not copied
+    buffer.Consume(6);
+    buffer.Keep();
+    received.assign("XXXXXXXXXXXX"); // the caller's bytes are gone after the receive
+    EXPECT_EQ(buffer.View(), "second");
+
+    // The kept line is completed by a copy up to the new bytes' first line feed; the rest
+    // stays borrowed and follows it.
+    const std::string next = " half\nthird\nfourth";
+    buffer.Append(next);
+    EXPECT_EQ(buffer.View(), "second half\n");
+    EXPECT_EQ(buffer.size(), next.size() + 6);
+    buffer.Consume(12);
+    EXPECT_EQ(buffer.View().data(), next.data() + 6);
+    EXPECT_EQ(buffer.ScanLine().end, 5u);
+
+    // A receive within a receive keeps the borrowed bytes before it adds its own.
+    const std::string nested = " and more\n";
+    buffer.Append(nested);
+    buffer.Keep();
+    EXPECT_EQ(Drain(buffer), "third\nfourth and more\n");
+
+    // A line that does not end in the new bytes is copied whole.
+    buffer.Append("no end");
+    buffer.Keep();
+    const std::string more = " yet";
+    buffer.Append(more);
+    EXPECT_EQ(buffer.View(), "no end yet");
+    buffer.Clear();
+    EXPECT_TRUE(buffer.empty());
+}
+
+TEST(ReceiveBuffer, WithoutBorrowingEveryAppendIsCopied) {
+    fwk::ReceiveBuffer buffer;
+    std::string received = "a\nb";
+    buffer.Append(received);
+    received.assign("XXX");
+    buffer.Append("c\n");
+    EXPECT_EQ(buffer.View(), "a\nbc\n");
+}
+
+TEST(ReceiveBuffer, ScanLineFindsTheMarksBeforeTheFirstLineFeed) {
+    struct Case {
+        std::string text;
+        std::size_t end, colon, firstCr, lastCr;
+    };
+    constexpr std::size_t npos = fwk::ReceiveBuffer::Line::npos;
+    const std::string longName(40, 'n');
+    const Case cases[] = {
+        {"", npos, npos, npos, npos},
+        {"no line feed: here\r", npos, 12, 18, 18},
+        {"a: b\r\n", 5, 1, 4, 4},
+        {"\n:", 0, npos, npos, npos},
+        {"x\ry:z\r\r\nq:\r", 7, 3, 1, 6},
+        {longName + ":" + std::string(30, 'v') + "\r\n", 72, 40, 71, 71},
+        {std::string(31, 'a') + "\r" + std::string(20, 'b') + "\n", 52, npos, 31, 31},
+    };
+    for (const Case& c : cases) {
+        fwk::ReceiveBuffer buffer;
+        buffer.Append(c.text);
+        const fwk::ReceiveBuffer::Line line = buffer.ScanLine();
+        EXPECT_EQ(line.end, c.end) << c.text;
+        EXPECT_EQ(line.colon, c.colon) << c.text;
+        EXPECT_EQ(line.firstCr, c.firstCr) << c.text;
+        EXPECT_EQ(line.lastCr, c.lastCr) << c.text;
+    }
+}
+
+// The reader gives the same packets however the stream is cut into receives, including cuts
+// inside lines, between a carriage return and its line feed, and inside bodies.
+TEST(PacketReaderSplits, EveryCutGivesTheSamePackets) {
+    const std::string stream = "MESG\r\nMesg-Id: 5\r\nX-Two:  spaced\r\nA:b\r\n"
+                               "odd\rcr: v\r\r\n"
+                               "cut: a\rb\r\n"
+                               "no colon line\r\n"
+                               "Content-Length: 4\r\n\r\nbodyNEXT\nk: v\n\n"
+                               "\nSTRAY\nx: 1\n\n";
+    RecordingPacketConnection whole;
+    whole.Connect();
+    whole.Receive(stream);
+    ASSERT_EQ(whole.packets.size(), 3u);
+    const fwk::VexilonPacket& first = whole.packets[0];
+    EXPECT_EQ(first.command, "MESG");
+    using Headers = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(Headers(first.Headers().begin(), first.Headers().end()),
+              (Headers{{"a", "b"},
+                       {"content-length", "4"},
+                       {"cut", "a"},
+                       {"mesg-id", "5"},
+                       {"odd\rcr", "v"},
+                       {"x-two", " spaced"}}));
+    EXPECT_EQ(first.body, "body");
+    EXPECT_EQ(whole.packets[1].command, "NEXT");
+    EXPECT_EQ(whole.packets[2].command, "");
+    EXPECT_EQ(whole.packets[2].GetHeader("x"), "1");
+
+    for (std::size_t cut = 1; cut < stream.size(); ++cut) {
+        for (const std::size_t second : {cut, stream.size()}) {
+            RecordingPacketConnection split;
+            split.Connect();
+            split.Receive(stream.substr(0, cut));
+            split.Receive(stream.substr(cut, second - cut));
+            split.Receive(stream.substr(second));
+            ASSERT_EQ(split.packets.size(), whole.packets.size()) << cut;
+            for (std::size_t n = 0; n < whole.packets.size(); ++n) {
+                EXPECT_EQ(split.packets[n].command, whole.packets[n].command) << cut;
+                EXPECT_TRUE(split.packets[n].Headers() == whole.packets[n].Headers()) << cut;
+                EXPECT_EQ(split.packets[n].body, whole.packets[n].body) << cut;
+            }
+            EXPECT_TRUE(split.Input().empty());
+        }
+    }
+    // One byte at a time.
+    RecordingPacketConnection bytes;
+    bytes.Connect();
+    for (const char c : stream) {
+        bytes.Receive(std::string(1, c));
+    }
+    ASSERT_EQ(bytes.packets.size(), whole.packets.size());
+    EXPECT_TRUE(bytes.packets[0].Headers() == first.Headers());
+}
+
+} // namespace
