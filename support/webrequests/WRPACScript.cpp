@@ -3,6 +3,7 @@
 
 #include "support/webrequests/WRHTTPUtilities.h"
 
+#include <QCoreApplication>
 #include <QJSEngine>
 
 #include <arpa/inet.h>
@@ -253,6 +254,10 @@ std::vector<WRProxyEntry> WRPACScript::parseResult(std::string_view result) {
 
 std::optional<std::vector<WRProxyEntry>> WRPACScript::proxiesForURL(const std::string& script,
                                                                     const QUrl& url) {
+    // The script engine needs the application object; without one no script runs.
+    if (QCoreApplication::instance() == nullptr) {
+        return std::nullopt;
+    }
     QJSEngine engine;
     WRPACHelpers helpers;
     engine.globalObject().setProperty(QStringLiteral("__pac"), engine.newQObject(&helpers));

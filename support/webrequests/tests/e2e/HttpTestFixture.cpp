@@ -6,6 +6,8 @@
 #include "support/webrequests/WRSessionCookies.h"
 #include "support/webrequests/WRSessionCredentials.h"
 
+#include <QCoreApplication>
+
 #include <cstdlib>
 
 namespace webrequeststest {
@@ -56,6 +58,13 @@ void resetLibrary() {
 } // namespace
 
 HttpTest::HttpTest() {
+    // The application object that PAC scripts need; made once, on the test's thread.
+    static int argc = 1;
+    static char program[] = "webrequests-e2e";
+    static char* argv[] = {program, nullptr};
+    static QCoreApplication* application =
+        QCoreApplication::instance() != nullptr ? nullptr : new QCoreApplication(argc, argv);
+    (void)application;
     for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
                              "ALL_PROXY", "no_proxy"}) {
         ::unsetenv(name);
