@@ -14,20 +14,13 @@
 #include "core/api/Contact.h"
 #include "core/api/Data.h"
 #include "core/api/Message.h"
+#include "core/api/ScopedSubscription.h"
 #include "core/api/Setting.h"
-#include "core/api/Subscriptions.h"
-#include "core/api/UnreadCountKeeper.h"
 #include "core/client/OutgoingMessageQueue.h"
 #include "core/client/VexilonClient.h"
 #include "core/connection/ServerList.h"
 #include "core/libcommon/Md5.h"
-#include "core/quorvane/ConversationDatabase.h"
-#include "core/quorvane/ConversationStore.h"
-#include "core/quorvane/ConversationUnreadCount.h"
-#include "platform/dispatch/MainQueue.h"
-#include "platform/foundation/Paths.h"
-#include "platform/foundation/QtMainQueue.h"
-#include "platform/foundation/UserDefaults.h"
+#include "session/ClientSession.h"
 #include "tests/e2e/ChatServerProcess.h"
 
 #include <QCoreApplication>
@@ -83,12 +76,6 @@ void report(const char* what, int messages, Clock::duration elapsed) {
                 seconds > 0 ? messages / seconds : 0.0);
 }
 
-int completed = 0;
-
-void countComplete(void* /*context*/, void* /*message*/) {
-    ++completed;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -100,21 +87,25 @@ int main(int argc, char** argv) {
     }
 
     QCoreApplication application(argc, argv);
-    platform::QtMainQueue mainQueue;
-    platform::bindMainQueue(&mainQueue);
 
     std::string folder = (std::filesystem::temp_directory_path() / "qv-client-XXXXXX").string();
     if (::mkdtemp(folder.data()) == nullptr) {
         std::perror("client bench: mkdtemp");
         return 1;
     }
-    platform::Paths::SetRootOverride(folder);
-    platform::UserDefaults::setStandard(
-        std::make_unique<platform::UserDefaults>(folder + "/settings.ini"));
-    ConversationDatabase::SetFolder(folder);
 
     int status = 0;
     {
+        // The program's own binding (the Qt event loop as main queue and timers), with its files
+        // in the temporary folder and no loggers; the core parts that carry messages.
+        session::SessionOptions options;
+        options.settingsFile = folder + "/settings.ini";
+        options.folderRoot = folder;
+        options.historyFolder = folder;
+        options.addLoggers = false;
+        options.parts = {session::CorePart::ConversationStore, session::CorePart::ProtocolClient,
+                         session::CorePart::OutgoingMessageQueue};
+        session::ClientSession session(options);
         connectiontest::ChatServerProcess server;
         if (!server.started()) {
             std::fprintf(stderr, "client bench: the test chat server did not start\n");
@@ -128,13 +119,13 @@ int main(int argc, char** argv) {
             ->GetSetting(ServerList::kSetting)
             ->SetString(("127.0.0.1:" + std::to_string(server.port())).c_str());
         ServerList::Instance()->Reload();
-        vexilon::Subscription* const complete =
-            api::VX_SubscribeEvent(&countComplete, "messages.new.complete", nullptr, false);
+        int completed = 0;
+        auto complete =
+            api::ScopedSubscription::Event("messages.new.complete", [&completed] { ++completed; });
 
-        (void)ConversationStore::Instance();
         api::VX_SetSettingString("connection.user", "alice");
         api::VX_SetSettingString("connection.pswd", MD5HexDigest("secret").c_str());
-        (void)VexilonClient::Instance();
+        session.start();
         OutgoingMessageQueue* const queue = OutgoingMessageQueue::Instance();
         const auto limit = std::chrono::seconds(120);
         std::vector<Q::Message*> sent;
@@ -178,24 +169,13 @@ int main(int argc, char** argv) {
             }
         }
 
-        api::VX_UnsubscribeEvent(complete);
-        OutgoingMessageQueue::DestroyInstance();
+        complete.reset();
+        // The queue keeps its own references until the session takes it down.
         for (Q::Message* message : sent) {
             api::VX_ReleaseMessage(message);
         }
-        VexilonClient::DestroyInstance();
-        QCoreApplication::processEvents();
-        ConversationStore::DestroyInstance();
-        ConversationUnreadCount::DestroyInstance();
-        ConversationDatabase::DestroyInstance();
-        api::BindUnreadCountKeeper(nullptr);
-        ServerList::DestroyInstance();
-        vexilon::Data::DestroyInstance();
+        session.stop();
     }
-    ConversationDatabase::SetFolder({});
-    platform::UserDefaults::setStandard(nullptr);
-    platform::Paths::SetRootOverride({});
-    platform::bindMainQueue(nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     return status;

@@ -4,10 +4,8 @@
 #include "core/client/AvatarRequestQueue.h"
 #include "core/client/CallbackQueue.h"
 #include "core/client/VexilonClient.h"
-#include "platform/foundation/Paths.h"
 #include "tests/e2e/ChatServerProcess.h"
 #include "tests/e2e/SignedInClient.h"
-#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <json/value.h>
@@ -47,9 +45,6 @@ private:
 // Avatars and "CALLBACK" packets between the client and the test chat server.
 class AvatarE2E : public connectiontest::SignedInClient {
 protected:
-    AvatarE2E() { platform::Paths::SetRootOverride(root_.path()); }
-    ~AvatarE2E() override { platform::Paths::SetRootOverride({}); }
-
     void SetUp() override {
         SignedInClient::SetUp();
         if (HasFatalFailure()) {
@@ -62,17 +57,9 @@ protected:
         ok(server.command("CONTACT alice carol"));
         ok(server.command("AVATAR 2002 " + ChatServerProcess::escape(Picture())));
     }
-    void TearDown() override {
-        AvatarManager::DestroyInstance();
-        SignedInClient::TearDown();
-    }
-
     [[nodiscard]] std::string CachePath(const std::string& digest) const {
-        return root_.path() + "/cache/quorvane/" + kAliceHash + "." + digest;
+        return folder() + "/cache/quorvane/" + kAliceHash + "." + digest;
     }
-
-private:
-    qvtest::TempFolder root_{"qv-avatar-e2e"};
 };
 
 TEST_F(AvatarE2E, APictureIsFetchedCachedAndFoundAgainAfterARestart) {

@@ -1,10 +1,13 @@
+#include "core/api/Data.h"
+#include "core/api/Setting.h"
 #include "core/connection/BodyInflater.h"
 #include "core/connection/Proxy.h"
 #include "core/connection/tests/TestConnections.h"
 #include "core/libcommon/Salsa20.h"
+#include "session/ClientSession.h"
 #include "tests/e2e/ChatServerProcess.h"
-#include "tests/support/Bindings.h"
 #include "tests/support/PumpableMainQueue.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +43,30 @@ std::string patterned(std::size_t length) {
     return body;
 }
 
-class ChatServerE2E : public connectiontest::SettingsTest {
+// Connections against the test chat server, in a client session that starts only the data
+// store: settings in a temporary file, the main queue pumped by the test.
+class ChatServerE2E : public ::testing::Test {
 protected:
+    ChatServerE2E() : session_(options(main_, folder_.path())) {}
+
     void SetUp() override { ASSERT_TRUE(server.started()) << "the test chat server did not start"; }
+    void TearDown() override { session_.stop(); }
+
+    static session::SessionOptions options(qvtest::PumpableMainQueue& main,
+                                           const std::string& folder) {
+        session::SessionOptions made;
+        made.mainQueue = &main;
+        made.settingsFile = folder + "/settings.ini";
+        made.folderRoot = folder;
+        made.historyFolder = folder;
+        made.addLoggers = false;
+        made.parts = {};
+        made.drainMainQueue = [&main] { main.pump(); };
+        return made;
+    }
+    static void setSetting(const char* name, const std::string& value) {
+        vexilon::Data::Instance()->GetSetting(name)->SetString(value.c_str());
+    }
 
     bool pumpUntil(const std::function<bool()>& done) {
         return main_.pumpUntil(done, std::chrono::seconds(20));
@@ -64,8 +88,9 @@ protected:
         }
     }
 
+    qvtest::TempFolder folder_{"qv-chat-e2e"};
     qvtest::PumpableMainQueue main_;
-    qvtest::ScopedMainQueue bind_{main_};
+    session::ClientSession session_;
     ChatServerProcess server;
     std::vector<std::string> log;
 };

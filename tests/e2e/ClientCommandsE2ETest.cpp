@@ -20,6 +20,9 @@ using connectiontest::ChatServerProcess;
 // Client commands against the test chat server over a real socket, signed in as alice.
 class ClientCommandsE2E : public connectiontest::SignedInClient {
 protected:
+    ClientCommandsE2E()
+        : SignedInClient({session::CorePart::ProtocolClient, session::CorePart::CommandTable}) {}
+
     void SetUp() override {
         SignedInClient::SetUp();
         if (HasFatalFailure()) {
@@ -29,17 +32,12 @@ protected:
         ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
         ok(server.command("ACCOUNT carol pw id=2003 nick=Carol"));
     }
-    void TearDown() override {
-        ConnectionAPI::DestroyInstance();
-        SignedInClient::TearDown();
-    }
 
     // The stored account signs in as the client is made; the link comes up only as the
     // main queue runs.
     void startClient() override {
         storeCredentials("alice", "secret");
         SignedInClient::startClient();
-        (void)ConnectionAPI::Instance();
     }
 
     static std::size_t CallService(const char* command, void* argument) {

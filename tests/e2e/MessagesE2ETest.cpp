@@ -38,6 +38,10 @@ struct Announcement {
 // Chat messages both ways between the client and the test chat server, over a real socket.
 class MessagesE2E : public connectiontest::SignedInClient {
 protected:
+    MessagesE2E()
+        : SignedInClient(
+              {session::CorePart::ProtocolClient, session::CorePart::OutgoingMessageQueue}) {}
+
     void SetUp() override {
         SignedInClient::SetUp();
         if (HasFatalFailure()) {
@@ -55,18 +59,11 @@ protected:
         for (vexilon::Subscription* subscription : subscriptions_) {
             api::VX_UnsubscribeEvent(subscription);
         }
-        // The queue reaches the client whenever it is called: it goes first.
-        OutgoingMessageQueue::DestroyInstance();
+        // The queue keeps its own references until the session takes it down.
         for (Q::Message* message : sent_) {
             api::VX_ReleaseMessage(message);
         }
         SignedInClient::TearDown();
-    }
-
-    // The start-up makes the client, then the outgoing queue.
-    void startClient() override {
-        SignedInClient::startClient();
-        (void)OutgoingMessageQueue::Instance();
     }
 
     Q::Message* sayToBob(const std::string& payload) {

@@ -3,16 +3,11 @@
 #include "core/api/Contact.h"
 #include "core/api/Message.h"
 #include "core/api/Subscriptions.h"
-#include "core/api/UnreadCountKeeper.h"
 #include "core/client/OutgoingMessageQueue.h"
 #include "core/client/VexilonClient.h"
 #include "core/quorvane/ConversationDatabase.h"
-#include "core/quorvane/ConversationStore.h"
-#include "core/quorvane/ConversationUnreadCount.h"
-#include "platform/foundation/Paths.h"
 #include "tests/e2e/ChatServerProcess.h"
 #include "tests/e2e/SignedInClient.h"
-#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -56,16 +51,19 @@ struct StoredRow {
 // into a temporary folder, as the running program does; the client's timers on a fake clock.
 class SessionSoakE2E : public connectiontest::SignedInClient {
 protected:
-    SessionSoakE2E() { waitLimit = std::chrono::seconds(30); }
+    // The start-up order of the program: the history first, then the client and its queue.
+    SessionSoakE2E()
+        : SignedInClient({::session::CorePart::ConversationStore,
+                          ::session::CorePart::ProtocolClient,
+                          ::session::CorePart::OutgoingMessageQueue}) {
+        waitLimit = std::chrono::seconds(30);
+    }
 
     void SetUp() override {
         SignedInClient::SetUp();
         if (HasFatalFailure()) {
             return;
         }
-        platform::Paths::SetRootOverride(folder_.path());
-        ConversationDatabase::SetFolder(folder_.path());
-
         ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
         ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
         ok(server.command("CONTACT alice bob"));
@@ -77,25 +75,11 @@ protected:
     }
     void TearDown() override {
         api::VX_UnsubscribeEvent(complete_);
-        // The queue reaches the client whenever it is called: it goes first.
-        OutgoingMessageQueue::DestroyInstance();
+        // The queue keeps its own references until the session takes it down.
         for (Q::Message* message : sent_) {
             api::VX_ReleaseMessage(message);
         }
         SignedInClient::TearDown();
-        ConversationStore::DestroyInstance();
-        ConversationUnreadCount::DestroyInstance();
-        ConversationDatabase::DestroyInstance();
-        ConversationDatabase::SetFolder({});
-        api::BindUnreadCountKeeper(nullptr);
-        platform::Paths::SetRootOverride({});
-    }
-
-    // The start-up order of the program: the history first, then the client and its queue.
-    void startClient() override {
-        (void)ConversationStore::Instance();
-        SignedInClient::startClient();
-        (void)OutgoingMessageQueue::Instance();
     }
 
     // Waits as long as the measure keeps moving within the usual limit: the history's writes
@@ -164,7 +148,7 @@ protected:
     // connection of its own, so that only what reached the file counts.
     std::vector<StoredRow> storedRows(std::string* tableName = nullptr) const {
         std::vector<StoredRow> rows;
-        const std::string path = folder_.path() + "/" + ConversationDatabase::kFileName;
+        const std::string path = folder() + "/" + ConversationDatabase::kFileName;
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
             ADD_FAILURE() << "cannot open " << path;
@@ -204,7 +188,7 @@ protected:
 
     // The stored unread count of the conversation.
     long storedUnread(const std::string& tableName) const {
-        const std::string path = folder_.path() + "/" + ConversationDatabase::kFileName;
+        const std::string path = folder() + "/" + ConversationDatabase::kFileName;
         sqlite3* db = nullptr;
         long count = -1;
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
@@ -229,7 +213,6 @@ protected:
     std::vector<std::string> completed;
 
 private:
-    qvtest::TempFolder folder_{"qv-soak"};
     vexilon::Subscription* complete_ = nullptr;
     std::vector<Q::Message*> sent_;
 };

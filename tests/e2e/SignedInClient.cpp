@@ -1,11 +1,17 @@
 #include "tests/e2e/SignedInClient.h"
 
 #include "core/api/ApiSettings.h"
+#include "core/api/Data.h"
+#include "core/api/Setting.h"
 #include "core/client/VexilonClient.h"
 #include "core/connection/ServerList.h"
 #include "core/libcommon/Md5.h"
+#include "tests/support/TestSession.h"
 
 namespace connectiontest {
+
+SignedInClient::SignedInClient(session::CoreParts parts)
+    : session_(qvtest::testSessionOptions(main_, timers_, clock_, folder_.path(), parts)) {}
 
 void SignedInClient::SetUp() {
     ASSERT_TRUE(server.started()) << "the test chat server did not start";
@@ -14,13 +20,16 @@ void SignedInClient::SetUp() {
 }
 
 void SignedInClient::TearDown() {
-    VexilonClient::DestroyInstance();
-    main_.pump();
+    session_.stop();
 }
 
 std::string SignedInClient::ok(const std::string& reply) {
     EXPECT_EQ(reply.substr(0, 2), "OK") << reply;
     return reply.size() > 3 ? reply.substr(3) : std::string();
+}
+
+void SignedInClient::setSetting(const char* name, const std::string& value) {
+    vexilon::Data::Instance()->GetSetting(name)->SetString(value.c_str());
 }
 
 void SignedInClient::storeCredentials(const char* user, const char* password) {
@@ -29,7 +38,7 @@ void SignedInClient::storeCredentials(const char* user, const char* password) {
 }
 
 void SignedInClient::startClient() {
-    (void)VexilonClient::Instance();
+    session_.start();
 }
 
 ::testing::AssertionResult SignedInClient::signIn() {

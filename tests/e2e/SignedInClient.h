@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/connection/tests/TestConnections.h"
+#include "session/ClientSession.h"
 #include "tests/e2e/ChatServerProcess.h"
-#include "tests/support/Bindings.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeTimerService.h"
 #include "tests/support/PumpableMainQueue.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +15,27 @@
 
 namespace connectiontest {
 
-// The client against the test chat server over a real socket, with the client's timers on a
-// fake clock: keep-alive and reconnect delays pass only when the test says so. The server
-// list names the test server; the tests add their accounts and sign in as alice.
-class SignedInClient : public SettingsTest {
+// The client against the test chat server over a real socket, in a client session on fakes:
+// the client's timers run on a fake clock, so keep-alive and reconnect delays pass only when
+// the test says so; settings, history and application folders live in a temporary folder.
+// The server list names the test server; the tests add their accounts and sign in as alice.
+class SignedInClient : public ::testing::Test {
 protected:
+    // The core parts that start with the client.
+    explicit SignedInClient(session::CoreParts parts = {session::CorePart::ProtocolClient});
+
     void SetUp() override;
-    // Destroys the client and takes what it posted on its way out. Whatever reaches the
-    // client goes before this.
+    // Stops the session: the core goes in reverse start-up order, and what each part posted
+    // on its way out runs before the next goes. Whatever reaches the client goes before this.
     void TearDown() override;
 
     // The rest of an "OK" reply from the server; anything else fails the test.
     static std::string ok(const std::string& reply);
 
+    static void setSetting(const char* name, const std::string& value);
     // Stored credentials sign in by themselves when the client is made.
     static void storeCredentials(const char* user, const char* password);
-    // Makes what the program makes at start-up; the client at least.
+    // Starts the session, which makes the client and the other chosen parts.
     virtual void startClient();
     // Alice's stored credentials, the start-up, and the wait for the signed-in state.
     ::testing::AssertionResult signIn();
@@ -42,14 +47,16 @@ protected:
     // Fake time passes in steps, with the socket's news taken in between.
     void passSeconds(int seconds);
 
+    // Holds the settings file, "conversations.db3" and the application folders.
+    [[nodiscard]] const std::string& folder() const { return folder_.path(); }
+
     // How long a wait may take before it fails.
     std::chrono::seconds waitLimit{20};
+    qvtest::TempFolder folder_{"qv-e2e"};
     qvtest::PumpableMainQueue main_;
-    qvtest::ScopedMainQueue bindMain_{main_};
     qvtest::FakeClock clock_;
     qvtest::FakeTimerService timers_{&clock_};
-    qvtest::ScopedClock bindClock_{clock_};
-    qvtest::ScopedTimers bindTimers_{timers_};
+    session::ClientSession session_;
     ChatServerProcess server;
 };
 

@@ -9,6 +9,7 @@
 #include "core/api/Subscriptions.h"
 #include "core/client/VexilonClient.h"
 #include "core/connection/ServerList.h"
+#include "core/connection/tests/TestConnections.h"
 #include "tests/e2e/ChatServerProcess.h"
 #include "tests/e2e/SignedInClient.h"
 

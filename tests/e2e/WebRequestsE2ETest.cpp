@@ -70,11 +70,6 @@ protected:
         }
         ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
     }
-    void TearDown() override {
-        Registration::DestroyInstance();
-        SignedInClient::TearDown();
-    }
-
     MediaRequestQueue::Handle Make(const std::string& name, const char* command, std::string body) {
         auto* request = new EchoRequest(name, command, std::move(body));
         request->context = &outcomes;
