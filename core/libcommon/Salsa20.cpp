@@ -1,7 +1,9 @@
 #include "core/libcommon/Salsa20.h"
 
 #include "core/libcommon/ByteOrder.h"
+#include "core/libcommon/Salsa20Kernels.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -70,8 +72,51 @@ void Salsa20_IVSetup(Salsa20Context& context, const uint8_t* iv) {
     context.input[9] = 0;
 }
 
-void Salsa20_EncryptBytes(Salsa20Context& context, const uint8_t* in, uint8_t* out,
-                          uint32_t length) {
+namespace salsa20 {
+
+bool KernelAvailable(Kernel kernel) {
+    switch (kernel) {
+    case Kernel::Scalar:
+        return true;
+#if defined(__x86_64__) || defined(__i386__)
+    case Kernel::Sse2:
+        return __builtin_cpu_supports("sse2");
+    case Kernel::Avx2:
+        return __builtin_cpu_supports("avx2");
+    case Kernel::Avx512:
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+               __builtin_cpu_supports("avx512vl");
+#endif
+    default:
+        return false;
+    }
+}
+
+Kernel ChosenKernel() {
+    static const Kernel chosen = KernelAvailable(Kernel::Avx512) ? Kernel::Avx512
+                                 : KernelAvailable(Kernel::Avx2) ? Kernel::Avx2
+                                 : KernelAvailable(Kernel::Sse2) ? Kernel::Sse2
+                                                                 : Kernel::Scalar;
+    return chosen;
+}
+
+void EncryptWith(Kernel kernel, Salsa20Context& context, const uint8_t* in, uint8_t* out,
+                 uint32_t length) {
+    // Whole groups of blocks go to the vector kernels; the blocks left over, and a last
+    // partial block, are made one at a time.
+    std::size_t done = 0;
+    const std::size_t blocks = length / 64;
+    if (kernel == Kernel::Avx512) {
+        done += detail::BlocksAvx512(context.input, in, out, blocks);
+    } else if (kernel == Kernel::Avx2) {
+        done += detail::BlocksAvx2(context.input, in, out, blocks);
+    }
+    if (kernel != Kernel::Scalar) {
+        done += detail::BlocksSse2(context.input, in + 64 * done, out + 64 * done, blocks - done);
+    }
+    in += 64 * done;
+    out += 64 * done;
+    length -= uint32_t(64 * done);
     uint8_t stream[64];
     while (length > 0) {
         block(context.input, stream);
@@ -84,6 +129,13 @@ void Salsa20_EncryptBytes(Salsa20Context& context, const uint8_t* in, uint8_t* o
         out += count;
         length -= count;
     }
+}
+
+} // namespace salsa20
+
+void Salsa20_EncryptBytes(Salsa20Context& context, const uint8_t* in, uint8_t* out,
+                          uint32_t length) {
+    salsa20::EncryptWith(salsa20::ChosenKernel(), context, in, out, length);
 }
 
 void Salsa20_DecryptBytes(Salsa20Context& context, const uint8_t* in, uint8_t* out,

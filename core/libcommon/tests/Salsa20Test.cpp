@@ -1,7 +1,11 @@
 #include "core/libcommon/Salsa20.h"
+#include "core/libcommon/Salsa20Kernels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -174,6 +178,61 @@ TEST_F(Salsa20CallTest, IvSetupResetsCounter) {
     Bytes again(64);
     Salsa20_KeystreamBytes(context, again.data(), 64);
     EXPECT_EQ(again, out);
+}
+
+// The vector kernels give the scalar kernel's bytes and leave the same counter, for any
+// length, alignment, key, IV and starting counter, including a counter whose low word wraps
+// inside a group of blocks, and when enciphering in place.
+TEST(Salsa20Kernels, EveryKernelMatchesTheScalarOne) {
+    std::mt19937 random(1234);
+    const auto bytes = [&random](std::size_t count) {
+        Bytes out(count);
+        for (auto& b : out) {
+            b = uint8_t(random());
+        }
+        return out;
+    };
+    for (const salsa20::Kernel kernel :
+         {salsa20::Kernel::Sse2, salsa20::Kernel::Avx2, salsa20::Kernel::Avx512}) {
+        if (!salsa20::KernelAvailable(kernel)) {
+            continue;
+        }
+        SCOPED_TRACE(int(kernel));
+        for (int trial = 0; trial < 300; ++trial) {
+            const uint32_t length = trial < 40 ? uint32_t(trial * 37) : uint32_t(random() % 3000);
+            const std::size_t inOffset = random() % 16;
+            const std::size_t outOffset = random() % 16;
+            const Bytes key = bytes(32);
+            const Bytes iv = bytes(8);
+            const Bytes plain = bytes(length + 16);
+
+            Salsa20Context start;
+            Salsa20_KeySetup(start, key.data(), trial % 2 == 0 ? 256 : 128);
+            Salsa20_IVSetup(start, iv.data());
+            if (trial % 3 == 0) {
+                start.input[8] = 0xffffffffu - uint32_t(random() % 9);
+                start.input[9] = uint32_t(random());
+            }
+
+            Salsa20Context scalar = start;
+            Bytes expected(length + 16);
+            salsa20::EncryptWith(salsa20::Kernel::Scalar, scalar, plain.data() + inOffset,
+                                 expected.data() + outOffset, length);
+            Salsa20Context vector = start;
+            Bytes actual(length + 16);
+            salsa20::EncryptWith(kernel, vector, plain.data() + inOffset, actual.data() + outOffset,
+                                 length);
+            ASSERT_EQ(actual, expected) << "length " << length;
+            ASSERT_TRUE(std::equal(std::begin(vector.input), std::end(vector.input),
+                                   std::begin(scalar.input)));
+
+            Salsa20Context inPlace = start;
+            Bytes data(plain.begin() + long(inOffset), plain.begin() + long(inOffset + length));
+            salsa20::EncryptWith(kernel, inPlace, data.data(), data.data(), length);
+            ASSERT_TRUE(std::equal(data.begin(), data.end(), expected.begin() + long(outOffset)));
+        }
+    }
+    EXPECT_TRUE(salsa20::KernelAvailable(salsa20::ChosenKernel()));
 }
 
 } // namespace
