@@ -6,23 +6,29 @@
 
 namespace {
 
-constexpr uint32_t f(uint32_t x, uint32_t y, uint32_t z) {
-    return (x & y) | (~x & z);
-}
-constexpr uint32_t g(uint32_t x, uint32_t y, uint32_t z) {
-    return (x & z) | (y & ~z);
-}
-constexpr uint32_t h(uint32_t x, uint32_t y, uint32_t z) {
-    return x ^ y ^ z;
-}
-constexpr uint32_t i(uint32_t x, uint32_t y, uint32_t z) {
-    return y ^ (x | ~z);
-}
+// The round functions, written so that the work not waiting on b (the word made last) can
+// start early: each step adds the message word and constant first.
+struct F {
+    static uint32_t apply(uint32_t x, uint32_t y, uint32_t z) { return ((y ^ z) & x) ^ z; }
+};
+struct G {
+    // (x & z) | (y & ~z): the two halves never share a bit, so they add; y & ~z does not wait
+    // on x.
+    static uint32_t apply(uint32_t x, uint32_t y, uint32_t z) { return (y & ~z) + (x & z); }
+};
+struct H {
+    static uint32_t apply(uint32_t x, uint32_t y, uint32_t z) { return (y ^ z) ^ x; }
+};
+struct I {
+    static uint32_t apply(uint32_t x, uint32_t y, uint32_t z) { return (x | ~z) ^ y; }
+};
 
-template <uint32_t (*Fn)(uint32_t, uint32_t, uint32_t)>
+template <typename Fn>
 inline void step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t word, int shift,
                  uint32_t constant) {
-    a = b + fwk::RotateLeft32(a + Fn(b, c, d) + word + constant, shift);
+    a += word + constant;
+    a += Fn::apply(b, c, d);
+    a = b + fwk::RotateLeft32(a, shift);
 }
 
 void transform(uint32_t state[4], const uint8_t block[64]) {
@@ -35,73 +41,73 @@ void transform(uint32_t state[4], const uint8_t block[64]) {
     uint32_t c = state[2];
     uint32_t d = state[3];
 
-    step<f>(a, b, c, d, x[0], 7, 0xd76aa478);
-    step<f>(d, a, b, c, x[1], 12, 0xe8c7b756);
-    step<f>(c, d, a, b, x[2], 17, 0x242070db);
-    step<f>(b, c, d, a, x[3], 22, 0xc1bdceee);
-    step<f>(a, b, c, d, x[4], 7, 0xf57c0faf);
-    step<f>(d, a, b, c, x[5], 12, 0x4787c62a);
-    step<f>(c, d, a, b, x[6], 17, 0xa8304613);
-    step<f>(b, c, d, a, x[7], 22, 0xfd469501);
-    step<f>(a, b, c, d, x[8], 7, 0x698098d8);
-    step<f>(d, a, b, c, x[9], 12, 0x8b44f7af);
-    step<f>(c, d, a, b, x[10], 17, 0xffff5bb1);
-    step<f>(b, c, d, a, x[11], 22, 0x895cd7be);
-    step<f>(a, b, c, d, x[12], 7, 0x6b901122);
-    step<f>(d, a, b, c, x[13], 12, 0xfd987193);
-    step<f>(c, d, a, b, x[14], 17, 0xa679438e);
-    step<f>(b, c, d, a, x[15], 22, 0x49b40821);
+    step<F>(a, b, c, d, x[0], 7, 0xd76aa478);
+    step<F>(d, a, b, c, x[1], 12, 0xe8c7b756);
+    step<F>(c, d, a, b, x[2], 17, 0x242070db);
+    step<F>(b, c, d, a, x[3], 22, 0xc1bdceee);
+    step<F>(a, b, c, d, x[4], 7, 0xf57c0faf);
+    step<F>(d, a, b, c, x[5], 12, 0x4787c62a);
+    step<F>(c, d, a, b, x[6], 17, 0xa8304613);
+    step<F>(b, c, d, a, x[7], 22, 0xfd469501);
+    step<F>(a, b, c, d, x[8], 7, 0x698098d8);
+    step<F>(d, a, b, c, x[9], 12, 0x8b44f7af);
+    step<F>(c, d, a, b, x[10], 17, 0xffff5bb1);
+    step<F>(b, c, d, a, x[11], 22, 0x895cd7be);
+    step<F>(a, b, c, d, x[12], 7, 0x6b901122);
+    step<F>(d, a, b, c, x[13], 12, 0xfd987193);
+    step<F>(c, d, a, b, x[14], 17, 0xa679438e);
+    step<F>(b, c, d, a, x[15], 22, 0x49b40821);
 
-    step<g>(a, b, c, d, x[1], 5, 0xf61e2562);
-    step<g>(d, a, b, c, x[6], 9, 0xc040b340);
-    step<g>(c, d, a, b, x[11], 14, 0x265e5a51);
-    step<g>(b, c, d, a, x[0], 20, 0xe9b6c7aa);
-    step<g>(a, b, c, d, x[5], 5, 0xd62f105d);
-    step<g>(d, a, b, c, x[10], 9, 0x02441453);
-    step<g>(c, d, a, b, x[15], 14, 0xd8a1e681);
-    step<g>(b, c, d, a, x[4], 20, 0xe7d3fbc8);
-    step<g>(a, b, c, d, x[9], 5, 0x21e1cde6);
-    step<g>(d, a, b, c, x[14], 9, 0xc33707d6);
-    step<g>(c, d, a, b, x[3], 14, 0xf4d50d87);
-    step<g>(b, c, d, a, x[8], 20, 0x455a14ed);
-    step<g>(a, b, c, d, x[13], 5, 0xa9e3e905);
-    step<g>(d, a, b, c, x[2], 9, 0xfcefa3f8);
-    step<g>(c, d, a, b, x[7], 14, 0x676f02d9);
-    step<g>(b, c, d, a, x[12], 20, 0x8d2a4c8a);
+    step<G>(a, b, c, d, x[1], 5, 0xf61e2562);
+    step<G>(d, a, b, c, x[6], 9, 0xc040b340);
+    step<G>(c, d, a, b, x[11], 14, 0x265e5a51);
+    step<G>(b, c, d, a, x[0], 20, 0xe9b6c7aa);
+    step<G>(a, b, c, d, x[5], 5, 0xd62f105d);
+    step<G>(d, a, b, c, x[10], 9, 0x02441453);
+    step<G>(c, d, a, b, x[15], 14, 0xd8a1e681);
+    step<G>(b, c, d, a, x[4], 20, 0xe7d3fbc8);
+    step<G>(a, b, c, d, x[9], 5, 0x21e1cde6);
+    step<G>(d, a, b, c, x[14], 9, 0xc33707d6);
+    step<G>(c, d, a, b, x[3], 14, 0xf4d50d87);
+    step<G>(b, c, d, a, x[8], 20, 0x455a14ed);
+    step<G>(a, b, c, d, x[13], 5, 0xa9e3e905);
+    step<G>(d, a, b, c, x[2], 9, 0xfcefa3f8);
+    step<G>(c, d, a, b, x[7], 14, 0x676f02d9);
+    step<G>(b, c, d, a, x[12], 20, 0x8d2a4c8a);
 
-    step<h>(a, b, c, d, x[5], 4, 0xfffa3942);
-    step<h>(d, a, b, c, x[8], 11, 0x8771f681);
-    step<h>(c, d, a, b, x[11], 16, 0x6d9d6122);
-    step<h>(b, c, d, a, x[14], 23, 0xfde5380c);
-    step<h>(a, b, c, d, x[1], 4, 0xa4beea44);
-    step<h>(d, a, b, c, x[4], 11, 0x4bdecfa9);
-    step<h>(c, d, a, b, x[7], 16, 0xf6bb4b60);
-    step<h>(b, c, d, a, x[10], 23, 0xbebfbc70);
-    step<h>(a, b, c, d, x[13], 4, 0x289b7ec6);
-    step<h>(d, a, b, c, x[0], 11, 0xeaa127fa);
-    step<h>(c, d, a, b, x[3], 16, 0xd4ef3085);
-    step<h>(b, c, d, a, x[6], 23, 0x04881d05);
-    step<h>(a, b, c, d, x[9], 4, 0xd9d4d039);
-    step<h>(d, a, b, c, x[12], 11, 0xe6db99e5);
-    step<h>(c, d, a, b, x[15], 16, 0x1fa27cf8);
-    step<h>(b, c, d, a, x[2], 23, 0xc4ac5665);
+    step<H>(a, b, c, d, x[5], 4, 0xfffa3942);
+    step<H>(d, a, b, c, x[8], 11, 0x8771f681);
+    step<H>(c, d, a, b, x[11], 16, 0x6d9d6122);
+    step<H>(b, c, d, a, x[14], 23, 0xfde5380c);
+    step<H>(a, b, c, d, x[1], 4, 0xa4beea44);
+    step<H>(d, a, b, c, x[4], 11, 0x4bdecfa9);
+    step<H>(c, d, a, b, x[7], 16, 0xf6bb4b60);
+    step<H>(b, c, d, a, x[10], 23, 0xbebfbc70);
+    step<H>(a, b, c, d, x[13], 4, 0x289b7ec6);
+    step<H>(d, a, b, c, x[0], 11, 0xeaa127fa);
+    step<H>(c, d, a, b, x[3], 16, 0xd4ef3085);
+    step<H>(b, c, d, a, x[6], 23, 0x04881d05);
+    step<H>(a, b, c, d, x[9], 4, 0xd9d4d039);
+    step<H>(d, a, b, c, x[12], 11, 0xe6db99e5);
+    step<H>(c, d, a, b, x[15], 16, 0x1fa27cf8);
+    step<H>(b, c, d, a, x[2], 23, 0xc4ac5665);
 
-    step<i>(a, b, c, d, x[0], 6, 0xf4292244);
-    step<i>(d, a, b, c, x[7], 10, 0x432aff97);
-    step<i>(c, d, a, b, x[14], 15, 0xab9423a7);
-    step<i>(b, c, d, a, x[5], 21, 0xfc93a039);
-    step<i>(a, b, c, d, x[12], 6, 0x655b59c3);
-    step<i>(d, a, b, c, x[3], 10, 0x8f0ccc92);
-    step<i>(c, d, a, b, x[10], 15, 0xffeff47d);
-    step<i>(b, c, d, a, x[1], 21, 0x85845dd1);
-    step<i>(a, b, c, d, x[8], 6, 0x6fa87e4f);
-    step<i>(d, a, b, c, x[15], 10, 0xfe2ce6e0);
-    step<i>(c, d, a, b, x[6], 15, 0xa3014314);
-    step<i>(b, c, d, a, x[13], 21, 0x4e0811a1);
-    step<i>(a, b, c, d, x[4], 6, 0xf7537e82);
-    step<i>(d, a, b, c, x[11], 10, 0xbd3af235);
-    step<i>(c, d, a, b, x[2], 15, 0x2ad7d2bb);
-    step<i>(b, c, d, a, x[9], 21, 0xeb86d391);
+    step<I>(a, b, c, d, x[0], 6, 0xf4292244);
+    step<I>(d, a, b, c, x[7], 10, 0x432aff97);
+    step<I>(c, d, a, b, x[14], 15, 0xab9423a7);
+    step<I>(b, c, d, a, x[5], 21, 0xfc93a039);
+    step<I>(a, b, c, d, x[12], 6, 0x655b59c3);
+    step<I>(d, a, b, c, x[3], 10, 0x8f0ccc92);
+    step<I>(c, d, a, b, x[10], 15, 0xffeff47d);
+    step<I>(b, c, d, a, x[1], 21, 0x85845dd1);
+    step<I>(a, b, c, d, x[8], 6, 0x6fa87e4f);
+    step<I>(d, a, b, c, x[15], 10, 0xfe2ce6e0);
+    step<I>(c, d, a, b, x[6], 15, 0xa3014314);
+    step<I>(b, c, d, a, x[13], 21, 0x4e0811a1);
+    step<I>(a, b, c, d, x[4], 6, 0xf7537e82);
+    step<I>(d, a, b, c, x[11], 10, 0xbd3af235);
+    step<I>(c, d, a, b, x[2], 15, 0x2ad7d2bb);
+    step<I>(b, c, d, a, x[9], 21, 0xeb86d391);
 
     state[0] += a;
     state[1] += b;
