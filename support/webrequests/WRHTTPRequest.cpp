@@ -603,14 +603,9 @@ void WRHTTPRequest::checkRequestStatus() {
     }
     const WRDate now = WRHTTPUtilities::now();
     const double idle = lastActivityTime_ ? now - *lastActivityTime_ : 0.0;
-    bool timedOut = readStream_ && readStreamIsScheduled_ && lastActivityTime_ &&
-                    timeOutSeconds_ > 0 && idle > timeOutSeconds_;
-    // A body whose first buffer has not been reported gets half as long again.
-    if (timedOut &&
-        !(postLength_ == 0 || (uploadBufferSize_ > 0 && totalBytesSent_ > uploadBufferSize_) ||
-          idle > timeOutSeconds_ * 1.5)) {
-        timedOut = false;
-    }
+    const bool timedOut =
+        readStream_ && readStreamIsScheduled_ && lastActivityTime_ &&
+        hasTimedOut(idle, timeOutSeconds_, postLength_, uploadBufferSize_, totalBytesSent_);
     if (timedOut) {
         if (retryCount_ >= numberOfTimesToRetryOnTimeout_) {
             failWithError(WRHTTPUtilities::requestError(kWRRequestTimedOutErrorType,
@@ -643,6 +638,17 @@ void WRHTTPRequest::checkRequestStatus() {
         updateProgressIndicators();
     }
     stopTimerWhenDone();
+}
+
+bool WRHTTPRequest::hasTimedOut(double idle, double timeOutSeconds, unsigned long long postLength,
+                                unsigned long long uploadBufferSize,
+                                unsigned long long totalBytesSent) {
+    if (timeOutSeconds <= 0 || idle <= timeOutSeconds) {
+        return false;
+    }
+    // A body whose first buffer has not been reported gets half as long again.
+    return postLength == 0 || (uploadBufferSize > 0 && totalBytesSent > uploadBufferSize) ||
+           idle > timeOutSeconds * 1.5;
 }
 
 void WRHTTPRequest::failWithError(const WRError& theError) {

@@ -150,6 +150,9 @@ public:
     static void incrementBandwidthUsedInLastSecond(unsigned long bytes);
     [[nodiscard]] static unsigned long maxUploadReadLength();
 
+    // Runs fn on the main thread: at once when already there, else posted without waiting.
+    static void performOnMainThread(std::function<void()> fn);
+
     // Sets an indicator to progress / total on the main thread. The indicator is asked for
     // again at delivery, so one cleared on the way gets nothing.
     static void updateProgressIndicator(std::function<WRObject*()> indicator,
@@ -159,6 +162,13 @@ public:
     static void performAmountSelector(const WRAmountSelector& selector,
                                       std::function<WRObject*()> target,
                                       std::shared_ptr<WRHTTPRequest> request, long long amount);
+
+    // The time-out rule of the status check: idle longer than the time-out, and then only
+    // without a body, after more than the learned buffer was sent, or idle half as long again.
+    [[nodiscard]] static bool hasTimedOut(double idle, double timeOutSeconds,
+                                          unsigned long long postLength,
+                                          unsigned long long uploadBufferSize,
+                                          unsigned long long totalBytesSent);
 
     // ---- progress (see WRHTTPRequestProgress.cpp) ---------------------------------------
     void updateProgressIndicators();
@@ -359,9 +369,6 @@ protected:
 
     // The request's state lock (recursive).
     std::recursive_mutex& cancelledLock() const { return cancelledLock_; }
-
-    // Runs fn on the main thread: at once when already there, else posted without waiting.
-    static void performOnMainThread(std::function<void()> fn);
 
 private:
     friend class WRRequestEvents;

@@ -87,22 +87,24 @@ void WRHTTPRequest::readResponseHeaders() {
         const std::shared_ptr<WRHTTPRequest> owner = lockedMainRequest();
         WRHTTPRequest& target = owner ? *owner : *this;
         const std::lock_guard targetLock(target.cancelledLock_);
+        // The flags are this request's own: a HEAD request made for another one reports
+        // the size that it learned to that one.
+        const bool accurateAndReset = showAccurateProgress_ && shouldResetDownloadProgress_;
         if (const std::optional<std::string> length = responseHeaders_->value("Content-Length")) {
             // C's base prefixes: "0x" reads hexadecimal, a leading "0" octal.
             const unsigned long long value = std::strtoull(length->c_str(), nullptr, 0);
-            if (owner && allowCompressedResponse_ && value == 20 && target.showAccurateProgress_ &&
-                target.shouldResetDownloadProgress_) {
+            if (owner && allowCompressedResponse_ && value == 20 && accurateAndReset) {
                 // The length of an empty gzip body: the real size is not known.
                 target.showAccurateProgress_ = false;
                 target.incrementDownloadSizeBy(1);
             } else {
                 target.contentLength_ = value;
-                if (target.showAccurateProgress_ && target.shouldResetDownloadProgress_) {
+                if (accurateAndReset) {
                     target.incrementDownloadSizeBy(static_cast<long long>(
                         target.contentLength_ + target.partialDownloadSize_));
                 }
             }
-        } else if (target.showAccurateProgress_ && target.shouldResetDownloadProgress_) {
+        } else if (accurateAndReset) {
             target.showAccurateProgress_ = false;
             target.incrementDownloadSizeBy(1);
         }

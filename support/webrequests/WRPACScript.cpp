@@ -270,13 +270,19 @@ std::optional<std::vector<WRProxyEntry>> WRPACScript::proxiesForURL(const std::s
     if (engine.evaluate(QString::fromStdString(script)).isError()) {
         return std::nullopt;
     }
-    QJSValue find = engine.globalObject().property(QStringLiteral("FindProxyForURL"));
-    if (!find.isCallable()) {
+    // Called from script, so that a thrown value is told apart from an answer.
+    engine.globalObject().setProperty(QStringLiteral("__url"),
+                                      QJSValue(url.toString(QUrl::FullyEncoded)));
+    engine.globalObject().setProperty(QStringLiteral("__host"), QJSValue(url.host()));
+    const QJSValue outcome = engine.evaluate(QStringLiteral(
+        "(function () { if (typeof FindProxyForURL != 'function') return [false];"
+        " try { return [true, FindProxyForURL(__url, __host)]; } catch (e) { return [false]; }"
+        " })()"));
+    if (outcome.isError() || !outcome.property(0).toBool()) {
         return std::nullopt;
     }
-    const QJSValue result =
-        find.call({QJSValue(url.toString(QUrl::FullyEncoded)), QJSValue(url.host())});
-    if (result.isError() || !result.isString()) {
+    const QJSValue result = outcome.property(1);
+    if (!result.isString()) {
         return std::nullopt;
     }
     const std::string text = result.toString().toStdString();

@@ -75,8 +75,17 @@ HttpTest::HttpTest() {
 }
 
 HttpTest::~HttpTest() {
-    // Let callbacks already on their way arrive while the recorder still lives.
+    // Let callbacks already on their way arrive while the recorder still lives, then make
+    // sure that no request of this test calls into it later.
     mainQueue_.pump();
+    for (const std::shared_ptr<WROperation>& operation :
+         WRHTTPRequest::sharedQueue().operations()) {
+        if (auto* request = dynamic_cast<WRHTTPRequest*>(operation.get())) {
+            request->clearDelegatesAndCancel();
+        }
+    }
+    (void)mainQueue_.pumpUntil([] { return WRHTTPRequest::sharedQueue().operationCount() == 0; },
+                               std::chrono::seconds(5));
     WRCredentialStore::setShared(nullptr);
     resetLibrary();
 }

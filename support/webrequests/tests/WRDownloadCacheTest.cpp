@@ -1,0 +1,283 @@
+// The download cache: keys and file names, what is stored, where it is looked up, the
+// decision table of the cache policies, currency, and a root that cannot be made.
+
+#include "support/webrequests/WRDownloadCache.h"
+#include "support/webrequests/WRPropertyList.h"
+
+#include "tests/support/Bindings.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace webrequests;
+
+constexpr std::int64_t kNow = 1623233894;
+
+class DownloadCache : public ::testing::Test {
+protected:
+    DownloadCache() { cache_.setStoragePath(root()); }
+
+    [[nodiscard]] std::string root() const { return folder_.path() + "/cache"; }
+
+    // A finished 200 response for the URL with the headers and body.
+    static WRCacheRequest response(const QUrl& url, WRHeaders headers, std::string body = "body",
+                                   int status = 200) {
+        WRCacheRequest request;
+        request.url = url;
+        request.complete = true;
+        request.responseStatusCode = status;
+        request.responseHeaders = std::move(headers);
+        request.body = [body] { return Bytes(body.begin(), body.end()); };
+        return request;
+    }
+
+    [[nodiscard]] std::string dataName(const QUrl& url) const {
+        return *WRDownloadCache::keyForURL(url) + "." + WRDownloadCache::fileExtensionForURL(url);
+    }
+
+    qvtest::TempFolder folder_;
+    qvtest::FakeClock clock_{kNow};
+    qvtest::ScopedClock bound_{clock_};
+    WRDownloadCache cache_;
+    const QUrl url_{"http://example.com/list.json"};
+};
+
+TEST_F(DownloadCache, KeysAreTheMD5OfTheURLWithoutOneTrailingSlash) {
+    EXPECT_EQ(WRDownloadCache::keyForURL(QUrl("http://example.com/a/")),
+              WRDownloadCache::keyForURL(QUrl("http://example.com/a")));
+    EXPECT_NE(WRDownloadCache::keyForURL(QUrl("http://example.com/a//")),
+              WRDownloadCache::keyForURL(QUrl("http://example.com/a")));
+    // MD5("http://example.com") in upper case.
+    EXPECT_EQ(WRDownloadCache::keyForURL(QUrl("http://example.com/")),
+              "A9B9F04336CE0181A08E774E01113B31");
+    EXPECT_EQ(WRDownloadCache::keyForURL(QUrl()), std::nullopt);
+}
+
+TEST_F(DownloadCache, DataFilesTakeTheExtensionOfTheLastPathComponentOnly) {
+    struct Case {
+        const char* url;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"http://example.com/index.php", "html"},
+        {"http://example.com/run.CGI?x=1", "html"},
+        {"http://example.com/picture.PNG", "PNG"},
+        {"http://example.com/list.json", "json"},
+        {"http://example.com/folder.d/file", "html"},
+        {"http://example.com/", "html"},
+        {"http://example.com/x.a%2F..%2Fescape", "html"},
+        {"http://example.com/x.a%5Cb", "html"},
+        {"http://example.com/x.a%00b", "html"},
+        {"http://example.com/archive.tar.gz", "gz"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WRDownloadCache::fileExtensionForURL(QUrl(c.url)), c.extension) << c.url;
+    }
+}
+
+TEST_F(DownloadCache, StoresTheRightResponsesWithStatusAndExpiry) {
+    struct Case {
+        int status;
+        WRHeaders headers;
+        bool failed;
+        int policy;
+        bool respect;
+        bool stored;
+    };
+    const Case cases[] = {
+        {200, {}, false, 0, true, true},
+        {301, {}, false, 0, true, true},
+        {302, {}, false, 0, true, true},
+        {303, {}, false, 0, true, true},
+        {307, {}, false, 0, true, true},
+        {304, {}, false, 0, true, false},
+        {404, {}, false, 0, true, false},
+        {200, {}, true, 0, true, false},
+        {200, {}, false, kWRDoNotWriteToCacheCachePolicy, true, false},
+        {200, {{"Cache-Control", "no-store"}}, false, 0, true, false},
+        {200, {{"Cache-Control", "NO-CACHE"}}, false, 0, true, false},
+        {200, {{"Pragma", "no-cache"}}, false, 0, true, false},
+        {200, {{"Cache-Control", "no-store"}}, false, 0, false, true},
+        {200, {{"Cache-Control", "private, no-cache"}}, false, 0, true, true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const QUrl url(QString("http://example.com/%1.json").arg(index++));
+        WRCacheRequest request = response(url, c.headers, "body", c.status);
+        request.failed = c.failed;
+        request.cachePolicy = c.policy;
+        cache_.setShouldRespectCacheControlHeaders(c.respect);
+        cache_.storeResponse(request, 0);
+        EXPECT_EQ(cache_.cachedResponseHeadersForURL(url).has_value(), c.stored)
+            << c.status << " " << (c.headers.empty() ? "" : c.headers.fields()[0].second);
+    }
+    cache_.setShouldRespectCacheControlHeaders(true);
+
+    cache_.storeResponse(
+        response(url_, {{"Content-Type", "application/json"}, {"Cache-Control", "max-age=60"}}), 0);
+    const std::optional<WRHeaders> headers = cache_.cachedResponseHeadersForURL(url_);
+    ASSERT_TRUE(headers);
+    EXPECT_EQ(headers->value("Content-Type"), "application/json");
+    EXPECT_EQ(headers->value(kWRCachedStatusCodeHeader), "200");
+    EXPECT_EQ(headers->value(kWRCachedExpiresHeader), std::to_string(kNow + 60));
+    const std::optional<Bytes> data = cache_.cachedResponseDataForURL(url_);
+    EXPECT_EQ(std::string(data->begin(), data->end()), "body");
+    EXPECT_EQ(cache_.pathToCachedResponseDataForURL(url_),
+              root() + "/SessionStore/" + dataName(url_));
+
+    // The headers file is a property list with typed numbers.
+    std::ifstream in(*cache_.pathToCachedResponseHeadersForURL(url_));
+    const std::string document((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(document.find("<key>X-WRHTTPRequest-Response-Status-Code</key>\n"
+                            "\t\t<integer>200</integer>"),
+              std::string::npos)
+        << document;
+    EXPECT_NE(document.find("<real>"), std::string::npos);
+}
+
+TEST_F(DownloadCache, ACompressedResponseIsKeptDecoded) {
+    WRCacheRequest request = response(
+        url_,
+        {{"Content-Encoding", "gzip"}, {"Content-Length", "31"}, {"Cache-Control", "max-age=60"}},
+        "the decoded text");
+    request.responseCompressed = true;
+    cache_.storeResponse(request, 0);
+    const std::optional<WRHeaders> headers = cache_.cachedResponseHeadersForURL(url_);
+    EXPECT_FALSE(headers->contains("Content-Encoding"));
+    EXPECT_EQ(headers->value("Content-Length"), "16");
+    const std::optional<Bytes> data = cache_.cachedResponseDataForURL(url_);
+    EXPECT_EQ(std::string(data->begin(), data->end()), "the decoded text");
+    // Written whole under its own name: no temporary file is left beside it.
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root() + "/SessionStore")) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 2U);
+}
+
+TEST_F(DownloadCache, TheSessionStoreIsSearchedFirstAndRemovedAlone) {
+    WRCacheRequest permanent = response(url_, {}, "permanent");
+    permanent.cacheStoragePolicy = kWRCachePermanentlyCacheStoragePolicy;
+    cache_.storeResponse(permanent, 0);
+    cache_.storeResponse(response(url_, {}, "session"), 0);
+    std::optional<Bytes> data = cache_.cachedResponseDataForURL(url_);
+    EXPECT_EQ(std::string(data->begin(), data->end()), "session");
+
+    cache_.removeCachedDataForURL(url_);
+    data = cache_.cachedResponseDataForURL(url_);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(std::string(data->begin(), data->end()), "permanent");
+
+    cache_.clearCachedResponsesForStoragePolicy(kWRCachePermanentlyCacheStoragePolicy);
+    EXPECT_FALSE(cache_.cachedResponseDataForURL(url_));
+}
+
+TEST_F(DownloadCache, SettingTheRootEmptiesTheSessionStoreOnly) {
+    WRCacheRequest permanent = response(QUrl("http://example.com/p"), {});
+    permanent.cacheStoragePolicy = kWRCachePermanentlyCacheStoragePolicy;
+    cache_.storeResponse(permanent, 0);
+    cache_.storeResponse(response(QUrl("http://example.com/s"), {}), 0);
+    cache_.setStoragePath(root());
+    EXPECT_FALSE(cache_.cachedResponseHeadersForURL(QUrl("http://example.com/s")));
+    EXPECT_TRUE(cache_.cachedResponseHeadersForURL(QUrl("http://example.com/p")));
+}
+
+TEST_F(DownloadCache, PoliciesDecideWhetherCachedDataAnswers) {
+    cache_.storeResponse(response(url_, {{"Cache-Control", "max-age=60"},
+                                         {"Etag", "\"v1\""},
+                                         {"Last-Modified", "Wed, 09 Jun 2021 10:18:14 GMT"}}),
+                         0);
+    const QUrl missing("http://example.com/missing");
+    auto ask = [&](const QUrl& url, int policy, bool complete = false,
+                   std::optional<WRHeaders> headers = std::nullopt, int status = 0) {
+        WRCacheRequest request;
+        request.url = url;
+        request.cachePolicy = policy;
+        request.complete = complete;
+        request.responseHeaders = std::move(headers);
+        request.responseStatusCode = status;
+        return cache_.canUseCachedData(request);
+    };
+    const WRHeaders same{{"Etag", "\"v1\""}, {"Last-Modified", "Wed, 09 Jun 2021 10:18:14 GMT"}};
+    const WRHeaders changed{{"Etag", "\"v2\""}, {"Last-Modified", "Wed, 09 Jun 2021 10:18:14 GMT"}};
+
+    EXPECT_FALSE(ask(url_, kWRDoNotReadFromCacheCachePolicy | kWRDontLoadCachePolicy));
+    EXPECT_TRUE(ask(missing, kWRDontLoadCachePolicy));
+    EXPECT_FALSE(ask(missing, kWROnlyLoadIfNotCachedCachePolicy));
+    EXPECT_TRUE(ask(url_, kWROnlyLoadIfNotCachedCachePolicy));
+    EXPECT_TRUE(ask(url_, kWRFallbackToCacheIfLoadFailsCachePolicy, true));
+    EXPECT_FALSE(ask(url_, kWRFallbackToCacheIfLoadFailsCachePolicy, false));
+    EXPECT_TRUE(ask(url_, kWRAskServerIfModifiedWhenStaleCachePolicy));
+    EXPECT_FALSE(ask(url_, kWRAskServerIfModifiedCachePolicy)); // no headers yet
+    EXPECT_TRUE(ask(url_, kWRAskServerIfModifiedCachePolicy, true, same, 200));
+    EXPECT_FALSE(ask(url_, kWRAskServerIfModifiedCachePolicy, true, changed, 200));
+    EXPECT_TRUE(ask(url_, kWRAskServerIfModifiedCachePolicy, false, changed, 304));
+    EXPECT_FALSE(ask(url_, 0));
+
+    clock_.advanceMs(61000); // stale now
+    EXPECT_FALSE(ask(url_, kWRAskServerIfModifiedWhenStaleCachePolicy));
+    EXPECT_TRUE(ask(url_, kWRAskServerIfModifiedWhenStaleCachePolicy, false, std::nullopt, 304));
+    cache_.setShouldRespectCacheControlHeaders(false);
+    EXPECT_TRUE(ask(url_, kWRAskServerIfModifiedWhenStaleCachePolicy));
+}
+
+TEST_F(DownloadCache, ARevalidationMovesTheExpiry) {
+    cache_.storeResponse(response(url_, {{"Cache-Control", "max-age=60"}}), 0);
+    clock_.advanceMs(120000);
+    WRCacheRequest revalidated = response(url_, {{"Cache-Control", "max-age=30"}}, "", 304);
+    EXPECT_FALSE(cache_.isCachedDataCurrent(response(url_, {})));
+    cache_.updateExpiry(revalidated, 0);
+    EXPECT_EQ(cache_.cachedResponseHeadersForURL(url_)->value(kWRCachedExpiresHeader),
+              std::to_string(kNow + 150));
+    EXPECT_TRUE(cache_.canUseCachedData([&] {
+        WRCacheRequest r;
+        r.url = url_;
+        r.cachePolicy = kWRAskServerIfModifiedWhenStaleCachePolicy;
+        return r;
+    }()));
+}
+
+TEST_F(DownloadCache, TheDefaultPolicyIsFourAndZeroKeepsIt) {
+    EXPECT_EQ(cache_.defaultCachePolicy(), 4);
+    cache_.setDefaultCachePolicy(kWRAskServerIfModifiedCachePolicy);
+    EXPECT_EQ(cache_.defaultCachePolicy(), 8);
+    cache_.setDefaultCachePolicy(0);
+    EXPECT_EQ(cache_.defaultCachePolicy(), 4);
+}
+
+TEST_F(DownloadCache, ARootThatCannotBeMadeLeavesTheCacheWithoutStorage) {
+    const std::string blocked = folder_.path() + "/file";
+    std::ofstream(blocked) << "in the way";
+    cache_.setStoragePath(blocked);
+    EXPECT_EQ(cache_.storagePath(), "");
+    cache_.storeResponse(response(url_, {}), 0);
+    EXPECT_FALSE(cache_.cachedResponseHeadersForURL(url_));
+    cache_.clearCachedResponsesForStoragePolicy(0);
+
+    cache_.setStoragePath(folder_.path() + "/no/such/parent");
+    EXPECT_EQ(cache_.storagePath(), "");
+    EXPECT_FALSE(cache_.isCachedDataCurrent(response(url_, {})));
+}
+
+TEST(PropertyList, KeepsTextsAndNumbers) {
+    const WRPropertyList::Entries entries = {
+        {"Content-Type", WRPropertyList::Value::string("text/html; <&> \"x\"")},
+        {"X-WRHTTPRequest-Expires", WRPropertyList::Value::number(1623233894.5)},
+        {"X-WRHTTPRequest-Response-Status-Code", WRPropertyList::Value::whole(200)},
+    };
+    EXPECT_EQ(WRPropertyList::read(WRPropertyList::write(entries)), entries);
+    EXPECT_EQ(WRPropertyList::read("<plist><dict><key>k</key><date>x</date></dict></plist>"),
+              std::nullopt);
+    EXPECT_EQ(WRPropertyList::read("not xml"), std::nullopt);
+    EXPECT_EQ(WRPropertyList::read("<plist><dict><key>n</key><real>1,5</real></dict></plist>"),
+              std::nullopt);
+}
+
+} // namespace

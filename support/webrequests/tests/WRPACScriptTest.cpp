@@ -1,0 +1,99 @@
+// PAC scripts with our helper functions, their answers as proxy lists, and the messages the
+// library reads and writes.
+
+#include "support/webrequests/WRHTTPMessage.h"
+#include "support/webrequests/WRProxySettings.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace webrequests;
+
+class PACScript : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char program[] = "webrequests-tests";
+        static char* argv[] = {program, nullptr};
+        if (QCoreApplication::instance() == nullptr) {
+            static QCoreApplication application(argc, argv);
+        }
+    }
+
+    static std::optional<std::vector<WRProxyEntry>>
+    run(const std::string& body, const char* url = "http://www.example.com/a/b") {
+        return WRPACScript::proxiesForURL("function FindProxyForURL(url, host) {" + body + "}",
+                                          QUrl(url));
+    }
+};
+
+TEST_F(PACScript, ResultsBecomeProxyEntries) {
+    EXPECT_EQ(WRPACScript::parseResult("PROXY proxy.local:8080; SOCKS 10.0.0.1:1080; DIRECT"),
+              (std::vector<WRProxyEntry>{{"HTTP", "proxy.local", 8080, {}},
+                                         {"SOCKS", "10.0.0.1", 1080, {}},
+                                         {"DIRECT", "", 0, {}}}));
+    EXPECT_EQ(WRPACScript::parseResult("HTTPS [::1]:443;;garbage;PROXY nohost;PROXY h:99999"),
+              (std::vector<WRProxyEntry>{{"HTTP", "::1", 443, {}}}));
+}
+
+TEST_F(PACScript, HelperFunctionsAnswerAsScriptsExpect) {
+    const char* checks = R"JS(
+      var ok = isPlainHostName("intranet") && !isPlainHostName("www.example.com")
+        && dnsDomainIs("www.example.com", ".example.com") && !dnsDomainIs("example.org", ".com.x")
+        && localHostOrDomainIs("www", "www.example.com") && !localHostOrDomainIs("mail", "www.example.com")
+        && dnsDomainLevels("a.b.c") == 2
+        && shExpMatch("http://www.example.com/a/b", "*/a/*") && !shExpMatch("abc", "a?d")
+        && isInNet("10.1.2.3", "10.0.0.0", "255.0.0.0") && !isInNet("11.1.2.3", "10.0.0.0", "255.0.0.0")
+        && isInNet("127.0.0.1", "127.0.0.0", "255.255.255.0")
+        && dnsResolve("127.0.0.1") == "127.0.0.1" && typeof myIpAddress() == "string"
+        && weekdayRange("SUN", "SAT") && timeRange(0, 24) && dateRange(1, 31);
+      return ok ? "PROXY yes:1" : "PROXY no:2";
+    )JS";
+    const auto result = run(checks);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->size(), 1U);
+    EXPECT_EQ(result->front().host, "yes");
+}
+
+TEST_F(PACScript, BrokenScriptsGiveNoList) {
+    EXPECT_EQ(run("return 42;"), std::nullopt);
+    EXPECT_EQ(run("throw 'no';"), std::nullopt);
+    EXPECT_EQ(WRPACScript::proxiesForURL("this is not javascript", QUrl("http://x/")),
+              std::nullopt);
+    EXPECT_EQ(WRPACScript::proxiesForURL("var nothing = 1;", QUrl("http://x/")), std::nullopt);
+    const auto host = run("return \"PROXY \" + host + \":3128\";", "http://hostname.test:81/x");
+    EXPECT_EQ(host->front().host, "hostname.test");
+}
+
+TEST(Messages, AreMadeOnlyForWebURLsAndTokenMethods) {
+    EXPECT_TRUE(WRHTTPMessage::create("GET", QUrl("HTTPS://example.com/"), false));
+    EXPECT_FALSE(WRHTTPMessage::create("GET", QUrl("ftp://example.com/"), false));
+    EXPECT_FALSE(WRHTTPMessage::create("GET", QUrl("file:///etc/passwd"), false));
+    EXPECT_FALSE(WRHTTPMessage::create("GET", QUrl("/relative"), false));
+    EXPECT_FALSE(WRHTTPMessage::create("GET /x HTTP/1.1\r\n", QUrl("http://example.com/"), false));
+}
+
+TEST(Messages, ResponseHeadersAreReadFromTheirBlock) {
+    const auto parsed = WRHTTPResponseMessage::parse("HTTP/1.1 302 Found\r\n"
+                                                     "Location: /next\r\n"
+                                                     "X-Folded: one\r\n"
+                                                     " two\r\n"
+                                                     "Set-Cookie: a=1\r\n"
+                                                     "set-cookie: b=2\r\n"
+                                                     "\r\n");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->statusCode, 302);
+    EXPECT_EQ(parsed->statusLine, "HTTP/1.1 302 Found");
+    EXPECT_EQ(parsed->httpVersion, "HTTP/1.1");
+    EXPECT_EQ(parsed->headers.value("location"), "/next");
+    EXPECT_EQ(parsed->headers.value("X-Folded"), "one two");
+    EXPECT_EQ(parsed->headers.values("Set-Cookie"), (std::vector<std::string>{"a=1", "b=2"}));
+    EXPECT_EQ(parsed->headers.value("set-cookie"), "a=1, b=2");
+    EXPECT_FALSE(WRHTTPResponseMessage::parse("garbage\r\n\r\n"));
+    EXPECT_FALSE(WRHTTPResponseMessage::parse("HTTP/1.1 2x0 Odd\r\n\r\n"));
+}
+
+} // namespace
