@@ -1,17 +1,13 @@
 #include "tests/e2e/SignedInClient.h"
 
 #include "core/api/ApiSettings.h"
-#include "core/api/Data.h"
-#include "core/api/Setting.h"
 #include "core/client/VexilonClient.h"
 #include "core/connection/ServerList.h"
 #include "core/libcommon/Md5.h"
-#include "tests/support/TestSession.h"
 
 namespace connectiontest {
 
-SignedInClient::SignedInClient(session::CoreParts parts)
-    : session_(qvtest::testSessionOptions(main_, timers_, clock_, folder_.path(), parts)) {}
+SignedInClient::SignedInClient(session::CoreParts parts) : SessionTest(parts) {}
 
 void SignedInClient::SetUp() {
     ASSERT_TRUE(server.started()) << "the test chat server did not start";
@@ -26,10 +22,6 @@ void SignedInClient::TearDown() {
 std::string SignedInClient::ok(const std::string& reply) {
     EXPECT_EQ(reply.substr(0, 2), "OK") << reply;
     return reply.size() > 3 ? reply.substr(3) : std::string();
-}
-
-void SignedInClient::setSetting(const char* name, const std::string& value) {
-    vexilon::Data::Instance()->GetSetting(name)->SetString(value.c_str());
 }
 
 void SignedInClient::storeCredentials(const char* user, const char* password) {

@@ -1,11 +1,7 @@
 #pragma once
 
-#include "session/ClientSession.h"
 #include "tests/e2e/ChatServerProcess.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FakeTimerService.h"
-#include "tests/support/PumpableMainQueue.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/TestSession.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +15,7 @@ namespace connectiontest {
 // the client's timers run on a fake clock, so keep-alive and reconnect delays pass only when
 // the test says so; settings, history and application folders live in a temporary folder.
 // The server list names the test server; the tests add their accounts and sign in as alice.
-class SignedInClient : public ::testing::Test {
+class SignedInClient : public qvtest::SessionTest {
 protected:
     // The core parts that start with the client.
     explicit SignedInClient(session::CoreParts parts = {session::CorePart::ProtocolClient});
@@ -32,7 +28,6 @@ protected:
     // The rest of an "OK" reply from the server; anything else fails the test.
     static std::string ok(const std::string& reply);
 
-    static void setSetting(const char* name, const std::string& value);
     // Stored credentials sign in by themselves when the client is made.
     static void storeCredentials(const char* user, const char* password);
     // Starts the session, which makes the client and the other chosen parts.
@@ -47,16 +42,8 @@ protected:
     // Fake time passes in steps, with the socket's news taken in between.
     void passSeconds(int seconds);
 
-    // Holds the settings file, "conversations.db3" and the application folders.
-    [[nodiscard]] const std::string& folder() const { return folder_.path(); }
-
     // How long a wait may take before it fails.
     std::chrono::seconds waitLimit{20};
-    qvtest::TempFolder folder_{"qv-e2e"};
-    qvtest::PumpableMainQueue main_;
-    qvtest::FakeClock clock_;
-    qvtest::FakeTimerService timers_{&clock_};
-    session::ClientSession session_;
     ChatServerProcess server;
 };
 

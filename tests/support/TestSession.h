@@ -3,10 +3,16 @@
 // Header-only: the test executables that start a client session link the session library
 // themselves; the rest of the test support does not need it.
 
+#include "core/api/Data.h"
+#include "core/api/Setting.h"
+#include "session/ClientSession.h"
 #include "session/SessionOptions.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeTimerService.h"
 #include "tests/support/PumpableMainQueue.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -30,5 +36,27 @@ testSessionOptions(PumpableMainQueue& main, FakeTimerService& timers, FakeClock&
     options.drainMainQueue = [&main] { main.pump(); };
     return options;
 }
+
+// A test with a client session of its own on fakes. The session is bound from the start and
+// started when the test says (objects used before then appear on first use and belong to the
+// session all the same); whatever the test made of the core goes with the session at the end.
+class SessionTest : public ::testing::Test {
+protected:
+    explicit SessionTest(session::CoreParts parts = {})
+        : session_(testSessionOptions(main_, timers_, clock_, folder_.path(), parts)) {}
+
+    static void setSetting(const char* name, const std::string& value) {
+        vexilon::Data::Instance()->GetSetting(name)->SetString(value.c_str());
+    }
+
+    // Holds the settings file, "conversations.db3" and the application folders.
+    [[nodiscard]] const std::string& folder() const { return folder_.path(); }
+
+    TempFolder folder_{"qv-session-test"};
+    PumpableMainQueue main_;
+    FakeClock clock_;
+    FakeTimerService timers_{&clock_};
+    session::ClientSession session_;
+};
 
 } // namespace qvtest

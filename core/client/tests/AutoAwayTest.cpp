@@ -4,10 +4,8 @@
 #include "core/api/ApiSettings.h"
 #include "core/api/FunctionNames.h"
 #include "core/api/Records.h"
-#include "core/connection/tests/TestConnections.h"
 #include "platform/foundation/IdleTime.h"
-#include "tests/support/Bindings.h"
-#include "tests/support/FakeTimerService.h"
+#include "tests/support/TestSession.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +45,7 @@ struct PresenceCommand {
     }
 };
 
-class AutoAwayTest : public connectiontest::SettingsTest {
+class AutoAwayTest : public qvtest::SessionTest {
 protected:
     AutoAwayTest() {
         own_ = api::VX_GetMyService();
@@ -57,8 +55,9 @@ protected:
         api::VX_RegisterFunction(name_.c_str(), &PresenceCommand::Call, &command_);
     }
     ~AutoAwayTest() override {
-        AutoAway::DestroyInstance();
-        api::VX_UnregisterFunction(name_.c_str());
+        // Automatic away goes first and restores through the presence command; the command's
+        // registration goes with the data store.
+        session_.stop();
         api::VX_ReleaseService(own_);
     }
 
@@ -80,8 +79,6 @@ protected:
     void Idle() { idle_.nanoseconds = 400 * kUnit; }
     void Active() { idle_.nanoseconds = 2 * kUnit; }
 
-    qvtest::FakeTimerService timers_;
-    qvtest::ScopedTimers boundTimers_{timers_};
     FakeIdleTime idle_;
     ServiceHandle* own_ = nullptr;
     PresenceCommand command_;

@@ -2,8 +2,6 @@
 
 #include "core/api/ApiServices.h"
 #include "core/api/Records.h"
-#include "core/client/AvatarManager.h"
-#include "platform/foundation/Paths.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +11,6 @@
 namespace avatartest {
 
 AvatarFixture::AvatarFixture() {
-    platform::Paths::SetRootOverride(root_.path());
     host_.service = api::VX_GetMyService();
     VX_SERVICEDATA account;
     account.uFlags = VX_SERVICEDATA::kUserName;
@@ -22,9 +19,9 @@ AvatarFixture::AvatarFixture() {
 }
 
 AvatarFixture::~AvatarFixture() {
-    AvatarManager::DestroyInstance();
+    // The avatar manager goes with the session; the service may outlive its store.
+    session_.stop();
     api::VX_ReleaseService(host_.service);
-    platform::Paths::SetRootOverride({});
 }
 
 std::string ReadFile(const std::string& path) {

@@ -1,12 +1,8 @@
 #pragma once
 
 #include "core/client/AvatarQueueHost.h"
-#include "core/connection/tests/TestConnections.h"
 #include "core/libcommon/VexilonObject.h"
-#include "tests/support/Bindings.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FakeTimerService.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/TestSession.h"
 
 #include <string>
 #include <vector>
@@ -35,25 +31,19 @@ public:
     std::vector<fwk::VexilonPacket> written;
 };
 
-// A fresh data store, the user's service signed in as "alice@example.com", the application
-// folders under a temporary root, and fake timers.
-class AvatarFixture : public connectiontest::SettingsTest {
+// A client session with only the data store, the user's service signed in as
+// "alice@example.com", the application folders under a temporary root, and fake timers.
+class AvatarFixture : public qvtest::SessionTest {
 protected:
     AvatarFixture();
     ~AvatarFixture() override;
 
-    [[nodiscard]] std::string CacheFolder() const { return root_.path() + "/cache/quorvane/"; }
+    [[nodiscard]] std::string CacheFolder() const { return folder() + "/cache/quorvane/"; }
     [[nodiscard]] std::string ImagePath(const char* digest) const {
         return CacheFolder() + kAliceHash + "." + digest;
     }
 
-    qvtest::FakeClock clock_;
-    qvtest::FakeTimerService timers_{&clock_};
     FakeAvatarHost host_;
-
-private:
-    qvtest::ScopedTimers boundTimers_{timers_};
-    qvtest::TempFolder root_{"qv-avatars"};
 };
 
 [[nodiscard]] std::string ReadFile(const std::string& path);

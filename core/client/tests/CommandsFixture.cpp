@@ -2,20 +2,15 @@
 
 #include "core/api/ApiFunctions.h"
 #include "core/api/FunctionNames.h"
-#include "core/client/ConnectionAPI.h"
 #include "core/client/VexilonClient.h"
 
 #include <gtest/gtest.h>
 
 namespace commandstest {
 
-CommandsFixture::CommandsFixture() {
-    (void)ConnectionAPI::Instance();
-}
-
-CommandsFixture::~CommandsFixture() {
-    ConnectionAPI::DestroyInstance();
-}
+CommandsFixture::CommandsFixture()
+    : InboundClientFixture({session::CorePart::ConversationStore, session::CorePart::ProtocolClient,
+                            session::CorePart::CommandTable}) {}
 
 std::string CommandsFixture::ServiceName(std::string_view command) {
     return api::ServiceFunctionName(client().MyService(), command);

@@ -10,12 +10,11 @@
 
 namespace commandstest {
 
-// An unconnected protocol client with the command registry made, through which each test
-// calls commands by name and reads back the bytes they write.
+// An unconnected protocol client with the command registry started after it, through which
+// each test calls commands by name and reads back the bytes they write.
 class CommandsFixture : public inboundtest::InboundClientFixture {
 protected:
     CommandsFixture();
-    ~CommandsFixture() override;
 
     // "Service/<own service handle>/<command>".
     [[nodiscard]] static std::string ServiceName(std::string_view command);

@@ -9,11 +9,7 @@
 #include "core/api/Message.h"
 #include "core/api/Records.h"
 #include "core/api/Subscriptions.h"
-#include "core/api/UnreadCountKeeper.h"
 #include "core/client/VexilonClient.h"
-#include "core/quorvane/ConversationDatabase.h"
-#include "core/quorvane/ConversationStore.h"
-#include "core/quorvane/ConversationUnreadCount.h"
 #include "support/logging/LgAbstractLogger.h"
 #include "support/logging/LgLog.h"
 #include "support/logging/LgLogMessage.h"
@@ -44,10 +40,7 @@ private:
     std::vector<std::pair<int, std::string>> lines_;
 };
 
-InboundClientFixture::InboundClientFixture() {
-    ConversationDatabase::SetFolder(folder_.path());
-    ConversationUnreadCount::BindToApi();
-
+InboundClientFixture::InboundClientFixture(session::CoreParts parts) : SessionTest(parts) {
     log_ = std::make_shared<LogCapture>();
     LgLog::addLogger(log_);
 
@@ -58,18 +51,13 @@ InboundClientFixture::InboundClientFixture() {
     account.nDesiredOnlineStatus = 1;
     api::VX_UpdateService(service, &account);
     api::VX_ReleaseService(service);
-    (void)VexilonClient::Instance();
+    session_.start();
     // The setting, so that the data store does not put its own value back.
     api::VX_SetSettingInt("loglevel", logging::kLogError | logging::kLogWarning);
 }
 
 InboundClientFixture::~InboundClientFixture() {
-    VexilonClient::DestroyInstance();
-    ConversationStore::DestroyInstance();
-    ConversationUnreadCount::DestroyInstance();
-    ConversationDatabase::DestroyInstance();
-    ConversationDatabase::SetFolder({});
-    api::BindUnreadCountKeeper(nullptr);
+    session_.stop();
     LgLog::removeLogger(log_);
     LgLog::flushLog();
     logging::setLogLevel(logging::kLogError);

@@ -1,12 +1,7 @@
 #pragma once
 
-#include "core/connection/tests/TestConnections.h"
 #include "core/libcommon/VexilonObject.h"
-#include "tests/support/Bindings.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FakeTimerService.h"
-#include "tests/support/PumpableMainQueue.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/TestSession.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -31,15 +26,18 @@ namespace inboundtest {
 
 class LogCapture;
 
-// A protocol client that is never connected, on a fake clock and fake timers, with a
-// signed-in account ("alice", own id kMyId once a profile named it), a conversation store in
-// a temporary folder and the unread counts bound to the api layer. Packets go straight into
-// the client's inbound path; what the client writes is read back from its output buffer.
-class InboundClientFixture : public connectiontest::SettingsTest {
+// A protocol client that is never connected, in a client session on a fake clock and fake
+// timers, with a signed-in account ("alice", own id kMyId once a profile named it), and the
+// conversation store (which binds the unread counts to the api layer) in a temporary folder.
+// Packets go straight into the client's inbound path; what the client writes is read back
+// from its output buffer.
+class InboundClientFixture : public qvtest::SessionTest {
 protected:
     static constexpr std::uint64_t kMyId = 100;
 
-    InboundClientFixture();
+    // The core parts that start; the conversation store and the client at least.
+    explicit InboundClientFixture(session::CoreParts parts = {session::CorePart::ConversationStore,
+                                                              session::CorePart::ProtocolClient});
     ~InboundClientFixture() override;
 
     [[nodiscard]] static VexilonClient& client();
@@ -69,15 +67,7 @@ protected:
     [[nodiscard]] std::vector<std::string> Logged(int flag) const;
     [[nodiscard]] bool LoggedContaining(int flag, const std::string& text) const;
 
-    qvtest::FakeClock clock_;
-    qvtest::FakeTimerService timers_{&clock_};
-
 private:
-    qvtest::ScopedClock boundClock_{clock_};
-    qvtest::ScopedTimers boundTimers_{timers_};
-    qvtest::PumpableMainQueue main_;
-    qvtest::ScopedMainQueue boundMain_{main_};
-    qvtest::TempFolder folder_{"qv-inbound"};
     std::shared_ptr<LogCapture> log_;
 };
 

@@ -42,7 +42,6 @@ protected:
         api::VX_SetSettingInt("loglevel",
                               logging::kLogError | logging::kLogWarning | logging::kLogVerbose);
     }
-    ~JsonPacketsTest() override { Q::DataUpdateManager::DestroyInstance(); }
 
     static con::CallbackQueue::Handle Recording(std::vector<std::string>& heard,
                                                 bool reRegister = false) {

@@ -5,13 +5,10 @@
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiVariables.h"
-#include "core/api/AutoreleasePool.h"
-#include "core/api/AwaitingContactsUI.h"
 #include "core/api/Contact.h"
 #include "core/api/Data.h"
 #include "core/api/FunctionNames.h"
 #include "core/api/Group.h"
-#include "platform/foundation/UserDefaults.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,8 +60,6 @@ Q::Contact* FakeRequestHost::GetContact(long long id, bool create) {
 }
 
 RequestsFixture::RequestsFixture() {
-    platform::UserDefaults::setStandard(
-        std::make_unique<platform::UserDefaults>(folder_.path() + "/quorvane.ini"));
     service = api::VX_GetMyService();
     SetServiceOnline(1);
     me = MakeContact(1000, "me");
@@ -83,10 +78,7 @@ RequestsFixture::~RequestsFixture() {
         contact->release();
     }
     api::VX_ReleaseService(service);
-    vexilon::Data::DestroyInstance();
-    Q::AutoreleasePool::DestroyInstance();
-    AwaitingContactsUI::DestroyInstance();
-    platform::UserDefaults::setStandard(nullptr);
+    session_.stop();
 }
 
 void RequestsFixture::SetConnectionState(int state) {

@@ -6,7 +6,7 @@
 #include "core/client/RequestHost.h"
 #include "core/libcommon/Signal.h"
 #include "core/libcommon/VexilonObject.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/TestSession.h"
 
 #include <gtest/gtest.h>
 
@@ -64,10 +64,10 @@ private:
     std::map<long long, Q::Contact*> contacts_;
 };
 
-// A fresh data store on a temporary settings file, the user's own service (online), the
-// user's own contact answering "Service/<service>/GetMyHandle", "connection.state" 100 and a
-// fake client host.
-class RequestsFixture : public ::testing::Test {
+// A client session with only the data store, on a temporary settings file, the user's own
+// service (online), the user's own contact answering "Service/<service>/GetMyHandle",
+// "connection.state" 100 and a fake client host.
+class RequestsFixture : public SessionTest {
 protected:
     RequestsFixture();
     ~RequestsFixture() override;
@@ -87,7 +87,6 @@ protected:
 private:
     static std::size_t MyHandle(void* context, void* argument);
 
-    qvtest::TempFolder folder_{"qv-requests"};
     std::vector<Q::Contact*> contacts_;
     std::vector<Q::Group*> groups_;
 };

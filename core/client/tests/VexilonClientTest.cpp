@@ -14,14 +14,10 @@
 #include "core/connection/ConnectionController.h"
 #include "core/connection/RandomSource.h"
 #include "core/connection/ServerList.h"
-#include "core/connection/tests/TestConnections.h"
 #include "core/libcommon/Md5.h"
 #include "core/libcommon/PlatformInfo.h"
 #include "core/libcommon/Salsa20.h"
-#include "tests/support/Bindings.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FakeTimerService.h"
-#include "tests/support/PumpableMainQueue.h"
+#include "tests/support/TestSession.h"
 
 #include <gtest/gtest.h>
 
@@ -76,8 +72,10 @@ std::string line(const std::string& name, const std::string& value) {
     return value.empty() ? std::string() : name + ": " + value + "\n";
 }
 
-class VexilonClientTest : public connectiontest::SettingsTest {
+class VexilonClientTest : public qvtest::SessionTest {
 protected:
+    VexilonClientTest() : SessionTest({session::CorePart::ProtocolClient}) {}
+
     void SetUp() override {
         SetLoginErrorHook(&recordLoginError);
         loginErrors.clear();
@@ -92,10 +90,11 @@ protected:
         ServiceHandle* mine = api::VX_GetMyService();
         api::VX_UpdateService(mine, &account);
         api::VX_ReleaseService(mine);
+        session_.start();
         client = VexilonClient::Instance();
     }
     void TearDown() override {
-        VexilonClient::DestroyInstance();
+        session_.stop();
         SetLoginErrorHook(nullptr);
     }
 
@@ -122,12 +121,6 @@ protected:
         return made;
     }
 
-    qvtest::FakeClock clock_;
-    qvtest::FakeTimerService timers_{&clock_};
-    qvtest::ScopedClock bindClock_{clock_};
-    qvtest::ScopedTimers bindTimers_{timers_};
-    qvtest::PumpableMainQueue main_;
-    qvtest::ScopedMainQueue bindMain_{main_};
     VexilonClient* client = nullptr;
 
 private:
