@@ -33,6 +33,7 @@ LgFileLogger::~LgFileLogger() {
     // queue, and cancelling the timer turns it into a no-op.
     rollingTimer_.reset();
     closeFile();
+    syncQueue_.reset(); // waits for the files rolled before
 }
 
 std::uint64_t LgFileLogger::maximumFileSize() {
@@ -77,10 +78,8 @@ void LgFileLogger::willRemoveLogger() {
 }
 
 void LgFileLogger::logMessage(const LgLogMessage& message) {
-    std::optional<std::string> text = message.logMsg();
-    if (formatter_) {
-        text = formatter_->formatLogMessage(message);
-    }
+    std::optional<std::string> text =
+        formatter_ ? formatter_->formatLogMessage(message) : std::optional(message.logMsg());
     if (!text) {
         return;
     }
@@ -199,7 +198,17 @@ void LgFileLogger::rollLogFileNow() {
     if (currentLogFileHandle_ < 0) {
         return;
     }
-    closeFile();
+    // Writing a full file through to the disk takes milliseconds: it happens on a queue of its
+    // own, and the next message goes on at once in a new file.
+    const int fd = std::exchange(currentLogFileHandle_, -1);
+    currentFilePosition_ = 0;
+    if (!syncQueue_) {
+        syncQueue_ = std::make_unique<platform::SerialQueue>("logging.core.fileLogger.sync");
+    }
+    syncQueue_->async([fd] {
+        ::fsync(fd);
+        ::close(fd);
+    });
     if (currentLogFileInfo_) {
         currentLogFileInfo_->setIsArchived(true);
         logFileManager_->didRollAndArchiveLogFile(currentLogFileInfo_->filePath());

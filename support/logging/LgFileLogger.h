@@ -10,6 +10,7 @@
 namespace platform {
 class DispatchClock;
 class OneShotTimer;
+class SerialQueue;
 } // namespace platform
 
 class LgLogFileInfo;
@@ -73,6 +74,8 @@ private:
     int currentLogFileHandle_ = -1;
     std::uint64_t currentFilePosition_ = 0;
     std::unique_ptr<platform::OneShotTimer> rollingTimer_;
+    // Writes rolled files through to the disk and closes them; made at the first roll.
+    std::unique_ptr<platform::SerialQueue> syncQueue_;
     std::uint64_t maximumFileSize_ = kDefaultMaximumFileSize;
     double rollingFrequency_ = kDefaultRollingFrequency;
 };

@@ -1,17 +1,19 @@
 #include "support/logging/LgLog.h"
 
 #include "platform/dispatch/Group.h"
-#include "platform/dispatch/Semaphore.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "support/logging/ConsoleLog.h"
+#include "support/logging/LogFormat.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <utility>
 
@@ -22,7 +24,7 @@ namespace {
 const char kMachineryKey = 0;
 char machineryMark = 0;
 
-constexpr long kMaxMessagesInFlight = 1000;
+constexpr std::ptrdiff_t kMaxMessagesInFlight = 1000;
 
 struct LgLoggerNode {
     std::shared_ptr<LgLogger> logger;
@@ -45,7 +47,8 @@ struct State {
 
     platform::SerialQueue loggingQueue{"logging.core"};
     platform::Group loggingGroup;
-    platform::Semaphore queueSemaphore{kMaxMessagesInFlight};
+    // Taken and given back without a lock or a system call while the bound is far.
+    std::counting_semaphore<kMaxMessagesInFlight> queueSemaphore{kMaxMessagesInFlight};
     std::atomic<unsigned> numProcessors{1};
     std::vector<LgLoggerNode> loggers; // touched only on loggingQueue
 
@@ -72,27 +75,48 @@ void callLogger(LgLogger& logger, const char* what, Call&& call) {
     }
 }
 
-void deliver(State& s, const std::shared_ptr<const LgLogMessage>& message) {
+void deliver(State& s, const LgLogMessage& message) {
     // One after the other on one processor (or for one logger, where it is the same thing);
     // in parallel otherwise.
     if (s.numProcessors.load(std::memory_order_relaxed) == 1 || s.loggers.size() == 1) {
         for (const auto& node : s.loggers) {
             node.loggerQueue->sync([&] {
-                callLogger(*node.logger, "logMessage", [&] { node.logger->logMessage(*message); });
+                callLogger(*node.logger, "logMessage", [&] { node.logger->logMessage(message); });
             });
         }
     } else {
         for (const auto& node : s.loggers) {
             s.loggingGroup.enter();
             node.loggerQueue->async([&s, &message, logger = node.logger.get()] {
-                callLogger(*logger, "logMessage", [&] { logger->logMessage(*message); });
+                callLogger(*logger, "logMessage", [&] { logger->logMessage(message); });
                 s.loggingGroup.leave();
             });
         }
         // The node list and the message stay alive: this queue does nothing else meanwhile.
         s.loggingGroup.wait();
     }
-    s.queueSemaphore.signal();
+    s.queueSemaphore.release();
+}
+
+// What a log call does on a thread outside the logging machinery; false on the machinery,
+// where waiting would wait for this very thread (or, at the bound, for the messages that
+// this thread still has to write).
+bool mayQueue(const LgLogMessage& message) {
+    if (LgLog::isOnLoggingMachinery()) {
+        logging::consoleLog("%s", message.logMsg().c_str());
+        return false;
+    }
+    return true;
+}
+
+// Delivers and returns once every logger has written the message.
+void deliverAndWait(const LgLogMessage& message) {
+    if (!mayQueue(message)) {
+        return;
+    }
+    State& s = state();
+    s.queueSemaphore.acquire();
+    s.loggingQueue.sync([&] { deliver(s, message); });
 }
 
 void removeNode(State& s, std::vector<LgLoggerNode>::iterator node) {
@@ -170,29 +194,34 @@ void LgLog::logv(bool asynchronous, int level, int flag, int context, const char
     if (format == nullptr) {
         return;
     }
-    std::string text = logging::formatv(format, args);
-    queueLogMessage(std::make_shared<const LgLogMessage>(std::move(text), level, flag, context,
-                                                         file, function, line, std::move(tag), 0),
-                    asynchronous);
+    std::string text = logging::formatLogText(format, args);
+    if (asynchronous) {
+        queueLogMessage(std::make_shared<const LgLogMessage>(std::move(text), level, flag, context,
+                                                             file, function, line, std::move(tag),
+                                                             0),
+                        true);
+        return;
+    }
+    // The caller waits until the loggers have written it, so the message can live here.
+    const LgLogMessage message(std::move(text), level, flag, context, file, function, line,
+                               std::move(tag), 0);
+    deliverAndWait(message);
 }
 
 void LgLog::queueLogMessage(std::shared_ptr<const LgLogMessage> message, bool asynchronously) {
     if (!message) {
         return;
     }
-    if (isOnLoggingMachinery()) {
-        // Waiting here would wait for this very thread (or, at the bound, for the messages
-        // that this thread still has to write).
-        logging::consoleLog("%s", message->logMsg().c_str());
+    if (!asynchronously) {
+        deliverAndWait(*message);
+        return;
+    }
+    if (!mayQueue(*message)) {
         return;
     }
     State& s = state();
-    s.queueSemaphore.wait();
-    if (asynchronously) {
-        s.loggingQueue.async([&s, message = std::move(message)] { deliver(s, message); });
-    } else {
-        s.loggingQueue.sync([&] { deliver(s, message); });
-    }
+    s.queueSemaphore.acquire();
+    s.loggingQueue.async([&s, message = std::move(message)] { deliver(s, *message); });
 }
 
 void LgLog::flushLog() {

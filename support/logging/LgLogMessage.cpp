@@ -17,10 +17,17 @@ std::uint32_t currentThreadNumber() {
     return number;
 }
 
-std::string currentThreadName() {
-    char name[32] = {};
-    if (pthread_getname_np(pthread_self(), name, sizeof name) != 0) {
-        return {};
+// Asking the system for the thread's name costs a system call; the name is asked once per
+// thread and again at most once a second, so that a renamed thread shows its new name soon.
+const std::string& currentThreadName(LgLogMessage::TimePoint now) {
+    thread_local std::string name;
+    thread_local LgLogMessage::TimePoint asked{};
+    thread_local bool known = false;
+    if (!known || now < asked || now - asked >= std::chrono::seconds(1)) {
+        char text[32] = {};
+        name = pthread_getname_np(pthread_self(), text, sizeof text) == 0 ? text : "";
+        asked = now;
+        known = true;
     }
     return name;
 }
@@ -32,8 +39,8 @@ LgLogMessage::LgLogMessage(std::string logMsg, int level, int flag, int context,
                            int options, TimePoint timestamp)
     : logLevel_(level), logFlag_(flag), logContext_(context), logMsg_(std::move(logMsg)),
       timestamp_(timestamp), file_(file), function_(function), lineNumber_(line),
-      machThreadID_(currentThreadNumber()), threadName_(currentThreadName()), tag_(std::move(tag)),
-      options_(options) {
+      machThreadID_(currentThreadNumber()), threadName_(currentThreadName(timestamp)),
+      tag_(std::move(tag)), options_(options) {
     if ((options & kCopyFile) != 0 && file != nullptr) {
         fileStorage_ = file;
         file_ = fileStorage_.c_str();
