@@ -3,8 +3,8 @@
 #include "platform/foundation/Clock.h"
 
 #include <QDateTime>
-#include <QTimeZone>
 #include <QString>
+#include <QTimeZone>
 
 #include <memory>
 #include <string>
