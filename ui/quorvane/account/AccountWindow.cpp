@@ -1,0 +1,51 @@
+#include "ui/quorvane/account/AccountWindow.h"
+
+#include "core/api/ApiServices.h"
+#include "platform/appkit/NextTurn.h"
+#include "ui/quorvane/account/ServiceEditWindowView.h"
+
+namespace account {
+
+AccountWindow::AccountWindow(ui::AlertPresenter& alerts, FacebookConnectHelper* facebook)
+    : controller_(std::make_unique<ServiceEditController>(ServiceEditParts{
+          alerts, servers_, identity_, profile_, gettingStarted_,
+          facebook != nullptr ? *facebook : facebookStandIn_, [](std::function<void()> task) {
+              platform::appkit::performOnNextTurn(std::move(task));
+          }})) {}
+
+AccountWindow::~AccountWindow() {
+    controller_->setView(nullptr);
+    view_.reset();
+    controller_.reset();
+}
+
+std::unique_ptr<AccountWindow> AccountWindow::forPrimaryService(ui::AlertPresenter& alerts,
+                                                                FacebookConnectHelper* facebook) {
+    auto window = std::make_unique<AccountWindow>(alerts, facebook);
+    ServiceHandle* const own = api::VX_GetMyService();
+    window->setService(own);
+    api::VX_ReleaseService(own);
+    return window;
+}
+
+void AccountWindow::showWindow() {
+    loadWindow();
+    view_->show();
+    view_->raise();
+    view_->activateWindow();
+}
+
+const void* AccountWindow::windowHandle() const {
+    return view_ != nullptr ? view_->windowHandle() : nullptr;
+}
+
+void AccountWindow::loadWindow() {
+    if (view_ != nullptr) {
+        return;
+    }
+    view_ = std::make_unique<ServiceEditWindowView>(*controller_);
+    controller_->setView(view_.get());
+    controller_->awakeFromNib(ServiceEditWindowView::builtPages());
+}
+
+} // namespace account

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ui/quorvane/account/AccountPageStandIns.h"
+#include "ui/quorvane/account/ServerEntry.h"
+#include "ui/quorvane/account/ServiceEditController.h"
+
+#include <memory>
+
+struct ServiceHandle;
+
+namespace ui {
+class AlertPresenter;
+} // namespace ui
+
+namespace account {
+
+class ServiceEditWindowView;
+
+// The account window as the application owns it: its controller, its Qt window (made when it
+// is first shown) and the stand-ins of the pages that later versions build. The window
+// handle is the QWidget of the window, for alerts shown as sheets on it. Main thread only.
+class AccountWindow final {
+public:
+    // A window without an account yet; `facebook` is the process-wide Facebook connect (the
+    // window's own stand-in when null). Both must outlive the window.
+    explicit AccountWindow(ui::AlertPresenter& alerts, FacebookConnectHelper* facebook = nullptr);
+    ~AccountWindow();
+    AccountWindow(const AccountWindow&) = delete;
+    AccountWindow& operator=(const AccountWindow&) = delete;
+
+    // A window on the user's own account.
+    [[nodiscard]] static std::unique_ptr<AccountWindow>
+    forPrimaryService(ui::AlertPresenter& alerts, FacebookConnectHelper* facebook = nullptr);
+
+    void setService(ServiceHandle* service) { controller_->setService(service); }
+    // Values from the command line for the login page.
+    void prefillSignIn(const SignInPrefill& prefill) { controller_->prefillSignIn(prefill); }
+
+    // Loads the window the first time, then brings it forward.
+    void showWindow();
+    // Null until the window is loaded.
+    [[nodiscard]] const void* windowHandle() const;
+
+    [[nodiscard]] ServiceEditController& controller() const { return *controller_; }
+    [[nodiscard]] ServiceEditWindowView* view() const { return view_.get(); }
+
+private:
+    void loadWindow();
+
+    IdentityPageStandIn identity_;
+    ProfilePageStandIn profile_;
+    GettingStartedStandIn gettingStarted_;
+    FacebookConnectStandIn facebookStandIn_;
+    ServerListEntry servers_;
+    std::unique_ptr<ServiceEditController> controller_;
+    std::unique_ptr<ServiceEditWindowView> view_;
+};
+
+} // namespace account

@@ -1,0 +1,44 @@
+#include "ui/quorvane/account/PleaseWaitSheet.h"
+
+#include "platform/appkit/ProgressSpinner.h"
+#include "ui/common/LocalizedStrings.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace account {
+
+PleaseWaitSheet::PleaseWaitSheet(QWidget* window) : QDialog(window, Qt::Sheet) {
+    setObjectName(QStringLiteral("pleaseWaitWindow"));
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(ui::LocalizedString("account - Please Wait"));
+
+    progress_ = new platform::appkit::ProgressSpinner(this);
+    progress_->setObjectName(QStringLiteral("pleaseWaitProgress"));
+    progress_->setColor(palette().color(QPalette::WindowText));
+    progress_->setFixedSize(32, 32);
+
+    auto* text = new QLabel(ui::LocalizedString("account - Please wait..."), this);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(24, 20, 28, 20);
+    layout->setSpacing(16);
+    layout->addWidget(progress_);
+    layout->addWidget(text, 1);
+    setFixedSize(sizeHint().expandedTo(QSize(260, 0)));
+}
+
+void PleaseWaitSheet::begin() {
+    progress_->startAnimation();
+    open();
+}
+
+void PleaseWaitSheet::end() {
+    progress_->stopAnimation();
+    hide();
+}
+
+bool PleaseWaitSheet::isAnimating() const {
+    return progress_->isAnimating();
+}
+
+} // namespace account
