@@ -8,7 +8,6 @@
 #include "core/api/Group.h"
 #include "core/api/Message.h"
 #include "core/api/Records.h"
-#include "core/api/UnreadCountKeeper.h"
 #include "core/quorvane/ContactLookup.h"
 #include "core/quorvane/ConversationDatabase.h"
 #include "core/quorvane/ConversationStore.h"
@@ -23,6 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 namespace qvtest {
@@ -69,8 +70,7 @@ std::size_t getContactHandle(void* context, void* argument) {
 } // namespace
 
 ConversationFixture::ConversationFixture() {
-    ConversationDatabase::SetFolder(folder_.path());
-
+    session_.start();
     log_ = std::make_shared<LogCapture>();
     LgLog::addLogger(log_);
 
@@ -88,11 +88,9 @@ ConversationFixture::ConversationFixture() {
 }
 
 ConversationFixture::~ConversationFixture() {
-    ConversationStore::DestroyInstance();
-    ConversationUnreadCount::DestroyInstance();
-    ConversationDatabase::DestroyInstance();
-    ConversationDatabase::SetFolder({});
-    api::BindUnreadCountKeeper(nullptr);
+    // The conversation objects first, then the data store; the contacts and the service may
+    // outlive the store.
+    session_.stop();
     for (auto& [id, contact] : contacts_) {
         contact->release();
     }
@@ -110,7 +108,7 @@ void ConversationFixture::restartConversations() {
 }
 
 std::string ConversationFixture::databasePath() const {
-    return folder_.path() + "/" + ConversationDatabase::kFileName;
+    return folder() + "/" + ConversationDatabase::kFileName;
 }
 
 std::string ConversationFixture::myHash() const {
@@ -211,6 +209,36 @@ Cell ConversationFixture::scalar(const std::string& sql) const {
         return std::nullopt;
     }
     return rows.front().front();
+}
+
+std::string ConversationFixture::readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::size_t ConversationFixture::commitsInLog() const {
+    // The log's header: magic, version, page size, checkpoint, then two salts; each frame: page
+    // number, the database's size after a commit (0 inside a transaction), the two salts, two
+    // checksums, and the page. Frames of an earlier generation carry other salts.
+    const std::string log = readFile(databasePath() + "-wal");
+    const auto word = [&log](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t n = at; n < at + 4; ++n) {
+            value = (value << 8) | static_cast<std::uint8_t>(log[n]);
+        }
+        return value;
+    };
+    if (log.size() < 32) {
+        return 0;
+    }
+    const std::size_t frame = 24 + word(8);
+    std::size_t commits = 0;
+    for (std::size_t at = 32; at + frame <= log.size(); at += frame) {
+        if (word(at + 8) == word(16) && word(at + 12) == word(20) && word(at + 4) != 0) {
+            ++commits;
+        }
+    }
+    return commits;
 }
 
 std::vector<std::string> ConversationFixture::errors() const {

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "core/api/tests/StoreFixture.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/TestSession.h"
 
 #include <sys/time.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -33,8 +34,9 @@ class LogCapture;
 
 // A signed-in user ("alice") with a few contacts and groups known to a stand-in of the
 // protocol client (its "GetMyHandle" and "GetContactHandle" functions), and the conversation
-// database in a temporary folder. Tears down the conversation singletons after each test.
-class ConversationFixture : public StoreFixture {
+// database in a temporary folder, in a client session that starts only the data store: the
+// tests make the conversation objects on first use, and the session takes them down.
+class ConversationFixture : public SessionTest {
 public:
     // The user's own contact id.
     static constexpr std::int64_t kMyId = 100;
@@ -47,7 +49,7 @@ protected:
     // opens the file again.
     void restartConversations();
 
-    [[nodiscard]] const std::string& databaseFolder() const { return folder_.path(); }
+    [[nodiscard]] const std::string& databaseFolder() const { return folder(); }
     [[nodiscard]] std::string databasePath() const;
     // The account text of the signed-in user.
     [[nodiscard]] std::string myHash() const;
@@ -71,13 +73,19 @@ protected:
     [[nodiscard]] std::vector<Row> query(const std::string& sql) const;
     [[nodiscard]] Cell scalar(const std::string& sql) const;
 
+    // Transactions committed to the write-ahead log since its last checkpoint: its frames
+    // that end a transaction.
+    [[nodiscard]] std::size_t commitsInLog() const;
+
     // The error lines logged so far.
     [[nodiscard]] std::vector<std::string> errors() const;
+
+    // The whole file, or nothing when it cannot be read.
+    [[nodiscard]] static std::string readFile(const std::string& path);
 
     ServiceHandle* myService_ = nullptr;
 
 private:
-    qvtest::TempFolder folder_{"qv-conversations"};
     std::map<std::int64_t, Q::Contact*> contacts_;
     std::vector<Q::Contact*> forgotten_;
     std::shared_ptr<LogCapture> log_;

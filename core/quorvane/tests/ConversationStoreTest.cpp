@@ -9,6 +9,7 @@
 #include "core/quorvane/ConversationReader.h"
 #include "core/quorvane/ConversationUnreadCount.h"
 #include "core/quorvane/tests/ConversationFixture.h"
+#include "platform/foundation/Paths.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 
 #include <gmock/gmock.h>
@@ -249,6 +250,8 @@ TEST_F(ConversationStoreTest, AnUnopenableFileIsReportedAndTheClientRunsOn) {
 }
 
 TEST_F(ConversationStoreTest, TheDefaultFolderIsTheUsersPrivateDataFolder) {
+    // The environment decides once the session's folder root is off.
+    platform::Paths::SetRootOverride({});
     const qvtest::ScopedEnvironmentVariable data("XDG_DATA_HOME");
     const qvtest::ScopedEnvironmentVariable home("HOME");
     setenv("XDG_DATA_HOME", databaseFolder().c_str(), 1);
