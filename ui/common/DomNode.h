@@ -16,6 +16,8 @@ class DomNode final {
 public:
     [[nodiscard]] static DomNode element(const QString& tag);
     [[nodiscard]] static DomNode text(const QString& text);
+    // Markup of our own written out as it stands: never text from the wire.
+    [[nodiscard]] static DomNode trustedHTML(const QString& markup);
 
     DomNode(const DomNode& other);
     DomNode& operator=(const DomNode& other);
@@ -24,6 +26,7 @@ public:
     ~DomNode() = default;
 
     [[nodiscard]] bool isText() const { return isText_; }
+    [[nodiscard]] bool isTrustedHTML() const { return isTrustedHTML_; }
     // Lower-case tag name; empty for a text node.
     [[nodiscard]] const QString& tag() const { return tag_; }
     // The text of a text node.
@@ -69,6 +72,7 @@ private:
     void writeHTML(QString& out) const;
 
     bool isText_ = false;
+    bool isTrustedHTML_ = false;
     QString tag_;
     QString text_;
     std::vector<std::pair<QString, QString>> attributes_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/web/MemoryURLProtocol.h"
 #include "ui/quorvane/chatlog/ChatLogPage.h"
 
 #include <sys/time.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 namespace Q {
+class Contact;
 class Group;
 class Message;
 } // namespace Q
@@ -77,6 +79,12 @@ public:
     [[nodiscard]] ChatLogEnvironment& environment() const { return environment_; }
     // An item's element changed: the page gets it again.
     void itemChanged(ChatLogItem& item);
+    // The address the page loads a contact's avatar from (the picture at size 52, held in
+    // memory while the log keeps it); `uniqueId` makes every new picture a new address. Empty
+    // when the contact has no picture.
+    [[nodiscard]] QString avatarSource(Q::Contact* contact, int uniqueId);
+    // The contact changed: its picture is made again on the next request.
+    void forgetAvatar(Q::Contact* contact);
 
     // The first known group whose name equals the name byte for byte, with one reference for
     // the caller; null when none.
@@ -108,6 +116,11 @@ private:
     bool loaded_ = false;
     // Live messages that came before the page loaded, each with one reference.
     std::vector<Q::Message*> early_;
+    struct Avatar {
+        Q::Contact* contact = nullptr;
+        web::MemoryBuffers::Registration picture;
+    };
+    std::vector<Avatar> avatars_;
 };
 
 } // namespace chatlog

@@ -1,0 +1,74 @@
+#include "platform/web/BundleScheme.h"
+
+#include "platform/web/ImageMessageURLProtocol.h"
+#include "platform/web/MemoryURLProtocol.h"
+#include "platform/web/UrlSchemes.h"
+
+#include <QFile>
+#include <QMimeDatabase>
+
+#include <array>
+
+namespace web {
+
+namespace {
+
+// Resource folders that pages may load from.
+constexpr std::array<const char*, 4> kServedFolders = {"/chatlog/", "/images/", "/web/",
+                                                       "/qtwebchannel/"};
+
+} // namespace
+
+QString bundleURL(const QString& path) {
+    return QStringLiteral("%1://app/%2").arg(QString::fromLatin1(kBundleScheme), path);
+}
+
+QString BundleURLProtocol::resourcePath(const QUrl& url) {
+    if (url.scheme().compare(QString::fromLatin1(kBundleScheme), Qt::CaseInsensitive) != 0 ||
+        url.host() != u"app") {
+        return {};
+    }
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (path.contains(QStringLiteral("..")) || path.contains(u'\\')) {
+        return {};
+    }
+    for (const char* folder : kServedFolders) {
+        if (path.startsWith(QString::fromLatin1(folder))) {
+            return u':' + path;
+        }
+    }
+    return {};
+}
+
+void BundleURLProtocol::startLoadingOnMainThread() {
+    const QString path = resourcePath(url());
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        failedWithError(404);
+        return;
+    }
+    const QByteArray data = file.readAll();
+    QByteArray type =
+        QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toLatin1();
+    if (path.endsWith(QStringLiteral(".js"))) {
+        type = QByteArrayLiteral("text/javascript");
+    }
+    success(type, data);
+}
+
+void installSchemeHandlers(QWebEngineProfile& profile, ImageMessageFetcher* fetcher) {
+    installProtocol(profile, kBundleScheme, [](const QUrl& url, URLLoadingClient& client) {
+        return std::make_unique<BundleURLProtocol>(url, client);
+    });
+    installProtocol(profile, kMemoryScheme, [](const QUrl& url, URLLoadingClient& client) {
+        return std::make_unique<MemoryURLProtocol>(url, client);
+    });
+    if (fetcher != nullptr) {
+        installProtocol(
+            profile, kImageMessageScheme, [fetcher](const QUrl& url, URLLoadingClient& client) {
+                return std::make_unique<VXImageMessageURLProtocol>(url, client, *fetcher);
+            });
+    }
+}
+
+} // namespace web

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QUrl>
+#include <QWebEnginePage>
+
+#include <functional>
+
+namespace web {
+
+// A web page that shows one page of ours and never goes anywhere else: only the first load of
+// its own address is let through; a link the user clicks is handed to the owner (which
+// decides whether the desktop opens it) and the page stays. New windows are refused.
+class GuardedWebPage final : public QWebEnginePage {
+public:
+    using LinkHandler = std::function<void(const QUrl& url)>;
+
+    GuardedWebPage(QWebEngineProfile* profile, QUrl pageUrl, LinkHandler linkClicked,
+                   QObject* parent = nullptr);
+
+    // Loads the page's address; later calls do nothing.
+    void loadOnce();
+
+    // The navigation policy on its own, for tests: whether a navigation goes ahead, with
+    // `allowed` (the first load) consumed when it does.
+    [[nodiscard]] static bool allowsNavigation(const QUrl& pageUrl, const QUrl& url,
+                                               bool isMainFrame, bool& firstLoadPending);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage* createWindow(WebWindowType type) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                  int lineNumber, const QString& sourceID) override;
+
+private:
+    QUrl pageUrl_;
+    LinkHandler linkClicked_;
+    bool loadCalled_ = false;
+    bool firstLoadPending_ = true;
+};
+
+} // namespace web

@@ -1,0 +1,35 @@
+#include "platform/web/UrlSchemes.h"
+
+#include <QWebEngineUrlScheme>
+
+namespace web {
+
+namespace {
+
+void declare(const char* name, QWebEngineUrlScheme::Syntax syntax,
+             QWebEngineUrlScheme::Flags flags) {
+    QWebEngineUrlScheme scheme(name);
+    scheme.setSyntax(syntax);
+    scheme.setFlags(flags);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+} // namespace
+
+void registerUrlSchemes() {
+    static bool done = false;
+    if (done) {
+        return;
+    }
+    done = true;
+    // Our pages: an origin of their own (the host), allowed to load the other schemes.
+    declare(kBundleScheme, QWebEngineUrlScheme::Syntax::Host,
+            QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::CorsEnabled);
+    // The others carry opaque paths ("quorvane-image://<encoded address>?thumb=1",
+    // "memory://<address>/<length>/<type>"), which must reach the handler as written.
+    declare(kImageMessageScheme, QWebEngineUrlScheme::Syntax::Path, {});
+    declare(kMemoryScheme, QWebEngineUrlScheme::Syntax::Path, {});
+    declare(kVidizErirScheme, QWebEngineUrlScheme::Syntax::Path, QWebEngineUrlScheme::CorsEnabled);
+}
+
+} // namespace web

@@ -1,0 +1,197 @@
+#include "platform/web/BundleScheme.h"
+#include "platform/web/GuardedWebPage.h"
+#include "platform/web/ImageMessageURLProtocol.h"
+#include "platform/web/MemoryURLProtocol.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace {
+
+// Records what a protocol reports.
+struct Client final : web::URLLoadingClient {
+    void didLoad(const QByteArray& type, const QByteArray& body, bool canCache) override {
+        loads.push_back({type, body, canCache});
+    }
+    void didFail(int errorCode, const QVariantMap& info) override {
+        failures.push_back(errorCode);
+        userInfo = info;
+    }
+    struct Load {
+        QByteArray type;
+        QByteArray body;
+        bool cacheable = false;
+    };
+    std::vector<Load> loads;
+    std::vector<int> failures;
+    QVariantMap userInfo;
+};
+
+// Answers image requests when the test says so.
+struct Fetcher final : web::ImageMessageFetcher {
+    std::uint64_t fetch(const QString& url, bool thumbnail, Completion done) override {
+        requests.push_back({url, thumbnail});
+        completions[++last] = std::move(done);
+        return last;
+    }
+    void clearCompletion(std::uint64_t ticket) override { completions.erase(ticket); }
+    void reply(int code, const QByteArray& data) {
+        auto found = completions.find(last);
+        if (found != completions.end()) {
+            auto done = found->second;
+            completions.erase(found);
+            done(code, data);
+        }
+    }
+    std::vector<std::pair<QString, bool>> requests;
+    std::map<std::uint64_t, Completion> completions;
+    std::uint64_t last = 0;
+};
+
+TEST(MemoryBuffers, ServeOnlyRegisteredBytesWhileRegistered) {
+    auto registration = web::MemoryBuffers::add("0123456789", "text/plain");
+    ASSERT_TRUE(registration.isValid());
+    const QString url = registration.url();
+    EXPECT_TRUE(url.startsWith(QStringLiteral("memory://0x")));
+    EXPECT_TRUE(url.endsWith(QStringLiteral("/10/text/plain")));
+
+    Client client;
+    web::MemoryURLProtocol load(QUrl(url), client);
+    load.startLoading();
+    ASSERT_EQ(client.loads.size(), 1u);
+    EXPECT_EQ(client.loads[0].body, QByteArray("0123456789"));
+    EXPECT_EQ(client.loads[0].type, QByteArray("text/plain"));
+    EXPECT_FALSE(client.loads[0].cacheable);
+
+    // A wrong length or type, or an address nobody registered, reads nothing.
+    const QString address = url.mid(9).section(u'/', 0, 0);
+    for (const QString& forged :
+         {QStringLiteral("memory://%1/11/text/plain").arg(address),
+          QStringLiteral("memory://%1/10/text/html").arg(address),
+          QStringLiteral("memory://0x1000/10/text/plain"), QStringLiteral("memory://garbage"),
+          QStringLiteral("memory://")}) {
+        Client other;
+        web::MemoryURLProtocol forgedLoad{QUrl(forged), other};
+        forgedLoad.startLoading();
+        EXPECT_TRUE(other.loads.empty()) << forged.toStdString();
+        EXPECT_EQ(other.failures.size(), 1u) << forged.toStdString();
+    }
+
+    // Gone with its registration, and the address is never handed out again.
+    registration = {};
+    Client after;
+    web::MemoryURLProtocol gone(QUrl(url), after);
+    gone.startLoading();
+    EXPECT_TRUE(after.loads.empty());
+    for (int i = 0; i < 20; ++i) {
+        auto again = web::MemoryBuffers::add("0123456789", "text/plain");
+        EXPECT_NE(again.url(), url);
+    }
+}
+
+TEST(MemoryBuffers, RefuseTypesThatCannotTravelInTheAddress) {
+    EXPECT_FALSE(web::MemoryBuffers::add("x", "").isValid());
+    EXPECT_FALSE(web::MemoryBuffers::add("x", "text/plain; charset=utf-8").isValid());
+    EXPECT_FALSE(web::MemoryBuffers::add("x", QByteArray(128, 'a')).isValid());
+    EXPECT_TRUE(web::MemoryBuffers::add("x", QByteArray(127, 'a')).isValid());
+    EXPECT_FALSE(web::MemoryBuffers::add(QByteArray(), "text/plain").isValid());
+}
+
+TEST(ImageMessageProtocol, AsksForThePictureAndMapsFailures) {
+    EXPECT_TRUE(web::VXImageMessageURLProtocol::canInitWithRequest(QUrl("quorvane-image://x")));
+    EXPECT_TRUE(web::VXImageMessageURLProtocol::canInitWithRequest(QUrl("QUORVANE-IMAGE://x")));
+    EXPECT_FALSE(web::VXImageMessageURLProtocol::canInitWithRequest(QUrl("http://x")));
+
+    const QUrl thumb("quorvane-image:http%3A%2F%2Fwww.quorvane.example%2Fa.jpg?thumb=1");
+    Fetcher fetcher;
+    Client client;
+    web::VXImageMessageURLProtocol load(thumb, client, fetcher);
+    load.startLoading();
+    ASSERT_EQ(fetcher.requests.size(), 1u);
+    EXPECT_EQ(fetcher.requests[0].first, QStringLiteral("http://www.quorvane.example/a.jpg"));
+    EXPECT_TRUE(fetcher.requests[0].second);
+    fetcher.reply(0, "JPEG");
+    ASSERT_EQ(client.loads.size(), 1u);
+    EXPECT_EQ(client.loads[0].type, QByteArray("image/jpeg"));
+    EXPECT_EQ(client.loads[0].body, QByteArray("JPEG"));
+
+    for (const auto& [code, error] :
+         std::vector<std::pair<int, int>>{{2, 404}, {13, 403}, {5, 999}}) {
+        Client failing;
+        web::VXImageMessageURLProtocol full(
+            QUrl("quorvane-image:http%3A%2F%2Fwww.quorvane.example%2Fa.jpg?thumb=0"), failing,
+            fetcher);
+        full.startLoading();
+        EXPECT_FALSE(fetcher.requests.back().second);
+        fetcher.reply(code, {});
+        ASSERT_EQ(failing.failures, std::vector<int>{error}) << code;
+        EXPECT_EQ(failing.userInfo.value(QStringLiteral("QuorvaneErrorCode")).toInt(), code);
+        EXPECT_EQ(failing.userInfo.value(QStringLiteral("URL")).toString(),
+                  QStringLiteral("http://www.quorvane.example/a.jpg"));
+    }
+}
+
+TEST(ImageMessageProtocol, StoppedLoadsHearNothingAndBadAddressesSendNothing) {
+    Fetcher fetcher;
+    Client client;
+    {
+        web::VXImageMessageURLProtocol load(
+            QUrl("quorvane-image:http%3A%2F%2Fwww.quorvane.example%2Fa.jpg"), client, fetcher);
+        load.startLoading();
+        load.stopLoading();
+        fetcher.reply(0, "late");
+    }
+    EXPECT_TRUE(client.loads.empty());
+    EXPECT_TRUE(client.failures.empty());
+
+    const std::size_t sent = fetcher.requests.size();
+    for (const char* address :
+         {"quorvane-image:?thumb=1", "quorvane-image:", "quorvane-image://?thumb=1",
+          "quorvane-image:file%3A%2F%2F%2Fetc%2Fpasswd", "quorvane-image:http%3A%2F%2F%2Fnohost",
+          "quorvane-image:javascript%3Aalert(1)", "quorvane-image://host/x"}) {
+        Client bad;
+        web::VXImageMessageURLProtocol load{QUrl(address), bad, fetcher};
+        load.startLoading();
+        EXPECT_EQ(bad.failures.size(), 1u) << address;
+    }
+    EXPECT_EQ(fetcher.requests.size(), sent);
+}
+
+TEST(URLProtocol, ReadsQueryValues) {
+    Client client;
+    web::VXURLProtocol load(QUrl("x-test://h/p?a=1;b=two%20words&a=3&c&d=%C3%A9"), client);
+    EXPECT_EQ(load.queryStringValueForKey("a"), QStringLiteral("1"));
+    EXPECT_EQ(load.queryStringValueForKey("b"), QStringLiteral("two words"));
+    EXPECT_EQ(load.queryStringValueForKey("c"), QString());
+    EXPECT_EQ(load.queryStringValueForKey("d"), QStringLiteral("\u00e9"));
+    EXPECT_FALSE(load.queryStringValueForKey("e").has_value());
+    EXPECT_FALSE(web::VXURLProtocol::canInitWithRequest(QString(), QUrl("x-test://h")));
+}
+
+TEST(BundleScheme, ServesOnlyThePagesFolders) {
+    EXPECT_EQ(web::BundleURLProtocol::resourcePath(
+                  QUrl("quorvane-bundle://app/chatlog/ChatLogView.html")),
+              QStringLiteral(":/chatlog/ChatLogView.html"));
+    EXPECT_EQ(web::BundleURLProtocol::resourcePath(QUrl("quorvane-bundle://app/images/a.png")),
+              QStringLiteral(":/images/a.png"));
+    for (const char* refused :
+         {"quorvane-bundle://app/secret/x", "quorvane-bundle://other/chatlog/x",
+          "quorvane-bundle://app/chatlog/../secret", "quorvane-bundle://app/chatlog/%2E%2E/x",
+          "file:///chatlog/x"}) {
+        EXPECT_TRUE(web::BundleURLProtocol::resourcePath(QUrl(refused)).isEmpty()) << refused;
+    }
+}
+
+TEST(GuardedWebPage, LetsOnlyTheFirstLoadOfItsOwnPageThrough) {
+    const QUrl own("quorvane-bundle://app/chatlog/ChatLogView.html");
+    bool pending = true;
+    EXPECT_FALSE(web::GuardedWebPage::allowsNavigation(own, QUrl("http://x"), true, pending));
+    EXPECT_FALSE(web::GuardedWebPage::allowsNavigation(own, own, false, pending));
+    EXPECT_TRUE(web::GuardedWebPage::allowsNavigation(own, own, true, pending));
+    EXPECT_FALSE(web::GuardedWebPage::allowsNavigation(own, own, true, pending));
+}
+
+} // namespace

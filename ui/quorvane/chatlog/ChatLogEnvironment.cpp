@@ -1,0 +1,59 @@
+#include "ui/quorvane/chatlog/ChatLogEnvironment.h"
+
+#include "core/api/ApiFolders.h"
+#include "ui/common/VXTemporaryFile.h"
+#include "ui/quorvane/chatlog/VoiceRx.h"
+
+#include <QDesktopServices>
+
+namespace chatlog {
+
+bool isOpenableLink(const QUrl& url) {
+    if (!url.isValid()) {
+        return false;
+    }
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"http" || scheme == u"https") {
+        return !url.host().isEmpty();
+    }
+    return scheme == u"quorvane";
+}
+
+SystemChatLogEnvironment::SystemChatLogEnvironment() = default;
+SystemChatLogEnvironment::~SystemChatLogEnvironment() = default;
+
+SystemChatLogEnvironment& SystemChatLogEnvironment::shared() {
+    static SystemChatLogEnvironment environment;
+    return environment;
+}
+
+QDateTime SystemChatLogEnvironment::now() const {
+    return QDateTime::currentDateTime();
+}
+
+QTimeZone SystemChatLogEnvironment::timeZone() const {
+    return QTimeZone::systemTimeZone();
+}
+
+void SystemChatLogEnvironment::openURL(const QUrl& url) {
+    QDesktopServices::openUrl(url);
+}
+
+void SystemChatLogEnvironment::openJoinGroupWindow(const QString& groupName) {
+    // Stand-in until the "JoinGroup" window lands.
+    qInfo("JoinGroup window (stand-in): %s", qUtf8Printable(groupName));
+}
+
+std::unique_ptr<VoiceRx> SystemChatLogEnvironment::makeVoicePlayer() {
+    return std::make_unique<StandInVoiceRx>();
+}
+
+QString SystemChatLogEnvironment::thumbnailCacheFolder() {
+    return QString::fromStdString(api::AppFolderPath(api::kAppCacheFolder));
+}
+
+QString SystemChatLogEnvironment::previewFolder() {
+    return ui::VXTemporaryFile::privateFolder();
+}
+
+} // namespace chatlog

@@ -1,0 +1,306 @@
+#include "ui/quorvane/chatlog/ChatLogImageItems.h"
+
+#include "core/api/Message.h"
+#include "core/libcommon/Md5.h"
+#include "ui/common/ImageUtilities.h"
+#include "ui/common/ServiceHosts.h"
+#include "ui/common/VXFrameworkFunctions.h"
+#include "ui/common/VXString.h"
+#include "ui/quorvane/chatlog/ChatLogEnvironment.h"
+#include "ui/quorvane/chatlog/ChatLogView.h"
+#include "ui/quorvane/chatlog/FetchedThumbnails.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <charconv>
+#include <string>
+
+namespace chatlog {
+
+namespace {
+
+// The format of picture bytes ("jpeg", "png"...), or empty when they are no picture.
+QByteArray pictureFormat(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (!reader.canRead()) {
+        return {};
+    }
+    const QByteArray format = reader.format();
+    QImage probe;
+    return reader.read(&probe) ? format : QByteArray();
+}
+
+QString extensionFor(const QByteArray& format) {
+    return format == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(format);
+}
+
+// Writes the bytes whole or not at all.
+bool writeAtomically(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    file.write(bytes);
+    return file.commit();
+}
+
+// Whether a thumbnail source may go into the page: our own schemes and the web.
+bool isLoadableSource(const QString& source) {
+    const QUrl url(source);
+    const QString scheme = url.scheme().toLower();
+    return scheme == u"http" || scheme == u"https" || scheme == u"quorvane-image";
+}
+
+} // namespace
+
+// ChatLogItem_ImageMessage
+
+ChatLogItem_ImageMessage::~ChatLogItem_ImageMessage() {
+    if (delayedUpdater_) {
+        delayedUpdater_->setSuspended(true);
+    }
+}
+
+void ChatLogItem_ImageMessage::awake() {
+    ChatLogItem_BubbledMessage::awake();
+    delayedUpdater_ = std::make_unique<ui::VXDelayedUpdater>([this] { updateThumbnail(); }, 0.2);
+    update();
+}
+
+bool ChatLogItem_ImageMessage::thumbnailUpdatePending() const {
+    return delayedUpdater_ && delayedUpdater_->needsUpdate();
+}
+
+void ChatLogItem_ImageMessage::buildElement(ui::DomNode& element) {
+    ChatLogItem_BubbledMessage::buildElement(element);
+    ui::DomNode& area = *messageElement();
+    area.setClassName(QStringLiteral("thumbnail"));
+    area.removeAllChildren();
+    ui::DomNode& picture = area.appendChild(ui::DomNode::element(QStringLiteral("img")));
+    picture.setClassName(QStringLiteral("image"));
+    picture.setAttribute(QStringLiteral("data-action"), clickAction());
+    picture.setAttribute(QStringLiteral("data-onload"), QStringLiteral("imageHasLoaded"));
+    image_ = &picture;
+}
+
+void ChatLogItem_ImageMessage::update() {
+    refreshBubble();
+    imageTempFile_.clear();
+    if (delayedUpdater_ && !delayedUpdater_->needsUpdate()) {
+        delayedUpdater_->setNeedsUpdate(true);
+    }
+    elementChanged();
+}
+
+void ChatLogItem_ImageMessage::setImageSource(const QString& source) {
+    DOMElement();
+    if (source.isEmpty()) {
+        image_->removeAttribute(QStringLiteral("src"));
+    } else {
+        image_->setAttribute(QStringLiteral("src"), source);
+    }
+    elementChanged();
+}
+
+void ChatLogItem_ImageMessage::updateThumbnail() {
+    const QImage picture = QImage::fromData(pictureBytes());
+    const QImage thumbnail =
+        ui::ImageUtilities::thumbnailWithWidth(picture, thumbnailWidth, thumbnailHeight);
+    if (thumbnail.isNull()) {
+        setImageSource({});
+        return;
+    }
+    const QByteArray png = ui::ImageUtilities::PNGRepresentation(thumbnail);
+    setImageSource(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
+}
+
+QUrl ChatLogItem_ImageMessage::previewItemURL() {
+    if (imageTempFile_.isEmpty()) {
+        const QByteArray bytes = pictureBytes();
+        // Only a picture is written out, under the extension of what it really is, so the
+        // desktop opens it with a picture viewer whatever the sender claimed.
+        const QByteArray format = pictureFormat(bytes);
+        const QString folder = chatLogView().environment().previewFolder();
+        if (format.isEmpty() || folder.isEmpty()) {
+            return {};
+        }
+        const QString path = folder +
+                             QString::number(QRandomGenerator::system()->generate64(), 16) + u'.' +
+                             extensionFor(format);
+        if (!writeAtomically(path, bytes)) {
+            return {};
+        }
+        imageTempFile_ = path;
+    }
+    return QUrl::fromLocalFile(imageTempFile_);
+}
+
+// ChatLogItem_LinkedImageMessage
+
+QString ChatLogItem_LinkedImageMessage::fullURL() {
+    if (fullURL_.isEmpty()) {
+        fullURL_ = ui::VXString::stringWithOptionalUTF8String(payload().constData());
+    }
+    return fullURL_;
+}
+
+QString ChatLogItem_LinkedImageMessage::thumbnailURL() {
+    if (thumbnailURL_.isEmpty()) {
+        thumbnailURL_ = ui::VXImageMessageURLString(fullURL(), true);
+    }
+    return thumbnailURL_;
+}
+
+QString ChatLogItem_LinkedImageMessage::pathForCachedThumbnail() {
+    const QByteArray link = fullURL().toUtf8();
+    const std::string digest = MD5HexDigest(std::string_view(link.constData(), link.size()));
+    return chatLogView().environment().thumbnailCacheFolder() + QString::fromStdString(digest);
+}
+
+void ChatLogItem_LinkedImageMessage::updateThumbnail() {
+    QFile cached(pathForCachedThumbnail());
+    if (cached.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = cached.readAll();
+        const QByteArray format = pictureFormat(bytes);
+        if (!format.isEmpty()) {
+            setImageSource(QStringLiteral("data:image/") + QString::fromLatin1(format) +
+                           QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64()));
+            return;
+        }
+        // A damaged cache file is fetched again.
+    }
+    const QString source = thumbnailURL();
+    setImageSource(isLoadableSource(source) ? source : QString());
+}
+
+void ChatLogItem_LinkedImageMessage::cacheThumbnail() {
+    const auto bytes = FetchedThumbnails::take(fullURL());
+    if (!bytes || pictureFormat(*bytes).isEmpty()) {
+        return;
+    }
+    writeAtomically(pathForCachedThumbnail(), *bytes);
+}
+
+QUrl ChatLogItem_LinkedImageMessage::previewItemURL() {
+    return QUrl(fullURL());
+}
+
+// ChatLogItem_LocationMessage
+
+void ChatLogItem_LocationMessage::awake() {
+    parsePayload(fullURL(), &latitude_, &longitude_);
+    ChatLogItem_LinkedImageMessage::awake();
+}
+
+namespace {
+
+QString locationPrefix() {
+    return QStringLiteral("http://") + ui::ServiceHosts::mapWebHost() +
+           QStringLiteral("/?q=Quorvane%20Contact@");
+}
+
+// Reads a number as the C library's "%f" does (leading blanks skipped), in any locale;
+// returns the characters read, 0 when there is no number.
+qsizetype readNumber(const QString& text, qsizetype at, float* value) {
+    qsizetype start = at;
+    while (start < text.size() && text[start].isSpace()) {
+        ++start;
+    }
+    const QByteArray latin = text.mid(start, 64).toLatin1();
+    double number = 0;
+    const auto [end, error] = std::from_chars(latin.constData(), latin.constData() + latin.size(),
+                                              number, std::chars_format::general);
+    if (error != std::errc()) {
+        return 0;
+    }
+    *value = static_cast<float>(number);
+    return start - at + (end - latin.constData());
+}
+
+} // namespace
+
+QString ChatLogItem_LocationMessage::payloadWithCoordinate(double latitude, double longitude) {
+    return locationPrefix() + QString::number(latitude, 'f', 6) + u',' +
+           QString::number(longitude, 'f', 6) + QStringLiteral("&z=17");
+}
+
+void ChatLogItem_LocationMessage::parsePayload(const QString& payload, float* latitude,
+                                               float* longitude) {
+    *latitude = 0;
+    *longitude = 0;
+    const QString prefix = locationPrefix();
+    if (!payload.startsWith(prefix)) {
+        return;
+    }
+    qsizetype at = prefix.size();
+    const qsizetype first = readNumber(payload, at, latitude);
+    if (first == 0) {
+        return;
+    }
+    at += first;
+    if (at >= payload.size() || payload[at] != u',') {
+        return;
+    }
+    readNumber(payload, at + 1, longitude);
+}
+
+QString ChatLogItem_LocationMessage::URLForThumbnail() const {
+    // Joined, not formatted: "%7C" is part of the address.
+    return QStringLiteral("http://") + ui::ServiceHosts::staticMapHost() +
+           QStringLiteral("/maps/api/staticmap?size=") +
+           QString::number(static_cast<int>(mapWidth)) + u'x' +
+           QString::number(static_cast<int>(mapHeight)) + QStringLiteral("&markers=icon:") +
+           ui::ServiceHosts::mapMarkerIconURL() + QStringLiteral("%7C") +
+           QString::number(latitude_, 'f', 4) + u',' + QString::number(longitude_, 'f', 4) +
+           QStringLiteral("&sensor=false&zoom=11&scale=1");
+}
+
+QString ChatLogItem_LocationMessage::thumbnailURL() {
+    if (thumbnailURL_.isEmpty()) {
+        thumbnailURL_ = URLForThumbnail();
+    }
+    return thumbnailURL_;
+}
+
+// ChatLogItem_AdMessage
+
+ChatLogItem_AdMessage::ChatLogItem_AdMessage(Q::Message* message, ChatLogView& chatLogView)
+    : ChatLogItem_ImageMessage(message, chatLogView) {
+    setBright(false);
+}
+
+void ChatLogItem_AdMessage::buildElement(ui::DomNode& element) {
+    ChatLogItem_ImageMessage::buildElement(element);
+    element.setClassName(element.className() + QStringLiteral(" no-avatar"));
+}
+
+void ChatLogItem_AdMessage::update() {
+    ChatLogItem_ImageMessage::update();
+    nicknameElement()->setInnerText(QStringLiteral("Quorvane Advertisement"));
+    elementChanged();
+}
+
+QString ChatLogItem_AdMessage::advertUID() const {
+    return ui::VXString::stringWithOptionalUTF8String(mdCache().szAdvertUID);
+}
+
+QString ChatLogItem_AdMessage::advertURL() const {
+    return ui::VXString::stringWithOptionalUTF8String(mdCache().szAdvertURL);
+}
+
+// ChatLogItem_RichMessage
+
+QByteArray ChatLogItem_RichMessage::pictureBytes() const {
+    const QByteArray bytes = payload();
+    return bytes.left(static_cast<qsizetype>(hMessage()->imageLength()));
+}
+
+} // namespace chatlog

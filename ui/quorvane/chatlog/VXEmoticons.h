@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace chatlog {
+
+// The emoticon table: the short codes users type (":)", "(ninja)"), matched exactly and
+// case-sensitively, each with the address of its picture, "bundle://emoticon_default_32px-"
+// and the picture's name and ".png". One process-wide table, made on first use.
+class VXEmoticons final {
+public:
+    [[nodiscard]] static VXEmoticons& instance();
+
+    // The picture address of a code, or an empty text when the text is no code.
+    [[nodiscard]] QString imageURLForCode(const QString& code) const;
+    // Every code with its address, in the order the table is built.
+    [[nodiscard]] const std::vector<std::pair<QString, QString>>& emoticonDictionary() const {
+        return dictionary_;
+    }
+    void setEmoticonDictionary(std::vector<std::pair<QString, QString>> dictionary);
+    // The codes whose pictures the picker shows, one per picture, in the picker's order.
+    [[nodiscard]] static const std::vector<QString>& sortedEmoticons();
+
+    // The shortest and longest code.
+    static constexpr int kMinCodeLength = 2;
+    static constexpr int kMaxCodeLength = 7;
+
+private:
+    VXEmoticons();
+    std::vector<std::pair<QString, QString>> dictionary_;
+};
+
+// One entry of the emoticon picker. Entries with the same picture are equal, so codes that
+// share a picture make one entry.
+class EmoticonModel final {
+public:
+    EmoticonModel(QString code, QString imageURL)
+        : code_(std::move(code)), imageURL_(std::move(imageURL)) {}
+
+    [[nodiscard]] const QString& code() const { return code_; }
+    [[nodiscard]] const QString& imageURL() const { return imageURL_; }
+    // The program's picture named by the address without "bundle://"; null when none.
+    [[nodiscard]] QImage image() const;
+
+    bool operator==(const EmoticonModel& other) const { return imageURL_ == other.imageURL_; }
+
+    // One entry per code of sortedEmoticons, skipping any equal to one already made.
+    [[nodiscard]] static std::vector<EmoticonModel> pickerEntries();
+
+private:
+    QString code_;
+    QString imageURL_;
+};
+
+// The resource name of a "bundle://" address (the text after the scheme), or an empty text
+// for any other address.
+[[nodiscard]] QString bundleResourceName(const QString& url);
+
+} // namespace chatlog

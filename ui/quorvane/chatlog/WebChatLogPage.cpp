@@ -1,0 +1,168 @@
+#include "ui/quorvane/chatlog/WebChatLogPage.h"
+
+#include "platform/web/BundleScheme.h"
+#include "platform/web/GuardedWebPage.h"
+#include "ui/common/DomNode.h"
+#include "ui/quorvane/chatlog/ChatLogBridge.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QWebChannel>
+
+namespace chatlog {
+
+namespace {
+
+QJsonValue rowKey(ItemId id) {
+    return QString::number(id);
+}
+
+} // namespace
+
+QUrl WebChatLogPage::pageURL() {
+    return QUrl(web::bundleURL(QStringLiteral("chatlog/ChatLogView.html")));
+}
+
+WebChatLogPage::WebChatLogPage(QWebEngineProfile* profile, LinkHandler linkClicked, QObject* parent)
+    : QObject(parent) {
+    page_ = new web::GuardedWebPage(profile, pageURL(), std::move(linkClicked), this);
+    connect(page_, &QWebEnginePage::loadFinished, this, &WebChatLogPage::onLoadFinished);
+}
+
+WebChatLogPage::~WebChatLogPage() {
+    if (channel_ != nullptr && bridge_) {
+        channel_->deregisterObject(bridge_.get());
+    }
+}
+
+void WebChatLogPage::load(ChatLogPageClient& client) {
+    if (client_ != nullptr) {
+        return;
+    }
+    client_ = &client;
+    bridge_ = std::make_unique<ChatLogBridge>(client);
+    channel_ = new QWebChannel(this);
+    channel_->registerObject(QString::fromLatin1(ChatLogBridge::kName), bridge_.get());
+    page_->setWebChannel(channel_);
+    page_->loadOnce();
+}
+
+void WebChatLogPage::onLoadFinished(bool ok) {
+    if (!ok || loaded_) {
+        return;
+    }
+    loaded_ = true;
+    if (client_ != nullptr) {
+        client_->pageLoaded();
+    }
+    flush();
+}
+
+void WebChatLogPage::enqueue(Operation operation) {
+    const char kind = operation.kind;
+    if (kind == 'a' || kind == 'i' || kind == 'r' || kind == 'u') {
+        carrying_.insert(operation.id, pending_.size());
+    } else if (kind == 'd') {
+        carrying_.remove(operation.id);
+    } else if (kind == 's') {
+        scroll_.reset();
+    } else if (kind == 'b') {
+        if (scroll_) {
+            // Scrolling once after the later rows does what scrolling twice would.
+            pending_[*scroll_].kind = 0;
+        }
+        scroll_ = pending_.size();
+    }
+    pending_.push_back(std::move(operation));
+    schedule();
+}
+
+void WebChatLogPage::schedule() {
+    if (scheduled_ || !loaded_) {
+        return;
+    }
+    scheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        scheduled_ = false;
+        flush();
+    });
+}
+
+void WebChatLogPage::flush() {
+    if (!loaded_ || pending_.empty()) {
+        return;
+    }
+    QJsonArray operations;
+    for (const Operation& operation : pending_) {
+        const QString kind(QChar::fromLatin1(operation.kind));
+        switch (operation.kind) {
+        case 'a':
+        case 'u':
+            operations.append(QJsonArray{kind, rowKey(operation.id), operation.html});
+            break;
+        case 'i':
+        case 'r':
+            operations.append(
+                QJsonArray{kind, rowKey(operation.id), rowKey(operation.other), operation.html});
+            break;
+        case 'd':
+            operations.append(QJsonArray{kind, rowKey(operation.id)});
+            break;
+        case 's':
+            operations.append(QJsonArray{kind, operation.following});
+            break;
+        case 'b':
+            operations.append(QJsonArray{kind});
+            break;
+        default:
+            break;
+        }
+    }
+    pending_.clear();
+    carrying_.clear();
+    scroll_.reset();
+    const QByteArray json = QJsonDocument(operations).toJson(QJsonDocument::Compact);
+    const QString script = QStringLiteral("chatLogApply(%1);").arg(QString::fromUtf8(json));
+    page_->runJavaScript(script, [this](const QVariant&) {
+        if (applied_) {
+            applied_();
+        }
+    });
+}
+
+void WebChatLogPage::appendRow(ItemId id, const ui::DomNode& element) {
+    enqueue({'a', id, 0, element.outerHTML(), false});
+}
+
+void WebChatLogPage::insertRowBefore(ItemId id, ItemId before, const ui::DomNode& element) {
+    enqueue({'i', id, before, element.outerHTML(), false});
+}
+
+void WebChatLogPage::replaceRow(ItemId old, ItemId id, const ui::DomNode& element) {
+    // The page's script reads 'r' as (old, new).
+    enqueue({'r', id, old, element.outerHTML(), false});
+}
+
+void WebChatLogPage::updateRow(ItemId id, const ui::DomNode& element) {
+    const auto carrier = carrying_.constFind(id);
+    if (carrier != carrying_.constEnd()) {
+        pending_[*carrier].html = element.outerHTML();
+        return;
+    }
+    enqueue({'u', id, 0, element.outerHTML(), false});
+}
+
+void WebChatLogPage::removeRow(ItemId id) {
+    enqueue({'d', id, 0, {}, false});
+}
+
+void WebChatLogPage::setScrolledToBottom(bool following) {
+    enqueue({'s', 0, 0, {}, following});
+}
+
+void WebChatLogPage::scrollToBottomIfFollowing() {
+    enqueue({'b', 0, 0, {}, false});
+}
+
+} // namespace chatlog

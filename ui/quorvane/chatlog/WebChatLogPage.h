@@ -1,0 +1,85 @@
+#pragma once
+
+#include "ui/quorvane/chatlog/ChatLogPage.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QWebChannel;
+class QWebEngineProfile;
+
+namespace web {
+class GuardedWebPage;
+} // namespace web
+
+namespace chatlog {
+
+class ChatLogBridge;
+
+// The log's page in the web engine: our page, style sheet and script from the program's
+// resources, the bridge on a web channel, and the row changes sent as one script call per
+// turn of the main loop (held until the page has loaded). Links the user clicks go to the
+// link handler; the page itself never leaves its address.
+class WebChatLogPage final : public QObject, public ChatLogPage {
+public:
+    using LinkHandler = std::function<void(const QUrl& url)>;
+
+    WebChatLogPage(QWebEngineProfile* profile, LinkHandler linkClicked, QObject* parent = nullptr);
+    ~WebChatLogPage() override;
+
+    [[nodiscard]] web::GuardedWebPage& webPage() { return *page_; }
+    // The address of the log's page.
+    [[nodiscard]] static QUrl pageURL();
+
+    void load(ChatLogPageClient& client) override;
+    void appendRow(ItemId id, const ui::DomNode& element) override;
+    void insertRowBefore(ItemId id, ItemId before, const ui::DomNode& element) override;
+    void replaceRow(ItemId old, ItemId id, const ui::DomNode& element) override;
+    void updateRow(ItemId id, const ui::DomNode& element) override;
+    void removeRow(ItemId id) override;
+    void setScrolledToBottom(bool following) override;
+    void scrollToBottomIfFollowing() override;
+
+    // Sends the changes that wait now, when the page has loaded.
+    void flush();
+    // Called after each batch the page has applied (tests wait on it).
+    void setAppliedHandler(std::function<void()> handler) { applied_ = std::move(handler); }
+
+private:
+    // One change of the page: 'a' append, 'i' insert before `other`, 'r' replace `other` by
+    // `id`, 'u' update, 'd' remove, 's' set bScrolledToBottom, 'b' scroll when following;
+    // 0 for one that was folded into a later one.
+    struct Operation {
+        char kind = 0;
+        ItemId id = 0;
+        ItemId other = 0;
+        QString html;
+        bool following = false;
+    };
+    void enqueue(Operation operation);
+    void schedule();
+    void onLoadFinished(bool ok);
+
+    web::GuardedWebPage* page_ = nullptr;
+    QWebChannel* channel_ = nullptr;
+    std::unique_ptr<ChatLogBridge> bridge_;
+    ChatLogPageClient* client_ = nullptr;
+    bool loaded_ = false;
+    bool scheduled_ = false;
+    std::vector<Operation> pending_;
+    // Row -> the waiting operation that carries its element, so that a row changed several
+    // times in one turn is sent once.
+    QHash<ItemId, std::size_t> carrying_;
+    // The waiting scroll, when no change of bScrolledToBottom came after it.
+    std::optional<std::size_t> scroll_;
+    std::function<void()> applied_;
+};
+
+} // namespace chatlog

@@ -1,0 +1,119 @@
+// The chat log page: rows arrive from the program in batches (chatLogApply); clicks on the
+// rows' links and pictures go back through the one bridge object, "ChatLogView".
+"use strict";
+
+// Whether the log follows new rows to the bottom; the program sets it to false before a
+// history download, and the user's scrolling sets it.
+var bScrolledToBottom = true;
+
+function scrollToBottom() {
+    var root = document.scrollingElement || document.documentElement;
+    root.scrollTop = root.scrollHeight;
+}
+
+(function () {
+    var rows = new Map();
+    var bridge = null;
+
+    function build(html) {
+        var holder = document.createElement("template");
+        holder.innerHTML = html;
+        return holder.content.firstElementChild;
+    }
+
+    function put(id, element) {
+        if (element) {
+            rows.set(id, element);
+        }
+    }
+
+    window.chatLogApply = function (operations) {
+        var body = document.body;
+        for (var i = 0; i < operations.length; ++i) {
+            var op = operations[i];
+            var element, old;
+            switch (op[0]) {
+            case "a":
+                element = build(op[2]);
+                put(op[1], element);
+                if (element) body.appendChild(element);
+                break;
+            case "i":
+                element = build(op[3]);
+                put(op[1], element);
+                old = rows.get(op[2]);
+                if (!element) break;
+                if (old && old.parentNode === body) body.insertBefore(element, old);
+                else body.appendChild(element);
+                break;
+            case "r":
+                element = build(op[3]);
+                old = rows.get(op[2]);
+                rows.delete(op[2]);
+                put(op[1], element);
+                if (!element) break;
+                if (old && old.parentNode === body) body.replaceChild(element, old);
+                else body.appendChild(element);
+                break;
+            case "u":
+                old = rows.get(op[1]);
+                if (!old || old.outerHTML === op[2]) break;
+                element = build(op[2]);
+                if (!element) break;
+                old.parentNode.replaceChild(element, old);
+                put(op[1], element);
+                break;
+            case "d":
+                old = rows.get(op[1]);
+                rows.delete(op[1]);
+                if (old && old.parentNode) old.parentNode.removeChild(old);
+                break;
+            case "s":
+                bScrolledToBottom = op[1];
+                break;
+            case "b":
+                if (String(bScrolledToBottom) === "true") scrollToBottom();
+                break;
+            }
+        }
+        return true;
+    };
+
+    function rowOf(node) {
+        var row = node.closest ? node.closest("[chatlogitem]") : null;
+        return row ? Number(row.getAttribute("chatlogitem")) : 0;
+    }
+
+    document.addEventListener("click", function (event) {
+        var target = event.target;
+        var actor = target && target.closest ? target.closest("[data-action]") : null;
+        if (!actor) return;
+        event.preventDefault();
+        if (!event.isTrusted || !bridge) return;
+        var id = rowOf(actor);
+        var tag = actor.tagName.toLowerCase();
+        switch (actor.getAttribute("data-action")) {
+        case "historyButtonClicked": bridge.historyButtonClicked(); break;
+        case "previewImage": bridge.previewImage(id, tag); break;
+        case "playVoiceMessage": bridge.playVoiceMessage(id, tag); break;
+        case "handleAdClick": bridge.handleAdClick(id, tag); break;
+        case "joinGroup": bridge.joinGroup(id, Number(actor.getAttribute("data-link"))); break;
+        }
+    }, true);
+
+    document.addEventListener("load", function (event) {
+        var target = event.target;
+        if (!bridge || !target || target.tagName !== "IMG" ||
+            target.getAttribute("data-onload") !== "imageHasLoaded") return;
+        bridge.imageHasLoaded(rowOf(target), "img");
+    }, true);
+
+    window.addEventListener("scroll", function () {
+        var root = document.scrollingElement || document.documentElement;
+        bScrolledToBottom = root.scrollTop + root.clientHeight >= root.scrollHeight - 8;
+    });
+
+    new QWebChannel(qt.webChannelTransport, function (channel) {
+        bridge = channel.objects.ChatLogView;
+    });
+})();

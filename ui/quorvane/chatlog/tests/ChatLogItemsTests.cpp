@@ -1,0 +1,247 @@
+#include "ui/quorvane/chatlog/tests/ChatLogFixture.h"
+
+#include "core/api/ApiContacts.h"
+#include "core/api/ApiGroups.h"
+#include "core/api/ApiMessages.h"
+#include "core/api/ApiSettings.h"
+#include "core/api/ApiStore.h"
+#include "core/api/ApiVariables.h"
+#include "core/api/Contact.h"
+#include "core/api/Group.h"
+#include "core/api/Message.h"
+#include "core/libcommon/Md5.h"
+#include "ui/quorvane/chatlog/ChatLogImageItems.h"
+#include "ui/quorvane/chatlog/ChatLogVoiceEventItems.h"
+#include "ui/quorvane/chatlog/FetchedThumbnails.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+namespace qvtest {
+namespace {
+
+class ChatLogItemsTest : public ChatLogFixture {
+protected:
+    ChatLogItemsTest() { loadPage(); }
+
+    template <class T>
+    T& item(std::size_t row) {
+        return dynamic_cast<T&>(*view->items().at(row));
+    }
+    QString text(std::size_t row, const char* cls) {
+        const ui::DomNode* node = page.row(row).firstElementWithClass(cls);
+        return node ? node->innerText() : QStringLiteral("(none)");
+    }
+    static QByteArray png(int width, int height) {
+        QImage picture(width, height, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return bytes;
+    }
+};
+
+TEST_F(ChatLogItemsTest, BubbleShowsNameTimeAndProgress) {
+    Q::Contact* ann = makeContact(7, "Ann");
+    view->addMessage(makeMessage(ann, ann, "text/plain", "hi"));
+    EXPECT_EQ(text(1, "nickname"), "Ann");
+    EXPECT_EQ(text(1, "timestamp"), "15:29");
+    EXPECT_TRUE(page.row(1).className().startsWith(QStringLiteral("message receiver")));
+
+    // The user's own message while it is being acknowledged.
+    Q::Message* mine = makeMessage(nullptr, ann, "text/plain", QByteArray(1000, 'x'), 0);
+    view->addMessage(mine);
+    EXPECT_EQ(text(2, "nickname"), "Myself");
+    EXPECT_TRUE(page.row(2).className().startsWith(QStringLiteral("message sender")));
+    VX_MESSAGEDATA acked;
+    acked.uFlags = VX_MESSAGEDATA::kAcked;
+    acked.out_cbAcked = 250;
+    api::VX_UpdateMessage(mine, &acked);
+    EXPECT_EQ(text(2, "timestamp"), "25%");
+    acked.out_cbAcked = 1000;
+    api::VX_UpdateMessage(mine, &acked);
+    EXPECT_EQ(text(2, "timestamp"), "15:29");
+}
+
+TEST_F(ChatLogItemsTest, MeLinesAreNotParsed) {
+    Q::Contact* ann = makeContact(7, "Ann");
+    view->addMessage(makeMessage(ann, ann, "text/plain", "/me waves :) www.x.com"));
+    view->addMessage(makeMessage(ann, ann, "text/plain", "/meh :)"));
+    const ui::DomNode* line = page.row(1).firstElementWithClass("messageText");
+    EXPECT_EQ(line->className(), QStringLiteral("messageText me"));
+    EXPECT_EQ(line->innerHTML(), QStringLiteral("* waves :) www.x.com *"));
+    EXPECT_NE(page.row(2).firstElementWithClass("messageText")->firstElementWithTag("img"),
+              nullptr);
+}
+
+TEST_F(ChatLogItemsTest, BadgesFollowPrivilegesAndGroupRank) {
+    Q::Contact* owner = makeContact(7, "Olga", 0x200000 | 0x40000);
+    Q::Group* group = makeGroup(3, "Room");
+    std::uint32_t capability = 33;
+    api::VX_SetGroupMember(group, owner, &capability);
+    view->addMessage(makeMessage(owner, group, "text/plain", "hello"));
+    const ui::DomNode* flags = page.row(1).firstElementWithClass("flags");
+    EXPECT_EQ(flags->innerHTML(), QStringLiteral("<span class=\"flagOwner\">Owner</span> | "
+                                                 "<span class=\"flagVIP\">VIP</span>"));
+    // The pest badge only for staff or VIP users.
+    api::VX_SetVariableInt("my_profile/privileges", 0x1000);
+    view->addMessage(makeMessage(owner, group, "text/plain", "again"));
+    EXPECT_TRUE(page.row(2).firstElementWithClass("flags")->innerHTML().endsWith(
+        QStringLiteral("<span class=\"flagPest\">Pest</span>")));
+}
+
+TEST_F(ChatLogItemsTest, AvatarIsServedFromMemoryUnderANewAddressAfterAChange) {
+    Q::Contact* ann = makeContact(7, "Ann");
+    view->addMessage(makeMessage(ann, ann, "text/plain", "hi"));
+    const QString first = page.row(1).firstElementWithClass("avatar")->attribute("src");
+    ASSERT_TRUE(first.startsWith(QStringLiteral("memory://"))) << first.toStdString();
+    const QString specifier = first.mid(9).section(u'#', 0, 0);
+    ASSERT_TRUE(web::MemoryBuffers::lookup(specifier).has_value());
+
+    VX_CONTACTDATA change;
+    change.uFlags = VX_CONTACTDATA::kNickname;
+    change.szNickname = "Annie";
+    api::VX_UpdateContact(ann, &change, false);
+    const QString second = page.row(1).firstElementWithClass("avatar")->attribute("src");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(text(1, "nickname"), "Annie");
+    EXPECT_FALSE(web::MemoryBuffers::lookup(specifier).has_value());
+
+    // Without icons in the chat, no avatar and a class that says so.
+    api::VX_SetSettingInt("Display/IconsInChat", 0);
+    view->addMessage(makeMessage(ann, ann, "text/plain", "plain"));
+    EXPECT_TRUE(page.row(2).className().endsWith(QStringLiteral(" no-avatar")));
+    EXPECT_FALSE(page.row(2).firstElementWithClass("avatar")->hasAttribute("src"));
+}
+
+TEST_F(ChatLogItemsTest, ThumbnailIsRebuiltOnceAfterQuickChanges) {
+    Q::Contact* ann = makeContact(7, "Ann");
+    Q::Message* message = makeMessage(ann, ann, "image/png", png(1024, 768));
+    view->addMessage(message);
+    auto& image = item<chatlog::ChatLogItem_ImageMessage>(1);
+    EXPECT_TRUE(image.thumbnailUpdatePending());
+    for (int i = 0; i < 3; ++i) {
+        message->notifyChanged();
+        timers.advance(50);
+    }
+    EXPECT_FALSE(page.row(1).firstElementWithClass("image")->hasAttribute("src"));
+    timers.advance(200);
+    EXPECT_FALSE(image.thumbnailUpdatePending());
+    const QString source = page.row(1).firstElementWithClass("image")->attribute("src");
+    ASSERT_TRUE(source.startsWith(QStringLiteral("data:image/png;base64,")));
+    const QImage thumbnail =
+        QImage::fromData(QByteArray::fromBase64(source.mid(22).toLatin1()), "PNG");
+    EXPECT_EQ(thumbnail.size(), QSize(128, 96));
+
+    view->addMessage(makeMessage(ann, ann, "image/png", png(200, 50)));
+    timers.advance(200);
+    const QString small = page.row(2).firstElementWithClass("image")->attribute("src");
+    EXPECT_EQ(QImage::fromData(QByteArray::fromBase64(small.mid(22).toLatin1())).size(),
+              QSize(200, 50));
+}
+
+TEST_F(ChatLogItemsTest, LinkedThumbnailsComeFromTheCacheAndAreCachedWhole) {
+    Q::Contact* ann = makeContact(7, "Ann");
+    const QByteArray address = "http://www.quorvane.example/pics/a.jpg";
+    const QString cachePath =
+        environment->cacheFolder + QString::fromStdString(MD5HexDigest(address.toStdString()));
+
+    view->addMessage(makeMessage(ann, ann, "text/image_link", address));
+    timers.advance(200);
+    const QString fetched = page.row(1).firstElementWithClass("image")->attribute("src");
+    EXPECT_TRUE(fetched.startsWith(QStringLiteral("quorvane-image:http%3A%2F%2Fwww.quorvane."
+                                                  "example%2Fpics%2Fa.jpg?thumb=1")))
+        << fetched.toStdString();
+
+    // The page loaded the thumbnail that came over the connection: it goes to the cache.
+    chatlog::FetchedThumbnails::remember(QString::fromLatin1(address), png(60, 40));
+    bridge().imageHasLoaded(page.rowId(1), "img");
+    ASSERT_TRUE(QFile::exists(cachePath));
+    EXPECT_EQ(QImage(cachePath).size(), QSize(60, 40));
+
+    view->addMessage(makeMessage(ann, ann, "text/image_link", address));
+    timers.advance(200);
+    EXPECT_TRUE(page.row(2).firstElementWithClass("image")->attribute("src").startsWith(
+        QStringLiteral("data:image/png;base64,")));
+
+    // A cache file that is no picture is fetched again.
+    QFile damaged(cachePath);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("garbage");
+    damaged.close();
+    view->addMessage(makeMessage(ann, ann, "text/image_link", address));
+    timers.advance(200);
+    EXPECT_EQ(page.row(3).firstElementWithClass("image")->attribute("src"), fetched);
+    // Bytes that are no picture never reach the cache.
+    chatlog::FetchedThumbnails::remember(QString::fromLatin1(address), "not a picture");
+    bridge().imageHasLoaded(page.rowId(3), "img");
+    QFile check(cachePath);
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), QByteArray("garbage"));
+}
+
+TEST_F(ChatLogItemsTest, LocationShowsItsStaticMapAndOpensTheLink) {
+    Q::Contact* ann = makeContact(7, "Ann");
+    const QString link = chatlog::ChatLogItem_LocationMessage::payloadWithCoordinate(51.5, -0.25);
+    view->addMessage(makeMessage(ann, ann, "text/loc_link", link.toUtf8()));
+    timers.advance(200);
+    const QString map = page.row(1).firstElementWithClass("image")->attribute("src");
+    EXPECT_TRUE(map.contains(QStringLiteral("/maps/api/staticmap?size=200x96&markers=icon:")));
+    EXPECT_TRUE(map.endsWith(QStringLiteral("%7C51.5000,-0.2500&sensor=false&zoom=11&scale=1")))
+        << map.toStdString();
+    bridge().previewImage(page.rowId(1), "img");
+    EXPECT_EQ(environment->opened, std::vector<QUrl>{QUrl(link)});
+}
+
+TEST_F(ChatLogItemsTest, OneVoiceMessagePlaysAtATime) {
+    Q::Contact* ann = makeContact(7, "Ann");
+    Q::Message* first = makeMessage(ann, ann, "audio/x-speex", "frames-1");
+    view->addMessage(first);
+    view->addMessage(makeMessage(ann, ann, "audio/x-speex", "frames-2"));
+    EXPECT_EQ(text(1, "messageText"), "Voice Message");
+
+    bridge().playVoiceMessage(page.rowId(1), "a");
+    EXPECT_EQ(text(1, "messageText"), "Stop Playback");
+    ASSERT_EQ(environment->players.size(), 1u);
+    EXPECT_TRUE(environment->players[0]->started);
+    // The second does nothing while the first plays.
+    bridge().playVoiceMessage(page.rowId(2), "a");
+    EXPECT_EQ(environment->players.size(), 1u);
+    EXPECT_EQ(text(2, "messageText"), "Voice Message");
+    // More of the first arrives: the player gets the longer payload.
+    api::VX_AppendMessageData(first, "-more", 5, true);
+    EXPECT_EQ(environment->players[0]->payloads.back(), QByteArray("frames-1-more"));
+
+    // Stopping frees the audio at once.
+    bridge().playVoiceMessage(page.rowId(1), "a");
+    EXPECT_EQ(text(1, "messageText"), "Voice Message");
+    EXPECT_TRUE(api::VX_AcquireAudio());
+    api::VX_ReleaseAudio();
+
+    bridge().playVoiceMessage(page.rowId(2), "a");
+    ASSERT_EQ(environment->players.size(), 2u);
+    environment->players[1]->delegate->voiceRxDidFinishPlayback(*environment->players[1]);
+    EXPECT_EQ(text(2, "messageText"), "Voice Message");
+    EXPECT_TRUE(api::VX_AcquireAudio());
+    api::VX_ReleaseAudio();
+}
+
+TEST_F(ChatLogItemsTest, EventRowsNameWhoDidWhat) {
+    Q::Contact* ann = makeContact(7, "Ann");
+    QByteArray ban(12, '\0');
+    ban[0] = 4;
+    ban.append("Bob");
+    view->addMessage(makeMessage(ann, ann, "quorvane/x-admin", ban));
+    view->addMessage(makeMessage(ann, ann, "quorvane/x-group", QByteArray("\x01\0\0\0", 4)));
+    view->addMessage(makeMessage(nullptr, ann, "quorvane/x-group", QByteArray()));
+    EXPECT_EQ(page.row(1).className(), QStringLiteral("message system top bottom"));
+    EXPECT_EQ(text(1, "messageText"), "Ann banned Bob");
+    EXPECT_EQ(text(2, "messageText"), "Ann left the group");
+    EXPECT_EQ(text(3, "messageText"), "--- ");
+}
+
+} // namespace
+} // namespace qvtest

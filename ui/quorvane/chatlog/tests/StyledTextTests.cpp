@@ -1,0 +1,126 @@
+#include "ui/common/DomNode.h"
+#include "ui/quorvane/chatlog/VXEmoticons.h"
+#include "ui/quorvane/chatlog/VXStyledTextParser.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+QString parsed(const QString& text, std::vector<QString>* groups = nullptr) {
+    ui::DomNode span = ui::DomNode::element(QStringLiteral("span"));
+    chatlog::VXStyledTextParser parser;
+    parser.parseLineBreaks = true;
+    parser.parseURLs = true;
+    parser.parseEmoticons = true;
+    parser.parseGroupNames = true;
+    parser.smileySize = 16.7;
+    parser.parseText(text, span);
+    if (groups != nullptr) {
+        *groups = parser.groupNames();
+    }
+    return span.innerHTML();
+}
+
+const QString kSmile =
+    QStringLiteral("<img src=\"quorvane-bundle://app/images/emoticon_default_32px-face-smile.png\" "
+                   "alt=\":)\" width=\"16\" height=\"16\">");
+
+QString groupLink(int index, const QString& name) {
+    return QStringLiteral("<span><a href=\"#\" data-action=\"joinGroup\" data-link=\"%1\">[%2]</a>"
+                          "</span>")
+        .arg(index)
+        .arg(name);
+}
+
+struct Case {
+    const char* name;
+    QString text;
+    QString html;
+};
+
+TEST(StyledTextParser, WritesLinksPicturesGroupLinksAndBreaks) {
+    const QString fifty(50, u'n');
+    const QString fiftyOne(51, u'n');
+    const std::vector<Case> cases = {
+        {"plain text is one text node", QStringLiteral("hello there"),
+         QStringLiteral("hello there")},
+        {"markup characters stay text", QStringLiteral("<b>x</b> & <script>alert(1)</script>"),
+         QStringLiteral("&lt;b&gt;x&lt;/b&gt; &amp; &lt;script&gt;alert(1)&lt;/script&gt;")},
+        {"www in mixed case", QStringLiteral("see WwW.Example.com/A now"),
+         QStringLiteral("see <a href=\"http://www.Example.com/A\" rel=\"external\">"
+                        "WwW.Example.com/A</a> now")},
+        {"http in capitals", QStringLiteral("HTTP://Host/Path"),
+         QStringLiteral("<a href=\"http://Host/Path\" rel=\"external\">HTTP://Host/Path</a>")},
+        {"own scheme", QStringLiteral("quorvane://x"),
+         QStringLiteral("<a href=\"quorvane://x\" rel=\"external\">quorvane://x</a>")},
+        {"file is no link", QStringLiteral("file:///etc/passwd"),
+         QStringLiteral("file:///etc/passwd")},
+        {"emoticon between words", QStringLiteral("a :) b"),
+         QStringLiteral("a ") + kSmile + QStringLiteral(" b")},
+        {"emoticon at the end", QStringLiteral("a :)"), QStringLiteral("a ") + kSmile},
+        {"longer word is no code", QStringLiteral(":-)x"), QStringLiteral(":-)x")},
+        {"codes are case-sensitive", QStringLiteral("(Ninja)"), QStringLiteral("(Ninja)")},
+        {"fifty characters make a group link", u'[' + fifty + QStringLiteral("] go"),
+         groupLink(0, fifty) + QStringLiteral(" go")},
+        {"fifty-one stay text", u'[' + fiftyOne + u']', u'[' + fiftyOne + u']'},
+        {"empty brackets stay text", QStringLiteral("[] [  ]"), QStringLiteral("[] [  ]")},
+        {"name with a space", QStringLiteral("[My Group] rocks"),
+         groupLink(0, QStringLiteral("My Group")) + QStringLiteral(" rocks")},
+        {"group name is escaped", QStringLiteral("[<i>&]"),
+         groupLink(0, QStringLiteral("&lt;i&gt;&amp;"))},
+        {"group link then line feed", QStringLiteral("[G]\nword"),
+         groupLink(0, QStringLiteral("G")) + QStringLiteral("<br>word")},
+        {"group link then letters", QStringLiteral("[G]abc"),
+         groupLink(0, QStringLiteral("G")) + QStringLiteral("abc")},
+        {"CR LF is one break", QStringLiteral("a\r\nb\r\n"), QStringLiteral("a<br>b<br>")},
+        {"two line feeds are two", QStringLiteral("a\n\nb"), QStringLiteral("a<br><br>b")},
+        {"empty text", QString(), QString()},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(parsed(test.text), test.html) << test.name;
+    }
+}
+
+TEST(StyledTextParser, NumbersGroupLinksAndKeepsTheirNames) {
+    std::vector<QString> groups;
+    const QString html = parsed(QStringLiteral("[One] and [ Two ]"), &groups);
+    EXPECT_EQ(html, groupLink(0, QStringLiteral("One")) + QStringLiteral(" and ") +
+                        groupLink(1, QStringLiteral("Two")));
+    EXPECT_EQ(groups, (std::vector<QString>{QStringLiteral("One"), QStringLiteral("Two")}));
+}
+
+TEST(StyledTextParser, FeaturesThatAreOffWriteText) {
+    ui::DomNode span = ui::DomNode::element(QStringLiteral("span"));
+    chatlog::VXStyledTextParser parser;
+    parser.parseText(QStringLiteral("www.x.com :) [G]\nz"), span);
+    EXPECT_EQ(span.innerHTML(), QStringLiteral("www.x.com :) [G]\nz"));
+}
+
+TEST(Emoticons, TableHasEveryCodeAndThePickerOnePerPicture) {
+    const auto& table = chatlog::VXEmoticons::instance();
+    EXPECT_EQ(table.emoticonDictionary().size(), 83u);
+    EXPECT_EQ(table.imageURLForCode(QStringLiteral(":)")),
+              table.imageURLForCode(QStringLiteral(":-)")));
+    EXPECT_EQ(table.imageURLForCode(QStringLiteral(":-D")),
+              table.imageURLForCode(QStringLiteral(":d")));
+    EXPECT_EQ(table.imageURLForCode(QStringLiteral("(NINJA)")),
+              QStringLiteral("bundle://emoticon_default_32px-face-ninja.png"));
+    EXPECT_TRUE(table.imageURLForCode(QStringLiteral("(Ninja)")).isEmpty());
+    for (const auto& [code, url] : table.emoticonDictionary()) {
+        EXPECT_GE(code.size(), chatlog::VXEmoticons::kMinCodeLength) << code.toStdString();
+        EXPECT_LE(code.size(), chatlog::VXEmoticons::kMaxCodeLength) << code.toStdString();
+    }
+
+    const auto entries = chatlog::EmoticonModel::pickerEntries();
+    ASSERT_EQ(entries.size(), 44u);
+    std::set<QString> pictures;
+    for (const auto& entry : entries) {
+        pictures.insert(entry.imageURL());
+        EXPECT_FALSE(entry.image().isNull()) << entry.imageURL().toStdString();
+    }
+    EXPECT_EQ(pictures.size(), 44u);
+}
+
+} // namespace
