@@ -1,6 +1,7 @@
 #include "core/api/ApiFunctions.h"
 
 #include "core/api/Data.h"
+#include "platform/dispatch/MainThread.h"
 #include "support/logging/VxLog.h"
 
 namespace api {
@@ -18,6 +19,7 @@ bool VX_FunctionExists(const char* name, VX_Function* function, void** context) 
 }
 
 std::size_t VX_CallFunction(const char* name, void* argument) {
+    QV_ASSERT_MAIN_THREAD();
     VX_Function function = nullptr;
     void* context = nullptr;
     if (!vexilon::Data::Instance()->FindFunction(name, &function, &context)) {

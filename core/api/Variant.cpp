@@ -1,6 +1,7 @@
 #include "core/api/Variant.h"
 
 #include "core/libcommon/StringUtils.h"
+#include "platform/dispatch/MainThread.h"
 
 #include <cstdint>
 #include <limits>
@@ -74,6 +75,7 @@ long long Variant::GetInt64() const {
 }
 
 void Variant::Assign(std::string text) {
+    QV_ASSERT_MAIN_THREAD();
     if (text == text_) {
         return;
     }

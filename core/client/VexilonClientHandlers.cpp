@@ -23,6 +23,7 @@
 #include "core/client/VexilonClient.h"
 #include "core/client/WireNumbers.h"
 #include "core/connection/BodyInflater.h"
+#include "platform/dispatch/MainThread.h"
 #include "support/logging/VxLog.h"
 
 #include <cinttypes>
@@ -83,6 +84,7 @@ bool VexilonClient::RunHandler(PacketHandler handler, fwk::VexilonPacket& packet
 }
 
 bool VexilonClient::OnPacket(fwk::VexilonPacket& packet) {
+    QV_ASSERT_MAIN_THREAD();
     if (GetConnectionState() == kSaving) {
         return false;
     }

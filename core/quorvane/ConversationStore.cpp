@@ -13,6 +13,7 @@
 #include "core/quorvane/ConversationReader.h"
 #include "core/quorvane/ConversationUnreadCount.h"
 #include "core/quorvane/SqlTransaction.h"
+#include "platform/dispatch/MainThread.h"
 
 #include <sqlite3.h>
 
@@ -107,6 +108,7 @@ void ConversationStore::OnSessionEnded(void* context, void* /*argument*/) {
 }
 
 void ConversationStore::WriteMessage(Q::Message* message) {
+    QV_ASSERT_MAIN_THREAD();
     if (message == nullptr) {
         return;
     }
@@ -147,6 +149,7 @@ void ConversationStore::MarkRead(Q::Contactable* partner) {
 }
 
 void ConversationStore::MarkSessionBreaks() {
+    QV_ASSERT_MAIN_THREAD();
     sql::Connection& db = connection();
     std::vector<ConversationName> names;
     {
@@ -212,6 +215,7 @@ std::vector<ConversationListEntry> ConversationStore::LoadConversationList() {
 }
 
 void ConversationStore::DeleteConversation(Q::Contactable* partner) {
+    QV_ASSERT_MAIN_THREAD();
     if (partner == nullptr) {
         return;
     }
@@ -228,6 +232,7 @@ void ConversationStore::DeleteConversation(Q::Contactable* partner) {
 }
 
 void ConversationStore::DeleteAll() {
+    QV_ASSERT_MAIN_THREAD();
     writers_.clear();
     ConversationDatabase::Instance()->Reset();
 }

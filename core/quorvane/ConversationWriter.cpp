@@ -7,6 +7,7 @@
 #include "core/quorvane/ConversationDatabase.h"
 #include "core/quorvane/SqlTransaction.h"
 #include "core/quorvane/TimeBlob.h"
+#include "platform/dispatch/MainThread.h"
 #include "support/logging/VxLog.h"
 
 #include <sqlite3.h>
@@ -89,6 +90,7 @@ bool ConversationWriter::Prepare() {
 }
 
 void ConversationWriter::WriteMessage(Q::Message* message) {
+    QV_ASSERT_MAIN_THREAD();
     if (message == nullptr || !name_) {
         return;
     }
@@ -128,6 +130,7 @@ void ConversationWriter::WriteMessage(Q::Message* message) {
 }
 
 void ConversationWriter::UnreadCountAdd(int n) {
+    QV_ASSERT_MAIN_THREAD();
     if (!name_) {
         return;
     }
@@ -150,6 +153,7 @@ void ConversationWriter::UnreadCountAdd(int n) {
 }
 
 void ConversationWriter::ResetUnreadCount() {
+    QV_ASSERT_MAIN_THREAD();
     if (!name_) {
         return;
     }
@@ -159,6 +163,7 @@ void ConversationWriter::ResetUnreadCount() {
 }
 
 void ConversationWriter::AddDiscontinuity(int n) {
+    QV_ASSERT_MAIN_THREAD();
     if (!name_) {
         return;
     }
