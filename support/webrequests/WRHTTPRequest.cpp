@@ -753,6 +753,11 @@ void WRHTTPRequest::requestStarted() {
     if (error_ || isHEADForOtherRequest()) {
         return;
     }
+    // Only a call that someone takes goes to the main thread; it is checked again there.
+    if (!didStartSelector_.respondsTo(delegate_) && !startedBlock_ &&
+        !(queue_ && WRSelectors::requestStarted().respondsTo(queue_.get()))) {
+        return;
+    }
     const std::shared_ptr<WRHTTPRequest> me = self();
     performOnMainThread([me] {
         me->locked(me->didStartSelector_).perform(me->delegate(), *me);
@@ -769,6 +774,9 @@ void WRHTTPRequest::requestRedirected() {
     if (error_ || isHEADForOtherRequest()) {
         return;
     }
+    if (!WRSelectors::requestRedirected().respondsTo(delegate_) && !requestRedirectedBlock_) {
+        return;
+    }
     const std::shared_ptr<WRHTTPRequest> me = self();
     performOnMainThread([me] {
         WRSelectors::requestRedirected().perform(me->delegate(), *me);
@@ -780,6 +788,10 @@ void WRHTTPRequest::requestRedirected() {
 
 void WRHTTPRequest::requestReceivedResponseHeaders(const WRHeaders& headers) {
     if (error_ || isHEADForOtherRequest()) {
+        return;
+    }
+    if (!didReceiveResponseHeadersSelector_.respondsTo(delegate_) && !headersReceivedBlock_ &&
+        !(queue_ && WRSelectors::requestDidReceiveResponseHeaders().respondsTo(queue_.get()))) {
         return;
     }
     const std::shared_ptr<WRHTTPRequest> me = self();

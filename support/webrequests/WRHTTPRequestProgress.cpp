@@ -31,6 +31,9 @@ void WRHTTPRequest::performAmountSelector(const WRAmountSelector& selector,
                                           std::function<WRObject*()> target,
                                           std::shared_ptr<WRHTTPRequest> request,
                                           long long amount) {
+    if (!selector.respondsTo(target())) {
+        return; // nobody to tell
+    }
     performOnMainThread([selector, target = std::move(target), request = std::move(request),
                          amount] { selector.perform(target(), *request, amount); });
 }
@@ -102,11 +105,13 @@ void WRHTTPRequest::updateUploadProgress() {
     updateProgressIndicator(uploadIndicatorOf(me), totalBytesSent_ - uploadBufferSize_,
                             postLength_ - uploadBufferSize_);
     const unsigned long long total = postLength_;
-    performOnMainThread([me, amount, total] {
-        if (const SizeBlock block = me->locked(me->bytesSentBlock_)) {
-            block(amount, total);
-        }
-    });
+    if (bytesSentBlock_) {
+        performOnMainThread([me, amount, total] {
+            if (const SizeBlock block = me->locked(me->bytesSentBlock_)) {
+                block(amount, total);
+            }
+        });
+    }
 }
 
 void WRHTTPRequest::updateDownloadProgress() {
@@ -134,11 +139,13 @@ void WRHTTPRequest::updateDownloadProgress() {
     performAmountSelector(WRSelectors::requestDidReceiveBytes(), downloadIndicatorOf(me), me,
                           amount);
     updateProgressIndicator(downloadIndicatorOf(me), read, total);
-    performOnMainThread([me, amount, total] {
-        if (const SizeBlock block = me->locked(me->bytesReceivedBlock_)) {
-            block(amount, total);
-        }
-    });
+    if (bytesReceivedBlock_) {
+        performOnMainThread([me, amount, total] {
+            if (const SizeBlock block = me->locked(me->bytesReceivedBlock_)) {
+                block(amount, total);
+            }
+        });
+    }
     lastBytesRead_ = read;
 }
 
@@ -147,11 +154,13 @@ void WRHTTPRequest::incrementUploadSizeBy(long long amount) {
     performAmountSelector(WRSelectors::requestIncrementUploadSizeBy(), queueOf(me), me, amount);
     performAmountSelector(WRSelectors::requestIncrementUploadSizeBy(), uploadIndicatorOf(me), me,
                           amount);
-    performOnMainThread([me, amount] {
-        if (const AmountBlock block = me->locked(me->uploadSizeIncrementedBlock_)) {
-            block(amount);
-        }
-    });
+    if (locked(uploadSizeIncrementedBlock_)) {
+        performOnMainThread([me, amount] {
+            if (const AmountBlock block = me->locked(me->uploadSizeIncrementedBlock_)) {
+                block(amount);
+            }
+        });
+    }
 }
 
 void WRHTTPRequest::incrementDownloadSizeBy(long long amount) {
@@ -159,11 +168,13 @@ void WRHTTPRequest::incrementDownloadSizeBy(long long amount) {
     performAmountSelector(WRSelectors::requestIncrementDownloadSizeBy(), queueOf(me), me, amount);
     performAmountSelector(WRSelectors::requestIncrementDownloadSizeBy(), downloadIndicatorOf(me),
                           me, amount);
-    performOnMainThread([me, amount] {
-        if (const AmountBlock block = me->locked(me->downloadSizeIncrementedBlock_)) {
-            block(amount);
-        }
-    });
+    if (locked(downloadSizeIncrementedBlock_)) {
+        performOnMainThread([me, amount] {
+            if (const AmountBlock block = me->locked(me->downloadSizeIncrementedBlock_)) {
+                block(amount);
+            }
+        });
+    }
 }
 
 void WRHTTPRequest::removeUploadProgressSoFar() {
@@ -174,11 +185,13 @@ void WRHTTPRequest::removeUploadProgressSoFar() {
     performAmountSelector(WRSelectors::requestDidSendBytes(), uploadIndicatorOf(me), me, amount);
     updateProgressIndicator(uploadIndicatorOf(me), 0, postLength_);
     const unsigned long long total = postLength_;
-    performOnMainThread([me, amount, total] {
-        if (const SizeBlock block = me->locked(me->bytesSentBlock_)) {
-            block(amount, total);
-        }
-    });
+    if (bytesSentBlock_) {
+        performOnMainThread([me, amount, total] {
+            if (const SizeBlock block = me->locked(me->bytesSentBlock_)) {
+                block(amount, total);
+            }
+        });
+    }
 }
 
 } // namespace webrequests

@@ -16,7 +16,7 @@ namespace {
 
 // Memory reserved ahead for a body of announced length; beyond it the buffer grows as bytes
 // arrive, so that a length the server merely claims costs nothing.
-constexpr unsigned long long kMaximumReservation = 64ULL * 1024 * 1024;
+constexpr unsigned long long kMaximumReservation = 128ULL * 1024 * 1024;
 
 bool sameOrigin(const QUrl& a, const QUrl& b) {
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&

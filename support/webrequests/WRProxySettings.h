@@ -28,6 +28,10 @@ public:
     // The proxies for the URL under the system settings, in order of preference; none when
     // the settings could not be read.
     [[nodiscard]] static std::optional<std::vector<WRProxyEntry>> proxiesForURL(const QUrl& url);
+
+    // Answers are kept a few seconds per server; this forgets them (after a change of the
+    // settings, and in tests).
+    static void forgetAnswers();
 };
 
 // Proxy auto-configuration scripts: FindProxyForURL(url, host) with the helper functions such

@@ -13,8 +13,6 @@ namespace {
 
 // Received bytes waiting to be read; above this the transfer waits for the reader.
 constexpr std::size_t kBufferLimit = 4 * 1024 * 1024;
-// What one network read may take: large reads keep big downloads cheap.
-constexpr long kReceiveBufferSize = 256 * 1024;
 
 bool isTlsFailure(CURLcode code) {
     switch (code) {
@@ -122,7 +120,6 @@ void WRReadStream::configure() {
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
     curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION,
                      message_.http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
     // The connection pool of the request class decides about reuse.
     curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, reusesConnection_ ? 0L : 1L);
     curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, forbidsReuse_ ? 1L : 0L);
@@ -223,7 +220,15 @@ void WRReadStream::close() {
     closed_ = true;
     if (added_ && loop_ != nullptr) {
         added_ = false;
-        loop_->removeTransfer(easy_);
+        if (inCallback_) {
+            // No transfer may leave the engine from inside its own callback: after it.
+            WRRunLoop* loop = loop_;
+            CURL* easy = easy_;
+            const std::shared_ptr<WRReadStream> self = shared_from_this();
+            loop->post([loop, easy, self] { loop->removeTransfer(easy); });
+        } else {
+            loop_->removeTransfer(easy_);
+        }
     }
     if (body_ != nullptr) {
         body_->close();
@@ -280,10 +285,56 @@ void WRReadStream::markDirty() {
 }
 
 std::span<const std::uint8_t> WRReadStream::read(std::size_t maxLength) {
-    const std::size_t length = std::min(maxLength, bytesAvailable());
-    const std::span<const std::uint8_t> out(buffer_.data() + offset_, length);
-    offset_ += length;
+    // Buffered bytes are older than a piece handed over in place.
+    if (offset_ < buffer_.size()) {
+        const std::size_t length = std::min(maxLength, buffer_.size() - offset_);
+        const std::span<const std::uint8_t> out(buffer_.data() + offset_, length);
+        offset_ += length;
+        return out;
+    }
+    const std::size_t length = std::min(maxLength, direct_.size() - directOffset_);
+    const std::span<const std::uint8_t> out = direct_.subspan(directOffset_, length);
+    directOffset_ += length;
     return out;
+}
+
+bool WRReadStream::deliverDirectly(const std::uint8_t* data, std::size_t size) {
+    if (!scheduled_ || !client_ || closed_ || offset_ < buffer_.size()) {
+        return false;
+    }
+    // The reader takes the piece straight from the transfer's own buffer, one copy less
+    // for every body. Whatever the client does to the stream meanwhile waits until the
+    // transfer returns (inCallback_).
+    direct_ = std::span(data, size);
+    directOffset_ = 0;
+    inCallback_ = true;
+    const std::shared_ptr<WRReadStream> self = shared_from_this();
+    headerEventPending_ = false;
+    while (scheduled_ && client_ && !closed_ && directOffset_ < direct_.size()) {
+        const std::size_t before = directOffset_;
+        const Client client = client_;
+        client(Event::HasBytesAvailable);
+        if (directOffset_ == before) {
+            break;
+        }
+    }
+    inCallback_ = false;
+    keepRestOfDirectPiece();
+    return true;
+}
+
+void WRReadStream::keepRestOfDirectPiece() {
+    if (directOffset_ < direct_.size()) {
+        if (offset_ == buffer_.size()) {
+            buffer_.clear();
+            offset_ = 0;
+        }
+        buffer_.insert(buffer_.end(), direct_.begin() + static_cast<long>(directOffset_),
+                       direct_.end());
+        markDirty();
+    }
+    direct_ = {};
+    directOffset_ = 0;
 }
 
 std::uint64_t WRReadStream::requestBytesWritten() {
@@ -340,9 +391,15 @@ std::size_t WRReadStream::onWrite(char* data, std::size_t size, std::size_t coun
     const std::size_t total = size * count;
     stream->adoptLastHeaderBlock();
     stream->bodyStarted_ = true;
+    if (stream->closed_) {
+        return 0; // ends the transfer: nobody reads any more
+    }
     if (!stream->scheduled_ || stream->bytesAvailable() >= kBufferLimit) {
         stream->pausedInCallback_ = true;
         return CURL_WRITEFUNC_PAUSE;
+    }
+    if (stream->deliverDirectly(reinterpret_cast<const std::uint8_t*>(data), total)) {
+        return total;
     }
     if (stream->offset_ == stream->buffer_.size()) {
         stream->buffer_.clear();

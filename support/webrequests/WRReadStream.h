@@ -80,7 +80,9 @@ public:
     [[nodiscard]] bool isScheduled() const { return scheduled_; }
 
     // The bytes received and not read yet.
-    [[nodiscard]] std::size_t bytesAvailable() const { return buffer_.size() - offset_; }
+    [[nodiscard]] std::size_t bytesAvailable() const {
+        return buffer_.size() - offset_ + (direct_.size() - directOffset_);
+    }
     [[nodiscard]] bool hasBytesAvailable() const { return bytesAvailable() > 0; }
     // Up to maxLength received bytes; they stay valid until the next read or the end of the
     // current event.
@@ -119,6 +121,10 @@ private:
     void adoptLastHeaderBlock();
     void markDirty();
     void resumeTransfer();
+    // Gives a piece of the body to the client at once; false when it must wait in the buffer.
+    bool deliverDirectly(const std::uint8_t* data, std::size_t size);
+    // Keeps what the client left of a piece delivered in place.
+    void keepRestOfDirectPiece();
     [[nodiscard]] Failure describe(CURLcode result) const;
 
     WRHTTPMessage message_;
@@ -157,6 +163,9 @@ private:
     std::optional<WRHTTPResponseMessage> response_;
     Bytes buffer_;
     std::size_t offset_ = 0;
+    // A piece the transfer hands over, read in place while the client takes it.
+    std::span<const std::uint8_t> direct_;
+    std::size_t directOffset_ = 0;
     std::uint64_t bytesWritten_ = 0;
     std::optional<Failure> failure_;
     std::optional<WRCurl::SocketId> socket_;

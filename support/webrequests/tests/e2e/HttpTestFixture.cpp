@@ -3,6 +3,7 @@
 #include "support/webrequests/WRBandwidthThrottle.h"
 #include "support/webrequests/WRConnectionPool.h"
 #include "support/webrequests/WRCookieStore.h"
+#include "support/webrequests/WRProxySettings.h"
 #include "support/webrequests/WRSessionCookies.h"
 #include "support/webrequests/WRSessionCredentials.h"
 
@@ -53,6 +54,7 @@ void resetLibrary() {
     WRBandwidthThrottle::shared().reset();
     WRHTTPRequest::setDefaultTimeOutSeconds(10.0);
     WRHTTPRequest::setDefaultCache(nullptr);
+    WRSystemProxies::forgetAnswers();
 }
 
 } // namespace
