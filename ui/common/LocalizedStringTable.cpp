@@ -103,6 +103,16 @@ constexpr LocalizedEntry kEnglish[] = {
     {"account - welcome introduction", "Chat with your contacts and join groups about everything you like, with one account."},
     {"account - window title", "Quorvane"},
 
+    // The chat window.
+    {"You may not currently talk in this group.", "You may not currently talk in this group."},
+    {"This contact is currently blocked.", "This contact is currently blocked."},
+    {"Could not drop file onto chat window", "Could not drop file onto chat window"},
+    {"This image format is invalid.", "This image format is invalid."},
+    {"Audio in use", "Audio in use"},
+    {"Can't record while playing", "Can't record while playing"},
+    {"Push to Talk", "Push to Talk"},
+    {"To record a voice message, hold the audio button as you talk.", "To record a voice message, hold the audio button as you talk."},
+
     // The settings window.
     {"Reconnect Required", "Reconnect Required"},
     {"You must log out and back in again for this setting to take effect.", "You must log out and back in again for this setting to take effect."},

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/quorvane/chat/ChatLog.h"
+
+namespace chatlog {
+class ChatLogView;
+} // namespace chatlog
+
+namespace chat {
+
+// The chat window's log on the log view of ui/quorvane/chatlog. It keeps the history rows
+// sound whatever order the server's answers come in: a history message with no placeholder
+// waiting goes directly below the history row, only a placeholder is ever popped, and only a
+// history button is removed as one.
+class ChatLogViewAdapter final : public ChatLog {
+public:
+    explicit ChatLogViewAdapter(chatlog::ChatLogView& view) : view_(view) {}
+
+    void setController(chatlog::ChatLogController* controller) override;
+    void load() override;
+    void addMessage(Q::Message* message) override;
+    void addHistoryMessage(Q::Message* message) override;
+    void addHistoryPlaceholder() override;
+    void popHistoryPlaceholder() override;
+    void removeHistoryButton() override;
+    void addHistoryScrollIndicator(int discontinuity) override;
+    void scrollToBottom() override;
+    [[nodiscard]] timeval timestampAfterRow(int row, int* skip) const override;
+    [[nodiscard]] std::size_t itemCount() const override;
+    void windowWillClose() override;
+
+    [[nodiscard]] chatlog::ChatLogView& view() const { return view_; }
+
+private:
+    [[nodiscard]] std::size_t historyRow() const;
+    [[nodiscard]] bool isPlaceholderAt(std::size_t row) const;
+
+    chatlog::ChatLogView& view_;
+};
+
+} // namespace chat

@@ -1,0 +1,143 @@
+// The chat window's composer: typed text sent with Return, emoticons inserted into the text,
+// pictures dropped on the window, and the one path every outgoing message takes.
+
+#include "ui/quorvane/chat/ChatWindowController.h"
+
+#include "core/api/ApiMessages.h"
+#include "core/api/Records.h"
+#include "ui/common/AlertPresenter.h"
+#include "ui/common/LocalizedStrings.h"
+#include "ui/quorvane/chat/ChatWindowDesktop.h"
+#include "ui/quorvane/chat/ChatWindowView.h"
+#include "ui/quorvane/chat/ComposerGeometry.h"
+
+#include <QImageReader>
+#include <QMimeData>
+
+namespace chat {
+
+namespace {
+
+// VX_MESSAGEDATA masks of the Part: the new message's id, type, payload and completeness;
+// then its target and group flag.
+constexpr std::uint32_t kNewMessageFields = 0x71;
+constexpr std::uint32_t kTargetFields = 0x0C;
+
+ui::Alert errorPanel(const char* text) {
+    return ui::Alert{ui::LocalizedString("Error"),
+                     ui::LocalizedString(text),
+                     {ui::LocalizedString("OK")},
+                     nullptr};
+}
+
+bool isWebAddress(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+} // namespace
+
+void ChatWindowController::expandingTextViewOnEnterKey() {
+    const QString text = view_->composerText();
+    if (text.isEmpty()) {
+        return;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    VX_MESSAGEDATA record{};
+    record.uFlags = kNewMessageFields;
+    record.correlationId = static_cast<std::int64_t>(api::VX_GetNextMessageId());
+    record.szType = "text/plain";
+    record.isComplete = true;
+    record.pData = utf8.constData();
+    record.cbData = static_cast<std::uint64_t>(utf8.size());
+    Q::Message* const message = api::VX_CreateMessage(&record);
+    view_->setComposerText(QString());
+    sendMessage(message);
+    api::VX_ReleaseMessage(message);
+}
+
+void ChatWindowController::sendMessage(Q::Message* message) {
+    if (message == nullptr) {
+        return;
+    }
+    VX_MESSAGEDATA record{};
+    record.uFlags = kTargetFields;
+    record.hTarget = target_;
+    record.targetIsGroup = targetIsGroup_;
+    api::VX_UpdateMessage(message, &record);
+    addMessageToLog(message);
+    api::VX_NotifyOutgoingMessage(message);
+}
+
+void ChatWindowController::composedMessage(Q::Message* message) {
+    sendMessage(message);
+}
+
+void ChatWindowController::emoticonSelected(const QString& code) {
+    view_->setComposerText(textWithEmoticon(view_->composerText(), code));
+    view_->focusComposerAtEnd();
+}
+
+bool ChatWindowController::draggingEntered(const QMimeData& data) {
+    return data.hasUrls();
+}
+
+bool ChatWindowController::draggingUpdated(const QMimeData& data) {
+    return data.hasUrls();
+}
+
+bool ChatWindowController::prepareForDragOperation(const QMimeData& /*data*/) {
+    return true;
+}
+
+bool ChatWindowController::performDragOperation(const QMimeData& data) {
+    const QList<QUrl> urls = data.hasUrls() ? data.urls() : QList<QUrl>();
+    if (urls.isEmpty()) {
+        presentAlert(errorPanel("Could not drop file onto chat window"));
+        return true;
+    }
+    const QUrl& first = urls.first();
+    if (first.isLocalFile()) {
+        sendImageAtFilePath(first.toLocalFile());
+    } else {
+        sendImageAtURL(first);
+    }
+    return true;
+}
+
+void ChatWindowController::sendImageAtFilePath(const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    sendImage(reader.read());
+}
+
+void ChatWindowController::sendImageAtURL(const QUrl& url) {
+    if (!isWebAddress(url)) {
+        // Only pictures on the web are fetched; any other address reads as no picture.
+        sendImage(QImage());
+        return;
+    }
+    std::weak_ptr<ChatWindowController> self = weak_from_this();
+    imageLoad_ = desktop_.loadImage(url, [self](const QImage& image) {
+        if (auto controller = self.lock(); controller != nullptr && !controller->closed_) {
+            controller->sendImage(image);
+        }
+    });
+}
+
+void ChatWindowController::sendImage(const QImage& image) {
+    if (image.isNull()) {
+        presentAlert(errorPanel("This image format is invalid."));
+        return;
+    }
+    Q::Message* const message = desktop_.prepareImageMessage(image);
+    if (message == nullptr) {
+        presentAlert(errorPanel("This image format is invalid."));
+        return;
+    }
+    composedMessage(message);
+    api::VX_ReleaseMessage(message);
+}
+
+} // namespace chat

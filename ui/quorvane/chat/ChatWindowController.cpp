@@ -1,0 +1,321 @@
+// The chat window itself: its target, its subscriptions, the routing of new messages, the
+// read-only rules, the dock badge and closing.
+
+#include "ui/quorvane/chat/ChatWindowController.h"
+
+#include "core/api/ApiContacts.h"
+#include "core/api/ApiGroups.h"
+#include "core/api/ApiMessages.h"
+#include "core/api/ApiServices.h"
+#include "core/api/Contact.h"
+#include "core/api/Group.h"
+#include "core/api/Records.h"
+#include "core/quorvane/ConversationReader.h"
+#include "ui/common/AlertPresenter.h"
+#include "ui/common/ContactIcons.h"
+#include "ui/common/GroupIcons.h"
+#include "ui/common/VXDelayedUpdater.h"
+#include "ui/common/VXSubscription.h"
+#include "ui/quorvane/chat/ChatLog.h"
+#include "ui/quorvane/chat/ChatWindowDesktop.h"
+#include "ui/quorvane/chat/ChatWindowView.h"
+#include "ui/quorvane/chat/ChatWindows.h"
+#include "ui/quorvane/chat/ComposePanels.h"
+
+#include <cstring>
+
+namespace chat {
+
+namespace {
+
+constexpr int kTargetImageSize = 52;
+constexpr std::uint32_t kIsReadFlag = 0x2000;
+
+} // namespace
+
+std::shared_ptr<ChatWindowController>
+ChatWindowController::create(Q::Contactable* target, bool isGroup, ChatWindowDesktop& desktop) {
+    std::shared_ptr<ChatWindowController> controller(
+        new ChatWindowController(target, isGroup, desktop));
+    controller->view_ = desktop.makeView(*controller);
+    controller->awakeFromNib();
+    return controller;
+}
+
+ChatWindowController::ChatWindowController(Q::Contactable* target, bool isGroup,
+                                           ChatWindowDesktop& desktop)
+    : desktop_(desktop), targetIsGroup_(isGroup) {
+    // refreshVisibleItems has no work of its own: it is where a contact change lands.
+    delayedUpdater_ = std::make_unique<ui::VXDelayedUpdater>([] {}, 0.25);
+    target_ = api::VX_RetainGroup(target);
+    if (isGroup) {
+        VX_GROUPDATA record{};
+        api::VX_GetGroupInfo(static_cast<Q::Group*>(target_), &record);
+        service_ = record.hService;
+    } else {
+        VX_CONTACTDATA record{};
+        api::VX_GetContactInfo(static_cast<Q::Contact*>(target_), &record);
+        service_ = record.hService;
+    }
+    storedMark_ = newestStoredRow();
+    pushToTalk_ = desktop_.makePushToTalk(*this);
+    newMessageSubscription_ = ui::VXSubscription::subscriptionWithEvent(
+        "messages.new", [this](void* argument) { onNewMessage(argument); });
+    contactChangedSubscription_ = ui::VXSubscription::subscriptionWithEvent(
+        "contact.changed", [this](void* argument) { onContactChanged(argument); });
+    // The account's record is read and nothing changes: the chat shows nothing of it.
+    serviceSubscription_ =
+        ui::VXSubscription::subscriptionWithService(service_, [this](void* /*argument*/) {
+            VX_SERVICEDATA record{};
+            api::VX_GetServiceInfo(service_, &record);
+        });
+}
+
+ChatWindowController::~ChatWindowController() {
+    newMessageSubscription_.reset();
+    contactChangedSubscription_.reset();
+    serviceSubscription_.reset();
+    stopHistoryTimer();
+    delayedUpdater_->setSuspended(true);
+    delayedUpdater_.reset();
+    // A recording still under way is completed and the audio device given back.
+    if (pushToTalk_ != nullptr) {
+        pushToTalk_->windowWillClose();
+    }
+    pushToTalk_.reset();
+    joinHelper_.reset();
+    if (view_ != nullptr) {
+        view_->chatLog().setController(nullptr);
+    }
+    view_.reset();
+    api::VX_ReleaseGroup(target_);
+}
+
+void ChatWindowController::awakeFromNib() {
+    view_->focusComposerAtEnd();
+    updateTargetDetails();
+    updateVisibleComposePanels();
+    chatLog().setController(this);
+    chatLog().load();
+}
+
+ChatLog& ChatWindowController::chatLog() const {
+    return view_->chatLog();
+}
+
+void ChatWindowController::showWindow() {
+    view_->showWindow();
+}
+
+void ChatWindowController::showMiniaturised() {
+    view_->showMiniaturised();
+}
+
+void ChatWindowController::requestUserAttention() {
+    view_->requestUserAttention();
+}
+
+void ChatWindowController::updateTargetDetails() {
+    QString title;
+    QImage image;
+    if (targetIsGroup_) {
+        auto* const group = static_cast<Q::Group*>(target_);
+        VX_GROUPDATA record{};
+        api::VX_GetGroupInfo(group, &record);
+        title = QString::fromUtf8(record.szName != nullptr ? record.szName : "");
+        image = ui::GroupIcons::groupIcon(group, kTargetImageSize);
+    } else {
+        auto* const contact = static_cast<Q::Contact*>(target_);
+        VX_CONTACTDATA record{};
+        api::VX_GetContactInfo(contact, &record);
+        const char* const nickname = record.szNickname != nullptr ? record.szNickname : "";
+        const char* const username = record.szUsername != nullptr ? record.szUsername : "";
+        title = QString::fromUtf8(nickname[0] != '\0' ? nickname : username);
+        image = ui::ContactIcons::contactIcon(contact, kTargetImageSize).frame(0);
+    }
+    view_->setTargetDetails(title, image);
+}
+
+bool ChatWindowController::isReadOnly() const {
+    if (targetIsGroup_) {
+        Q::Contact* const me = api::MyContactOf(service_);
+        if (me == nullptr) {
+            return true;
+        }
+        std::uint32_t capability = 0;
+        if (!api::VX_GetGroupMemberCapability(static_cast<Q::Group*>(target_), me, &capability)) {
+            return true;
+        }
+        return isReadOnlyCapability(capability);
+    }
+    VX_CONTACTDATA record{};
+    api::VX_GetContactInfo(static_cast<Q::Contact*>(target_), &record);
+    return (record.blockFlags & 1) != 0;
+}
+
+QString ChatWindowController::readOnlyMessage() const {
+    return chat::readOnlyMessage(targetIsGroup_);
+}
+
+void ChatWindowController::updateVisibleComposePanels() {
+    ServiceHandle* const mine = api::VX_GetMyService();
+    const bool onOwnAccount = service_ == mine;
+    api::VX_ReleaseService(mine);
+    const bool readOnly = isReadOnly();
+    view_->setComposePanels(
+        composePanelsFor(readOnly, readOnly ? readOnlyMessage() : QString(), onOwnAccount, mode_));
+}
+
+void ChatWindowController::addMessageToLog(Q::Message* message) {
+    chatLog().addMessage(message);
+}
+
+void ChatWindowController::raiseDockBadge() {
+    bool number = false;
+    const int shown = view_->dockBadgeLabel().toInt(&number);
+    view_->setDockBadgeLabel(QString::number((number ? shown : 0) + 1));
+}
+
+bool ChatWindowController::toggleContactList() {
+    if (!targetIsGroup_) {
+        return false;
+    }
+    return view_->toggleDrawer();
+}
+
+void ChatWindowController::toggleMessagePacks() {
+    mode_ = mode_ == 1 ? 0 : 1;
+    updateVisibleComposePanels();
+}
+
+void ChatWindowController::toggleEmoticons() {
+    mode_ = mode_ == 2 ? 0 : 2;
+    updateVisibleComposePanels();
+}
+
+void ChatWindowController::windowWillClose() {
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
+    stopHistoryTimer();
+    chatLog().windowWillClose();
+    // Closing while the audio button is held completes the voice message and gives the audio
+    // device back.
+    pushToTalk_->windowWillClose();
+    imageLoad_.reset();
+    if (ChatWindows::HasInstance()) {
+        ChatWindows::Instance()->RemoveChat(target_);
+    }
+}
+
+void ChatWindowController::chatLogLoaded() {
+    if (closed_) {
+        return;
+    }
+    chatLog().addHistoryScrollIndicator(0);
+    if (view_->isMiniaturised()) {
+        raiseDockBadge();
+        return;
+    }
+    firstLoadDone_ = true;
+    addStoredMessagesToLog(storedMark_);
+}
+
+chatlog::JoinHelper& ChatWindowController::joinHelper() {
+    if (joinHelper_ == nullptr) {
+        joinHelper_ = desktop_.makeJoinHelper();
+    }
+    return *joinHelper_;
+}
+
+Q::Contactable* ChatWindowController::conversationOf(Q::Message* message) const {
+    VX_MESSAGEDATA record{};
+    api::VX_GetMessageInfo(message, &record);
+    if (record.targetIsGroup) {
+        return record.hTarget;
+    }
+    // A private message: the user's own ones (the server's history gives them a sender, the
+    // user himself) belong to their target, the others to their sender.
+    if (record.hSource == nullptr ||
+        record.hSource == static_cast<Q::Contactable*>(api::MyContactOf(service_))) {
+        return record.hTarget;
+    }
+    return record.hSource;
+}
+
+void ChatWindowController::onNewMessage(void* argument) {
+    auto* const message = static_cast<Q::Message*>(argument);
+    if (message == nullptr || closed_) {
+        return;
+    }
+    VX_MESSAGEDATA record{};
+    api::VX_GetMessageInfo(message, &record);
+    if (record.targetIsGroup != targetIsGroup_ || conversationOf(message) != target_) {
+        return;
+    }
+    if (record.deliveryType == 3) {
+        // A message of the server's history, taken only while a download is receiving.
+        if (mesgHistRequestState_ != kHistoryReceiving) {
+            return;
+        }
+        if (nHistoryDownloads_ > 0) {
+            --nHistoryDownloads_;
+        }
+        if (nActiveHistoryDownloads_ > 0) {
+            --nActiveHistoryDownloads_;
+        }
+        chatLog().addHistoryMessage(message);
+    } else {
+        if (view_->isMiniaturised()) {
+            // Left unread: it is shown when the window comes back.
+            raiseDockBadge();
+            return;
+        }
+        addMessageToLog(message);
+    }
+    if (record.szType != nullptr && std::strcmp(record.szType, "quorvane/x-admin") == 0) {
+        updateVisibleComposePanels();
+    }
+    VX_MESSAGEDATA read{};
+    read.uFlags = kIsReadFlag;
+    read.isRead = true;
+    api::VX_UpdateMessage(message, &read);
+}
+
+void ChatWindowController::onContactChanged(void* argument) {
+    if (argument == target_ && !closed_) {
+        updateTargetDetails();
+        updateVisibleComposePanels();
+    }
+    delayedUpdater_->setNeedsUpdate(true);
+}
+
+std::int64_t ChatWindowController::newestStoredRow() const {
+    ConversationReader reader(target_);
+    Q::Message* const newest = reader.Next(true);
+    api::VX_ReleaseMessage(newest);
+    return reader.RowId();
+}
+
+void ChatWindowController::presentAlert(const ui::Alert& alert) {
+    desktop_.alerts().present(alert, [](int /*button*/) {});
+}
+
+std::unique_ptr<VoiceTx> ChatWindowController::makeVoiceRecorder() {
+    return desktop_.makeVoiceRecorder();
+}
+
+void ChatWindowController::playQueuedVoiceMessages() {
+    desktop_.playQueuedVoiceMessages();
+}
+
+void ChatWindowController::audioButtonDown() {
+    pushToTalk_->mouseDown();
+}
+
+void ChatWindowController::audioButtonUp() {
+    pushToTalk_->mouseUp();
+}
+
+} // namespace chat

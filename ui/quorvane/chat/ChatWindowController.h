@@ -1,0 +1,193 @@
+#pragma once
+
+#include "platform/foundation/TimerService.h"
+#include "ui/quorvane/chat/PushToTalk.h"
+#include "ui/quorvane/chatlog/ChatLogController.h"
+
+#include <QImage>
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+struct ServiceHandle;
+
+namespace Q {
+class Contactable;
+class Message;
+} // namespace Q
+
+namespace ui {
+class VXDelayedUpdater;
+class VXSubscription;
+} // namespace ui
+
+namespace chat {
+
+class ChatLog;
+class ChatWindowDesktop;
+class ChatWindowView;
+
+// One chat window per conversation partner, a contact or a group: it keeps a counted
+// reference to its target, shows the conversation in its chat log, hears new messages and
+// contact changes, decides whether the user may write, sends what the composer makes and
+// fetches older history from the server. Windows are made, found and forgotten only by the
+// registry (ChatWindows), which shares the controller with any history request in flight.
+// The methods are grouped by topic over three files: the window (ChatWindowController.cpp),
+// composing and sending (ChatWindowComposer.cpp) and history (ChatWindowHistory.cpp). Main
+// thread only.
+class ChatWindowController final : public chatlog::ChatLogController,
+                                   public PushToTalkHost,
+                                   public std::enable_shared_from_this<ChatWindowController> {
+public:
+    // History request states.
+    static constexpr int kHistoryIdle = 0;
+    static constexpr int kHistorySending = 1;
+    static constexpr int kHistoryReceiving = 2;
+
+    // A window on the target (retained while the window lives), its view made and loading.
+    [[nodiscard]] static std::shared_ptr<ChatWindowController>
+    create(Q::Contactable* target, bool isGroup, ChatWindowDesktop& desktop);
+    ~ChatWindowController() override;
+    ChatWindowController(const ChatWindowController&) = delete;
+    ChatWindowController& operator=(const ChatWindowController&) = delete;
+
+    [[nodiscard]] Q::Contactable* target() const { return target_; }
+    [[nodiscard]] bool targetIsGroup() const { return targetIsGroup_; }
+    [[nodiscard]] ServiceHandle* service() const { return service_; }
+    [[nodiscard]] ChatWindowView& view() const { return *view_; }
+    [[nodiscard]] ChatLog& chatLog() const;
+
+    // ---- the window (ChatWindowController.cpp) ----
+
+    void showWindow();
+    void showMiniaturised();
+    void requestUserAttention();
+    void updateTargetDetails();
+    [[nodiscard]] bool isReadOnly() const;
+    [[nodiscard]] QString readOnlyMessage() const;
+    void updateVisibleComposePanels();
+    void addMessageToLog(Q::Message* message);
+    // The dock badge's number plus one.
+    void raiseDockBadge();
+    // The sidebar control: opens or closes a group's member drawer; a contact chat ignores it.
+    // Whether the drawer is open now.
+    bool toggleContactList();
+    // The media tray (its panels come with a later part): the media button and the emoticon
+    // button switch between message packs (1), emoticons (2) and closed (0).
+    [[nodiscard]] int mode() const { return mode_; }
+    void toggleMessagePacks();
+    void toggleEmoticons();
+    // The window is closing (its close button or Escape).
+    void windowWillClose();
+    [[nodiscard]] bool isClosed() const { return closed_; }
+
+    // chatlog::ChatLogController
+    void chatLogLoaded() override;
+    void downloadMessageHistory(int count, int row) override;
+    [[nodiscard]] int nHistoryDownloadRow() const override { return nHistoryDownloadRow_; }
+    chatlog::JoinHelper& joinHelper() override;
+    bool draggingEntered(const QMimeData& data) override;
+    bool draggingUpdated(const QMimeData& data) override;
+    void draggingExited() override {}
+    bool prepareForDragOperation(const QMimeData& data) override;
+    bool performDragOperation(const QMimeData& data) override;
+
+    // ---- history (ChatWindowHistory.cpp) ----
+
+    // The newest stored messages: the unread count, at least 50 and at most 250, up to the
+    // row maxRowId.
+    void addStoredMessagesToLog(std::int64_t maxRowId = std::numeric_limits<std::int64_t>::max());
+    // The newest n stored messages up to the session break, oldest first, with a history
+    // button after each gap; rows after maxRowId are left out. Then the conversation is read.
+    void addStoredMessagesToLog(int n, std::int64_t maxRowId);
+    void windowDidDeminiaturize();
+    // The history button: count placeholders below the row and a request soon; false while
+    // offline or while placeholders wait at another row.
+    bool downloadMessageHistoryAtRow(int count, int row);
+    // The request timer's work: asks the server for the waiting placeholders.
+    void requestHistory();
+    [[nodiscard]] int nHistoryDownloads() const { return nHistoryDownloads_; }
+    [[nodiscard]] int nActiveHistoryDownloads() const { return nActiveHistoryDownloads_; }
+    [[nodiscard]] int mesgHistRequestState() const { return mesgHistRequestState_; }
+    [[nodiscard]] bool historyTimerRunning() const { return historyTimer_ != 0; }
+
+    // ---- composing and sending (ChatWindowComposer.cpp) ----
+
+    // Return in the composer: its text goes as one "text/plain" message.
+    void expandingTextViewOnEnterKey();
+    // Binds the message to this conversation, shows it and announces it to the core; the
+    // caller keeps its reference.
+    void sendMessage(Q::Message* message) override;
+    // A picture, location or pack entry made by a composer.
+    void composedMessage(Q::Message* message);
+    void emoticonSelected(const QString& code);
+    void sendImageAtFilePath(const QString& path);
+    // Loads the picture off the main thread; only http and https addresses are fetched.
+    void sendImageAtURL(const QUrl& url);
+    void sendImage(const QImage& image);
+
+    // ---- push-to-talk ----
+
+    void audioButtonDown();
+    void audioButtonUp();
+    [[nodiscard]] PushToTalk& pushToTalk() const { return *pushToTalk_; }
+
+    // PushToTalkHost
+    void presentAlert(const ui::Alert& alert) override;
+    [[nodiscard]] std::unique_ptr<VoiceTx> makeVoiceRecorder() override;
+    void playQueuedVoiceMessages() override;
+
+private:
+    ChatWindowController(Q::Contactable* target, bool isGroup, ChatWindowDesktop& desktop);
+    void awakeFromNib();
+    void onNewMessage(void* argument);
+    void onContactChanged(void* argument);
+    // The conversation a message belongs to: its target for a group message, else whichever
+    // of its sender and target is not the user.
+    [[nodiscard]] Q::Contactable* conversationOf(Q::Message* message) const;
+    // The newest stored row of the conversation when the window was made: the first load
+    // shows rows up to it, and messages after it come live.
+    [[nodiscard]] std::int64_t newestStoredRow() const;
+
+    static void OnHistoryResponse(void* context, long long* code);
+    void historyResponse(long long code);
+    void stopHistoryTimer();
+    // Ends the request: placeholders still waiting go (and with them, at the end of the
+    // server's history, the history button); the window's extra reference goes after the
+    // current event.
+    void endHistoryRequest(bool noOlderHistory);
+    void removeWaitingPlaceholders();
+
+    ChatWindowDesktop& desktop_;
+    Q::Contactable* target_ = nullptr;
+    ServiceHandle* service_ = nullptr;
+    bool targetIsGroup_ = false;
+    std::unique_ptr<ChatWindowView> view_;
+    std::unique_ptr<PushToTalk> pushToTalk_;
+    std::unique_ptr<chatlog::JoinHelper> joinHelper_;
+    std::unique_ptr<ui::VXDelayedUpdater> delayedUpdater_;
+
+    int nHistoryDownloads_ = 0;
+    int nActiveHistoryDownloads_ = 0;
+    int nHistoryDownloadRow_ = 0;
+    int mesgHistRequestState_ = kHistoryIdle;
+    platform::TimerId historyTimer_ = 0;
+    // The window's extra reference while a history request is under way.
+    std::shared_ptr<ChatWindowController> historyKeepAlive_;
+
+    int mode_ = 0;
+    bool closed_ = false;
+    bool firstLoadDone_ = false;
+    std::int64_t storedMark_ = 0;
+    std::shared_ptr<void> imageLoad_;
+
+    // Declared last, so that they end first.
+    std::unique_ptr<ui::VXSubscription> newMessageSubscription_;
+    std::unique_ptr<ui::VXSubscription> contactChangedSubscription_;
+    std::unique_ptr<ui::VXSubscription> serviceSubscription_;
+};
+
+} // namespace chat

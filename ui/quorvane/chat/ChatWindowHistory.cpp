@@ -1,0 +1,205 @@
+// The chat window's history: the stored conversation that fills the log when the window opens
+// or comes back from the dock, and older messages downloaded from the server on demand into
+// placeholders below the history button.
+
+#include "ui/quorvane/chat/ChatWindowController.h"
+
+#include "core/api/ApiFunctions.h"
+#include "core/api/ApiMessages.h"
+#include "core/api/ApiVariables.h"
+#include "core/api/UnreadCountKeeper.h"
+#include "core/client/ConnectionAPI.h"
+#include "core/quorvane/ConversationReader.h"
+#include "core/quorvane/ConversationStore.h"
+#include "core/quorvane/ConversationUnreadCount.h"
+#include "platform/appkit/NextTurn.h"
+#include "ui/quorvane/chat/ChatLog.h"
+#include "ui/quorvane/chat/ChatWindowView.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace chat {
+
+namespace {
+
+constexpr int kFewestStored = 50;
+constexpr int kMostStored = 250;
+constexpr std::uint32_t kSessionBreakAbove = 100;
+constexpr std::uint32_t kHistoryIntervalMs = 500;
+constexpr long long kCodeStarted = 0;
+constexpr long long kCodeEndOfHistory = 8;
+constexpr long long kCodeNotConnected = 100;
+
+} // namespace
+
+void ChatWindowController::addStoredMessagesToLog(std::int64_t maxRowId) {
+    const int unread = api::VX_GetUnreadCount(target_, targetIsGroup_);
+    addStoredMessagesToLog(std::clamp(unread, kFewestStored, kMostStored), maxRowId);
+}
+
+void ChatWindowController::addStoredMessagesToLog(int n, std::int64_t maxRowId) {
+    struct Kept {
+        Q::Message* message;
+        std::int32_t discontinuity;
+    };
+    std::vector<Kept> kept;
+    {
+        ConversationReader reader(target_);
+        while (static_cast<int>(kept.size()) < n) {
+            Q::Message* const message = reader.Next(true);
+            if (message == nullptr) {
+                break;
+            }
+            if (reader.RowId() > maxRowId) {
+                // Came after the window was made: the log has it from its live arrival.
+                api::VX_ReleaseMessage(message);
+                continue;
+            }
+            const std::int32_t discontinuity = reader.Discontinuity();
+            if (static_cast<std::uint32_t>(discontinuity) > kSessionBreakAbove) {
+                api::VX_ReleaseMessage(message);
+                break;
+            }
+            kept.push_back({message, discontinuity});
+        }
+    }
+    for (auto row = kept.rbegin(); row != kept.rend(); ++row) {
+        addMessageToLog(row->message);
+        api::VX_ReleaseMessage(row->message);
+        if (row->discontinuity != 0) {
+            chatLog().addHistoryScrollIndicator(row->discontinuity);
+        }
+    }
+    ConversationUnreadCount::Instance()->Clear(target_, targetIsGroup_);
+    ConversationStore::Instance()->MarkRead(target_);
+}
+
+void ChatWindowController::windowDidDeminiaturize() {
+    if (closed_) {
+        return;
+    }
+    if (chatLog().itemCount() >= 2) {
+        addStoredMessagesToLog(api::VX_GetUnreadCount(target_, targetIsGroup_),
+                               std::numeric_limits<std::int64_t>::max());
+    } else {
+        addStoredMessagesToLog();
+    }
+    firstLoadDone_ = true;
+    view_->setDockBadgeLabel(QString());
+}
+
+void ChatWindowController::downloadMessageHistory(int count, int row) {
+    (void)downloadMessageHistoryAtRow(count, row);
+}
+
+bool ChatWindowController::downloadMessageHistoryAtRow(int count, int row) {
+    if (closed_ || count <= 0 || api::VX_GetVariableInt("connection.state") != 100) {
+        return false;
+    }
+    if (nHistoryDownloads_ > 0 && row != nHistoryDownloadRow_) {
+        return false;
+    }
+    nHistoryDownloadRow_ = row;
+    for (int i = 0; i < count; ++i) {
+        chatLog().addHistoryPlaceholder();
+    }
+    if (nHistoryDownloads_ == nActiveHistoryDownloads_ && historyTimer_ == 0) {
+        historyTimer_ = platform::timers().start(kHistoryIntervalMs, [this] { requestHistory(); });
+    }
+    nHistoryDownloads_ += count;
+    return true;
+}
+
+void ChatWindowController::requestHistory() {
+    if (mesgHistRequestState_ != kHistoryIdle || closed_) {
+        return;
+    }
+    if (nHistoryDownloads_ <= 0) {
+        // The timer runs only while placeholders wait to be requested.
+        stopHistoryTimer();
+        return;
+    }
+    int skip = 0;
+    const timeval from = chatLog().timestampAfterRow(nHistoryDownloadRow_, &skip);
+    mesgHistRequestState_ = kHistorySending;
+
+    ConnectionAPI::MessageHistoryRequest request;
+    request.count = -nHistoryDownloads_;
+    request.skip = skip;
+    request.hTarget = target_;
+    request.targetIsGroup = targetIsGroup_;
+    request.fromTime.seconds = from.tv_sec;
+    request.fromTime.microseconds = static_cast<std::int32_t>(from.tv_usec);
+    request.includeSelf = true;
+    request.callback = &ChatWindowController::OnHistoryResponse;
+    request.context = this;
+
+    // Taken before the call: the answer may come inside it when the request cannot be sent.
+    historyKeepAlive_ = shared_from_this();
+    nActiveHistoryDownloads_ = nHistoryDownloads_;
+    stopHistoryTimer();
+    if (api::VX_CallFunction("Connection/RequestMessageHistory", &request) == 0) {
+        // Nobody sends history requests: the download ends here instead of waiting forever.
+        if (mesgHistRequestState_ == kHistorySending) {
+            endHistoryRequest(false);
+        }
+    }
+}
+
+void ChatWindowController::OnHistoryResponse(void* context, long long* code) {
+    if (context != nullptr && code != nullptr) {
+        static_cast<ChatWindowController*>(context)->historyResponse(*code);
+    }
+}
+
+void ChatWindowController::historyResponse(long long code) {
+    if (mesgHistRequestState_ == kHistoryIdle) {
+        return;
+    }
+    if (code == kCodeStarted) {
+        mesgHistRequestState_ = kHistoryReceiving;
+        return;
+    }
+    if (code == kCodeNotConnected) {
+        stopHistoryTimer();
+    }
+    endHistoryRequest(code == kCodeEndOfHistory);
+}
+
+void ChatWindowController::endHistoryRequest(bool noOlderHistory) {
+    mesgHistRequestState_ = kHistoryIdle;
+    if (nActiveHistoryDownloads_ != 0) {
+        // Fewer messages came than were asked for.
+        removeWaitingPlaceholders();
+        if (noOlderHistory && !closed_) {
+            chatLog().removeHistoryButton();
+        }
+    }
+    nActiveHistoryDownloads_ = 0;
+    if (historyKeepAlive_ != nullptr) {
+        platform::appkit::performOnNextTurn([keep = std::move(historyKeepAlive_)] {});
+        historyKeepAlive_.reset();
+    }
+}
+
+void ChatWindowController::removeWaitingPlaceholders() {
+    while (nHistoryDownloads_ > 0) {
+        if (!closed_) {
+            chatLog().popHistoryPlaceholder();
+        }
+        --nHistoryDownloads_;
+    }
+}
+
+void ChatWindowController::stopHistoryTimer() {
+    if (historyTimer_ != 0) {
+        const platform::TimerId going = historyTimer_;
+        historyTimer_ = 0;
+        platform::timers().cancel(going);
+    }
+}
+
+} // namespace chat

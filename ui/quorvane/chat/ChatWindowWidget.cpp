@@ -1,0 +1,369 @@
+#include "ui/quorvane/chat/ChatWindowWidget.h"
+
+#include "core/api/Records.h"
+#include "platform/appkit/PlainText.h"
+#include "support/logging/VxLog.h"
+#include "ui/common/DockTilePainter.h"
+#include "ui/common/ImageRounding.h"
+#include "ui/common/ImageUtilities.h"
+#include "ui/common/LocalizedStrings.h"
+#include "ui/quorvane/chat/ChatComposerBar.h"
+#include "ui/quorvane/chat/ChatLogViewAdapter.h"
+#include "ui/quorvane/chat/ChatWindowController.h"
+#include "ui/quorvane/chat/ComposePanels.h"
+#include "ui/quorvane/chat/ComposerGeometry.h"
+#include "ui/quorvane/chat/StandInMediaTray.h"
+#include "ui/quorvane/chat/VXButton.h"
+#include "ui/quorvane/chatlog/ChatLogWidget.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPixmap>
+#include <QShortcut>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWindow>
+
+namespace chat {
+
+namespace {
+
+constexpr int kToolbarIconSize = 24;
+constexpr int kAvatarSize = 32;
+constexpr int kTextFieldBottomMargin = 7;
+constexpr int kComposerSideMargin = 8;
+
+QIcon iconNamed(const char* name) {
+    return QIcon(
+        QPixmap::fromImage(ui::ImageUtilities::imageNamed(QString::fromLatin1(name), false)));
+}
+
+QToolButton* toolButton(QWidget* parent, const char* icon, const char* tip) {
+    auto* const button = new QToolButton(parent);
+    button->setIcon(iconNamed(icon));
+    button->setIconSize(QSize(kToolbarIconSize, kToolbarIconSize));
+    button->setToolTip(ui::LocalizedString(tip));
+    button->setAutoRaise(true);
+    return button;
+}
+
+QWidget* spacer(QWidget* parent, bool flexible) {
+    auto* const space = new QWidget(parent);
+    if (flexible) {
+        space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    } else {
+        space->setFixedWidth(kToolbarIconSize + 8);
+    }
+    return space;
+}
+
+} // namespace
+
+ChatWindowWidget::ChatWindowWidget(ChatWindowController& controller) : controller_(controller) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAcceptDrops(true);
+    resize(420, 560);
+    setMinimumSize(300, 320);
+    buildContent();
+    buildToolbar();
+
+    auto* const escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] { performClose(); });
+    auto* const copyHTML = new QAction(this);
+    copyHTML->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
+    connect(copyHTML, &QAction::triggered, this, [this] { copyChatHTML(); });
+    addAction(copyHTML);
+}
+
+ChatWindowWidget::~ChatWindowWidget() {
+    textField_->setEventsDelegate(nullptr);
+}
+
+void ChatWindowWidget::buildToolbar() {
+    auto* const toolbar = new QToolBar(this);
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    toolbar->setIconSize(QSize(kToolbarIconSize, kToolbarIconSize));
+    addToolBar(Qt::TopToolBarArea, toolbar);
+
+    for (const std::string& identifier :
+         toolbarDefaultItemIdentifiers(controller_.targetIsGroup())) {
+        if (identifier.empty() || identifier == "-") {
+            toolbar->addWidget(spacer(toolbar, identifier.empty()));
+        } else if (identifier == "ToolbarAvatar") {
+            avatarLabel_ = new QLabel(toolbar);
+            avatarLabel_->setFixedSize(kAvatarSize, kAvatarSize);
+            avatarLabel_->setScaledContents(true);
+            toolbar->addWidget(avatarLabel_);
+        } else if (identifier == "ToolbarVoice") {
+            auto* const voice = new VXButton(toolbar);
+            voice->setIcon(iconNamed("chat_voice"));
+            voice->setIconSize(QSize(kToolbarIconSize, kToolbarIconSize));
+            voice->setAutoRaise(true);
+            voice->setToolTip(ui::LocalizedString("Voice"));
+            voice->mouseDown = [this] { controller_.audioButtonDown(); };
+            voice->mouseUp = [this] { controller_.audioButtonUp(); };
+            toolbar->addWidget(voice);
+        } else if (identifier == "ToolbarCamera" || identifier == "ToolbarPhotos") {
+            // Stand-ins for the camera and photo pickers: a picture chosen from a file.
+            const bool camera = identifier == "ToolbarCamera";
+            auto* const button = toolButton(toolbar, camera ? "chat_camera" : "chat_photos",
+                                            camera ? "Camera" : "Photos");
+            connect(button, &QToolButton::clicked, this, [this] {
+                const QString path = QFileDialog::getOpenFileName(
+                    this, QString(), QString(),
+                    QStringLiteral("Images (*.png *.jpg *.jpeg *.gif)"));
+                if (!path.isEmpty()) {
+                    controller_.sendImageAtFilePath(path);
+                }
+            });
+            toolbar->addWidget(button);
+        } else if (identifier == "ToolbarLocation") {
+            // The location composer comes with a later part.
+            auto* const button = toolButton(toolbar, "chat_location", "Location");
+            button->setEnabled(false);
+            toolbar->addWidget(button);
+        } else if (identifier == "ToolbarSidebar") {
+            sidebarButton_ = toolButton(toolbar, "mac_users", "Members");
+            connect(sidebarButton_, &QToolButton::clicked, this,
+                    [this] { controller_.toggleContactList(); });
+            toolbar->addWidget(sidebarButton_);
+        }
+    }
+}
+
+void ChatWindowWidget::buildContent() {
+    content_ = new QWidget(this);
+    setCentralWidget(content_);
+    content_->installEventFilter(this);
+
+    logWidget_ = new chatlog::ChatLogWidget(content_);
+    log_ = std::make_unique<ChatLogViewAdapter>(logWidget_->chatLog());
+
+    tray_ = new StandInMediaTray(
+        [this](const QString& code) { controller_.emoticonSelected(code); }, content_);
+    tray_->hide();
+
+    composerBar_ = new ChatComposerBar(content_);
+    auto* const row = new QHBoxLayout(composerBar_);
+    row->setContentsMargins(kComposerSideMargin, kLogGap, kComposerSideMargin,
+                            kTextFieldBottomMargin);
+    row->setSpacing(6);
+    mediaButton_ = toolButton(composerBar_, "chat_media", "Message Packs");
+    connect(mediaButton_, &QToolButton::clicked, this,
+            [this] { controller_.toggleMessagePacks(); });
+    textField_ = new ExpandingTextView(composerBar_);
+    textField_->setEventsDelegate(this);
+    emoticonButton_ = toolButton(composerBar_, "chat_emoticon", "Emoticons");
+    connect(emoticonButton_, &QToolButton::clicked, this,
+            [this] { controller_.toggleEmoticons(); });
+    readOnlyLabel_ = new QLabel(composerBar_);
+    readOnlyLabel_->setTextFormat(Qt::PlainText);
+    readOnlyLabel_->setAlignment(Qt::AlignCenter);
+    readOnlyLabel_->setMinimumHeight(textField_->height());
+    readOnlyLabel_->hide();
+    row->addWidget(mediaButton_, 0, Qt::AlignBottom);
+    row->addWidget(textField_, 1, Qt::AlignBottom);
+    row->addWidget(readOnlyLabel_, 1);
+    row->addWidget(emoticonButton_, 0, Qt::AlignBottom);
+
+    drawer_ = new QDockWidget(this);
+    drawer_->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    drawer_->setTitleBarWidget(new QWidget(drawer_));
+    memberList_ = new QListWidget(drawer_);
+    memberList_->setMinimumSize(80, 320);
+    memberList_->setMaximumWidth(320);
+    drawer_->setWidget(memberList_);
+    addDockWidget(Qt::RightDockWidgetArea, drawer_);
+    drawer_->hide();
+}
+
+ChatLog& ChatWindowWidget::chatLog() {
+    return *log_;
+}
+
+void ChatWindowWidget::showWindow() {
+    if (isMinimized()) {
+        showNormal();
+    } else {
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+void ChatWindowWidget::showMiniaturised() {
+    // Straight into the dock without being seen.
+    setWindowOpacity(0.0);
+    showMinimized();
+    setWindowOpacity(1.0);
+    wasMinimised_ = true;
+}
+
+bool ChatWindowWidget::isMiniaturised() const {
+    return isMinimized();
+}
+
+void ChatWindowWidget::requestUserAttention() {
+    QApplication::alert(this);
+}
+
+void ChatWindowWidget::performClose() {
+    close();
+}
+
+void ChatWindowWidget::setTargetDetails(const QString& title, const QImage& image) {
+    setWindowTitle(title);
+    targetImage_ = image;
+    const QImage rounded = ui::ImageRounding::roundedAvatar(image);
+    avatarLabel_->setPixmap(QPixmap::fromImage(rounded.isNull() ? image : rounded));
+    updateWindowIcon();
+}
+
+void ChatWindowWidget::setComposePanels(const ComposePanels& panels) {
+    platform::appkit::setPlainText(*readOnlyLabel_, panels.readOnlyText);
+    readOnlyLabel_->setVisible(panels.readOnlyLabelVisible);
+    textField_->setVisible(panels.textFieldVisible);
+    mediaButton_->setVisible(panels.mediaButtonVisible);
+    mediaButton_->setEnabled(panels.mediaButtonEnabled);
+    emoticonButton_->setVisible(panels.emoticonButtonVisible);
+    emoticonButton_->setEnabled(panels.emoticonButtonEnabled);
+    trayIn_ = panels.mediaTrayIn;
+    tray_->showPanel(controller_.mode());
+    tray_->setVisible(trayIn_);
+    layoutContent();
+}
+
+void ChatWindowWidget::setDockBadgeLabel(const QString& label) {
+    badgeLabel_ = label;
+    updateWindowIcon();
+}
+
+void ChatWindowWidget::updateWindowIcon() {
+    if (targetImage_.isNull()) {
+        return;
+    }
+    ui::DockTilePainter::Tile tile;
+    tile.applicationIcon = targetImage_;
+    tile.connected = true;
+    tile.label = badgeLabel_;
+    setWindowIcon(QIcon(QPixmap::fromImage(ui::DockTilePainter::paint(tile, 64))));
+}
+
+QString ChatWindowWidget::composerText() const {
+    return textField_->toPlainText();
+}
+
+void ChatWindowWidget::setComposerText(const QString& text) {
+    textField_->setPlainText(text);
+}
+
+void ChatWindowWidget::focusComposerAtEnd() {
+    textField_->setFocus(Qt::OtherFocusReason);
+    textField_->moveCursor(QTextCursor::End);
+}
+
+bool ChatWindowWidget::toggleDrawer() {
+    const bool open = !drawer_->isVisible();
+    if (open) {
+        memberList_->clear();
+        memberList_->addItems(standInMemberNames(controller_.target()));
+    }
+    drawer_->setVisible(open);
+    if (sidebarButton_ != nullptr) {
+        sidebarButton_->setIcon(iconNamed(open ? "mac_users_on" : "mac_users"));
+    }
+    return open;
+}
+
+void ChatWindowWidget::copyChatHTML() {
+    logWidget_->page()->runJavaScript(
+        QStringLiteral("document.documentElement.outerHTML"), [](const QVariant& result) {
+            const QString html = result.toString();
+            VX_LOG(logging::kLogInfo, "%s", html.toUtf8().constData());
+            QApplication::clipboard()->setText(html);
+        });
+}
+
+void ChatWindowWidget::closeEvent(QCloseEvent* event) {
+    event->accept();
+    controller_.windowWillClose();
+}
+
+void ChatWindowWidget::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) {
+        return;
+    }
+    const bool minimised = isMinimized();
+    if (wasMinimised_ && !minimised) {
+        wasMinimised_ = false;
+        controller_.windowDidDeminiaturize();
+    } else if (minimised) {
+        wasMinimised_ = true;
+    }
+}
+
+bool ChatWindowWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::Resize) {
+        layoutContent();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void ChatWindowWidget::layoutContent() {
+    const ChatWindowFrames frames =
+        chatWindowFrames(content_->rect(), textField_->height(), kTextFieldBottomMargin,
+                         trayIn_ ? StandInMediaTray::kHeight : 0);
+    logWidget_->setGeometry(frames.log);
+    composerBar_->setGeometry(frames.composerBar);
+    tray_->setGeometry(frames.mediaTray);
+}
+
+void ChatWindowWidget::expandingTextViewSizeChanged() {
+    layoutContent();
+    // The bottom of the conversation stays in sight while the page follows new rows.
+    log_->scrollToBottom();
+}
+
+void ChatWindowWidget::expandingTextViewOnEnterKey() {
+    controller_.expandingTextViewOnEnterKey();
+}
+
+void ChatWindowWidget::dragEnterEvent(QDragEnterEvent* event) {
+    if (controller_.draggingEntered(*event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void ChatWindowWidget::dragMoveEvent(QDragMoveEvent* event) {
+    if (controller_.draggingUpdated(*event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void ChatWindowWidget::dropEvent(QDropEvent* event) {
+    if (controller_.prepareForDragOperation(*event->mimeData()) &&
+        controller_.performDragOperation(*event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+} // namespace chat

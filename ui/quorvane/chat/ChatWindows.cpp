@@ -1,0 +1,108 @@
+#include "ui/quorvane/chat/ChatWindows.h"
+
+#include "core/api/ApiFunctions.h"
+#include "platform/appkit/NextTurn.h"
+#include "support/logging/VxLog.h"
+#include "ui/quorvane/chat/ChatWindowController.h"
+
+#include <utility>
+
+namespace chat {
+
+namespace {
+
+ChatWindowDesktop* gDesktop = nullptr;
+
+constexpr const char* kContactFunction = "Messaging/Chat/Contact";
+constexpr const char* kGroupFunction = "Messaging/Chat/Group";
+
+std::uint64_t keyOf(const Q::Contactable* target) {
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(target));
+}
+
+} // namespace
+
+ChatWindows::ChatWindows() {
+    api::VX_RegisterFunction(kContactFunction, &ChatWindows::OpenContactChat, this);
+    api::VX_RegisterFunction(kGroupFunction, &ChatWindows::OpenGroupChat, this);
+}
+
+ChatWindows::~ChatWindows() {
+    api::VX_UnregisterFunction(kContactFunction);
+    api::VX_UnregisterFunction(kGroupFunction);
+    // Moved out first, so that a window that asks the registry while it goes finds no entry.
+    std::map<std::uint64_t, std::shared_ptr<ChatWindowController>> going;
+    going.swap(windows_);
+}
+
+void ChatWindows::SetDesktop(ChatWindowDesktop* desktop) {
+    gDesktop = desktop;
+}
+
+std::size_t ChatWindows::OpenContactChat(void* context, void* contact) {
+    if (context != nullptr) {
+        static_cast<ChatWindows*>(context)->OpenChat(static_cast<Q::Contactable*>(contact), false);
+    }
+    return 0;
+}
+
+std::size_t ChatWindows::OpenGroupChat(void* context, void* group) {
+    if (context != nullptr) {
+        static_cast<ChatWindows*>(context)->OpenChat(static_cast<Q::Contactable*>(group), true);
+    }
+    return 0;
+}
+
+void ChatWindows::OpenChat(Q::Contactable* target, bool isGroup) {
+    ChatWindowController* controller = FindChat(target);
+    if (controller == nullptr) {
+        controller = CreateChat(target, isGroup, false);
+    }
+    if (controller != nullptr) {
+        controller->showWindow();
+    }
+}
+
+void ChatWindows::OpenChatMinimised(Q::Contactable* target, bool isGroup) {
+    ChatWindowController* controller = FindChat(target);
+    if (controller == nullptr) {
+        controller = CreateChat(target, isGroup, true);
+    }
+    if (controller != nullptr) {
+        controller->requestUserAttention();
+    }
+}
+
+ChatWindowController* ChatWindows::CreateChat(Q::Contactable* target, bool isGroup, bool minimise) {
+    if (target == nullptr || gDesktop == nullptr) {
+        VX_LOG(logging::kLogWarning, "No chat window for %p: %s", static_cast<void*>(target),
+               target == nullptr ? "no target" : "no desktop");
+        return nullptr;
+    }
+    std::shared_ptr<ChatWindowController> controller =
+        ChatWindowController::create(target, isGroup, *gDesktop);
+    ChatWindowController* const made = controller.get();
+    windows_[keyOf(target)] = std::move(controller);
+    if (minimise) {
+        made->showMiniaturised();
+    }
+    return made;
+}
+
+ChatWindowController* ChatWindows::FindChat(Q::Contactable* target) const {
+    const auto found = windows_.find(keyOf(target));
+    return found == windows_.end() ? nullptr : found->second.get();
+}
+
+void ChatWindows::RemoveChat(Q::Contactable* target) {
+    const auto found = windows_.find(keyOf(target));
+    if (found == windows_.end()) {
+        return;
+    }
+    std::shared_ptr<ChatWindowController> going = std::move(found->second);
+    windows_.erase(found);
+    // Freed once the current event (the window's close) has been handled.
+    platform::appkit::performOnNextTurn([going = std::move(going)] {});
+}
+
+} // namespace chat

@@ -1,0 +1,421 @@
+// The chat window's controller: the registry, the routing of new messages, the read-only
+// rules, sending from the composer, dropped pictures and push-to-talk.
+
+#include "ui/quorvane/chat/tests/ChatWindowFixture.h"
+
+#include "core/api/ApiContacts.h"
+#include "core/api/ApiEvents.h"
+#include "core/api/ApiFunctions.h"
+#include "core/api/ApiGroups.h"
+#include "core/api/ApiMessages.h"
+#include "core/api/ApiServices.h"
+#include "core/api/ApiStore.h"
+#include "core/api/Contact.h"
+#include "core/api/Group.h"
+#include "core/api/Message.h"
+#include "core/api/tests/StoreFixture.h"
+#include "tests/support/TempFolder.h"
+#include "ui/quorvane/chat/ChatWindowController.h"
+#include "ui/quorvane/chat/ChatWindows.h"
+#include "ui/quorvane/chat/ComposePanels.h"
+#include "ui/quorvane/chat/ComposerGeometry.h"
+
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace chattest {
+namespace {
+
+using chat::ChatWindowController;
+using chat::ChatWindows;
+
+// Catches "messages.new.outgoing".
+class Outgoing {
+public:
+    Outgoing() : recorder_("messages.new.outgoing") {}
+    [[nodiscard]] std::size_t count() const { return recorder_.arguments.size(); }
+    [[nodiscard]] Q::Message* last() const {
+        return static_cast<Q::Message*>(recorder_.arguments.back());
+    }
+
+private:
+    qvtest::EventRecorder recorder_;
+};
+
+class ChatWindowControllerTest : public ChatWindowFixture {};
+
+TEST_F(ChatWindowControllerTest, OneWindowPerConversationAndReopeningBringsTheSameForward) {
+    Q::Contact* const bob = contact(5);
+    Q::Group* const hikers = group(5);
+    ChatWindowController& first = openChat(bob, false);
+    ChatWindowController& again = openChat(bob, false);
+    EXPECT_EQ(&first, &again);
+    EXPECT_EQ(viewOf(first).showRequests, 2);
+    EXPECT_EQ(desktop_.views.size(), 1U);
+
+    // Equal numbers, different objects: two windows.
+    ChatWindowController& group = openChat(hikers, true);
+    EXPECT_NE(&group, &first);
+    EXPECT_TRUE(group.targetIsGroup());
+    EXPECT_EQ(ChatWindows::Instance()->size(), 2U);
+
+    // Minimised opening of an open chat only asks for attention.
+    ChatWindows::Instance()->OpenChatMinimised(bob, false);
+    EXPECT_EQ(ChatWindows::Instance()->size(), 2U);
+    EXPECT_EQ(viewOf(first).attentionRequests, 1);
+    EXPECT_FALSE(viewOf(first).miniaturised);
+    Q::Contact* const carol = contact(6);
+    ChatWindows::Instance()->OpenChatMinimised(carol, false);
+    ChatWindowController* const minimised = ChatWindows::Instance()->FindChat(carol);
+    ASSERT_NE(minimised, nullptr);
+    EXPECT_TRUE(viewOf(*minimised).miniaturised);
+    EXPECT_EQ(viewOf(*minimised).attentionRequests, 1);
+    EXPECT_EQ(viewOf(*minimised).showRequests, 0);
+
+    // Forgetting a target without a window changes nothing.
+    ChatWindows::Instance()->RemoveChat(contact(7));
+    EXPECT_EQ(ChatWindows::Instance()->size(), 3U);
+}
+
+TEST_F(ChatWindowControllerTest, ClosingForgetsTheWindowAndTheNextOpenLoadsAfresh) {
+    Q::Contact* const bob = contact(5);
+    receiveComplete(bob, me(), "stored");
+    ChatWindowController& first = openChat(bob, false);
+    const std::weak_ptr<ChatWindowController> weak = first.weak_from_this();
+    ASSERT_EQ(viewOf(first).log.payloads(), std::vector<std::string>{"stored"});
+    // Escape performs a close as the close button does.
+    viewOf(first).performClose();
+    EXPECT_EQ(ChatWindows::Instance()->FindChat(bob), nullptr);
+    EXPECT_TRUE(viewOf(first).log.closed);
+    EXPECT_FALSE(weak.expired());
+    main_.pump();
+    EXPECT_TRUE(weak.expired());
+
+    ChatWindowController& second = openChat(bob, false);
+    EXPECT_EQ(viewOf(second).log.payloads(), std::vector<std::string>{"stored"});
+    EXPECT_EQ(viewOf(second).log.loads, 1);
+}
+
+TEST_F(ChatWindowControllerTest, TheRegistryTakesItsFunctionsWithIt) {
+    EXPECT_TRUE(api::VX_FunctionExists("Messaging/Chat/Contact", nullptr, nullptr));
+    EXPECT_TRUE(api::VX_FunctionExists("Messaging/Chat/Group", nullptr, nullptr));
+    openChat(contact(5), false);
+    ChatWindows::DestroyInstance();
+    EXPECT_FALSE(api::VX_FunctionExists("Messaging/Chat/Contact", nullptr, nullptr));
+    EXPECT_FALSE(api::VX_FunctionExists("Messaging/Chat/Group", nullptr, nullptr));
+    main_.pump();
+}
+
+TEST_F(ChatWindowControllerTest, MessagesReachOnlyTheWindowOfTheirConversationAndAreRead) {
+    Q::Contact* const bob = contact(5);
+    Q::Contact* const carol = contact(6);
+    Q::Group* const hikers = group(77);
+    ChatWindowController& bobChat = openChat(bob, false);
+    ChatWindowController& groupChat = openChat(hikers, true);
+
+    Q::Message* const fromCarol = receive(carol, me(), "to me from carol");
+    Q::Message* const fromBob = receive(bob, me(), "to me from bob");
+    // A group message goes by its target, whoever sent it.
+    Q::Message* const inGroup = receive(carol, hikers, "in the group");
+    Q::Message* const bobInGroup = receive(bob, hikers, "bob in the group");
+
+    EXPECT_EQ(viewOf(bobChat).log.payloads(), std::vector<std::string>{"to me from bob"});
+    EXPECT_EQ(viewOf(groupChat).log.payloads(),
+              (std::vector<std::string>{"in the group", "bob in the group"}));
+    EXPECT_FALSE(fromCarol->isRead);
+    EXPECT_TRUE(fromBob->isRead);
+    EXPECT_TRUE(inGroup->isRead);
+    for (Q::Message* message : {fromCarol, fromBob, inGroup, bobInGroup}) {
+        api::VX_ReleaseMessage(message);
+    }
+}
+
+TEST_F(ChatWindowControllerTest, ReadOnlyByCapabilityBlockingAndBan) {
+    Q::Group* const hikers = group(77);
+    ChatWindowController& chat = openChat(hikers, true);
+    // Not a member.
+    EXPECT_TRUE(chat.isReadOnly());
+    struct Case {
+        std::uint32_t capability;
+        bool readOnly;
+    };
+    for (const Case c : {Case{0, false}, Case{1, false}, Case{2, false}, Case{33, false},
+                         Case{4, true}, Case{8, true}, Case{16, true}}) {
+        SCOPED_TRACE(c.capability);
+        std::uint32_t capability = c.capability;
+        api::VX_SetGroupMember(hikers, me(), &capability);
+        EXPECT_EQ(chat.isReadOnly(), c.readOnly);
+    }
+    EXPECT_TRUE(chat::isReadOnlyCapability(256) == false);
+
+    // A ban announced by an admin line closes the composer at once.
+    std::uint32_t member = 0;
+    api::VX_SetGroupMember(hikers, me(), &member);
+    chat.updateVisibleComposePanels();
+    EXPECT_TRUE(viewOf(chat).panels.textFieldVisible);
+    std::uint32_t banned = 4;
+    api::VX_SetGroupMember(hikers, me(), &banned);
+    Q::Message* const ban =
+        receive(contact(5), hikers, std::string(12, '\0'), 1000, 1, "quorvane/x-admin");
+    const chat::ComposePanels& panels = viewOf(chat).panels;
+    EXPECT_FALSE(panels.textFieldVisible);
+    EXPECT_TRUE(panels.readOnlyLabelVisible);
+    EXPECT_EQ(panels.readOnlyText, QStringLiteral("You may not currently talk in this group."));
+    EXPECT_FALSE(panels.emoticonButtonVisible);
+    api::VX_ReleaseMessage(ban);
+
+    // A blocked contact.
+    Q::Contact* const bob = contact(5);
+    ChatWindowController& bobChat = openChat(bob, false);
+    EXPECT_FALSE(bobChat.isReadOnly());
+    VX_CONTACTDATA block{};
+    block.uFlags = VX_CONTACTDATA::kBlockFlags;
+    block.blockFlags = 1;
+    api::VX_UpdateContact(bob, &block, false);
+    api::VX_EmitEvent("contact.changed", bob);
+    EXPECT_EQ(viewOf(bobChat).panels.readOnlyText,
+              QStringLiteral("This contact is currently blocked."));
+}
+
+TEST_F(ChatWindowControllerTest, TheMediaButtonBelongsToChatsOnTheUsersOwnAccount) {
+    ChatWindowController& own = openChat(contact(5), false);
+    EXPECT_TRUE(viewOf(own).panels.mediaButtonVisible);
+
+    VX_SERVICEDATA account{};
+    account.uFlags = VX_SERVICEDATA::kUserName;
+    account.szUserName = "other";
+    ServiceHandle* const other = api::VX_CreateService(&account);
+    auto* const stranger = new Q::Contact();
+    stranger->id = 900;
+    stranger->setService(other);
+    ChatWindowController& foreign = openChat(stranger, false);
+    EXPECT_FALSE(viewOf(foreign).panels.mediaButtonVisible);
+    EXPECT_TRUE(viewOf(foreign).panels.textFieldVisible);
+    EXPECT_TRUE(viewOf(foreign).panels.emoticonButtonVisible);
+    ChatWindows::Instance()->RemoveChat(stranger);
+    main_.pump();
+    stranger->release();
+}
+
+TEST_F(ChatWindowControllerTest, ComposePanelsAndTrayModes) {
+    using chat::ComposePanels;
+    const ComposePanels readOnly = chat::composePanelsFor(true, QStringLiteral("why"), true, 2);
+    EXPECT_EQ(readOnly, (ComposePanels{true, QStringLiteral("why"), false, false, false, false,
+                                       true, false}));
+    const ComposePanels writable = chat::composePanelsFor(false, QString(), true, 0);
+    EXPECT_EQ(writable, (ComposePanels{false, QString(), true, true, true, true, true, false}));
+    EXPECT_TRUE(chat::composePanelsFor(false, QString(), false, 2).mediaTrayIn);
+    EXPECT_FALSE(chat::composePanelsFor(false, QString(), false, 2).mediaButtonVisible);
+
+    ChatWindowController& chat = openChat(contact(5), false);
+    chat.toggleEmoticons();
+    EXPECT_EQ(chat.mode(), 2);
+    EXPECT_TRUE(viewOf(chat).panels.mediaTrayIn);
+    chat.toggleMessagePacks();
+    EXPECT_EQ(chat.mode(), 1);
+    chat.toggleMessagePacks();
+    EXPECT_EQ(chat.mode(), 0);
+    EXPECT_FALSE(viewOf(chat).panels.mediaTrayIn);
+    // The member drawer is a group's only.
+    EXPECT_FALSE(chat.toggleContactList());
+    EXPECT_TRUE(openChat(group(77), true).toggleContactList());
+
+    EXPECT_EQ(chat::toolbarDefaultItemIdentifiers(true),
+              (std::vector<std::string>{"ToolbarAvatar", "", "ToolbarVoice", "ToolbarCamera",
+                                        "ToolbarPhotos", "ToolbarLocation", "", "ToolbarSidebar"}));
+    EXPECT_EQ(chat::toolbarDefaultItemIdentifiers(false).back(), "-");
+}
+
+TEST_F(ChatWindowControllerTest, ReturnSendsOneTextMessageOfTheTextsBytes) {
+    Q::Contact* const bob = contact(5);
+    ChatWindowController& chat = openChat(bob, false);
+    FakeChatWindowView& view = viewOf(chat);
+    Outgoing outgoing;
+
+    chat.expandingTextViewOnEnterKey();
+    EXPECT_EQ(outgoing.count(), 0U);
+
+    view.text = QStringLiteral("h\u00e9");
+    chat.expandingTextViewOnEnterKey();
+    ASSERT_EQ(outgoing.count(), 1U);
+    VX_MESSAGEDATA record{};
+    api::VX_GetMessageInfo(outgoing.last(), &record);
+    EXPECT_STREQ(record.szType, "text/plain");
+    EXPECT_EQ(record.cbData, 3U);
+    EXPECT_EQ(std::string(record.pData, record.cbData), "h\xc3\xa9");
+    EXPECT_EQ(record.hTarget, bob);
+    EXPECT_FALSE(record.targetIsGroup);
+    EXPECT_TRUE(record.isComplete);
+    EXPECT_EQ(record.hSource, nullptr);
+    EXPECT_TRUE(view.text.isEmpty());
+    EXPECT_EQ(view.log.payloads(), std::vector<std::string>{"h\xc3\xa9"});
+
+    // A group chat binds its messages to the group.
+    Q::Group* const hikers = group(77);
+    std::uint32_t member = 0;
+    api::VX_SetGroupMember(hikers, me(), &member);
+    ChatWindowController& groupChat = openChat(hikers, true);
+    viewOf(groupChat).text = QStringLiteral("all");
+    groupChat.expandingTextViewOnEnterKey();
+    api::VX_GetMessageInfo(outgoing.last(), &record);
+    EXPECT_EQ(record.hTarget, hikers);
+    EXPECT_TRUE(record.targetIsGroup);
+}
+
+TEST_F(ChatWindowControllerTest, EmoticonsAndTheComposersGeometry) {
+    struct Case {
+        const char* text;
+        const char* result;
+    };
+    for (const Case c : {Case{"", ":) "}, Case{"hi ", "hi :) "}, Case{"hi", "hi :) "}}) {
+        EXPECT_EQ(chat::textWithEmoticon(QString::fromUtf8(c.text), QStringLiteral(":)")),
+                  QString::fromUtf8(c.result));
+    }
+    ChatWindowController& chat = openChat(contact(5), false);
+    const int focus = viewOf(chat).focusRequests;
+    viewOf(chat).text = QStringLiteral("hi");
+    chat.emoticonSelected(QStringLiteral(";)"));
+    EXPECT_EQ(viewOf(chat).text, QStringLiteral("hi ;) "));
+    EXPECT_EQ(viewOf(chat).focusRequests, focus + 1);
+
+    // One line of a 15-point line and 7-point x-height: the 28-point floor; five lines cap.
+    EXPECT_EQ(chat::expandingTextHeight(15.0, 15.0, 7.0), 28.0);
+    EXPECT_EQ(chat::expandingTextHeight(45.0, 15.0, 7.0), 52.0);
+    EXPECT_EQ(chat::expandingTextHeight(500.0, 15.0, 7.0), 82.0);
+
+    // With the emoticon panel open the log ends 8 points above the text field, which stands
+    // on the tray.
+    const chat::ChatWindowFrames frames = chat::chatWindowFrames(QRect(0, 0, 400, 600), 30, 7, 150);
+    EXPECT_EQ(frames.mediaTray, QRect(0, 450, 400, 150));
+    EXPECT_EQ(frames.composerBar, QRect(0, 405, 400, 45));
+    const int textFieldTop = frames.composerBar.y() + chat::kLogGap;
+    EXPECT_EQ(frames.log, QRect(0, 0, 400, textFieldTop - chat::kLogGap));
+    EXPECT_EQ(600 - (frames.log.y() + frames.log.height()), 30 + 7 + 8 + 150);
+}
+
+TEST_F(ChatWindowControllerTest, DroppedPicturesAndWhatIsRefused) {
+    ChatWindowController& chat = openChat(contact(5), false);
+    Outgoing outgoing;
+
+    QMimeData nothing;
+    nothing.setText(QStringLiteral("just text"));
+    EXPECT_FALSE(chat.draggingEntered(nothing));
+    EXPECT_TRUE(chat.performDragOperation(nothing));
+    ASSERT_EQ(desktop_.alerts_.alerts().size(), 1U);
+    EXPECT_EQ(desktop_.alerts_.alerts()[0].message, QStringLiteral("Error"));
+    EXPECT_EQ(desktop_.alerts_.alerts()[0].informativeText,
+              QStringLiteral("Could not drop file onto chat window"));
+
+    qvtest::TempFolder folder("qv-chat-drop");
+    const QString junk = QString::fromStdString(folder.path() + "/junk.png");
+    {
+        QFile file(junk);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+    }
+    QMimeData junkDrop;
+    junkDrop.setUrls({QUrl::fromLocalFile(junk)});
+    EXPECT_TRUE(chat.draggingEntered(junkDrop));
+    chat.performDragOperation(junkDrop);
+    EXPECT_EQ(desktop_.alerts_.alerts().back().informativeText,
+              QStringLiteral("This image format is invalid."));
+    // Only web addresses are fetched.
+    QMimeData ftp;
+    ftp.setUrls({QUrl(QStringLiteral("ftp://example.com/a.png"))});
+    chat.performDragOperation(ftp);
+    EXPECT_EQ(desktop_.alerts_.alerts().size(), 3U);
+    EXPECT_TRUE(desktop_.loads.empty());
+    EXPECT_EQ(outgoing.count(), 0U);
+
+    const QString picture = QString::fromStdString(folder.path() + "/red.png");
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(picture));
+    QMimeData drop;
+    drop.setUrls({QUrl::fromLocalFile(picture)});
+    chat.performDragOperation(drop);
+    ASSERT_EQ(outgoing.count(), 1U);
+    EXPECT_EQ(outgoing.last()->type, "image/jpeg");
+    EXPECT_EQ(outgoing.last()->payload.substr(0, 2), "\xff\xd8");
+
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.com/b.png"))});
+    chat.performDragOperation(web);
+    ASSERT_EQ(desktop_.loads.size(), 1U);
+    desktop_.pendingLoad(red);
+    EXPECT_EQ(outgoing.count(), 2U);
+    EXPECT_EQ(viewOf(chat).log.rows.size(), 3U);
+}
+
+class PushToTalkTest : public ChatWindowFixture {
+protected:
+    void SetUp() override { chat_ = &openChat(contact(5), false); }
+    FakeVoiceRecorder& recorder() { return *desktop_.recorders.back(); }
+
+    ChatWindowController* chat_ = nullptr;
+    Outgoing outgoing_;
+};
+
+TEST_F(PushToTalkTest, HeldForThreeFramesSendsOneGrowingMessage) {
+    chat_->audioButtonDown();
+    ASSERT_EQ(desktop_.recorders.size(), 1U);
+    EXPECT_TRUE(recorder().recording);
+    EXPECT_FALSE(api::VX_AcquireAudio());
+    recorder().frame("one");
+    ASSERT_EQ(outgoing_.count(), 1U);
+    Q::Message* const message = outgoing_.last();
+    EXPECT_EQ(message->type, "audio/x-speex");
+    EXPECT_FALSE(message->isComplete);
+    recorder().frame("two");
+    // Released while the third frame is being encoded: it still goes in.
+    chat_->audioButtonUp();
+    EXPECT_TRUE(chat_->pushToTalk().isRecording());
+    recorder().frame("three");
+    EXPECT_EQ(message->payload, "onetwothree");
+    EXPECT_TRUE(message->isComplete);
+    EXPECT_FALSE(chat_->pushToTalk().isRecording());
+    EXPECT_EQ(outgoing_.count(), 1U);
+    EXPECT_EQ(desktop_.playQueueCalls, 1);
+    EXPECT_TRUE(desktop_.alerts_.alerts().empty());
+    EXPECT_TRUE(api::VX_AcquireAudio());
+    api::VX_ReleaseAudio();
+}
+
+TEST_F(PushToTalkTest, AClickOnlyShowsTheHintAndBusyAudioRecordsNothing) {
+    chat_->audioButtonDown();
+    chat_->audioButtonUp();
+    ASSERT_EQ(desktop_.alerts_.alerts().size(), 1U);
+    EXPECT_EQ(desktop_.alerts_.alerts()[0].message, QStringLiteral("Push to Talk"));
+    EXPECT_EQ(outgoing_.count(), 0U);
+
+    ASSERT_TRUE(api::VX_AcquireAudio());
+    chat_->audioButtonDown();
+    EXPECT_EQ(desktop_.alerts_.alerts().back().message, QStringLiteral("Audio in use"));
+    EXPECT_EQ(desktop_.recorders.size(), 1U);
+    api::VX_ReleaseAudio();
+}
+
+TEST_F(PushToTalkTest, ClosingWhileRecordingCompletesTheMessageAndFreesTheAudio) {
+    chat_->audioButtonDown();
+    recorder().frame("one");
+    Q::Message* const message = api::VX_RetainMessage(outgoing_.last());
+    viewOf(*chat_).performClose();
+    EXPECT_TRUE(message->isComplete);
+    EXPECT_EQ(message->payload, "one");
+    EXPECT_TRUE(recorder().stopped);
+    EXPECT_TRUE(desktop_.alerts_.alerts().empty());
+    EXPECT_TRUE(api::VX_AcquireAudio());
+    api::VX_ReleaseAudio();
+    api::VX_ReleaseMessage(message);
+    main_.pump();
+}
+
+} // namespace
+} // namespace chattest

@@ -1,0 +1,201 @@
+#pragma once
+
+#include "core/quorvane/tests/ConversationFixture.h"
+#include "tests/support/FakeTimerService.h"
+#include "tests/support/PumpableMainQueue.h"
+#include "ui/common/AlertPresenter.h"
+#include "ui/quorvane/chat/ChatLog.h"
+#include "ui/quorvane/chat/ChatWindowDesktop.h"
+#include "ui/quorvane/chat/ChatWindowView.h"
+#include "ui/quorvane/chat/ComposePanels.h"
+#include "ui/quorvane/chat/PushToTalk.h"
+#include "ui/quorvane/chatlog/ChatLogController.h"
+
+#include <sys/time.h>
+
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Q {
+class Message;
+} // namespace Q
+
+namespace chattest {
+
+// A chat log kept as a list of rows: 'B' a history button, 'P' a placeholder, 'M' a message
+// appended, 'H' a downloaded history message. Its history rows follow the log view's rules.
+class FakeChatLog final : public chat::ChatLog {
+public:
+    struct Row {
+        char kind = 'M';
+        Q::Message* message = nullptr;
+    };
+
+    ~FakeChatLog() override;
+
+    void setController(chatlog::ChatLogController* controller) override {
+        controller_ = controller;
+    }
+    void load() override { ++loads; }
+    void addMessage(Q::Message* message) override;
+    void addHistoryMessage(Q::Message* message) override;
+    void addHistoryPlaceholder() override;
+    void popHistoryPlaceholder() override;
+    void removeHistoryButton() override;
+    void addHistoryScrollIndicator(int discontinuity) override;
+    void scrollToBottom() override {}
+    [[nodiscard]] timeval timestampAfterRow(int row, int* skip) const override;
+    [[nodiscard]] std::size_t itemCount() const override { return rows.size(); }
+    void windowWillClose() override;
+
+    // The rows' kinds, as "BMMPP".
+    [[nodiscard]] std::string kinds() const;
+    // The payloads of the message rows, in row order.
+    [[nodiscard]] std::vector<std::string> payloads() const;
+    [[nodiscard]] chatlog::ChatLogController* controller() const { return controller_; }
+
+    std::vector<Row> rows;
+    int loads = 0;
+    bool closed = false;
+
+private:
+    [[nodiscard]] std::size_t historyRow() const;
+    void clear();
+
+    chatlog::ChatLogController* controller_ = nullptr;
+};
+
+// The window as the controller drives it, kept as plain state.
+class FakeChatWindowView final : public chat::ChatWindowView {
+public:
+    chat::ChatLog& chatLog() override { return log; }
+    void showWindow() override;
+    void showMiniaturised() override;
+    [[nodiscard]] bool isMiniaturised() const override { return miniaturised; }
+    void requestUserAttention() override { ++attentionRequests; }
+    void performClose() override;
+    [[nodiscard]] const void* windowHandle() const override { return this; }
+    void setTargetDetails(const QString& newTitle, const QImage& image) override;
+    void setComposePanels(const chat::ComposePanels& newPanels) override { panels = newPanels; }
+    [[nodiscard]] QString dockBadgeLabel() const override { return badge; }
+    void setDockBadgeLabel(const QString& label) override { badge = label; }
+    [[nodiscard]] QString composerText() const override { return text; }
+    void setComposerText(const QString& newText) override { text = newText; }
+    void focusComposerAtEnd() override { ++focusRequests; }
+    bool toggleDrawer() override { return drawerOpen = !drawerOpen; }
+
+    // Takes the window out of the dock, as the user does.
+    void deminiaturise();
+
+    FakeChatLog log;
+    chat::ChatWindowController* owner = nullptr;
+    bool visible = false;
+    bool miniaturised = false;
+    int showRequests = 0;
+    int attentionRequests = 0;
+    int focusRequests = 0;
+    QString title;
+    bool hasImage = false;
+    chat::ComposePanels panels;
+    QString badge;
+    QString text;
+    bool drawerOpen = false;
+};
+
+// A recorder whose frames the test delivers.
+class FakeVoiceRecorder final : public chat::VoiceTx {
+public:
+    ~FakeVoiceRecorder() override;
+    void setDelegate(chat::VoiceTxDelegate* newDelegate) override { delegate = newDelegate; }
+    void setRecording(bool on) override { recording = on; }
+    void stop() override { stopped = true; }
+
+    // Delivers one frame to the delegate.
+    void frame(const std::string& bytes);
+
+    chat::VoiceTxDelegate* delegate = nullptr;
+    bool recording = false;
+    bool stopped = false;
+    bool* destroyed = nullptr;
+};
+
+class FakeJoinHelper final : public chatlog::JoinHelper {
+public:
+    void setGroupName(const QString& name) override { groupName = name; }
+    void joinGroup() override { ++joins; }
+    QString groupName;
+    int joins = 0;
+};
+
+// The desktop of the tests: fake views, a recording alert presenter, the stand-in
+// push-to-talk over fake recorders, and pictures loaded by the test.
+class FakeDesktop final : public chat::ChatWindowDesktop {
+public:
+    std::unique_ptr<chat::ChatWindowView> makeView(chat::ChatWindowController& owner) override;
+    ui::AlertPresenter& alerts() override { return alerts_; }
+    std::unique_ptr<chat::PushToTalk> makePushToTalk(chat::PushToTalkHost& host) override;
+    std::unique_ptr<chat::VoiceTx> makeVoiceRecorder() override;
+    void playQueuedVoiceMessages() override { ++playQueueCalls; }
+    std::unique_ptr<chatlog::JoinHelper> makeJoinHelper() override;
+    Q::Message* prepareImageMessage(const QImage& image) override;
+    std::shared_ptr<void> loadImage(const QUrl& url,
+                                    std::function<void(const QImage&)> done) override;
+
+    ui::RecordingAlertPresenter alerts_;
+    std::vector<FakeChatWindowView*> views;
+    std::vector<FakeVoiceRecorder*> recorders;
+    int playQueueCalls = 0;
+    std::vector<QUrl> loads;
+    std::function<void(const QImage&)> pendingLoad;
+};
+
+// A signed-in user with contacts, groups and the conversation store (ConversationFixture),
+// a pumpable main queue, fake timers, the chat window registry on the fake desktop, and a
+// stand-in of "Connection/RequestMessageHistory" that records its requests.
+class ChatWindowFixture : public qvtest::ConversationFixture {
+protected:
+    ChatWindowFixture();
+    ~ChatWindowFixture() override;
+
+    struct HistoryRequest {
+        int count = 0;
+        int skip = 0;
+        Q::Contactable* target = nullptr;
+        bool targetIsGroup = false;
+        std::int64_t seconds = 0;
+        std::int32_t microseconds = 0;
+        bool includeSelf = false;
+        void (*callback)(void*, long long*) = nullptr;
+        void* context = nullptr;
+    };
+
+    // The window opened through "Messaging/Chat/Contact" or "Messaging/Chat/Group", and its
+    // page loaded.
+    chat::ChatWindowController& openChat(Q::Contactable* target, bool isGroup);
+    [[nodiscard]] FakeChatWindowView& viewOf(chat::ChatWindowController& controller) const;
+
+    // A received message as the protocol client announces it ("messages.new"); the caller
+    // releases it.
+    Q::Message* receive(Q::Contact* sender, Q::Contactable* target, const std::string& payload,
+                        std::int64_t serverSeconds = 1000, int deliveryType = 1,
+                        const std::string& type = "text/plain");
+    // The same with "messages.new.complete", so that the store keeps it.
+    void receiveComplete(Q::Contact* sender, Q::Contactable* target, const std::string& payload,
+                         std::int64_t serverSeconds = 1000);
+    // The answer to the last history request.
+    void answerHistory(long long code);
+
+    void setConnectionState(int state);
+
+    qvtest::PumpableMainQueue main_;
+    qvtest::FakeTimerService timers_;
+    FakeDesktop desktop_;
+    std::vector<HistoryRequest> historyRequests_;
+    // 0 makes the stand-in refuse the request, as when nobody sends history.
+    std::size_t historyResult_ = 1;
+};
+
+} // namespace chattest
