@@ -19,11 +19,6 @@ void ChatLogViewAdapter::addMessage(Q::Message* message) {
 }
 
 void ChatLogViewAdapter::addHistoryMessage(Q::Message* message) {
-    if (!isPlaceholderAt(historyRow() + 1)) {
-        // More came than was asked for: the message still lands directly below the history
-        // row, above the ones of this download that came before it.
-        view_.addHistoryPlaceholder();
-    }
     view_.addHistoryMessage(message);
 }
 
@@ -38,12 +33,7 @@ void ChatLogViewAdapter::popHistoryPlaceholder() {
 }
 
 void ChatLogViewAdapter::removeHistoryButton() {
-    const std::size_t row = historyRow();
-    const auto& items = view_.items();
-    if (row < items.size() &&
-        dynamic_cast<const chatlog::ChatLogItem_HistoryButton*>(items[row].get()) != nullptr) {
-        view_.removeHistoryButton();
-    }
+    view_.removeHistoryButton();
 }
 
 void ChatLogViewAdapter::addHistoryScrollIndicator(int discontinuity) {
@@ -65,12 +55,6 @@ std::size_t ChatLogViewAdapter::itemCount() const {
 void ChatLogViewAdapter::windowWillClose() {
     view_.setController(nullptr);
     view_.clearItems();
-}
-
-std::size_t ChatLogViewAdapter::historyRow() const {
-    const chatlog::ChatLogController* const controller = view_.controller();
-    const int row = controller != nullptr ? controller->nHistoryDownloadRow() : 0;
-    return row < 0 ? 0 : static_cast<std::size_t>(row);
 }
 
 bool ChatLogViewAdapter::isPlaceholderAt(std::size_t row) const {

@@ -8,10 +8,8 @@ class ChatLogView;
 
 namespace chat {
 
-// The chat window's log on the log view of ui/quorvane/chatlog. It keeps the history rows
-// sound whatever order the server's answers come in: a history message with no placeholder
-// waiting goes directly below the history row, only a placeholder is ever popped, and only a
-// history button is removed as one.
+// The chat window's log on the log view of ui/quorvane/chatlog. Only a placeholder is ever
+// popped, whatever order the server's answers came in.
 class ChatLogViewAdapter final : public ChatLog {
 public:
     explicit ChatLogViewAdapter(chatlog::ChatLogView& view) : view_(view) {}
@@ -32,7 +30,6 @@ public:
     [[nodiscard]] chatlog::ChatLogView& view() const { return view_; }
 
 private:
-    [[nodiscard]] std::size_t historyRow() const;
     [[nodiscard]] bool isPlaceholderAt(std::size_t row) const;
 
     chatlog::ChatLogView& view_;

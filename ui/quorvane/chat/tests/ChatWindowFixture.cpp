@@ -17,6 +17,9 @@
 #include "ui/quorvane/chat/StandInChatParts.h"
 #include "ui/quorvane/chat/StandInPushToTalk.h"
 #include "ui/quorvane/chat/tests/ChatTestApplication.h"
+#include "ui/quorvane/chatlog/ChatLogItem.h"
+#include "ui/quorvane/chatlog/ChatLogMessageItems.h"
+#include "ui/quorvane/chatlog/VoiceRx.h"
 
 #include <QImage>
 
@@ -132,6 +135,41 @@ std::vector<std::string> FakeChatLog::payloads() const {
     return out;
 }
 
+// ---- MemoryLog ----
+
+QDateTime QuietLogEnvironment::now() const {
+    return QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc());
+}
+
+std::unique_ptr<chatlog::VoiceRx> QuietLogEnvironment::makeVoicePlayer() {
+    return nullptr;
+}
+
+std::string MemoryLog::kinds() const {
+    std::string out;
+    for (const auto& item : view.items()) {
+        if (dynamic_cast<const chatlog::ChatLogItem_HistoryButton*>(item.get()) != nullptr) {
+            out += 'B';
+        } else if (dynamic_cast<const chatlog::ChatLogItem_HistoryPlaceholder*>(item.get()) !=
+                   nullptr) {
+            out += 'P';
+        } else {
+            out += 'M';
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> MemoryLog::payloads() const {
+    std::vector<std::string> out;
+    for (const auto& item : view.items()) {
+        if (const auto* message = dynamic_cast<const chatlog::ChatLogItem_Message*>(item.get())) {
+            out.push_back(message->hMessage()->payload);
+        }
+    }
+    return out;
+}
+
 // ---- FakeChatWindowView ----
 
 void FakeChatWindowView::showWindow() {
@@ -185,6 +223,9 @@ void FakeVoiceRecorder::frame(const std::string& bytes) {
 std::unique_ptr<chat::ChatWindowView> FakeDesktop::makeView(chat::ChatWindowController& owner) {
     auto view = std::make_unique<FakeChatWindowView>();
     view->owner = &owner;
+    if (memoryLogs) {
+        view->memory = std::make_unique<MemoryLog>();
+    }
     views.push_back(view.get());
     return view;
 }
@@ -260,7 +301,12 @@ chat::ChatWindowController& ChatWindowFixture::openChat(Q::Contactable* target, 
     api::VX_CallFunction(isGroup ? "Messaging/Chat/Group" : "Messaging/Chat/Contact", target);
     chat::ChatWindowController* const controller = chat::ChatWindows::Instance()->FindChat(target);
     EXPECT_NE(controller, nullptr);
-    if (controller->chatLog().itemCount() == 0 && !viewOf(*controller).isMiniaturised()) {
+    FakeChatWindowView& view = viewOf(*controller);
+    if (view.memory != nullptr) {
+        if (!view.memory->view.isLoaded()) {
+            view.memory->page.finishLoading();
+        }
+    } else if (controller->chatLog().itemCount() == 0 && !view.isMiniaturised()) {
         controller->chatLogLoaded();
     }
     return *controller;

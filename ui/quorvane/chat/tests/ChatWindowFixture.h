@@ -5,11 +5,15 @@
 #include "tests/support/PumpableMainQueue.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/quorvane/chat/ChatLog.h"
+#include "ui/quorvane/chat/ChatLogViewAdapter.h"
 #include "ui/quorvane/chat/ChatWindowDesktop.h"
 #include "ui/quorvane/chat/ChatWindowView.h"
 #include "ui/quorvane/chat/ComposePanels.h"
 #include "ui/quorvane/chat/PushToTalk.h"
 #include "ui/quorvane/chatlog/ChatLogController.h"
+#include "ui/quorvane/chatlog/ChatLogEnvironment.h"
+#include "ui/quorvane/chatlog/ChatLogView.h"
+#include "ui/quorvane/chatlog/MemoryChatLogPage.h"
 
 #include <sys/time.h>
 
@@ -68,10 +72,36 @@ private:
     chatlog::ChatLogController* controller_ = nullptr;
 };
 
+// The desktop of the log view: a fixed clock, nothing opened, no voice player.
+class QuietLogEnvironment final : public chatlog::ChatLogEnvironment {
+public:
+    [[nodiscard]] QDateTime now() const override;
+    [[nodiscard]] QTimeZone timeZone() const override { return QTimeZone::utc(); }
+    void openURL(const QUrl& /*url*/) override {}
+    void openJoinGroupWindow(const QString& /*groupName*/) override {}
+    [[nodiscard]] std::unique_ptr<chatlog::VoiceRx> makeVoicePlayer() override;
+    [[nodiscard]] QString thumbnailCacheFolder() override { return QString(); }
+    [[nodiscard]] QString previewFolder() override { return QString(); }
+};
+
+// The log view of the chat log parts on a page kept in memory.
+struct MemoryLog {
+    QuietLogEnvironment environment;
+    chatlog::MemoryChatLogPage page;
+    chatlog::ChatLogView view{page, environment};
+    chat::ChatLogViewAdapter adapter{view};
+
+    // The rows as the kinds of FakeChatLog ('B', 'P', 'M') and the message payloads.
+    [[nodiscard]] std::string kinds() const;
+    [[nodiscard]] std::vector<std::string> payloads() const;
+};
+
 // The window as the controller drives it, kept as plain state.
 class FakeChatWindowView final : public chat::ChatWindowView {
 public:
-    chat::ChatLog& chatLog() override { return log; }
+    chat::ChatLog& chatLog() override {
+        return memory != nullptr ? static_cast<chat::ChatLog&>(memory->adapter) : log;
+    }
     void showWindow() override;
     void showMiniaturised() override;
     [[nodiscard]] bool isMiniaturised() const override { return miniaturised; }
@@ -91,6 +121,8 @@ public:
     void deminiaturise();
 
     FakeChatLog log;
+    // When set, the window's log is the real log view.
+    std::unique_ptr<MemoryLog> memory;
     chat::ChatWindowController* owner = nullptr;
     bool visible = false;
     bool miniaturised = false;
@@ -145,6 +177,8 @@ public:
                                     std::function<void(const QImage&)> done) override;
 
     ui::RecordingAlertPresenter alerts_;
+    // New windows get the real log view on a page in memory.
+    bool memoryLogs = false;
     std::vector<FakeChatWindowView*> views;
     std::vector<FakeVoiceRecorder*> recorders;
     int playQueueCalls = 0;
