@@ -6,6 +6,7 @@
 #include "platform/web/ImageMessageURLProtocol.h"
 #include "ui/quorvane/chatlog/FetchedThumbnails.h"
 
+#include <QCoreApplication>
 #include <QWebEngineProfile>
 
 #include <map>
@@ -142,8 +143,13 @@ private:
 
 QWebEngineProfile* chatLogProfile() {
     static SwitchingFetcher fetcher;
-    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
-    web::installSchemeHandlers(*profile, &fetcher);
+    // Off the record: the log's pictures and pages stay in memory, and programs running side
+    // by side (tests) share no profile folder.
+    static QWebEngineProfile* profile = [] {
+        auto* made = new QWebEngineProfile(QCoreApplication::instance());
+        web::installSchemeHandlers(*made, &fetcher);
+        return made;
+    }();
     return profile;
 }
 

@@ -1,0 +1,210 @@
+#include "ui/quorvane/chatlog/tests/ChatLogFixture.h"
+
+#include "core/api/ApiContacts.h"
+#include "core/api/Contact.h"
+#include "platform/web/UrlSchemes.h"
+#include "ui/quorvane/chatlog/ChatLogView.h"
+#include "ui/quorvane/chatlog/ChatLogWidget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWebEnginePage>
+
+#include <functional>
+
+namespace qvtest {
+namespace {
+
+// Runs the main loop until the condition holds; false when it never does (a failure, not a
+// measurement: the limit only keeps a broken test from hanging).
+bool waitUntil(const std::function<bool()>& condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 30000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class ChatLogWebTest : public ChatLogFixture {
+protected:
+    ChatLogWebTest() : widget(*environment, nullptr) {
+        widget.resize(480, 400);
+        widget.show();
+        controller.view = &widget.chatLog();
+        widget.chatLog().setController(&controller);
+        widget.chatLog().awakeFromNib();
+        EXPECT_TRUE(waitUntil([&] { return controller.loadedCalls > 0; }));
+    }
+
+    // The script's result, waited for.
+    QVariant js(const QString& script) {
+        QVariant result;
+        bool done = false;
+        widget.page()->runJavaScript(script, [&](const QVariant& value) {
+            result = value;
+            done = true;
+        });
+        EXPECT_TRUE(waitUntil([&] { return done; })) << script.toStdString();
+        return result;
+    }
+    bool pageHas(const QString& condition) {
+        return waitUntil([&] { return js(condition).toBool(); });
+    }
+    // A real click at the middle of the first element the selector finds.
+    void click(const QString& selector) {
+        const QVariantList box =
+            js(QStringLiteral(
+                   "(function(){var r=document.querySelector('%1')"
+                   ".getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()")
+                   .arg(selector))
+                .toList();
+        ASSERT_EQ(box.size(), 2) << selector.toStdString();
+        QWidget* target = widget.focusProxy() != nullptr ? widget.focusProxy() : &widget;
+        QTest::mouseClick(
+            target, Qt::LeftButton, {},
+            QPoint(static_cast<int>(box[0].toDouble()), static_cast<int>(box[1].toDouble())));
+    }
+
+    chatlog::ChatLogWidget widget;
+};
+
+TEST_F(ChatLogWebTest, PageLoadsOnceAndTheHistoryButtonReachesTheController) {
+    EXPECT_EQ(controller.loadedCalls, 1);
+    ASSERT_TRUE(pageHas(QStringLiteral("document.querySelectorAll('[chatlogitem]').length==1")));
+    EXPECT_EQ(
+        js(QStringLiteral("document.querySelector('#oldermessages a').textContent")).toString(),
+        QString(QChar(0x25B2)));
+    EXPECT_EQ(js(QStringLiteral("location.href")).toString(),
+              QStringLiteral("quorvane-bundle://app/chatlog/ChatLogView.html"));
+    EXPECT_TRUE(pageHas(QStringLiteral("typeof qt==='object'")));
+    // The bridge is ready once the channel has answered.
+    ASSERT_TRUE(waitUntil([&] {
+        click(QStringLiteral("#oldermessages a"));
+        return !controller.downloads.empty();
+    }));
+    EXPECT_EQ(controller.downloads[0], std::make_pair(3, 0));
+}
+
+TEST_F(ChatLogWebTest, MarkupAndScriptInAMessageShowAsTextAndRunNothing) {
+    Q::Contact* ann = makeContact(7, "Ann");
+    const char* text = "<img src=x onerror=\"window.pwned=1\"><script>window.pwned=2</script>"
+                       "<b onmouseover=window.pwned=3>bold</b>";
+    widget.chatLog().addMessage(makeMessage(ann, ann, "text/plain", text));
+    ASSERT_TRUE(pageHas(QStringLiteral("document.querySelectorAll('[chatlogitem]').length==2")));
+    EXPECT_EQ(
+        js(QStringLiteral("document.querySelectorAll('.messageText')[0].textContent")).toString(),
+        QString::fromUtf8(text));
+    EXPECT_EQ(js(QStringLiteral("document.querySelectorAll('.messageText *').length")).toInt(), 0);
+    QTest::qWait(200);
+    EXPECT_EQ(js(QStringLiteral("typeof window.pwned")).toString(), QStringLiteral("undefined"));
+}
+
+TEST_F(ChatLogWebTest, ForgedRowsAndFileLinksDoNothingWhileWebLinksOpen) {
+    Q::Contact* ann = makeContact(7, "Ann");
+    widget.chatLog().addMessage(
+        makeMessage(ann, ann, "text/plain", "[Nowhere] http://web.example/x"));
+    ASSERT_TRUE(
+        pageHas(QStringLiteral("document.querySelector('[data-action=joinGroup]')!==null")));
+
+    // A link whose row number was changed in the page names no row.
+    js(QStringLiteral(
+        "document.querySelectorAll('[chatlogitem]')[1].setAttribute('chatlogitem','987654')"));
+    click(QStringLiteral("[data-action=joinGroup]"));
+    // A file link put into the page is not followed and not opened.
+    js(QStringLiteral("document.body.insertAdjacentHTML('beforeend',"
+                      "'<p><a id=\"f\" href=\"file:///etc/passwd\">file</a></p>')"));
+    click(QStringLiteral("#f"));
+    // A web link opens in the browser, which shows that clicks arrive.
+    ASSERT_TRUE(waitUntil([&] {
+        if (environment->opened.empty()) {
+            click(QStringLiteral("a[rel=external]"));
+        }
+        return !environment->opened.empty();
+    }));
+    EXPECT_EQ(environment->opened, std::vector<QUrl>{QUrl("http://web.example/x")});
+    EXPECT_TRUE(environment->joinWindows.empty());
+    EXPECT_TRUE(controller.helperJoins.empty());
+    EXPECT_EQ(js(QStringLiteral("location.href")).toString(),
+              QStringLiteral("quorvane-bundle://app/chatlog/ChatLogView.html"));
+}
+
+TEST_F(ChatLogWebTest, BridgeOffersOnlyItsSixCalls) {
+    ASSERT_TRUE(pageHas(QStringLiteral("typeof QWebChannel==='function'")));
+    // The methods the channel publishes ("name" and "name(arguments)" each), without the
+    // channel script's own helpers.
+    js(QStringLiteral(
+        "new QWebChannel(qt.webChannelTransport,function(c){var o=c.objects.ChatLogView;"
+        "window.bridgeCopy=o;window.calls=Object.keys(o).filter(function(k){"
+        "return typeof o[k]==='function'&&k.indexOf('(')<0&&['propertyUpdate','signalEmitted',"
+        "'unwrapProperties','unwrapQObject'].indexOf(k)<0;}).sort().join(',');})"));
+    ASSERT_TRUE(pageHas(QStringLiteral("typeof window.calls==='string'")));
+    // Besides the six, only QObject's deleteLater shows, which the channel refuses for an
+    // object it did not make: the bridge stays and keeps answering.
+    EXPECT_EQ(js(QStringLiteral("window.calls")).toString(),
+              QStringLiteral("deleteLater,handleAdClick,historyButtonClicked,imageHasLoaded,"
+                             "joinGroup,playVoiceMessage,previewImage"));
+    js(QStringLiteral("window.bridgeCopy.deleteLater();"
+                      "window.bridgeCopy.objectName='renamed';"));
+    ASSERT_TRUE(waitUntil([&] {
+        js(QStringLiteral("window.bridgeCopy.historyButtonClicked()"));
+        return !controller.downloads.empty();
+    }));
+    QTest::qWait(100);
+    ASSERT_TRUE(waitUntil([&] {
+        const std::size_t before = controller.downloads.size();
+        js(QStringLiteral("window.bridgeCopy.historyButtonClicked()"));
+        QTest::qWait(50);
+        return controller.downloads.size() > before;
+    }));
+}
+
+TEST_F(ChatLogWebTest, AvatarChangeIsServedUnderANewAddress) {
+    Q::Contact* ann = makeContact(7, "Ann");
+    widget.chatLog().addMessage(makeMessage(ann, ann, "text/plain", "hi"));
+    const QString loaded = QStringLiteral(
+        "(function(){var i=document.querySelector('[chatlogitem] .avatar');"
+        "return i!==null&&i.complete&&i.naturalWidth>0?i.getAttribute('src'):'';})()");
+    ASSERT_TRUE(waitUntil([&] { return !js(loaded).toString().isEmpty(); }));
+    const QString first = js(loaded).toString();
+    EXPECT_TRUE(first.startsWith(QStringLiteral("memory://")));
+
+    VX_CONTACTDATA change;
+    change.uFlags = VX_CONTACTDATA::kNickname;
+    change.szNickname = "Annie";
+    api::VX_UpdateContact(ann, &change, false);
+    ASSERT_TRUE(waitUntil([&] {
+        const QString now = js(loaded).toString();
+        return !now.isEmpty() && now != first;
+    }));
+    EXPECT_EQ(
+        js(QStringLiteral("document.querySelectorAll('.nickname')[0].textContent")).toString(),
+        QStringLiteral("Annie"));
+}
+
+} // namespace
+} // namespace qvtest
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) {
+        // Listing needs no engine (and may run without a display).
+        return RUN_ALL_TESTS();
+    }
+    // The tests' engine runs without its sandbox, as the test environment asks; set here as
+    // well, since the test runner passes only the first of the environment settings.
+    if (!qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS")
+             .contains(QStringLiteral("--no-sandbox"))) {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + QByteArrayLiteral(" --no-sandbox"));
+    }
+    // The engine reads our schemes when it starts, before the application object exists.
+    web::registerUrlSchemes();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
