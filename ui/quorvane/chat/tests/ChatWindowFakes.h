@@ -1,0 +1,186 @@
+#pragma once
+
+#include "ui/common/AlertPresenter.h"
+#include "ui/quorvane/chat/ChatLog.h"
+#include "ui/quorvane/chat/ChatLogViewAdapter.h"
+#include "ui/quorvane/chat/ChatWindowDesktop.h"
+#include "ui/quorvane/chat/ChatWindowView.h"
+#include "ui/quorvane/chat/ComposePanels.h"
+#include "ui/quorvane/chat/PushToTalk.h"
+#include "ui/quorvane/chatlog/ChatLogController.h"
+#include "ui/quorvane/chatlog/ChatLogEnvironment.h"
+#include "ui/quorvane/chatlog/ChatLogView.h"
+#include "ui/quorvane/chatlog/MemoryChatLogPage.h"
+
+#include <sys/time.h>
+
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Q {
+class Message;
+} // namespace Q
+
+namespace chattest {
+
+// A chat log kept as a list of rows: 'B' a history button, 'P' a placeholder, 'M' a message
+// appended, 'H' a downloaded history message. Its history rows follow the log view's rules.
+class FakeChatLog final : public chat::ChatLog {
+public:
+    struct Row {
+        char kind = 'M';
+        Q::Message* message = nullptr;
+    };
+
+    ~FakeChatLog() override;
+
+    void setController(chatlog::ChatLogController* controller) override {
+        controller_ = controller;
+    }
+    void load() override { ++loads; }
+    void addMessage(Q::Message* message) override;
+    void addHistoryMessage(Q::Message* message) override;
+    void addHistoryPlaceholder() override;
+    void popHistoryPlaceholder() override;
+    void removeHistoryButton() override;
+    void addHistoryScrollIndicator(int discontinuity) override;
+    void scrollToBottom() override {}
+    [[nodiscard]] timeval timestampAfterRow(int row, int* skip) const override;
+    [[nodiscard]] std::size_t itemCount() const override { return rows.size(); }
+    void windowWillClose() override;
+
+    // The rows' kinds, as "BMMPP".
+    [[nodiscard]] std::string kinds() const;
+    // The payloads of the message rows, in row order.
+    [[nodiscard]] std::vector<std::string> payloads() const;
+    [[nodiscard]] chatlog::ChatLogController* controller() const { return controller_; }
+
+    std::vector<Row> rows;
+    int loads = 0;
+    bool closed = false;
+
+private:
+    [[nodiscard]] std::size_t historyRow() const;
+    void clear();
+
+    chatlog::ChatLogController* controller_ = nullptr;
+};
+
+// The desktop of the log view: a fixed clock, nothing opened, no voice player.
+class QuietLogEnvironment final : public chatlog::ChatLogEnvironment {
+public:
+    [[nodiscard]] QDateTime now() const override;
+    [[nodiscard]] QTimeZone timeZone() const override { return QTimeZone::utc(); }
+    void openURL(const QUrl& /*url*/) override {}
+    void openJoinGroupWindow(const QString& /*groupName*/) override {}
+    [[nodiscard]] std::unique_ptr<chatlog::VoiceRx> makeVoicePlayer() override;
+    [[nodiscard]] QString thumbnailCacheFolder() override { return QString(); }
+    [[nodiscard]] QString previewFolder() override { return QString(); }
+};
+
+// The log view of the chat log parts on a page kept in memory.
+struct MemoryLog {
+    QuietLogEnvironment environment;
+    chatlog::MemoryChatLogPage page;
+    chatlog::ChatLogView view{page, environment};
+    chat::ChatLogViewAdapter adapter{view};
+
+    // The rows as the kinds of FakeChatLog ('B', 'P', 'M') and the message payloads.
+    [[nodiscard]] std::string kinds() const;
+    [[nodiscard]] std::vector<std::string> payloads() const;
+};
+
+// The window as the controller drives it, kept as plain state.
+class FakeChatWindowView final : public chat::ChatWindowView {
+public:
+    chat::ChatLog& chatLog() override {
+        return memory != nullptr ? static_cast<chat::ChatLog&>(memory->adapter) : log;
+    }
+    void showWindow() override;
+    void showMiniaturised() override;
+    [[nodiscard]] bool isMiniaturised() const override { return miniaturised; }
+    void requestUserAttention() override { ++attentionRequests; }
+    void performClose() override;
+    [[nodiscard]] const void* windowHandle() const override { return this; }
+    void setTargetDetails(const QString& newTitle, const QImage& image) override;
+    void setComposePanels(const chat::ComposePanels& newPanels) override { panels = newPanels; }
+    [[nodiscard]] QString dockBadgeLabel() const override { return badge; }
+    void setDockBadgeLabel(const QString& label) override { badge = label; }
+    [[nodiscard]] QString composerText() const override { return text; }
+    void setComposerText(const QString& newText) override { text = newText; }
+    void focusComposerAtEnd() override { ++focusRequests; }
+    bool toggleDrawer() override { return drawerOpen = !drawerOpen; }
+
+    // Takes the window out of the dock, as the user does.
+    void deminiaturise();
+
+    FakeChatLog log;
+    // When set, the window's log is the real log view.
+    std::unique_ptr<MemoryLog> memory;
+    chat::ChatWindowController* owner = nullptr;
+    bool visible = false;
+    bool miniaturised = false;
+    int showRequests = 0;
+    int attentionRequests = 0;
+    int focusRequests = 0;
+    QString title;
+    bool hasImage = false;
+    chat::ComposePanels panels;
+    QString badge;
+    QString text;
+    bool drawerOpen = false;
+};
+
+// A recorder whose frames the test delivers.
+class FakeVoiceRecorder final : public chat::VoiceTx {
+public:
+    ~FakeVoiceRecorder() override;
+    void setDelegate(chat::VoiceTxDelegate* newDelegate) override { delegate = newDelegate; }
+    void setRecording(bool on) override { recording = on; }
+    void stop() override { stopped = true; }
+
+    // Delivers one frame to the delegate.
+    void frame(const std::string& bytes);
+
+    chat::VoiceTxDelegate* delegate = nullptr;
+    bool recording = false;
+    bool stopped = false;
+    bool* destroyed = nullptr;
+};
+
+class FakeJoinHelper final : public chatlog::JoinHelper {
+public:
+    void setGroupName(const QString& name) override { groupName = name; }
+    void joinGroup() override { ++joins; }
+    QString groupName;
+    int joins = 0;
+};
+
+// The desktop of the tests: fake views, a recording alert presenter, the stand-in
+// push-to-talk over fake recorders, and pictures loaded by the test.
+class FakeDesktop final : public chat::ChatWindowDesktop {
+public:
+    std::unique_ptr<chat::ChatWindowView> makeView(chat::ChatWindowController& owner) override;
+    ui::AlertPresenter& alerts() override { return alerts_; }
+    std::unique_ptr<chat::PushToTalk> makePushToTalk(chat::PushToTalkHost& host) override;
+    std::unique_ptr<chat::VoiceTx> makeVoiceRecorder() override;
+    void playQueuedVoiceMessages() override { ++playQueueCalls; }
+    std::unique_ptr<chatlog::JoinHelper> makeJoinHelper() override;
+    Q::Message* prepareImageMessage(const QImage& image) override;
+    std::shared_ptr<void> loadImage(const QUrl& url,
+                                    std::function<void(const QImage&)> done) override;
+
+    ui::RecordingAlertPresenter alerts_;
+    // New windows get the real log view on a page in memory.
+    bool memoryLogs = false;
+    std::vector<FakeChatWindowView*> views;
+    std::vector<FakeVoiceRecorder*> recorders;
+    int playQueueCalls = 0;
+    std::vector<QUrl> loads;
+    std::function<void(const QImage&)> pendingLoad;
+};
+
+} // namespace chattest
