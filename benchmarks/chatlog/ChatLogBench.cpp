@@ -1,0 +1,266 @@
+// The chat log's page updates against one static page of the same rows, in the same web
+// engine: a log opened with 250 stored messages that then takes 10,000 live ones, timed
+// until the page shows them all, beside loading those rows as one finished HTML page.
+// Samples alternate between the two sides; each side's median counts.
+
+#include "core/api/ApiContacts.h"
+#include "core/api/ApiFunctions.h"
+#include "core/api/ApiMessages.h"
+#include "core/api/ApiServices.h"
+#include "core/api/AutoreleasePool.h"
+#include "core/api/Contact.h"
+#include "core/api/Data.h"
+#include "core/api/FunctionNames.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/web/BundleScheme.h"
+#include "platform/web/MemoryURLProtocol.h"
+#include "platform/web/UrlSchemes.h"
+#include "ui/common/DomNode.h"
+#include "ui/quorvane/chatlog/ChatLogController.h"
+#include "ui/quorvane/chatlog/ChatLogEnvironment.h"
+#include "ui/quorvane/chatlog/ChatLogSchemes.h"
+#include "ui/quorvane/chatlog/ChatLogView.h"
+#include "ui/quorvane/chatlog/ChatLogWidget.h"
+#include "ui/quorvane/chatlog/MemoryChatLogPage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kStored = 250;
+constexpr int kLive = 10000;
+constexpr int kSamples = 3;
+
+bool waitUntil(const std::function<bool()>& condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 600000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+int rowCount(QWebEnginePage& page) {
+    int count = -1;
+    bool done = false;
+    page.runJavaScript(QStringLiteral("document.querySelectorAll('[chatlogitem]').length"),
+                       [&](const QVariant& value) {
+                           count = value.toInt();
+                           done = true;
+                       });
+    waitUntil([&] { return done; });
+    return count;
+}
+
+struct Controller final : chatlog::ChatLogController, chatlog::JoinHelper {
+    void chatLogLoaded() override {
+        view->addHistoryScrollIndicator();
+        for (Q::Message* message : *stored) {
+            view->addMessage(message);
+        }
+        loaded = true;
+    }
+    void downloadMessageHistory(int, int) override {}
+    int nHistoryDownloadRow() const override { return 0; }
+    chatlog::JoinHelper& joinHelper() override { return *this; }
+    void setGroupName(const QString&) override {}
+    void joinGroup() override {}
+
+    chatlog::ChatLogView* view = nullptr;
+    const std::vector<Q::Message*>* stored = nullptr;
+    bool loaded = false;
+};
+
+// The core's objects the messages need: the user's account and two contacts.
+struct World {
+    World() {
+        platform::UserDefaults::setStandard(
+            std::make_unique<platform::UserDefaults>(folder.path() + "/quorvane.ini"));
+        service = api::VX_GetMyService();
+        for (long long id : {2LL, 3LL}) {
+            VX_CONTACTDATA record;
+            record.uFlags =
+                VX_CONTACTDATA::kContactId | VX_CONTACTDATA::kService | VX_CONTACTDATA::kNickname;
+            record.contactId = id;
+            record.hService = service;
+            record.szNickname = id == 2 ? "Ann" : "Bob";
+            contacts.push_back(api::VX_CreateContact(&record));
+        }
+        const auto make = [&](int i, int delivery) {
+            const QByteArray text = QStringLiteral("Message %1: see www.example.com :) and "
+                                                   "[Some Group], <b>not bold</b> & more")
+                                        .arg(i)
+                                        .toUtf8();
+            VX_MESSAGEDATA record;
+            record.uFlags = VX_MESSAGEDATA::kSource | VX_MESSAGEDATA::kTarget |
+                            VX_MESSAGEDATA::kType | VX_MESSAGEDATA::kData |
+                            VX_MESSAGEDATA::kComplete | VX_MESSAGEDATA::kDeliveryType |
+                            VX_MESSAGEDATA::kServerTime;
+            record.hSource = contacts[static_cast<std::size_t>(i % 2)];
+            record.hTarget = contacts[0];
+            record.szType = "text/plain";
+            record.pData = text.constData();
+            record.cbData = static_cast<std::uint64_t>(text.size());
+            record.isComplete = true;
+            record.deliveryType = delivery;
+            record.tvServerTime.tv_sec = 1700000000 + i;
+            return api::VX_CreateMessage(&record);
+        };
+        for (int i = 0; i < kStored; ++i) {
+            stored.push_back(make(i, 1));
+        }
+        for (int i = 0; i < kLive; ++i) {
+            live.push_back(make(kStored + i, 1));
+        }
+    }
+    ~World() {
+        for (auto* list : {&stored, &live}) {
+            for (Q::Message* message : *list) {
+                api::VX_ReleaseMessage(message);
+            }
+        }
+        for (Q::Contact* contact : contacts) {
+            api::VX_ReleaseContact(contact);
+        }
+        api::VX_ReleaseService(service);
+        vexilon::Data::DestroyInstance();
+        Q::AutoreleasePool::DestroyInstance();
+        platform::UserDefaults::setStandard(nullptr);
+    }
+
+    struct Folder {
+        QTemporaryDir dir;
+        std::string path() const { return dir.path().toStdString(); }
+    } folder;
+    ServiceHandle* service = nullptr;
+    std::vector<Q::Contact*> contacts;
+    std::vector<Q::Message*> stored;
+    std::vector<Q::Message*> live;
+};
+
+// Opens a log, lets the window put in the stored messages, appends the live ones and waits
+// until the page shows every row.
+double appendSample(const World& world) {
+    QElapsedTimer clock;
+    clock.start();
+    chatlog::ChatLogWidget widget;
+    widget.resize(600, 800);
+    Controller controller;
+    controller.view = &widget.chatLog();
+    controller.stored = &world.stored;
+    widget.chatLog().setController(&controller);
+    widget.chatLog().awakeFromNib();
+    waitUntil([&] { return controller.loaded; });
+    for (Q::Message* message : world.live) {
+        widget.chatLog().addMessage(message);
+    }
+    const int rows = 1 + kStored + kLive;
+    waitUntil([&] { return rowCount(*widget.page()) == rows; });
+    return clock.elapsed() / 1000.0;
+}
+
+// The same rows as one finished page, made beforehand by a log kept in memory.
+QByteArray staticPage(const World& world) {
+    chatlog::MemoryChatLogPage page;
+    chatlog::ChatLogView view(page, chatlog::SystemChatLogEnvironment::shared());
+    Controller controller;
+    controller.view = &view;
+    controller.stored = &world.stored;
+    view.setController(&controller);
+    view.awakeFromNib();
+    page.finishLoading();
+    for (Q::Message* message : world.live) {
+        view.addMessage(message);
+    }
+    QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                                  "<link rel=\"stylesheet\" href=\"") +
+                   web::bundleURL(QStringLiteral("chatlog/theme_messages.css")) +
+                   QStringLiteral("\"></head><body class=\"mac chat\">");
+    for (std::size_t i = 0; i < page.rowCount(); ++i) {
+        html += page.row(i).outerHTML();
+    }
+    html += QStringLiteral("</body></html>");
+    return html.toUtf8();
+}
+
+double staticSample(const QString& url) {
+    QElapsedTimer clock;
+    clock.start();
+    QWebEngineView view;
+    QWebEnginePage page(chatlog::chatLogProfile());
+    view.setPage(&page);
+    view.resize(600, 800);
+    bool loaded = false;
+    QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
+    page.load(QUrl(url));
+    waitUntil([&] { return loaded; });
+    const int rows = 1 + kStored + kLive;
+    waitUntil([&] { return rowCount(page) == rows; });
+    const double seconds = clock.elapsed() / 1000.0;
+    view.setPage(nullptr);
+    return seconds;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (!qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS")
+             .contains(QStringLiteral("--no-sandbox"))) {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + QByteArrayLiteral(" --no-sandbox"));
+    }
+    web::registerUrlSchemes();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+
+    double ratio = 0;
+    {
+        World world;
+        const QByteArray html = staticPage(world);
+        const web::MemoryBuffers::Registration page =
+            web::MemoryBuffers::add(html, QByteArrayLiteral("text/html"));
+        std::vector<double> appendTimes;
+        std::vector<double> staticTimes;
+        for (int i = 0; i < kSamples; ++i) {
+            // Alternate which goes first, so that neither always finds the engine warm.
+            if (i % 2 == 0) {
+                appendTimes.push_back(appendSample(world));
+                staticTimes.push_back(staticSample(page.url()));
+            } else {
+                staticTimes.push_back(staticSample(page.url()));
+                appendTimes.push_back(appendSample(world));
+            }
+        }
+        const double appendSeconds = median(appendTimes);
+        const double staticSeconds = median(staticTimes);
+        std::printf("chat log, %d stored + %d live rows: %8.3f s\n", kStored, kLive, appendSeconds);
+        std::printf("static page of the same rows (%lld bytes): %8.3f s\n",
+                    static_cast<long long>(html.size()), staticSeconds);
+        ratio = appendSeconds > 0 ? staticSeconds / appendSeconds : 0.0;
+    }
+    // Speed of the live log as a share of the static page's.
+    std::printf("ratio chatlog_append_vs_static = %.4f (goal >= 0)\n", ratio);
+    return 0;
+}
