@@ -1,10 +1,14 @@
-// Writing a long conversation and reading its newest page: the conversation store (a
-// ConversationWriter per message, a ConversationReader for the page) against the same rows
-// written and read by plain prepared SQLite statements, each in its own file of one
-// scratch folder. The store's writes also keep the conversation's unread count, as they do
-// in the client. After the usual table the program prints the time ratios.
+// The conversation history against plain prepared SQLite statements writing the same rows,
+// each in its own file in one folder of the temporary folder (on the disk, where the user's
+// history is), side by side in alternating samples:
+//   - 10,000 received messages stored one at a time (each commits on its own), against one
+//     prepared INSERT per row in a write-ahead-log file with "synchronous" NORMAL;
+//   - the same messages arriving in bursts of 100 (one receive each, one transaction), against
+//     the plain INSERTs in transactions of 100;
+//   - the newest 250 rows read back.
+// The store's writes also keep the conversation's unread count, as they do in the client.
 
-#include "benchmarks/common/Ratios.h"
+#include "benchmarks/common/Compare.h"
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
 #include "core/api/Contact.h"
@@ -18,7 +22,6 @@
 #include "core/quorvane/TimeBlob.h"
 #include "platform/foundation/UserDefaults.h"
 
-#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -31,7 +34,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMessages = 100000;
+constexpr int kMessages = 10000;
+constexpr int kBurst = 100;
 constexpr int kPage = 250;
 constexpr std::int64_t kContactId = 7;
 constexpr std::int64_t kFirstSecond = 1700000000;
@@ -67,12 +71,8 @@ timeval localTime(int n) {
 class Scene {
 public:
     Scene() {
-        // Files in memory where the machine offers it: the disk's flushes would hide what
-        // the two ways of writing cost.
-        const fs::path base = fs::is_directory("/dev/shm") && access("/dev/shm", W_OK) == 0
-                                  ? fs::path("/dev/shm")
-                                  : fs::temp_directory_path();
-        std::string pattern = (base / "qv-bench-conversations-XXXXXX").string();
+        std::string pattern =
+            (fs::temp_directory_path() / "qv-bench-conversations-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             std::perror("mkdtemp");
             std::exit(1);
@@ -112,18 +112,19 @@ public:
     [[nodiscard]] std::string PlainPath() const { return (folder_ / "plain.db3").string(); }
     [[nodiscard]] const fs::path& Folder() const { return folder_; }
 
-    // The messages as the protocol client hands them to the store, made before timing.
-    [[nodiscard]] std::vector<Q::Message*> Messages() const {
+    // The messages as the protocol client hands them to the store (received, or sent by the
+    // user), made before timing.
+    [[nodiscard]] std::vector<Q::Message*> Messages(bool received) const {
         std::vector<Q::Message*> messages;
         messages.reserve(kMessages);
         for (int n = 0; n < kMessages; ++n) {
             auto* message = new Q::Message();
-            message->setSender(partner_);
-            message->setTarget(me_);
+            message->setSender(received ? partner_ : me_);
+            message->setTarget(received ? me_ : partner_);
             message->type = "text/plain";
             message->payload = payload(n);
             message->isComplete = true;
-            message->deliveryType = 1;
+            message->deliveryType = received ? 1 : 0;
             const timeval local = localTime(n);
             message->localTime.Set(local.tv_sec, static_cast<std::int32_t>(local.tv_usec));
             message->serverTime.Set(local.tv_sec - 1, 0);
@@ -131,9 +132,6 @@ public:
         }
         return messages;
     }
-
-    bool storeWritten = false;
-    bool plainWritten = false;
 
 private:
     Q::Contact* newContact(std::int64_t id) const {
@@ -156,39 +154,55 @@ private:
 
 Scene* scene = nullptr;
 
-void writeStore() {
+void removeDatabase(const fs::path& path) {
     std::error_code ignored;
-    ConversationStore::DestroyInstance();
-    ConversationDatabase::DestroyInstance();
-    fs::remove(scene->Folder() / ConversationDatabase::kFileName, ignored);
-    std::vector<Q::Message*> messages = scene->Messages();
-    ConversationStore* const store = ConversationStore::Instance();
-    for (Q::Message* message : messages) {
-        store->WriteMessage(message);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        fs::remove(path.string() + suffix, ignored);
     }
-    for (Q::Message* message : messages) {
-        message->release();
-    }
-    scene->storeWritten = true;
 }
 
-// The same rows by hand: one prepared INSERT, the same six values bound per row.
-bool writePlain(benchmark::State* state) {
-    std::error_code ignored;
-    fs::remove(scene->PlainPath(), ignored);
+// The store from an empty file: the messages one at a time, or in bursts as one receive each
+// delivers them.
+void writeStore(const std::vector<Q::Message*>& messages, int burst) {
+    ConversationStore::DestroyInstance();
+    ConversationDatabase::DestroyInstance();
+    removeDatabase(scene->Folder() / ConversationDatabase::kFileName);
+    ConversationStore* const store = ConversationStore::Instance();
+    for (std::size_t n = 0; n < messages.size(); ++n) {
+        if (burst > 1 && n % std::size_t(burst) == 0) {
+            ConversationDatabase::BeginBatchScope();
+        }
+        store->WriteMessage(messages[n]);
+        if (burst > 1 && (n + 1) % std::size_t(burst) == 0) {
+            ConversationDatabase::EndBatchScope();
+        }
+    }
+}
+
+// The same rows by hand: one prepared INSERT, the same six values bound per row, in a file
+// written ahead with "synchronous" NORMAL; each row on its own, or in transactions of `burst`.
+bool writePlain(int burst) {
+    removeDatabase(scene->PlainPath());
     sqlite3* db = nullptr;
     if (sqlite3_open(scene->PlainPath().c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }
-    if (state != nullptr) {
-        state->ResumeTiming();
-    }
     sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* begin = nullptr;
+    sqlite3_stmt* commit = nullptr;
     sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr);
+    sqlite3_prepare_v2(db, "BEGIN", -1, &begin, nullptr);
+    sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
     bool ok = true;
     for (int n = 0; n < kMessages && ok; ++n) {
+        if (burst > 1 && n % burst == 0) {
+            sqlite3_step(begin);
+            sqlite3_reset(begin);
+        }
         const std::string text = payload(n);
         const timeval local = localTime(n);
         timeval server = local;
@@ -204,166 +218,126 @@ bool writePlain(benchmark::State* state) {
         sqlite3_bind_int64(insert, 6, 0);
         ok = sqlite3_step(insert) == SQLITE_DONE;
         sqlite3_reset(insert);
+        if (burst > 1 && (n + 1) % burst == 0) {
+            ok = ok && sqlite3_step(commit) == SQLITE_DONE;
+            sqlite3_reset(commit);
+        }
     }
     sqlite3_finalize(insert);
-    if (state != nullptr) {
-        state->PauseTiming();
-    }
+    sqlite3_finalize(begin);
+    sqlite3_finalize(commit);
     sqlite3_close(db);
-    scene->plainWritten = ok;
     return ok;
 }
 
-void storeWrite(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::error_code ignored;
-        ConversationStore::DestroyInstance();
-        ConversationDatabase::DestroyInstance();
-        fs::remove(scene->Folder() / ConversationDatabase::kFileName, ignored);
-        std::vector<Q::Message*> messages = scene->Messages();
-        ConversationStore* const store = ConversationStore::Instance();
-        state.ResumeTiming();
-        for (Q::Message* message : messages) {
-            store->WriteMessage(message);
-        }
-        state.PauseTiming();
-        for (Q::Message* message : messages) {
-            message->release();
-        }
-        state.ResumeTiming();
-    }
-    scene->storeWritten = true;
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * kMessages);
-}
-
-void plainWrite(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!writePlain(&state)) {
-            state.SkipWithError("plain SQLite write failed");
-        }
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * kMessages);
-}
-
-void storeRead(benchmark::State& state) {
-    if (!scene->storeWritten) {
-        writeStore();
-    }
-    int read = 0;
-    for (auto _ : state) {
-        ConversationReader reader(scene->Partner());
-        read = 0;
-        while (read < kPage) {
-            Q::Message* const message = reader.Next(true);
-            if (message == nullptr) {
-                break;
+void compareWrites(const std::vector<Q::Message*>& messages, const char* name, int burst,
+                   double goal) {
+    bool plainOk = true;
+    const qvbench::Result result = qvbench::Compare(
+        [&](std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) {
+                writeStore(messages, burst);
             }
-            benchmark::DoNotOptimize(message->payload.data());
-            message->release();
-            ++read;
-        }
+        },
+        [&](std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) {
+                plainOk = writePlain(burst) && plainOk;
+            }
+        },
+        qvbench::Options{.samples = 5, .sampleSeconds = 0, .fixedIterations = 1});
+    if (!plainOk) {
+        std::printf("%s: the plain SQLite writes failed\n", name);
+        return;
     }
-    if (read != kPage) {
-        state.SkipWithError("the store gave fewer rows than a page");
-    }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * kPage);
+    qvbench::PrintRatio(name, result, goal, "per 10,000 messages");
 }
 
-// The same page by hand: one SELECT, the columns copied out as the store does.
-void plainRead(benchmark::State& state) {
-    if (!scene->plainWritten && !writePlain(nullptr)) {
-        state.SkipWithError("plain SQLite write failed");
+// The newest page as the chat window reads it, against one SELECT with the columns copied out
+// as the store does.
+void compareReads(const std::vector<Q::Message*>& messages) {
+    writeStore(messages, 1);
+    if (!writePlain(1)) {
+        std::printf("read: the plain SQLite writes failed\n");
         return;
     }
     sqlite3* db = nullptr;
     if (sqlite3_open(scene->PlainPath().c_str(), &db) != SQLITE_OK) {
-        state.SkipWithError("plain SQLite open failed");
         sqlite3_close(db);
         return;
     }
-    int read = 0;
-    for (auto _ : state) {
-        sqlite3_stmt* select = nullptr;
-        sqlite3_prepare_v2(db, kSelect, -1, &select, nullptr);
-        read = 0;
-        while (read < kPage && sqlite3_step(select) == SQLITE_ROW) {
-            const void* const data = sqlite3_column_blob(select, 4);
-            std::string copy(static_cast<const char*>(data),
-                             std::size_t(sqlite3_column_bytes(select, 4)));
-            std::string type(reinterpret_cast<const char*>(sqlite3_column_text(select, 3)));
-            const timeval server =
-                DecodeTimeBlob({static_cast<const std::uint8_t*>(sqlite3_column_blob(select, 1)),
-                                std::size_t(sqlite3_column_bytes(select, 1))});
-            benchmark::DoNotOptimize(copy.data());
-            benchmark::DoNotOptimize(type.data());
-            benchmark::DoNotOptimize(server);
-            ++read;
-        }
-        sqlite3_finalize(select);
-    }
+    int storeRead = 0;
+    int plainRead = 0;
+    const qvbench::Result result = qvbench::Compare(
+        [&](std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) {
+                ConversationReader reader(scene->Partner());
+                storeRead = 0;
+                while (storeRead < kPage) {
+                    Q::Message* const message = reader.Next(true);
+                    if (message == nullptr) {
+                        break;
+                    }
+                    qvbench::Keep(message->payload.data());
+                    message->release();
+                    ++storeRead;
+                }
+            }
+        },
+        [&](std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) {
+                sqlite3_stmt* select = nullptr;
+                sqlite3_prepare_v2(db, kSelect, -1, &select, nullptr);
+                plainRead = 0;
+                while (plainRead < kPage && sqlite3_step(select) == SQLITE_ROW) {
+                    const void* const data = sqlite3_column_blob(select, 4);
+                    std::string copy(static_cast<const char*>(data),
+                                     std::size_t(sqlite3_column_bytes(select, 4)));
+                    std::string type(reinterpret_cast<const char*>(sqlite3_column_text(select, 3)));
+                    const timeval server = DecodeTimeBlob(
+                        {static_cast<const std::uint8_t*>(sqlite3_column_blob(select, 1)),
+                         std::size_t(sqlite3_column_bytes(select, 1))});
+                    qvbench::Keep(copy.data());
+                    qvbench::Keep(type.data());
+                    qvbench::Keep(server.tv_sec);
+                    ++plainRead;
+                }
+                sqlite3_finalize(select);
+            }
+        });
     sqlite3_close(db);
-    if (read != kPage) {
-        state.SkipWithError("plain SQLite gave fewer rows than a page");
+    if (storeRead != kPage || plainRead != kPage) {
+        std::printf("read: fewer rows than a page (store %d, plain %d)\n", storeRead, plainRead);
+        return;
     }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * kPage);
+    // No goal is set for reading; the line shows where it stands.
+    std::printf("read the newest %d rows: ours %.1f us, plain %.1f us (speed ratio %.2f)\n", kPage,
+                result.oursSeconds * 1e6, result.theirsSeconds * 1e6, result.ratio());
 }
-
-struct Comparison {
-    const char* what;
-    const char* store;
-    const char* plain;
-};
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string write = "Write100000/";
-    const std::string read = "ReadNewest250/";
-    const Comparison comparisons[] = {
-        {"write 100,000 messages", "Write100000/store", "Write100000/plain"},
-        {"read the newest 250", "ReadNewest250/store", "ReadNewest250/plain"},
-    };
-    // Writing takes seconds: once is enough, and real time is what counts.
-    benchmark::RegisterBenchmark((write + "store").c_str(), storeWrite)
-        ->Iterations(1)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((write + "plain").c_str(), plainWrite)
-        ->Iterations(1)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((read + "store").c_str(), storeRead)
-        ->UseRealTime()
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((read + "plain").c_str(), plainRead)
-        ->UseRealTime()
-        ->Unit(benchmark::kMicrosecond);
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
+    qvbench::ParseArguments(argc, argv);
     scene = new Scene();
-    qvbench::RatioReporter reporter(qvbench::RatioReporter::Key::FunctionName);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const std::vector<Q::Message*> sent = scene->Messages(false);
+    const std::vector<Q::Message*> received = scene->Messages(true);
+    std::printf("The conversation history against plain prepared SQLite, %d messages in %s\n",
+                kMessages, scene->Folder().c_str());
+    // The user's messages are stored one at a time, as they are sent.
+    compareWrites(sent, "history_write_sent_one_at_a_time", 1, 0.9);
+    // Received messages come in bursts, one receive's worth in one transaction.
+    compareWrites(received, "history_write_received_bursts_of_100", kBurst, 0.9);
+    // A message received on its own also counts it unread: two pages per commit where the
+    // plain INSERT writes one. No goal is set for it; the line shows where it stands.
+    compareWrites(received, "history_write_received_one_at_a_time", 1, 0.0);
+    compareReads(received);
+    for (Q::Message* message : sent) {
+        message->release();
+    }
+    for (Q::Message* message : received) {
+        message->release();
+    }
     delete scene;
     scene = nullptr;
-
-    std::printf("\nThe conversation store against plain prepared SQLite (real time; ratio = "
-                "store / plain, above 1 means the store is slower)\n");
-    for (const Comparison& c : comparisons) {
-        const auto times = reporter.ratio(c.store, c.plain);
-        std::printf("  %-24s ", c.what);
-        if (!times) {
-            std::printf("not measured\n");
-            continue;
-        }
-        std::printf("store %12.3f ms   plain %12.3f ms   ratio %5.2f\n", times->first * 1e3,
-                    times->second * 1e3, times->value());
-    }
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "core/connection/ServerList.h"
 #include "core/libcommon/Md5.h"
 #include "core/libcommon/StringUtils.h"
+#include "core/quorvane/ConversationDatabase.h"
 #include "support/logging/VxLog.h"
 
 #include <algorithm>
@@ -53,6 +54,10 @@ VexilonClient::VexilonClient()
       awaitingContacts_(std::make_unique<AwaitingContactRequests>(service_)) {
     // Supplies the client nonce of the Salsa20 login.
     std::srand(static_cast<unsigned>(fwk::Time().Seconds()));
+    // The messages of one receive are stored in one transaction, committed before anything
+    // (an acknowledgement among it) is sent.
+    SetReceiveBatch({&ConversationDatabase::BeginBatchScope, &ConversationDatabase::EndBatchScope,
+                     &ConversationDatabase::CommitBatch});
 
     if (HasStoredCredentials()) {
         LoadStoredCredentials();

@@ -14,16 +14,28 @@ namespace {
 
 using Line = fwk::ReceiveBuffer::Line;
 
-// Copies whatever is still borrowed from the socket's bytes before the receive returns.
-class KeepOnReturn {
+// For one receive: opens the client's batch, and on the way out closes it and copies
+// whatever is still borrowed from the socket's bytes before the receive returns.
+class ReceiveScope {
 public:
-    explicit KeepOnReturn(fwk::ReceiveBuffer& input) : input_(input) {}
-    ~KeepOnReturn() { input_.Keep(); }
-    KeepOnReturn(const KeepOnReturn&) = delete;
-    KeepOnReturn& operator=(const KeepOnReturn&) = delete;
+    ReceiveScope(fwk::ReceiveBuffer& input, VexilonConnection::ReceiveBatch batch)
+        : input_(input), batch_(batch) {
+        if (batch_.open != nullptr) {
+            batch_.open();
+        }
+    }
+    ~ReceiveScope() {
+        input_.Keep();
+        if (batch_.close != nullptr) {
+            batch_.close();
+        }
+    }
+    ReceiveScope(const ReceiveScope&) = delete;
+    ReceiveScope& operator=(const ReceiveScope&) = delete;
 
 private:
     fwk::ReceiveBuffer& input_;
+    VexilonConnection::ReceiveBatch batch_;
 };
 
 // The value's end: before its first carriage return (a line feed cannot occur in a line).
@@ -43,6 +55,9 @@ VexilonConnection::VexilonConnection(PacketWriter::MessageIdSource nextMessageId
 }
 
 bool VexilonConnection::SendPacket(fwk::VexilonPacket& packet, Salsa20Context* cipher) {
+    if (batch_.commit != nullptr) {
+        batch_.commit();
+    }
     writer_.Write(packet, cipher, output);
     return FlushOutput();
 }
@@ -59,7 +74,7 @@ void VexilonConnection::OnClosed() {
 }
 
 void VexilonConnection::OnDataReceived() {
-    const KeepOnReturn keep(input);
+    const ReceiveScope scope(input, batch_);
     if (failed_) {
         // Closing: whatever still arrives is not read.
         input.Clear();

@@ -52,6 +52,17 @@ public:
 
     [[nodiscard]] const ChunkReassembler& Reassembler() const { return partial_; }
 
+    // What the client keeps in step with the stream (the history writes of the messages that
+    // a receive delivers): opened before the packets of one receive are handled, closed after
+    // them, and committed before any packet is sent, so that nothing is acknowledged before it
+    // is stored. Any of the three may be null.
+    struct ReceiveBatch {
+        void (*open)() = nullptr;
+        void (*close)() = nullptr;
+        void (*commit)() = nullptr;
+    };
+    void SetReceiveBatch(ReceiveBatch batch) { batch_ = batch; }
+
 protected:
     enum ReadState : std::uint32_t {
         kReadingCommand = 0,
@@ -75,6 +86,7 @@ private:
     fwk::VexilonPacket current_;
     ChunkReassembler partial_;
     PacketWriter writer_;
+    ReceiveBatch batch_;
     std::int32_t bodyLength_ = 0;
     std::size_t headerBytes_ = 0;
     std::size_t headerLines_ = 0;

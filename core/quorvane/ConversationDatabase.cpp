@@ -20,6 +20,9 @@ constexpr const char* kCreateConversations = "CREATE TABLE IF NOT EXISTS `conver
                                              "unread_count Integer NOT NULL\n"
                                              ")";
 
+constexpr const char* kWriteAhead = "PRAGMA journal_mode=WAL";
+constexpr const char* kSynchronous = "PRAGMA synchronous=NORMAL";
+
 std::string& folderOverride() {
     static std::string folder;
     return folder;
@@ -76,7 +79,15 @@ int ConversationDatabase::Open() {
             VX_LOG(logging::kLogError,
                    "The conversation history %s can only be read; new messages are not stored",
                    path_.c_str());
+            return SQLITE_OK;
         }
+        // Both are settings of the connection (the mode is also kept in the file); a file
+        // that refuses them is still written, in its own journal mode.
+        if (connection_.Execute(kWriteAhead) != SQLITE_OK) {
+            VX_LOG(logging::kLogWarning, "The conversation history %s keeps its journal mode: %s",
+                   path_.c_str(), connection_.ErrorMessage().c_str());
+        }
+        connection_.Execute(kSynchronous);
         return SQLITE_OK;
     }
     VX_LOG(logging::kLogError,
@@ -99,5 +110,56 @@ void ConversationDatabase::Reset() {
 }
 
 void ConversationDatabase::Close() {
+    CommitOpenBatch();
     connection_.Close();
+    batchGeneration_ = 0;
+}
+
+void ConversationDatabase::BeginBatchScope() {
+    ++batchDepth_;
+}
+
+void ConversationDatabase::EndBatchScope() {
+    if (batchDepth_ > 0 && --batchDepth_ == 0) {
+        CommitBatch();
+    }
+}
+
+void ConversationDatabase::CommitBatch() {
+    if (HasInstance()) {
+        Instance()->CommitOpenBatch();
+    }
+}
+
+void ConversationDatabase::JoinBatch() {
+    if (batchDepth_ == 0 || !connection_.IsOpen()) {
+        return;
+    }
+    if (batchGeneration_ == connection_.Generation() && connection_.InTransaction()) {
+        return;
+    }
+    batchGeneration_ = 0;
+    if (connection_.InTransaction()) {
+        return; // someone else's transaction: the write joins that one
+    }
+    if (connection_.Begin() == SQLITE_OK) {
+        batchGeneration_ = connection_.Generation();
+    }
+}
+
+void ConversationDatabase::CommitOpenBatch() {
+    if (batchGeneration_ == 0) {
+        return;
+    }
+    const bool ours = batchGeneration_ == connection_.Generation() && connection_.InTransaction();
+    batchGeneration_ = 0;
+    if (!ours) {
+        return; // the file was closed or replaced, and its transaction with it
+    }
+    if (connection_.Commit() != SQLITE_OK) {
+        VX_LOG(logging::kLogError, "The conversation history could not commit its batch: %s",
+               connection_.ErrorMessage().c_str());
+        connection_.Rollback();
+        ForgetRows();
+    }
 }

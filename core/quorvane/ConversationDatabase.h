@@ -3,10 +3,14 @@
 #include "core/libcommon/Singleton.h"
 #include "core/quorvane/SqlConnection.h"
 
+#include <cstdint>
 #include <string>
 
 // The file "conversations.db3" that keeps the history of every conversation, and the one
-// connection to it. Made and opened on first use and kept for the life of the process.
+// connection to it. Made and opened on first use and kept for the life of the process. The
+// file is written ahead ("journal_mode" WAL) and synchronised to disk at checkpoints only
+// ("synchronous" NORMAL): a commit is one append to the log, and a committed message survives
+// the process being killed at any moment (a power cut may cost the last commits).
 //
 // A file that cannot be opened or is not a database (corrupt, unreadable, a folder in its
 // place) is logged as an error and left untouched: the connection stays closed, so every
@@ -44,10 +48,40 @@ public:
     // Finalises every statement and closes the connection.
     void Close();
 
+    // Batches: messages that arrive together are written in one transaction. A batch scope
+    // opens before the packets of one receive are handled and closes after them; the writes
+    // made inside it join one transaction, begun by the first of them and committed when the
+    // outermost scope closes, or earlier by CommitBatch, which the client calls before it sends
+    // anything: the server never hears an acknowledgement of a message that is not stored.
+    // Outside a scope every write commits on its own. The three act on the database only when
+    // it exists, so the client may call them whether or not the history is in use.
+    static void BeginBatchScope();
+    static void EndBatchScope();
+    static void CommitBatch();
+
+    // Called by every write before it runs: inside a batch scope, begins the batch's
+    // transaction unless it is under way.
+    void JoinBatch();
+
+    // Changes whenever rows may have gone without their writer knowing: the file closed,
+    // opened or replaced, a conversation deleted, a transaction rolled back. Writers that
+    // remember what is in the file remember it for one epoch.
+    [[nodiscard]] std::uint64_t Epoch() const { return epoch_ + connection_.Generation(); }
+    void ForgetRows() { ++epoch_; }
+
 private:
     friend class fwk::Singleton<ConversationDatabase>;
     ConversationDatabase();
 
+    // Commits the batch's transaction, if one is under way on the open file.
+    void CommitOpenBatch();
+
     std::string path_;
     sql::Connection connection_;
+    // The connection's generation when the batch's transaction began; 0: none under way.
+    std::uint64_t batchGeneration_ = 0;
+    std::uint64_t epoch_ = 0;
+
+    // Open batch scopes; kept apart from the instance, which may be made inside a scope.
+    static inline int batchDepth_ = 0;
 };

@@ -150,6 +150,7 @@ void ConversationStore::MarkRead(Q::Contactable* partner) {
 
 void ConversationStore::MarkSessionBreaks() {
     QV_ASSERT_MAIN_THREAD();
+    ConversationDatabase::Instance()->JoinBatch();
     sql::Connection& db = connection();
     std::vector<ConversationName> names;
     {
@@ -224,6 +225,9 @@ void ConversationStore::DeleteConversation(Q::Contactable* partner) {
     if (!name) {
         return;
     }
+    ConversationDatabase::Instance()->JoinBatch();
+    // A writer still held elsewhere must not take the row for granted any more.
+    ConversationDatabase::Instance()->ForgetRows();
     sql::Connection& db = connection();
     db.Execute(name->Substitute(kDropTable).c_str());
     sql::Statement remove = db.Prepare(kDeleteConversation);

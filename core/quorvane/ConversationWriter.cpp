@@ -97,8 +97,9 @@ void ConversationWriter::WriteMessage(Q::Message* message) {
     VX_MESSAGEDATA data{};
     api::VX_GetMessageInfo(message, &data);
     Prepare();
+    ConversationDatabase::Instance()->JoinBatch();
     // The row and its unread count go in together: one write of the file, not two, and no
-    // row without its count.
+    // row without its count (inside a batch, both join the batch's transaction).
     sql::Transaction transaction(connection());
 
     if (data.deliveryType == 0) {
@@ -126,6 +127,7 @@ void ConversationWriter::WriteMessage(Q::Message* message) {
     if (transaction.Commit() != SQLITE_OK) {
         VX_LOG(logging::kLogError, "prepared_write_stmt fail: %s",
                connection().ErrorMessage().c_str());
+        ConversationDatabase::Instance()->ForgetRows(); // the guard rolls it back
     }
 }
 
@@ -134,12 +136,19 @@ void ConversationWriter::UnreadCountAdd(int n) {
     if (!name_) {
         return;
     }
+    ConversationDatabase* const database = ConversationDatabase::Instance();
+    // Sending keeps the row of a conversation that has one as it is: no write at all.
+    if (n == 0 && rowKnownIn_ != 0 && rowKnownIn_ == database->Epoch()) {
+        return;
+    }
     Prepare();
+    database->JoinBatch();
     const std::string& id = name_->Text();
     addUnread_.BindInt64(1, n);
     addUnread_.BindText(2, id);
     if (addUnread_.Step() == SQLITE_DONE && connection().Changes() > 0) {
         addUnread_.Reset();
+        rowKnownIn_ = database->Epoch();
         return;
     }
     insertConversation_.BindText(1, id);
@@ -147,6 +156,9 @@ void ConversationWriter::UnreadCountAdd(int n) {
     if (insertConversation_.Step() != SQLITE_DONE) {
         VX_LOG(logging::kLogError, "prepared_toc_insert_stmt fail: %s",
                connection().ErrorMessage().c_str());
+        rowKnownIn_ = 0;
+    } else {
+        rowKnownIn_ = database->Epoch();
     }
     addUnread_.Reset();
     insertConversation_.Reset();
@@ -157,6 +169,7 @@ void ConversationWriter::ResetUnreadCount() {
     if (!name_) {
         return;
     }
+    ConversationDatabase::Instance()->JoinBatch();
     sql::Statement reset = connection().Prepare(kResetUnread);
     reset.BindText(1, name_->Text());
     reset.Step();
@@ -167,6 +180,7 @@ void ConversationWriter::AddDiscontinuity(int n) {
     if (!name_) {
         return;
     }
+    ConversationDatabase::Instance()->JoinBatch();
     sql::Connection& db = connection();
     std::int64_t rowId = 0;
     {

@@ -62,4 +62,7 @@ private:
     sql::Statement insertMessage_;
     sql::Statement insertConversation_;
     sql::Statement addUnread_;
+    // The database's epoch in which this conversation's row of `conversations` was last seen
+    // to exist; 0: not known. Adding 0 to a count that exists changes nothing and is skipped.
+    std::uint64_t rowKnownIn_ = 0;
 };

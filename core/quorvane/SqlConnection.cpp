@@ -1,7 +1,5 @@
 #include "core/quorvane/SqlConnection.h"
 
-#include "core/quorvane/SqlStatement.h"
-
 #include <sqlite3.h>
 
 #include <climits>
@@ -67,6 +65,37 @@ Statement Connection::Prepare(std::string_view text) {
         return {};
     }
     return Statement(this, stmt);
+}
+
+int Connection::RunControl(Statement& statement, const char* text) {
+    if (db_ == nullptr) {
+        return SQLITE_MISUSE;
+    }
+    if (!statement.IsPrepared()) {
+        statement = Prepare(text);
+        if (!statement.IsPrepared()) {
+            return sqlite3_errcode(db_);
+        }
+    }
+    const int result = statement.Step();
+    statement.Reset();
+    return result == SQLITE_DONE ? SQLITE_OK : result;
+}
+
+int Connection::Begin() {
+    return RunControl(begin_, "BEGIN");
+}
+
+int Connection::Commit() {
+    return RunControl(commit_, "COMMIT");
+}
+
+int Connection::Rollback() {
+    return RunControl(rollback_, "ROLLBACK");
+}
+
+bool Connection::InTransaction() const {
+    return db_ != nullptr && sqlite3_get_autocommit(db_) == 0;
 }
 
 int Connection::Changes() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/quorvane/SqlStatement.h"
+
 #include <cstdint>
 #include <set>
 #include <string>
@@ -8,8 +10,6 @@
 struct sqlite3;
 
 namespace sql {
-
-class Statement;
 
 // One SQLite connection. Statements prepared on it register here, so that closing the
 // connection finalises every one of them first: a statement can never outlive its
@@ -49,6 +49,14 @@ public:
     // does not compile or the connection is closed; ErrorMessage() then tells why.
     [[nodiscard]] Statement Prepare(std::string_view text);
 
+    // Transaction control through statements prepared once per opened file. Each returns
+    // SQLite's result code; SQLITE_MISUSE when the connection is closed.
+    int Begin();
+    int Commit();
+    int Rollback();
+    // Whether a transaction is under way.
+    [[nodiscard]] bool InTransaction() const;
+
     // Rows changed by the last completed INSERT, UPDATE or DELETE.
     [[nodiscard]] int Changes() const;
 
@@ -59,12 +67,18 @@ private:
     friend class Statement;
     void Register(Statement* statement) { statements_.insert(statement); }
     void Unregister(Statement* statement) { statements_.erase(statement); }
+    // Runs one of the transaction statements, preparing it on first use.
+    int RunControl(Statement& statement, const char* text);
 
     sqlite3* db_ = nullptr;
     std::uint64_t generation_ = 0;
     // Why the last open failed, while closed.
     std::string openError_ = "not open";
     std::set<Statement*> statements_;
+    // Finalised with the others when the connection closes, prepared again when next used.
+    Statement begin_;
+    Statement commit_;
+    Statement rollback_;
 };
 
 } // namespace sql

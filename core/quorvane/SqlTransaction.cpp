@@ -7,12 +7,13 @@
 namespace sql {
 
 Transaction::Transaction(Connection& connection) : connection_(connection) {
-    active_ = connection_.Execute("BEGIN") == SQLITE_OK;
+    // Inside a transaction under way (a batch) the statements simply join it.
+    active_ = !connection_.InTransaction() && connection_.Begin() == SQLITE_OK;
 }
 
 Transaction::~Transaction() {
     if (active_) {
-        connection_.Execute("ROLLBACK");
+        connection_.Rollback();
     }
 }
 
@@ -20,7 +21,7 @@ int Transaction::Commit() {
     if (!active_) {
         return SQLITE_OK;
     }
-    const int result = connection_.Execute("COMMIT");
+    const int result = connection_.Commit();
     if (result == SQLITE_OK) {
         active_ = false;
     }

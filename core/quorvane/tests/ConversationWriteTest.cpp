@@ -76,22 +76,6 @@ protected:
         }
         return values;
     }
-
-    // The database header's file change counter: one more for every write transaction.
-    std::uint32_t changeCounter() {
-        std::ifstream file(databasePath(), std::ios::binary);
-        const std::string header((std::istreambuf_iterator<char>(file)), {});
-        if (header.size() < 28) {
-            ADD_FAILURE() << "no database header";
-            return 0;
-        }
-        std::uint32_t counter = 0;
-        for (int n = 24; n < 28; ++n) {
-            counter =
-                (counter << 8) | static_cast<std::uint8_t>(header[static_cast<std::size_t>(n)]);
-        }
-        return counter;
-    }
 };
 
 TEST_F(ConversationWriteTest, SchemaIsExactlyTheStatementsGiven) {
@@ -224,9 +208,9 @@ TEST_F(ConversationWriteTest, SessionBreaksMarkEveryConversationInOneTransaction
     // Listed in `conversations` but without rows.
     store().GetWriter(group(43))->UnreadCountAdd(4);
 
-    const std::uint32_t before = changeCounter();
+    const std::size_t before = commitsInLog();
     store().MarkSessionBreaks();
-    EXPECT_EQ(changeCounter(), before + 1);
+    EXPECT_EQ(commitsInLog(), before + 1);
 
     EXPECT_THAT(discontinuities(contact(7)), ElementsAre("0", "-1"));
     EXPECT_THAT(discontinuities(contact(8)), ElementsAre("-1"));
