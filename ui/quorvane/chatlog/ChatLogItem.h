@@ -18,13 +18,15 @@ namespace chatlog {
 
 class ChatLogView;
 
-// One entry of a row's context menu: a separator, or a titled entry whose submenu is the
-// contact menu of a sender (in a group conversation, of that group).
+// One entry of a row's context menu: a separator, the "Selection" entry that holds the page's
+// own entries, or a titled entry whose submenu is the contact menu of a sender (in a group
+// conversation, of that group).
 struct ContextMenuEntry {
     QString title;
     bool separator = false;
     Q::Contact* contact = nullptr;
     Q::Group* group = nullptr;
+    bool selection = false;
 };
 
 // One row of the chat log: an object that owns the row's element and keeps it up to date.

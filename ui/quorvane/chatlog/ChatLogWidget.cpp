@@ -3,6 +3,7 @@
 #include "platform/web/GuardedWebPage.h"
 #include "ui/quorvane/chatlog/ChatLogController.h"
 #include "ui/quorvane/chatlog/ChatLogEnvironment.h"
+#include "ui/quorvane/chatlog/ChatLogItem.h"
 #include "ui/quorvane/chatlog/ChatLogSchemes.h"
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/WebChatLogPage.h"
@@ -12,6 +13,7 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QWebEngineProfile>
 
 namespace chatlog {
@@ -76,10 +78,30 @@ void ChatLogWidget::dropEvent(QDropEvent* event) {
     }
 }
 
+namespace {
+
+ChatLogWidget::ContactMenuFactory& contactMenuFactory() {
+    static ChatLogWidget::ContactMenuFactory factory;
+    return factory;
+}
+
+// Stand-in of the contact menu until it lands: the sender's name, greyed.
+QMenu* standInContactMenu(const QString& title, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->addAction(title)->setEnabled(false);
+    return menu;
+}
+
+} // namespace
+
+void ChatLogWidget::setContactMenuFactory(ContactMenuFactory factory) {
+    contactMenuFactory() = std::move(factory);
+}
+
 void ChatLogWidget::contextMenuEvent(QContextMenuEvent* event) {
     // The page's own menu, without the entries that would load, save or open pictures,
-    // links and frames elsewhere.
-    QMenu* menu = createStandardContextMenu();
+    // links and frames elsewhere, or reload the page.
+    QMenu* standard = createStandardContextMenu();
     const QList<QWebEnginePage::WebAction> dropped = {QWebEnginePage::DownloadLinkToDisk,
                                                       QWebEnginePage::OpenLinkInNewWindow,
                                                       QWebEnginePage::OpenLinkInNewTab,
@@ -96,23 +118,69 @@ void ChatLogWidget::contextMenuEvent(QContextMenuEvent* event) {
                                                       QWebEnginePage::Forward,
                                                       QWebEnginePage::SavePage,
                                                       QWebEnginePage::ViewSource,
-                                                      QWebEnginePage::InspectElement,
-                                                      QWebEnginePage::CopyLinkToClipboard};
+                                                      QWebEnginePage::InspectElement};
     for (const QWebEnginePage::WebAction action : dropped) {
-        menu->removeAction(pageAction(action));
+        standard->removeAction(pageAction(action));
     }
     bool any = false;
-    for (QAction* action : menu->actions()) {
-        if (!action->isSeparator()) {
-            any = true;
+    for (QAction* action : standard->actions()) {
+        any = any || !action->isSeparator();
+    }
+    QMenu* selection = nullptr;
+    if (any) {
+        selection = standard;
+        selection->setTitle(QStringLiteral("Selection"));
+    } else {
+        delete standard;
+    }
+    // The row under the pointer, asked of the page.
+    const QPoint position = event->pos();
+    const QPoint global = event->globalPos();
+    const QString script = QStringLiteral("(function(){var e=document.elementFromPoint(%1,%2);"
+                                          "var r=e&&e.closest?e.closest('[chatlogitem]'):null;"
+                                          "return r?Number(r.getAttribute('chatlogitem')):0;})()")
+                               .arg(position.x())
+                               .arg(position.y());
+    QPointer<QMenu> held(selection);
+    page()->runJavaScript(script, [this, held, global, selection](const QVariant& row) {
+        showContextMenu(held ? selection : nullptr, global, row.toDouble());
+    });
+}
+
+void ChatLogWidget::showContextMenu(QMenu* selection, const QPoint& globalPosition, double rowId) {
+    std::vector<ContextMenuEntry> entries;
+    if (selection != nullptr) {
+        entries.push_back(
+            ContextMenuEntry{QStringLiteral("Selection"), false, nullptr, nullptr, true});
+    }
+    if (rowId >= 1) {
+        if (ChatLogItem* item = log_->chatLogItemForId(static_cast<ItemId>(rowId))) {
+            item->updateContextMenuItems(entries);
         }
     }
-    if (!any) {
-        delete menu;
+    if (entries.empty()) {
         return;
     }
+    auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose, true);
-    menu->popup(event->globalPos());
+    for (const ContextMenuEntry& entry : entries) {
+        if (entry.separator) {
+            menu->addSeparator();
+        } else if (entry.selection) {
+            selection->setParent(menu, selection->windowFlags());
+            menu->addMenu(selection);
+        } else {
+            // Names are plain text: "&" would otherwise mark a shortcut.
+            QString title = entry.title;
+            title.replace(u'&', QStringLiteral("&&"));
+            QMenu* contactMenu = contactMenuFactory()
+                                     ? contactMenuFactory()(entry.contact, entry.group, menu)
+                                     : standInContactMenu(title, menu);
+            contactMenu->setTitle(title);
+            menu->addMenu(contactMenu);
+        }
+    }
+    menu->popup(globalPosition);
 }
 
 } // namespace chatlog

@@ -2,7 +2,15 @@
 
 #include <QWebEngineView>
 
+#include <functional>
 #include <memory>
+
+class QMenu;
+
+namespace Q {
+class Contact;
+class Group;
+} // namespace Q
 
 namespace chatlog {
 
@@ -21,6 +29,13 @@ public:
 
     [[nodiscard]] ChatLogView& chatLog() { return *log_; }
 
+    // Makes the contact menu of a message's sender (in a group conversation, of that group)
+    // for the log's context menu. Until the contact menus land, a stand-in offers the name
+    // alone.
+    using ContactMenuFactory =
+        std::function<QMenu*(Q::Contact* contact, Q::Group* group, QWidget* parent)>;
+    static void setContactMenuFactory(ContactMenuFactory factory);
+
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -29,6 +44,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void showContextMenu(QMenu* selection, const QPoint& globalPosition, double rowId);
+
     std::unique_ptr<WebChatLogPage> page_;
     std::unique_ptr<ChatLogView> log_;
 };

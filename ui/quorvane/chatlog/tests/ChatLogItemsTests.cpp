@@ -245,3 +245,46 @@ TEST_F(ChatLogItemsTest, EventRowsNameWhoDidWhat) {
 
 } // namespace
 } // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+class ChatLogMenuTest : public ChatLogFixture {};
+
+TEST_F(ChatLogMenuTest, RowsPutTheirSenderFirstAndAdvertsNothing) {
+    loadPage();
+    Q::Contact* ann = makeContact(7, "Ann & Co");
+    Q::Group* group = makeGroup(4, "Room");
+    view->addMessage(makeMessage(ann, group, "text/plain", "hi"));
+    view->addMessage(makeMessage(nullptr, ann, "text/plain", "mine", 0));
+    Q::Message* advert = makeMessage(ann, ann, "image/png", QByteArray());
+    VX_MESSAGEDATA record;
+    record.uFlags = VX_MESSAGEDATA::kAdvertURL;
+    record.szAdvertURL = "http://ad.example";
+    api::VX_UpdateMessage(advert, &record);
+    view->addMessage(advert);
+
+    std::vector<chatlog::ContextMenuEntry> menu;
+    menu.push_back({QStringLiteral("Selection"), false, nullptr, nullptr, true});
+    view->items()[1]->updateContextMenuItems(menu);
+    ASSERT_EQ(menu.size(), 3u);
+    EXPECT_EQ(menu[0].title, QStringLiteral("Ann & Co"));
+    EXPECT_EQ(menu[0].contact, ann);
+    EXPECT_EQ(menu[0].group, group);
+    EXPECT_TRUE(menu[1].separator);
+    EXPECT_TRUE(menu[2].selection);
+
+    std::vector<chatlog::ContextMenuEntry> own;
+    view->items()[2]->updateContextMenuItems(own);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].contact, me);
+    EXPECT_EQ(own[0].group, nullptr);
+
+    std::vector<chatlog::ContextMenuEntry> none;
+    view->items()[3]->updateContextMenuItems(none);
+    view->items()[0]->updateContextMenuItems(none);
+    EXPECT_TRUE(none.empty());
+}
+
+} // namespace
+} // namespace qvtest

@@ -1,0 +1,101 @@
+#include "ui/common/DomNode.h"
+#include "ui/common/ServiceHosts.h"
+#include "ui/common/VXFrameworkFunctions.h"
+#include "ui/common/VXTemporaryFile.h"
+#include "ui/common/WebViewBuilders.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+namespace {
+
+TEST(DomNode, WritesTextAndAttributesEscaped) {
+    ui::DomNode row = ui::DomNode::element(QStringLiteral("DIV"));
+    row.setAttribute(QStringLiteral("title"), QStringLiteral("a\"b<c>&"));
+    row.setAttribute(QStringLiteral("bad name"), QStringLiteral("x"));
+    row.setAttribute(QStringLiteral("x\"onclick"), QStringLiteral("x"));
+    row.appendChild(ui::DomNode::text(QStringLiteral("<script>&amp;</script>")));
+    row.appendChild(ui::DomNode::element(QStringLiteral("br")));
+    EXPECT_EQ(row.outerHTML(), QStringLiteral("<div title=\"a&quot;b&lt;c&gt;&amp;\">"
+                                              "&lt;script&gt;&amp;amp;&lt;/script&gt;<br></div>"));
+    EXPECT_EQ(row.innerText(), QStringLiteral("<script>&amp;</script>"));
+}
+
+TEST(WebViewBuilders, RowsHoldTextAsTextAndMarkupAsMarkup) {
+    const QString bold = QStringLiteral("<b>x</b>");
+    EXPECT_EQ(ui::WebViewBuilders::headerWithText(bold).outerHTML(),
+              QStringLiteral("<h2>&lt;b&gt;x&lt;/b&gt;</h2>"));
+    EXPECT_EQ(ui::WebViewBuilders::rowWithText(bold, QStringLiteral("Name")).outerHTML(),
+              QStringLiteral("<div class=\"row\"><label>Name</label>"
+                             "<span class=\"fieldText\">&lt;b&gt;x&lt;/b&gt;</span></div>"));
+    EXPECT_EQ(ui::WebViewBuilders::rowWithHTML(bold).outerHTML(),
+              QStringLiteral("<div class=\"row\"><p class=\"normalText\"><b>x</b></p></div>"));
+}
+
+TEST(WebViewBuilders, MapGoesIntoTheFirstFormOnly) {
+    ui::DomNode page = ui::DomNode::element(QStringLiteral("body"));
+    ui::WebViewBuilders::addMapWithLatitude(page, 51.5f, -0.25f);
+    EXPECT_EQ(page.childCount(), 0u);
+
+    page.appendChild(ui::DomNode::element(QStringLiteral("form")));
+    page.appendChild(ui::DomNode::element(QStringLiteral("form")));
+    ui::WebViewBuilders::addMapWithLatitude(page, 51.5f, -0.25f);
+    ASSERT_EQ(page.child(0).childCount(), 1u);
+    EXPECT_EQ(page.child(1).childCount(), 0u);
+    const ui::DomNode& map = page.child(0).child(0).child(0);
+    EXPECT_EQ(map.attribute(QStringLiteral("style")),
+              QStringLiteral("background: url(http://") + ui::ServiceHosts::staticMapHost() +
+                  QStringLiteral("/maps/api/staticmap?size=320x140&markers=icon:") +
+                  ui::ServiceHosts::mapMarkerIconURL() +
+                  QStringLiteral("%7C51.5000,-0.2500&sensor=false&zoom=11) no-repeat center "
+                                 "center;height: 160px"));
+}
+
+TEST(ImageMessageAddresses, RewriteOnlyTheServicesOwnPictures) {
+    const QString web = ui::ServiceHosts::webDomain();
+    const QString own = QStringLiteral("http://www.") + web + QStringLiteral("/p/a.jpg");
+    EXPECT_TRUE(ui::VXIsOwnDomainURL(own));
+    EXPECT_EQ(ui::VXImageMessageURLString(own, true),
+              QStringLiteral("quorvane-image:http%3A%2F%2Fwww.") + web +
+                  QStringLiteral("%2Fp%2Fa.jpg?thumb=1"));
+    EXPECT_TRUE(ui::VXImageMessageURLString(own, false).endsWith(QStringLiteral("?thumb=0")));
+    EXPECT_TRUE(ui::VXIsOwnDomainURL(QStringLiteral("HTTPS://") + web));
+    EXPECT_TRUE(ui::VXIsOwnDomainURL(QStringLiteral("https://") +
+                                     ui::ServiceHosts::shortLinkDomain() + QStringLiteral("/x")));
+    EXPECT_TRUE(ui::VXIsOwnDomainURL(
+        QStringLiteral("http://") + ui::ServiceHosts::testFileServerHost() + QStringLiteral("/f")));
+    for (const QString& other :
+         {QStringLiteral("http://pictures.example/a.jpg"), QStringLiteral("ftp://www.") + web,
+          QStringLiteral("http://") + web + QStringLiteral(".attacker.example/a.jpg"),
+          QStringLiteral("http://a.b.") + web + QStringLiteral("/x"),
+          QStringLiteral("file:///") + web}) {
+        EXPECT_FALSE(ui::VXIsOwnDomainURL(other)) << other.toStdString();
+        EXPECT_EQ(ui::VXImageMessageURLString(other, true), other);
+    }
+}
+
+TEST(VXTemporaryFile, NamesFilesInAPrivateFolder) {
+    ui::VXTemporaryFile first(QStringLiteral("png"));
+    ui::VXTemporaryFile second;
+    const QString a = first.path();
+    EXPECT_EQ(first.path(), a);
+    EXPECT_NE(second.path(), a);
+    EXPECT_TRUE(a.endsWith(QStringLiteral(".png")));
+    const QFileInfo folder(ui::VXTemporaryFile::privateFolder());
+    EXPECT_TRUE(a.startsWith(ui::VXTemporaryFile::privateFolder()));
+    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+}
+
+TEST(PlainFunctions, LevelsAndSigns) {
+    EXPECT_EQ(ui::VXLevelString(0), QStringLiteral("None"));
+    EXPECT_EQ(ui::VXLevelString(3), QStringLiteral("Level 3"));
+    EXPECT_EQ(ui::VXSignFor114(114), 1);
+    EXPECT_EQ(ui::VXSignFor114(113), -1);
+    EXPECT_EQ(ui::VXWebAPIURLString(), QStringLiteral("http://") + ui::ServiceHosts::webHost() +
+                                           QStringLiteral("/c/api.php"));
+}
+
+} // namespace
