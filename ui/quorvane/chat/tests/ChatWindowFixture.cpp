@@ -32,8 +32,6 @@ namespace chattest {
 
 ChatWindowFixture::ChatWindowFixture() {
     (void)testApplication();
-    platform::bindMainQueue(&main_);
-    platform::bindTimers(&timers_);
     ConversationUnreadCount::BindToApi();
     (void)ConversationStore::Instance();
     chat::ChatWindows::SetDesktop(&desktop_);
@@ -66,8 +64,6 @@ ChatWindowFixture::~ChatWindowFixture() {
     main_.pump();
     chat::ChatWindows::SetDesktop(nullptr);
     api::VX_UnregisterFunction("Connection/RequestMessageHistory");
-    platform::bindTimers(nullptr);
-    platform::bindMainQueue(nullptr);
 }
 
 chat::ChatWindowController& ChatWindowFixture::openChat(Q::Contactable* target, bool isGroup) {

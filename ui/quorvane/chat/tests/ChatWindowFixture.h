@@ -11,8 +11,8 @@
 
 namespace chattest {
 
-// A signed-in user with contacts, groups and the conversation store (ConversationFixture),
-// a pumpable main queue, fake timers, the chat window registry on the fake desktop, and a
+// A signed-in user with contacts, groups and the conversation store in a client session on a
+// pumpable main queue and fake timers (ConversationFixture), the chat window registry on the fake desktop, and a
 // stand-in of "Connection/RequestMessageHistory" that records its requests.
 class ChatWindowFixture : public qvtest::ConversationFixture {
 protected:
@@ -49,8 +49,6 @@ protected:
 
     void setConnectionState(int state);
 
-    qvtest::PumpableMainQueue main_;
-    qvtest::FakeTimerService timers_;
     FakeDesktop desktop_;
     std::vector<HistoryRequest> historyRequests_;
     // 0 makes the stand-in refuse the request, as when nobody sends history.

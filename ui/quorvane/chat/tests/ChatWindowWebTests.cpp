@@ -1,0 +1,133 @@
+// The chat window on screen (label web): its composer, its layout and Escape, with the chat
+// log in the web engine.
+
+#include "ui/quorvane/chat/tests/ChatWindowFixture.h"
+
+#include "core/api/ApiFunctions.h"
+#include "core/api/Contact.h"
+#include "core/api/Message.h"
+#include "core/api/tests/StoreFixture.h"
+#include "platform/web/UrlSchemes.h"
+#include "ui/quorvane/chat/ChatWindowController.h"
+#include "ui/quorvane/chat/ChatWindowWidget.h"
+#include "ui/quorvane/chat/ComposerGeometry.h"
+#include "ui/quorvane/chat/ChatWindows.h"
+#include "ui/quorvane/chat/QtChatWindowDesktop.h"
+#include "ui/quorvane/chatlog/ChatLogWidget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWebEnginePage>
+
+#include <functional>
+
+namespace chattest {
+namespace {
+
+using chat::ChatWindowController;
+using chat::ChatWindowWidget;
+
+class ChatWindowWebTest : public ChatWindowFixture {
+protected:
+    ChatWindowWebTest() : qtDesktop_(alerts_) { chat::ChatWindows::SetDesktop(&qtDesktop_); }
+
+    // Runs both main loops until the condition holds; false when it never does (the limit only
+    // keeps a broken test from hanging).
+    bool waitUntil(const std::function<bool()>& condition) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition()) {
+            if (clock.elapsed() > 30000) {
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            main_.pump();
+        }
+        return true;
+    }
+
+    // The window of the contact, shown, its page loaded.
+    ChatWindowWidget& open(Q::Contact* contact) {
+        api::VX_CallFunction("Messaging/Chat/Contact", contact);
+        ChatWindowController* const chat = chat::ChatWindows::Instance()->FindChat(contact);
+        EXPECT_NE(chat, nullptr);
+        auto& window = static_cast<ChatWindowWidget&>(chat->view());
+        EXPECT_TRUE(waitUntil([&] { return chat->chatLog().itemCount() >= 1; }));
+        return window;
+    }
+
+    QString pageText(ChatWindowWidget& window) {
+        QString text;
+        bool done = false;
+        window.chatLogWidget().page()->runJavaScript(QStringLiteral("document.body.innerText"),
+                                                     [&](const QVariant& value) {
+                                                         text = value.toString();
+                                                         done = true;
+                                                     });
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+        return text;
+    }
+
+    ui::RecordingAlertPresenter alerts_;
+    chat::QtChatWindowDesktop qtDesktop_;
+};
+
+TEST_F(ChatWindowWebTest, ReturnSendsShiftReturnBreaksTheLineAndTheLogShowsIt) {
+    qvtest::EventRecorder outgoing("messages.new.outgoing");
+    ChatWindowWidget& window = open(contact(5));
+    chat::ExpandingTextView& field = window.textField();
+    const int oneLine = field.height();
+    EXPECT_GE(oneLine, 28);
+
+    QTest::keyClicks(&field, QStringLiteral("first"));
+    QTest::keyClick(&field, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(&field, QStringLiteral("<b>second</b>"));
+    EXPECT_TRUE(outgoing.arguments.empty());
+    EXPECT_GT(field.height(), oneLine);
+
+    QTest::keyClick(&field, Qt::Key_Return);
+    ASSERT_EQ(outgoing.arguments.size(), 1U);
+    EXPECT_EQ(static_cast<Q::Message*>(outgoing.arguments[0])->payload, "first\n<b>second</b>");
+    EXPECT_TRUE(field.toPlainText().isEmpty());
+    EXPECT_EQ(field.height(), oneLine);
+    EXPECT_TRUE(
+        waitUntil([&] { return pageText(window).contains(QStringLiteral("<b>second</b>")); }));
+}
+
+TEST_F(ChatWindowWebTest, TheLogEndsAboveTheComposerAndEscapeCloses) {
+    Q::Contact* const bob = contact(5);
+    ChatWindowWidget& window = open(bob);
+    window.resize(400, 500);
+    EXPECT_TRUE(waitUntil([&] { return window.isVisible(); }));
+    QCoreApplication::processEvents();
+    const QWidget& log = window.chatLogWidget();
+    const QPoint logBottom = log.mapTo(&window, QPoint(0, log.height()));
+    const QPoint fieldTop = window.textField().mapTo(&window, QPoint(0, 0));
+    EXPECT_EQ(fieldTop.y() - logBottom.y(), chat::kLogGap);
+
+    QTest::keyClick(&window.textField(), Qt::Key_Escape);
+    EXPECT_EQ(chat::ChatWindows::Instance()->FindChat(bob), nullptr);
+    main_.pump();
+}
+
+} // namespace
+} // namespace chattest
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
+    // The engine runs without its sandbox in tests; set here as well, since the runner may pass
+    // only the first of the environment settings.
+    if (!qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS")
+             .contains(QStringLiteral("--no-sandbox"))) {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + QByteArrayLiteral(" --no-sandbox"));
+    }
+    web::registerUrlSchemes();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
