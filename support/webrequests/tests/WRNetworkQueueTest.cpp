@@ -83,8 +83,18 @@ protected:
         queue_->setQueueDidFinishSelector(&Delegate::queueFinished);
     }
 
+    // Requests hold their queue and the queue its requests until they end: let them run
+    // (against a port nothing listens on) so that neither outlives the test.
+    ~NetworkQueue() override { drain(*queue_); }
+
+    void drain(WRNetworkQueue& queue) {
+        queue.go();
+        EXPECT_TRUE(main_.pumpUntil([&] { return queue.operationCount() == 0; }));
+        main_.pump();
+    }
+
     std::shared_ptr<WRHTTPRequest> add() {
-        auto request = WRHTTPRequest::requestWithURL(QUrl("http://example.invalid/"));
+        auto request = WRHTTPRequest::requestWithURL(QUrl("http://127.0.0.1:1/"));
         queue_->addOperation(request);
         return request;
     }
@@ -146,13 +156,14 @@ TEST_F(NetworkQueue, OneFailureCancelsTheRest) {
 
     auto other = WRNetworkQueue::queue();
     other->setShouldCancelAllRequestsOnFailure(false);
-    auto d = WRHTTPRequest::requestWithURL(QUrl("http://example.invalid/"));
-    auto e = WRHTTPRequest::requestWithURL(QUrl("http://example.invalid/"));
+    auto d = WRHTTPRequest::requestWithURL(QUrl("http://127.0.0.1:1/"));
+    auto e = WRHTTPRequest::requestWithURL(QUrl("http://127.0.0.1:1/"));
     other->addOperation(d);
     other->addOperation(e);
     other->requestFailed(*d);
     main_.pump();
     EXPECT_FALSE(e->isCancelled());
+    drain(*other);
 }
 
 TEST_F(NetworkQueue, AnswersForAuthenticationOnlyWhenItsDelegateDoes) {

@@ -88,14 +88,15 @@ TEST_F(RequestLifecycle, ARequestCancelledBeforeItStartsDoesNothing) {
 
 TEST_F(RequestLifecycle, TimesOutWithCodeTwoAfterItsRetries) {
     auto req = request("/r?stall=1");
-    req->setTimeOutSeconds(0.3);
+    // Long enough for every attempt to reach the server on a busy machine.
+    req->setTimeOutSeconds(1.0);
     req->setNumberOfTimesToRetryOnTimeout(2);
     ASSERT_TRUE(run(req));
     ASSERT_TRUE(req->error());
     EXPECT_EQ(req->error()->code, kWRRequestTimedOutErrorType);
     EXPECT_EQ(req->error()->description, "The request timed out");
     EXPECT_EQ(req->retryCount(), 2);
-    EXPECT_EQ(server_.requestCount(), 3);
+    EXPECT_EQ(server_.command("WAITREQUESTS 5000 3"), "OK 3");
 }
 
 TEST_F(RequestLifecycle, ABodyThatStallsTimesOutToo) {
