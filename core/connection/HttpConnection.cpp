@@ -59,6 +59,7 @@ void HttpConnection::OnDataReceived() {
         response.SetCRLF(crlf);
         response.command = std::move(line);
         headerBytes_ = 0;
+        headerLines_ = 0;
         responseState = kReadingHeaders;
     }
     if (responseState == kReadingHeaders && !ReadResponseHeaders()) {
@@ -145,6 +146,10 @@ bool HttpConnection::OnHeader(const std::string& name, const std::string& value)
     headerBytes_ += name.size() + value.size();
     if (headerBytes_ > vexilon::kMaxHeaderBytes) {
         Fail("header block too long");
+        return false;
+    }
+    if (++headerLines_ > vexilon::kMaxHeaderLines) {
+        Fail("too many header lines");
         return false;
     }
     response.SetHeader(name, value);

@@ -12,9 +12,9 @@ namespace fwk {
 // A minimal HTTP/1.x client: one request per connection, one response through OnResponse.
 // A subclass builds its request in OnConnected (after the base has emptied it), sends it
 // and consumes the response. A response with a negative or absurd "content-length" closes
-// the connection with a logged reason, as do a status or header line or a header block
-// beyond the packet reader's limits; a header line without a colon is skipped. Main thread
-// only.
+// the connection with a logged reason, as do a status or header line, a header block or a
+// count of header lines beyond the packet reader's limits; a header line without a colon is
+// skipped. Main thread only.
 class HttpConnection : public ConnectionEx {
 public:
     enum ResponseState : std::uint32_t {
@@ -53,8 +53,9 @@ private:
     bool ReadResponseHeaders();
 
     std::int32_t bodyLength_ = 0;
-    // Bytes of the names and values of this response's headers so far.
+    // Bytes of the names and values of this response's headers so far, and their lines.
     std::size_t headerBytes_ = 0;
+    std::size_t headerLines_ = 0;
     bool failed_ = false;
 };
 

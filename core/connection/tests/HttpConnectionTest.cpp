@@ -99,12 +99,17 @@ TEST(HttpConnection, LinesAndHeaderBlocksBeyondTheLimitsClose) {
     for (int i = 0; i < 300; ++i) {
         block += "x-" + std::to_string(i) + ": " + std::string(1000, 'v') + "\n";
     }
+    std::string many;
+    for (int i = 0; i < 1025; ++i) {
+        many += "n" + std::to_string(i) + ": 1\n";
+    }
     const std::pair<const char*, std::vector<std::string>> cases[] = {
         {"status line without end", {std::string(70000, 's')}},
         {"header line without end", {"HTTP/1.1 200 OK\nX-Long: " + std::string(70000, 'h')}},
         {"header line in pieces",
          {"HTTP/1.1 200 OK\nX-Long: ", std::string(40000, 'h'), std::string(40000, 'h')}},
         {"header block", {"HTTP/1.1 200 OK\n" + block}},
+        {"header lines", {"HTTP/1.1 200 OK\n" + many}},
         {"header block in pieces",
          {"HTTP/1.1 200 OK\n", block.substr(0, 150000), block.substr(150000)}},
     };
