@@ -1,12 +1,18 @@
 #include "core/api/DataMap.h"
+#include "core/client/CallbackQueue.h"
 #include "core/client/VexilonClient.h"
 #include "core/client/tests/InboundClientFixture.h"
+#include "core/connection/ConnectionController.h"
+#include "support/logging/VxLog.h"
+#include "support/socket/DispatchSocket.h"
 
 #include <gtest/gtest.h>
+#include <json/value.h>
 
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -190,6 +196,26 @@ protected:
         }
         return packet;
     }
+
+    // Bytes as the socket hands them over: through the packet reader, the chunk joining and
+    // the dispatch, as a server's packets come.
+    void Receive(const std::string& bytes) {
+        client().Controller().didReadData(wire_,
+                                          std::vector<std::uint8_t>(bytes.begin(), bytes.end()), 0);
+    }
+
+    // Stands in for the socket the bytes came from; it is never connected.
+    socketlib::DispatchSocket wire_;
+};
+
+// Counts the "CALLBACK" packets that reach it.
+class CountingCallback final : public con::CallbackQueue::Callback {
+public:
+    explicit CountingCallback(int& heard) : heard_(heard) {}
+    void OnCallback(const Json::Value& /*root*/) override { ++heard_; }
+
+private:
+    int& heard_;
 };
 
 TEST_F(InboundFuzzTest, RandomAndMutatedPacketsNeverCrashTheClient) {
@@ -205,6 +231,137 @@ TEST_F(InboundFuzzTest, RandomAndMutatedPacketsNeverCrashTheClient) {
     SetState(VexilonClient::kConnected);
     EXPECT_TRUE(Feed(Packet("TILE")));
     EXPECT_FALSE(Feed(Packet("NO SUCH COMMAND")));
+}
+
+TEST_F(InboundFuzzTest, JsonNestedBeyondTheParsersLimitNeverLeavesTheDispatch) {
+    int heard = 0;
+    const auto waiting = [&] {
+        client().AddCallback("7", con::CallbackQueue::Handle(new CountingCallback(heard)));
+    };
+    waiting();
+    SetState(VexilonClient::kConnected);
+    for (int i = 0; i < 40; ++i) {
+        // Arrays and objects mixed, around and far past the parser's depth, some closed.
+        const std::uint32_t depth =
+            i < 4 ? 999 + static_cast<std::uint32_t>(i) : 900 + Below(20000);
+        std::string body = Below(2) == 0 ? R"({"correlation_id":"7","value":)" : "";
+        std::string closers;
+        for (std::uint32_t d = 0; d < depth; ++d) {
+            if (Below(2) == 0) {
+                body += '[';
+                closers += ']';
+            } else {
+                body += R"({"a":)";
+                closers += '}';
+            }
+        }
+        if (Below(2) == 0) {
+            body += "1" + std::string(closers.rbegin(), closers.rend());
+        }
+        (void)Feed(Packet(Below(2) == 0 ? "CALLBACK" : "UPDATE", {}, body));
+        // A body within the parser's depth may have reached the callback; one waits again.
+        waiting();
+    }
+    // Still sound: the waiting callback hears a plain body.
+    const int before = heard;
+    EXPECT_TRUE(Feed(Packet("CALLBACK", {}, R"({"correlation_id":"7"})")));
+    EXPECT_EQ(heard, before + 1);
+}
+
+TEST_F(InboundFuzzTest, HeaderFloodsNeitherStallNorCrashTheClient) {
+    // Tens of thousands of distinct names in descending order: each would go in front of all
+    // the others.
+    constexpr int kHeaders = 20000;
+    std::vector<std::pair<std::string, std::string>> flood;
+    char name[16] = {};
+    for (int i = kHeaders - 1; i >= 0; --i) {
+        std::snprintf(name, sizeof name, "h%05d", i);
+        flood.emplace_back(name, std::to_string(i));
+    }
+    static const char* const kCommands[] = {"P",           "MESG",   "RESPONSE", "GROUP UPDATE",
+                                            "SUB PROFILE", "AVATAR", "CALLBACK", "UNKNOWN"};
+    (void)StoreGroup(9);
+
+    // From the wire: the reader refuses the packet at its header-line limit and closes; each
+    // flood comes on a fresh connection.
+    const auto reconnect = [&] {
+        SetState(VexilonClient::kConnecting);
+        client().Controller().didConnectToHost(wire_, "127.0.0.1", 1);
+    };
+    for (const char* command : kCommands) {
+        reconnect();
+        std::string text = std::string(command) + "\nSource-Id: 5\nGroup-ID: 9\n";
+        for (const auto& [header, value] : flood) {
+            text += header + ": " + value + "\n";
+        }
+        Receive(text + "\n");
+    }
+    EXPECT_TRUE(LoggedContaining(logging::kLogError, "too many header lines"));
+    reconnect();
+    SetState(VexilonClient::kConnected);
+    Receive("P\n\n");
+    EXPECT_NE(client().NextPingTime(), fwk::Time(0));
+
+    // Handed over whole, as a joined packet would be: every handler reads its headers from
+    // the flood.
+    fwk::VexilonPacket flooded;
+    for (const auto& [header, value] : flood) {
+        flooded.SetHeader(header, value);
+    }
+    flooded.SetHeader("Source-Id", "5");
+    flooded.SetHeader("Group-ID", "9");
+    for (const char* command : {"MESG", "GROUP UPDATE"}) {
+        SetState(VexilonClient::kConnected);
+        fwk::VexilonPacket packet = flooded;
+        packet.command = command;
+        (void)Feed(std::move(packet));
+    }
+    SetState(VexilonClient::kConnected);
+    EXPECT_TRUE(Feed(Packet("TILE")));
+}
+
+TEST_F(InboundFuzzTest, TimestampsAtTheEdgesOfTheirRangeGiveNoNonsenseTimes) {
+    static const char* const kStamps[] = {"9223372036854775807.999999",
+                                          "-9223372036854775808.0",
+                                          "9223372036854775807.2147483647",
+                                          "-9223372036854775808.-2147483648",
+                                          "99999999999999999999999.9",
+                                          "18446744073709551615.18446744073709551615",
+                                          "253402300799.999999",
+                                          "253402300800.0",
+                                          "0.-1",
+                                          "-1.-1",
+                                          "1.",
+                                          ".5",
+                                          ""};
+    SetOwnId(kMyId);
+    for (const char* stamp : kStamps) {
+        SetState(VexilonClient::kLoggingIn);
+        (void)Feed(Packet("AUTH", {{"Timestamp", stamp}}));
+        // A clock before 1970 or past 9999 is no clock: the delta stays within their span.
+        const std::int64_t delta = client().ServerTimeDelta().Seconds();
+        EXPECT_LE(delta, 253402300799) << stamp;
+        EXPECT_GE(delta, -fwk::Time().Seconds() - 1) << stamp;
+    }
+    // Message and acknowledgement times against the widest deltas either way.
+    for (const char* authStamp : {"253402300799.999999", "0.0"}) {
+        SetState(VexilonClient::kLoggingIn);
+        (void)Feed(Packet("AUTH", {{"Timestamp", authStamp}}));
+        SetState(VexilonClient::kConnected);
+        for (const char* stamp : kStamps) {
+            (void)Feed(Packet("MESG",
+                              {{"Source-Id", "5"},
+                               {"Mesg-Id", "77"},
+                               {"Last", "1"},
+                               {"Content-Type", "text/plain"},
+                               {"Timestamp", stamp}},
+                              "hi"));
+            (void)Feed(Packet("RESPONSE", {{"Mesg-Id", "3"}, {"timestamp", stamp}},
+                              std::string("\0\0\0\0\0\0\0\x04", 8)));
+        }
+    }
+    SetState(VexilonClient::kConnected);
+    EXPECT_TRUE(Feed(Packet("TILE")));
 }
 
 } // namespace
