@@ -1,5 +1,6 @@
 #include "core/quorvane/ConversationDatabase.h"
 
+#include "core/quorvane/ConversationWriter.h"
 #include "platform/foundation/Paths.h"
 #include "support/logging/VxLog.h"
 
@@ -7,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -147,11 +150,34 @@ void ConversationDatabase::JoinBatch() {
     }
 }
 
+bool ConversationDatabase::InBatch() const {
+    return batchGeneration_ != 0 && batchGeneration_ == connection_.Generation() &&
+           connection_.InTransaction();
+}
+
+void ConversationDatabase::DeferCount(ConversationWriter* writer) {
+    deferred_.push_back(writer);
+}
+
+void ConversationDatabase::Undefer(ConversationWriter* writer) {
+    deferred_.erase(std::remove(deferred_.begin(), deferred_.end(), writer), deferred_.end());
+}
+
+void ConversationDatabase::WriteDeferredCounts() {
+    const std::vector<ConversationWriter*> writers = std::exchange(deferred_, {});
+    for (ConversationWriter* const writer : writers) {
+        writer->WriteDeferredCount();
+    }
+}
+
 void ConversationDatabase::CommitOpenBatch() {
     if (batchGeneration_ == 0) {
         return;
     }
-    const bool ours = batchGeneration_ == connection_.Generation() && connection_.InTransaction();
+    const bool ours = InBatch();
+    if (ours) {
+        WriteDeferredCounts();
+    }
     batchGeneration_ = 0;
     if (!ours) {
         return; // the file was closed or replaced, and its transaction with it

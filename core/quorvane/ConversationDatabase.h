@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The file "conversations.db3" that keeps the history of every conversation, and the one
 // connection to it. Made and opened on first use and kept for the life of the process. The
@@ -16,6 +17,8 @@
 // place) is logged as an error and left untouched: the connection stays closed, so every
 // statement fails to prepare, nothing is stored and nothing is read, and the client keeps
 // running. Only Reset (the user deleting all history) removes the file.
+class ConversationWriter;
+
 class ConversationDatabase final : public fwk::Singleton<ConversationDatabase> {
 public:
     static constexpr const char* kFileName = "conversations.db3";
@@ -63,6 +66,14 @@ public:
     // transaction unless it is under way.
     void JoinBatch();
 
+    // Whether the batch's transaction is under way on the open file.
+    [[nodiscard]] bool InBatch() const;
+    // Unread counts added inside a batch are written once per conversation, just before the
+    // batch commits or anyone reads the counts; nobody else sees the file before the commit.
+    void DeferCount(ConversationWriter* writer);
+    void Undefer(ConversationWriter* writer);
+    void WriteDeferredCounts();
+
     // Changes whenever rows may have gone without their writer knowing: the file closed,
     // opened or replaced, a conversation deleted, a transaction rolled back. Writers that
     // remember what is in the file remember it for one epoch.
@@ -81,6 +92,7 @@ private:
     // The connection's generation when the batch's transaction began; 0: none under way.
     std::uint64_t batchGeneration_ = 0;
     std::uint64_t epoch_ = 0;
+    std::vector<ConversationWriter*> deferred_;
 
     // Open batch scopes; kept apart from the instance, which may be made inside a scope.
     static inline int batchDepth_ = 0;

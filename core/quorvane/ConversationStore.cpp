@@ -173,6 +173,8 @@ void ConversationStore::MarkSessionBreaks() {
 }
 
 std::vector<ConversationListEntry> ConversationStore::LoadConversationList() {
+    // The counts of a batch under way are read as they will be committed.
+    ConversationDatabase::Instance()->WriteDeferredCounts();
     std::vector<ConversationListEntry> entries;
     ServiceHandle* const mine = api::VX_GetMyService();
     const std::string account = ConversationName::AccountText(mine);
@@ -220,7 +222,10 @@ void ConversationStore::DeleteConversation(Q::Contactable* partner) {
     if (partner == nullptr) {
         return;
     }
-    writers_.erase(partner);
+    if (const auto found = writers_.find(partner); found != writers_.end()) {
+        found->second->DropDeferredCount();
+        writers_.erase(found);
+    }
     const std::optional<ConversationName> name = ConversationName::ForPartner(partner);
     if (!name) {
         return;

@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <span>
+#include <utility>
 
 namespace {
 
@@ -63,6 +64,10 @@ ConversationWriter::ConversationWriter(Q::Contactable* partner)
 }
 
 ConversationWriter::~ConversationWriter() {
+    if (deferred_ && ConversationDatabase::HasInstance()) {
+        ConversationDatabase::Instance()->Undefer(this);
+        WriteDeferredCount();
+    }
     insertMessage_ = {};
     insertConversation_ = {};
     addUnread_ = {};
@@ -137,12 +142,44 @@ void ConversationWriter::UnreadCountAdd(int n) {
         return;
     }
     ConversationDatabase* const database = ConversationDatabase::Instance();
-    // Sending keeps the row of a conversation that has one as it is: no write at all.
-    if (n == 0 && rowKnownIn_ != 0 && rowKnownIn_ == database->Epoch()) {
-        return;
+    if (rowKnownIn_ != 0 && rowKnownIn_ == database->Epoch()) {
+        // Sending keeps the row of a conversation that has one as it is: no write at all.
+        if (n == 0) {
+            return;
+        }
+        // Inside a batch the counts of a conversation add up, written once at the commit.
+        if (database->InBatch()) {
+            deferredUnread_ += n;
+            if (!deferred_) {
+                deferred_ = true;
+                database->DeferCount(this);
+            }
+            return;
+        }
     }
     Prepare();
     database->JoinBatch();
+    AddToStoredCount(n);
+}
+
+void ConversationWriter::WriteDeferredCount() {
+    const int n = std::exchange(deferredUnread_, 0);
+    deferred_ = false;
+    if (n != 0 && Prepare()) {
+        AddToStoredCount(n);
+    }
+}
+
+void ConversationWriter::DropDeferredCount() {
+    if (deferred_ && ConversationDatabase::HasInstance()) {
+        ConversationDatabase::Instance()->Undefer(this);
+    }
+    deferred_ = false;
+    deferredUnread_ = 0;
+}
+
+void ConversationWriter::AddToStoredCount(int n) {
+    ConversationDatabase* const database = ConversationDatabase::Instance();
     const std::string& id = name_->Text();
     addUnread_.BindInt64(1, n);
     addUnread_.BindText(2, id);
@@ -169,6 +206,8 @@ void ConversationWriter::ResetUnreadCount() {
     if (!name_) {
         return;
     }
+    // A count still waiting would otherwise be added after the reset.
+    deferredUnread_ = 0;
     ConversationDatabase::Instance()->JoinBatch();
     sql::Statement reset = connection().Prepare(kResetUnread);
     reset.BindText(1, name_->Text());

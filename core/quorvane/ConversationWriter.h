@@ -43,6 +43,12 @@ public:
     // Sets the conversation's unread count to 0.
     void ResetUnreadCount();
 
+    // Inside a batch, counts added to a conversation whose row exists wait in the writer and
+    // are written once, when the batch commits (ConversationDatabase calls this).
+    void WriteDeferredCount();
+    // Forgets a waiting count (the conversation is being deleted).
+    void DropDeferredCount();
+
     // Marks the newest row: n = -1 makes it a session break, any other n adds n missed
     // messages after it. Nothing when n is 0, the table has no row, or the newest row is
     // already a session break (-1 is final).
@@ -56,6 +62,8 @@ private:
     // Makes the table and prepares the statements unless they are prepared on the open
     // connection. False when the name was refused or a statement cannot be prepared.
     bool Prepare();
+    // Adds n to the stored count, making the conversation's row when there is none.
+    void AddToStoredCount(int n);
 
     Q::Contactable* partner_ = nullptr;
     std::optional<ConversationName> name_;
@@ -65,4 +73,7 @@ private:
     // The database's epoch in which this conversation's row of `conversations` was last seen
     // to exist; 0: not known. Adding 0 to a count that exists changes nothing and is skipped.
     std::uint64_t rowKnownIn_ = 0;
+    // A count added inside a batch, not written yet; registered with the database meanwhile.
+    int deferredUnread_ = 0;
+    bool deferred_ = false;
 };

@@ -148,4 +148,34 @@ TEST_F(ConversationBatchTest, AConversationsRowIsTakenForGrantedOnlyWhileItSurel
     EXPECT_EQ(scalar("SELECT unread_count FROM conversations WHERE id = " + id), "0");
 }
 
+// Inside a batch the unread counts of a conversation add up and are written once; whoever
+// reads them meanwhile through the store, marks the conversation read or deletes it, sees
+// the same as if each had been written at once.
+TEST_F(ConversationBatchTest, CountsOfABatchAreWrittenOnceAndReadAsTheyWillBe) {
+    received("first"); // the conversation's row exists from here on
+    begin();
+    received("second");
+    received("third");
+    std::vector<ConversationListEntry> list = store().LoadConversationList();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].unreadCount, 3);
+    for (const ConversationListEntry& entry : list) {
+        entry.message->release();
+    }
+    received("fourth");
+    store().MarkRead(contact(7));
+    received("fifth");
+    end();
+    EXPECT_EQ(scalar("SELECT unread_count FROM conversations"), "1");
+
+    begin();
+    received("sixth");
+    store().DeleteConversation(contact(7));
+    end();
+    EXPECT_EQ(scalar("SELECT count(*) FROM conversations"), "0");
+    received("afresh");
+    EXPECT_EQ(scalar("SELECT unread_count FROM conversations"), "1");
+    EXPECT_THAT(errors(), IsEmpty());
+}
+
 } // namespace
