@@ -17,7 +17,8 @@ protected:
 
 class WindowCloseWatcherTest : public ::testing::Test {
 protected:
-    WindowCloseWatcherTest() { appkittest::app(); }
+    // The application comes first: the watcher filters its events from construction on.
+    QApplication& app_ = appkittest::app();
     std::vector<const void*> closed_;
     platform::appkit::WindowCloseWatcher watcher_{
         [this](const void* window) { closed_.push_back(window); }};

@@ -12,8 +12,8 @@
 namespace chattest {
 
 // A signed-in user with contacts, groups and the conversation store in a client session on a
-// pumpable main queue and fake timers (ConversationFixture), the chat window registry on the fake desktop, and a
-// stand-in of "Connection/RequestMessageHistory" that records its requests.
+// pumpable main queue and fake timers (ConversationFixture), the chat window registry on the fake
+// desktop, and a stand-in of "Connection/RequestMessageHistory" that records its requests.
 class ChatWindowFixture : public qvtest::ConversationFixture {
 protected:
     ChatWindowFixture();

@@ -10,8 +10,8 @@
 #include "platform/web/UrlSchemes.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindowWidget.h"
-#include "ui/quorvane/chat/ComposerGeometry.h"
 #include "ui/quorvane/chat/ChatWindows.h"
+#include "ui/quorvane/chat/ComposerGeometry.h"
 #include "ui/quorvane/chat/QtChatWindowDesktop.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
 

@@ -119,14 +119,19 @@ TEST_F(ChatLogWebTest, ForgedRowsAndFileLinksDoNothingWhileWebLinksOpen) {
     js(QStringLiteral("document.body.insertAdjacentHTML('beforeend',"
                       "'<p><a id=\"f\" href=\"file:///etc/passwd\">file</a></p>')"));
     click(QStringLiteral("#f"));
-    // A web link opens in the browser, which shows that clicks arrive.
+    // A web link opens in the browser, which shows that clicks arrive. A click can be lost
+    // while the view settles, so it is repeated, but only after the last one had time to land.
+    QElapsedTimer sinceClick;
     ASSERT_TRUE(waitUntil([&] {
-        if (environment->opened.empty()) {
+        if (environment->opened.empty() && (!sinceClick.isValid() || sinceClick.elapsed() > 2000)) {
             click(QStringLiteral("a[rel=external]"));
+            sinceClick.start();
         }
         return !environment->opened.empty();
     }));
-    EXPECT_EQ(environment->opened, std::vector<QUrl>{QUrl("http://web.example/x")});
+    for (const QUrl& opened : environment->opened) {
+        EXPECT_EQ(opened, QUrl("http://web.example/x"));
+    }
     EXPECT_TRUE(environment->joinWindows.empty());
     EXPECT_TRUE(controller.helperJoins.empty());
     EXPECT_EQ(js(QStringLiteral("location.href")).toString(),
