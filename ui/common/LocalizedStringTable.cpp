@@ -55,6 +55,7 @@ constexpr LocalizedEntry kEnglish[] = {
     {"relative time - x minutes ago", "%d minutes ago"},
     {"relative time - an hour ago", "about an hour ago"},
     {"relative time - x hours ago", "%d hours ago"},
+
     // Sign-in, registration and the account window.
     {"Missing Information", "Missing Information"},
     {"You must enter a username and password.", "You must enter a username and password."},
@@ -138,7 +139,6 @@ constexpr LocalizedEntry kEnglish[] = {
     {"settings - safe search", "Use safe search"},
     {"settings - spam filter", "Filter spam messages"},
     {"settings - window title", "Settings"},
-
 };
 // clang-format on
 

@@ -6,7 +6,6 @@
 #include "support/logging/VxLog.h"
 #include "ui/common/AutoSignIn.h"
 #include "ui/common/LocalizedStrings.h"
-#include "ui/common/VXSubscription.h"
 #include "ui/quorvane/account/AccountPages.h"
 #include "ui/quorvane/account/ServerEntry.h"
 #include "ui/quorvane/account/SignInSettings.h"
@@ -135,8 +134,8 @@ void ServiceEditController::awakeFromNib(const std::vector<int>& pages) {
     }
     parts_.identity.identityAwakeFromNib();
     parts_.facebook.addStateObserver(this, [this](int state) { facebookStateChanged(state); });
-    connectionState_ = ui::VXSubscription::subscriptionWithVariant(
-        kConnectionState, [this](void*) { connectionStateChanged(); });
+    connectionState_ = api::ScopedSubscription::Variable(
+        kConnectionState, this, &ServiceEditController::connectionStateChanged);
     awake_ = true;
     applyPrefill();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/ScopedSubscription.h"
 #include "ui/quorvane/account/LoginPageController.h"
 #include "ui/quorvane/account/RegistrationPageController.h"
 #include "ui/quorvane/account/ServiceEditView.h"
@@ -15,7 +16,6 @@ struct ServiceHandle;
 
 namespace ui {
 class AlertPresenter;
-class VXSubscription;
 } // namespace ui
 
 namespace account {
@@ -164,7 +164,7 @@ private:
 
     // Tasks deferred to a later turn see whether the controller is still there.
     std::shared_ptr<ServiceEditController*> self_;
-    std::unique_ptr<ui::VXSubscription> connectionState_;
+    api::ScopedSubscription connectionState_;
 };
 
 } // namespace account

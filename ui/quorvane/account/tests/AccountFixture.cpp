@@ -41,8 +41,7 @@ AccountFixture::AccountFixture() {
                              &SetPresenceStatus, this);
     api::VX_RegisterFunction(api::ServiceTypeFunctionName(service_, "Register").c_str(), &Register,
                              this);
-    userChanged_ =
-        ui::VXSubscription::subscriptionWithEvent("user/changed", [this](void*) { ++resets_; });
+    userChanged_ = api::ScopedSubscription::Event("user/changed", [this] { ++resets_; });
 }
 
 AccountFixture::~AccountFixture() {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/api/ScopedSubscription.h"
 #include "core/client/Registration.h"
 #include "tests/support/TempFolder.h"
 #include "ui/common/AlertPresenter.h"
-#include "ui/common/VXSubscription.h"
 #include "ui/quorvane/account/AccountPages.h"
 #include "ui/quorvane/account/LoginPageController.h"
 #include "ui/quorvane/account/ServerEntry.h"
@@ -174,7 +174,7 @@ private:
     static std::size_t Register(void* context, void* argument);
 
     qvtest::TempFolder folder_{"qv-account"};
-    std::unique_ptr<ui::VXSubscription> userChanged_;
+    api::ScopedSubscription userChanged_;
 };
 
 // A registration round's outcome delivered as the client delivers it.

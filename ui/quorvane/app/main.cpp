@@ -1,0 +1,34 @@
+#include "ui/quorvane/app/ScreenshotDriver.h"
+#include "ui/quorvane/shell/CommandLine.h"
+#include "ui/quorvane/shell/ShellApplication.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char** argv) {
+    // Makes the application object (which takes the toolkit's own arguments out of argv).
+    const std::unique_ptr<QApplication> app =
+        shell::ShellApplication::createApplication(argc, argv);
+    const shell::CommandLineOptions options =
+        shell::CommandLineOptions::parse(QApplication::arguments().mid(1));
+    if (options.help) {
+        std::fputs(qPrintable(shell::CommandLineOptions::usage()), stdout);
+        return 0;
+    }
+    if (!options.error.isEmpty()) {
+        std::fprintf(stderr, "quorvane: %s\n%s", qPrintable(options.error),
+                     qPrintable(shell::CommandLineOptions::usage()));
+        return 2;
+    }
+    shell::ShellApplication shell(options);
+    QObject::connect(app.get(), &QApplication::aboutToQuit, [&shell] { shell.terminate(); });
+    shell.launch();
+    std::unique_ptr<ScreenshotDriver> screenshots;
+    if (!options.screenshotDir.isEmpty()) {
+        screenshots = std::make_unique<ScreenshotDriver>(shell, options.screenshotDir);
+        screenshots->start();
+    }
+    return QApplication::exec();
+}

@@ -1,0 +1,102 @@
+#include "ui/quorvane/shell/CommandLine.h"
+
+namespace shell {
+
+namespace {
+
+// Options that take a value.
+enum class Option { Server, User, Password, ConfigDir, ScreenshotDir, None };
+
+Option optionNamed(const QString& name) {
+    if (name == QLatin1String("--server")) {
+        return Option::Server;
+    }
+    if (name == QLatin1String("--user")) {
+        return Option::User;
+    }
+    if (name == QLatin1String("--password")) {
+        return Option::Password;
+    }
+    if (name == QLatin1String("--config-dir")) {
+        return Option::ConfigDir;
+    }
+    if (name == QLatin1String("--screenshot-dir")) {
+        return Option::ScreenshotDir;
+    }
+    return Option::None;
+}
+
+} // namespace
+
+QString CommandLineOptions::usage() {
+    return QStringLiteral(
+        "usage: quorvane [--server HOST:PORT] [--user NAME] [--password PW] [--config-dir DIR]\n"
+        "  --server HOST:PORT  connect to this chat server instead of the configured ones\n"
+        "  --user NAME         put the user name in the sign-in window\n"
+        "  --password PW       put the password in the sign-in window\n"
+        "  --config-dir DIR    keep settings, history, caches and logs under DIR\n");
+}
+
+CommandLineOptions CommandLineOptions::parse(const QStringList& arguments) {
+    CommandLineOptions options;
+    for (qsizetype index = 0; index < arguments.size(); ++index) {
+        const QString& argument = arguments[index];
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            options.help = true;
+            continue;
+        }
+        QString name = argument;
+        QString value;
+        bool hasValue = false;
+        if (const qsizetype equals = argument.indexOf(QLatin1Char('='));
+            argument.startsWith(QLatin1String("--")) && equals > 0) {
+            name = argument.left(equals);
+            value = argument.mid(equals + 1);
+            hasValue = true;
+        }
+        const Option option = optionNamed(name);
+        if (option == Option::None) {
+            options.error = QStringLiteral("unknown argument: %1").arg(argument);
+            return options;
+        }
+        if (!hasValue) {
+            if (index + 1 >= arguments.size()) {
+                options.error = QStringLiteral("%1 needs a value").arg(name);
+                return options;
+            }
+            value = arguments[++index];
+        }
+        switch (option) {
+        case Option::Server:
+            options.server = ui::ServerOverride::parseStrict(value.toStdString());
+            if (!options.server) {
+                options.error =
+                    QStringLiteral("--server wants HOST:PORT with a port from 1 to 65535, not %1")
+                        .arg(value);
+                return options;
+            }
+            break;
+        case Option::User:
+            options.user = value;
+            break;
+        case Option::Password:
+            options.password = value;
+            break;
+        case Option::ConfigDir:
+            if (value.isEmpty()) {
+                options.error = QStringLiteral("--config-dir needs a folder");
+                return options;
+            }
+            options.configDir = value;
+            break;
+        case Option::ScreenshotDir:
+            options.screenshotDir = value;
+            break;
+        case Option::None:
+            break;
+        }
+    }
+    return options;
+}
+
+} // namespace shell

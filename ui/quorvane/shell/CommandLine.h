@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ui/common/ServerOverride.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace shell {
+
+// quorvane [--server HOST:PORT] [--user NAME] [--password PW] [--config-dir DIR]
+// Each option takes its value as the next argument or after "=".
+struct CommandLineOptions {
+    // A chat server in place of the configured ones.
+    std::optional<ui::ServerOverride> server;
+    // Put in the sign-in window, so that the user only presses Sign In.
+    QString user;
+    QString password;
+    // Settings, data, caches and logs under this folder instead of the user's own.
+    QString configDir;
+    // Where the screenshot run puts its pictures (not for users).
+    QString screenshotDir;
+    bool help = false;
+    // Empty when the arguments were understood.
+    QString error;
+
+    // The arguments after the program's name.
+    [[nodiscard]] static CommandLineOptions parse(const QStringList& arguments);
+    [[nodiscard]] static QString usage();
+};
+
+} // namespace shell

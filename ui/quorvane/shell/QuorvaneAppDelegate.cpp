@@ -1,0 +1,234 @@
+#include "ui/quorvane/shell/QuorvaneAppDelegate.h"
+
+#include "ui/quorvane/shell/AppDelegateHost.h"
+#include "ui/quorvane/shell/ShellParts.h"
+
+#include "core/api/ApiGroups.h"
+#include "core/api/ApiServices.h"
+#include "core/api/ApiVariables.h"
+#include "core/api/ShellHooks.h"
+#include "platform/appkit/NextTurn.h"
+#include "session/ClientSession.h"
+#include "session/SessionComponent.h"
+#include "support/logging/VxLog.h"
+#include "ui/common/LocalizedStrings.h"
+
+#include <exception>
+#include <utility>
+
+#ifndef QV_WEB_HOST
+#error "QV_WEB_HOST names the service's web host"
+#endif
+
+namespace shell {
+
+namespace {
+
+// The delegate whose Facebook helper hears about failed sign-ins.
+QuorvaneAppDelegate* gLoginErrorReceiver = nullptr;
+FacebookConnect* gFacebook = nullptr;
+
+} // namespace
+
+QuorvaneAppDelegate::QuorvaneAppDelegate(session::ClientSession& session, ShellParts& parts,
+                                         ShellWindowFactory& windows, AppDelegateHost& host)
+    : session_(session), parts_(parts), windows_(windows), host_(host) {
+    // Compared in this order when a window closes; group windows last.
+    registry_.add(settings_);
+    registry_.add(editService_);
+    registry_.add(contactDiscovery_);
+    registry_.add(groupDiscovery_);
+    registry_.add(joinGroup_);
+    registry_.add(createGroup_);
+    registry_.add(store_);
+    registry_.add(notifications_);
+    registry_.add(location_);
+    registry_.add(groupProperties_);
+
+    gLoginErrorReceiver = this;
+    gFacebook = &parts_.facebook();
+    SetLoginErrorHook(&QuorvaneAppDelegate::onLoginError);
+}
+
+QuorvaneAppDelegate::~QuorvaneAppDelegate() {
+    clearCacheSubscription_.reset();
+    if (gLoginErrorReceiver == this) {
+        SetLoginErrorHook(nullptr);
+        gLoginErrorReceiver = nullptr;
+        gFacebook = nullptr;
+    }
+}
+
+void QuorvaneAppDelegate::onLoginError(const char* /*failureText*/) {
+    // The helper decides what a failed sign-in means for a Facebook sign-in under way.
+    if (gFacebook != nullptr) {
+        (void)gFacebook->handleLoginError();
+    }
+}
+
+void QuorvaneAppDelegate::applicationWillFinishLaunching() {}
+
+void QuorvaneAppDelegate::applicationDidFinishLaunching() {
+    platform::appkit::performOnNextTurn([this] { startUp(); });
+}
+
+void QuorvaneAppDelegate::startUp() {
+    if (startedUp_) {
+        return;
+    }
+    startedUp_ = true;
+
+    // 1, 2: the loggers, the core's objects and then the shell's, in start-up order.
+    for (std::unique_ptr<session::SessionComponent>& component : parts_.startupComponents()) {
+        session_.add(std::move(component));
+    }
+    session_.start();
+    // 3: the tile.
+    host_.installDockTile();
+    // 4: where the previous run ended.
+    parts_.markSessionBreaks();
+    // 5: the main window's views.
+    host_.createInitialViews();
+    // 6: offline users start at the sign-in window.
+    if (api::VX_GetVariableInt("connection.state") == 0) {
+        showServiceEditControllerForPrimaryService();
+    }
+    // 7: windows closing.
+    host_.watchWindowsClosing([this](const void* window) { windowWillClose(window); });
+    // 8: the server's order to empty the caches.
+    clearCacheSubscription_ = api::ScopedSubscription::Event("notification/received/clearcache",
+                                                             [this] { clearDownloadCaches(); });
+}
+
+void QuorvaneAppDelegate::clearDownloadCaches() {
+    for (const int policy : {DownloadCache::kPermanentStorage, DownloadCache::kSessionStorage}) {
+        try {
+            parts_.downloadCache().clearCachedResponsesForStoragePolicy(policy);
+        } catch (const std::exception& failure) {
+            VX_LOG(logging::kLogError, "Clearing the download cache (policy %d) failed: %s", policy,
+                   failure.what());
+        } catch (...) {
+            VX_LOG(logging::kLogError, "Clearing the download cache (policy %d) failed", policy);
+        }
+    }
+}
+
+void QuorvaneAppDelegate::applicationWillTerminate() {
+    groupProperties_.clear();
+    parts_.facebook().logout();
+    clearCacheSubscription_.reset();
+}
+
+bool QuorvaneAppDelegate::applicationShouldHandleReopen(bool /*hasVisibleWindows*/) {
+    host_.showMainWindow();
+    return true;
+}
+
+std::vector<QuorvaneAppDelegate::DockMenuItem> QuorvaneAppDelegate::applicationDockMenu() const {
+    return {DockMenuItem{ui::LocalizedString("Status"), true}};
+}
+
+void QuorvaneAppDelegate::showMainWindow() {
+    host_.showMainWindow();
+}
+
+template <class T, class Make>
+T* QuorvaneAppDelegate::open(ui::WindowSlot<T>& slot, Make make) {
+    T* controller = slot.obtain(make);
+    if (controller != nullptr) {
+        controller->showWindow();
+    }
+    return controller;
+}
+
+void QuorvaneAppDelegate::preferences() {
+    open(settings_, [this] { return windows_.makeSettingsWindow(); });
+}
+
+void QuorvaneAppDelegate::showServiceEditControllerForService(ServiceHandle* service) {
+    ServiceEditWindow* controller =
+        editService_.obtain([this] { return windows_.makeServiceEditWindow(); });
+    if (controller != nullptr) {
+        controller->setService(service);
+        controller->showWindow();
+    }
+}
+
+void QuorvaneAppDelegate::showServiceEditControllerForPrimaryService() {
+    open(editService_, [this] { return windows_.makeServiceEditWindowForPrimaryService(); });
+}
+
+void QuorvaneAppDelegate::contactDiscovery() {
+    if (ContactDiscoveryWindow* controller =
+            open(contactDiscovery_, [this] { return windows_.makeContactDiscoveryWindow(); })) {
+        controller->showSearchTab();
+    }
+}
+
+void QuorvaneAppDelegate::addContact() {
+    if (ContactDiscoveryWindow* controller =
+            open(contactDiscovery_, [this] { return windows_.makeContactDiscoveryWindow(); })) {
+        controller->showAddContactTab();
+    }
+}
+
+void QuorvaneAppDelegate::groupDiscovery() {
+    open(groupDiscovery_, [this] { return windows_.makeGroupDiscoveryWindow(); });
+}
+
+void QuorvaneAppDelegate::joinGroup() {
+    open(joinGroup_, [this] { return windows_.makeJoinGroupWindow(); });
+}
+
+void QuorvaneAppDelegate::createGroup() {
+    open(createGroup_, [this] { return windows_.makeCreateGroupWindow(); });
+}
+
+void QuorvaneAppDelegate::showStore() {
+    open(store_, [this] { return windows_.makeStoreWindow(); });
+}
+
+void QuorvaneAppDelegate::showNotificationsWindow() {
+    open(notifications_, [this] { return windows_.makeNotificationsWindow(); });
+}
+
+void QuorvaneAppDelegate::showLocationWindow() {
+    open(location_, [this] { return windows_.makeLocationWindow(); });
+}
+
+void QuorvaneAppDelegate::showGroupPropertiesForGroup(Q::Group* group) {
+    const std::int64_t key = api::VX_GetGroupId(group);
+    const auto [controller, made] = groupProperties_.obtain(key, [this, group] {
+        std::unique_ptr<GroupDetailWindow> window = windows_.makeGroupDetailWindow();
+        if (window != nullptr) {
+            window->setGroupWithHandle(group);
+        }
+        return window;
+    });
+    (void)made;
+    if (controller != nullptr) {
+        controller->showWindow();
+    }
+}
+
+QString QuorvaneAppDelegate::serviceStatusURL() {
+    return QStringLiteral("https://" QV_WEB_HOST "/service-status");
+}
+
+QString QuorvaneAppDelegate::supportSiteURL() {
+    return QStringLiteral("https://" QV_WEB_HOST "/");
+}
+
+void QuorvaneAppDelegate::serviceStatus() {
+    host_.openURL(serviceStatusURL());
+}
+
+void QuorvaneAppDelegate::supportSite() {
+    host_.openURL(supportSiteURL());
+}
+
+void QuorvaneAppDelegate::windowWillClose(const void* window) {
+    (void)registry_.windowWillClose(window);
+}
+
+} // namespace shell

@@ -1,0 +1,115 @@
+#include "ui/quorvane/shell/ShellApplication.h"
+
+#include "ui/quorvane/shell/PresenceMenu.h"
+#include "ui/quorvane/shell/QtAlertPresenter.h"
+#include "ui/quorvane/shell/QuorvaneAppDelegate.h"
+#include "ui/quorvane/shell/ShellHost.h"
+#include "ui/quorvane/shell/StandInPages.h"
+#include "ui/quorvane/shell/StandInShellParts.h"
+#include "ui/quorvane/shell/StandInWindows.h"
+
+#include "core/connection/ServerList.h"
+#include "core/quorvane/ConversationUnreadCount.h"
+#include "platform/foundation/Locale.h"
+#include "session/ClientSession.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <utility>
+
+namespace shell {
+
+void ShellApplication::registerUrlSchemes() {
+    // The web views' own URL schemes are registered here, before the application object
+    // exists, as the web engine requires; the windows that serve them come in later versions.
+}
+
+std::unique_ptr<QApplication> ShellApplication::createApplication(int& argc, char** argv) {
+    registerUrlSchemes();
+    auto app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quorvane"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    // The application object set the process locale from the environment.
+    platform::useCNumericLocale();
+    return app;
+}
+
+session::SessionOptions ShellApplication::sessionOptions(const CommandLineOptions& options,
+                                                         session::SessionOptions base) {
+    if (!options.configDir.isEmpty()) {
+        const QString root = QDir(options.configDir).absolutePath();
+        QDir().mkpath(root);
+        base.folderRoot = root.toStdString();
+        base.settingsFile = (root + QStringLiteral("/config/quorvane/quorvane.ini")).toStdString();
+    }
+    return base;
+}
+
+ShellApplication::ShellApplication(const CommandLineOptions& options)
+    : ShellApplication(options, Overrides{}) {}
+
+ShellApplication::ShellApplication(const CommandLineOptions& options, Overrides overrides)
+    : options_(options) {
+    ShellParts* parts = overrides.parts;
+    if (parts == nullptr) {
+        ownParts_ = std::make_unique<StandInShellParts>();
+        parts = ownParts_.get();
+    }
+    ShellWindowFactory* windows = overrides.windows;
+    if (windows == nullptr) {
+        ownWindows_ = std::make_unique<StandInWindowFactory>();
+        windows = ownWindows_.get();
+    }
+    MainWindowPageFactory* pages = overrides.pages;
+    if (pages == nullptr) {
+        ownPages_ = std::make_unique<StandInPageFactory>();
+        pages = ownPages_.get();
+    }
+    presenceMenus_ = std::make_unique<StandInPresenceMenuFactory>();
+    alerts_ = std::make_unique<QtAlertPresenter>();
+    session_ = std::make_unique<session::ClientSession>(
+        sessionOptions(options_, std::move(overrides.session)));
+    host_ = std::make_unique<ShellHost>(*pages, *presenceMenus_, []() -> std::int64_t {
+        return ConversationUnreadCount::HasInstance()
+                   ? ConversationUnreadCount::Instance()->PrivateTotal()
+                   : 0;
+    });
+    delegate_ = std::make_unique<QuorvaneAppDelegate>(*session_, *parts, *windows, *host_);
+    host_->bind(*delegate_);
+}
+
+ShellApplication::~ShellApplication() {
+    terminate();
+}
+
+ui::AlertPresenter& ShellApplication::alerts() const {
+    return *alerts_;
+}
+
+void ShellApplication::launch() {
+    if (options_.server) {
+        // As the sign-in window's server field does: the current entry of the server list.
+        // Before the protocol client exists, so that a stored sign-in goes there too.
+        ServerList* const servers = ServerList::Instance();
+        servers->SetHost(options_.server->host);
+        servers->SetPort(options_.server->port);
+    }
+    delegate_->applicationWillFinishLaunching();
+    delegate_->applicationDidFinishLaunching();
+}
+
+void ShellApplication::terminate() {
+    if (terminated_) {
+        return;
+    }
+    terminated_ = true;
+    delegate_->applicationWillTerminate();
+    // Windows and their subscriptions go while the core still stands.
+    delegate_.reset();
+    host_.reset();
+    session_->stop();
+}
+
+} // namespace shell

@@ -1,0 +1,75 @@
+#include "ui/quorvane/shell/ShellHost.h"
+
+#include "ui/quorvane/shell/ApplicationMenu.h"
+#include "ui/quorvane/shell/MainWindow.h"
+#include "ui/quorvane/shell/MainWindowController.h"
+#include "ui/quorvane/shell/QuorvaneAppDelegate.h"
+#include "ui/quorvane/shell/TrayTile.h"
+
+#include "platform/appkit/WindowCloseWatcher.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <utility>
+
+namespace shell {
+
+ShellHost::ShellHost(MainWindowPageFactory& pages, PresenceMenuFactory& presenceMenus,
+                     DockTileController::PrivateUnreadTotal privateUnreadTotal)
+    : pages_(pages), presenceMenus_(presenceMenus),
+      privateUnreadTotal_(std::move(privateUnreadTotal)) {}
+
+ShellHost::~ShellHost() {
+    closeWatcher_.reset();
+    dockTile_.reset();
+    trayTile_.reset();
+    if (mainWindow_ != nullptr) {
+        mainWindow_->setController(nullptr);
+    }
+    mainController_.reset();
+    mainWindow_.reset();
+}
+
+void ShellHost::installDockTile() {
+    if (trayTile_ != nullptr || delegate_ == nullptr) {
+        return;
+    }
+    trayTile_ = std::make_unique<TrayTile>(*delegate_, presenceMenus_);
+    dockTile_ = std::make_unique<DockTileController>(*trayTile_, privateUnreadTotal_);
+}
+
+void ShellHost::createInitialViews() {
+    if (mainWindow_ != nullptr) {
+        return;
+    }
+    mainWindow_ = std::make_unique<MainWindow>(presenceMenus_);
+    mainController_ = std::make_unique<MainWindowController>(*mainWindow_, pages_);
+    mainWindow_->setController(mainController_.get());
+    if (delegate_ != nullptr) {
+        QuorvaneAppDelegate* const delegate = delegate_;
+        mainController_->setNotificationsOpener(
+            [delegate] { delegate->showNotificationsWindow(); });
+        ApplicationMenu::build(*mainWindow_->menuBar(), *delegate_, *mainController_);
+    }
+    mainController_->createInitialViews();
+    mainWindow_->show();
+}
+
+void ShellHost::watchWindowsClosing(WindowClosed closed) {
+    closeWatcher_ = std::make_unique<platform::appkit::WindowCloseWatcher>(std::move(closed));
+}
+
+void ShellHost::showMainWindow() {
+    if (mainWindow_ != nullptr) {
+        mainWindow_->show();
+        mainWindow_->raise();
+        mainWindow_->activateWindow();
+    }
+}
+
+void ShellHost::openURL(const QString& url) {
+    QDesktopServices::openUrl(QUrl(url));
+}
+
+} // namespace shell

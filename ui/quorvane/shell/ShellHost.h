@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ui/quorvane/shell/AppDelegateHost.h"
+#include "ui/quorvane/shell/DockTileController.h"
+
+#include <memory>
+
+namespace platform::appkit {
+class WindowCloseWatcher;
+} // namespace platform::appkit
+
+namespace shell {
+
+class MainWindow;
+class MainWindowController;
+class MainWindowPageFactory;
+class PresenceMenuFactory;
+class QuorvaneAppDelegate;
+class TrayTile;
+
+// The application delegate's window-system side: the main window with its controller and
+// menu bar, the tray tile with its controller, the report of closing windows, the browser.
+class ShellHost final : public AppDelegateHost {
+public:
+    ShellHost(MainWindowPageFactory& pages, PresenceMenuFactory& presenceMenus,
+              DockTileController::PrivateUnreadTotal privateUnreadTotal);
+    ~ShellHost() override;
+    ShellHost(const ShellHost&) = delete;
+    ShellHost& operator=(const ShellHost&) = delete;
+
+    // The delegate that the menus, the tile and the main window reach; before start-up.
+    void bind(QuorvaneAppDelegate& delegate) { delegate_ = &delegate; }
+
+    void installDockTile() override;
+    void createInitialViews() override;
+    void watchWindowsClosing(WindowClosed closed) override;
+    void showMainWindow() override;
+    void openURL(const QString& url) override;
+
+    // Null before start-up built them.
+    [[nodiscard]] MainWindow* mainWindow() const { return mainWindow_.get(); }
+    [[nodiscard]] MainWindowController* mainWindowController() const {
+        return mainController_.get();
+    }
+    [[nodiscard]] TrayTile* trayTile() const { return trayTile_.get(); }
+    [[nodiscard]] DockTileController* dockTile() const { return dockTile_.get(); }
+
+private:
+    MainWindowPageFactory& pages_;
+    PresenceMenuFactory& presenceMenus_;
+    DockTileController::PrivateUnreadTotal privateUnreadTotal_;
+    QuorvaneAppDelegate* delegate_ = nullptr;
+    // The controllers go before the views they talk to.
+    std::unique_ptr<MainWindow> mainWindow_;
+    std::unique_ptr<MainWindowController> mainController_;
+    std::unique_ptr<TrayTile> trayTile_;
+    std::unique_ptr<DockTileController> dockTile_;
+    std::unique_ptr<platform::appkit::WindowCloseWatcher> closeWatcher_;
+};
+
+} // namespace shell

@@ -1,0 +1,48 @@
+#include "ui/quorvane/shell/StatusBarContent.h"
+
+#include "ui/common/LocalizedStrings.h"
+#include "ui/common/QuorvaneLocalization.h"
+
+namespace shell {
+
+namespace {
+
+constexpr int kConnected = 100;
+constexpr int kLoggingIn = 40;
+
+} // namespace
+
+StatusBarContent StatusBarContent::compute(const StatusBarInputs& inputs) {
+    StatusBarContent content;
+    if (inputs.connectionState == kConnected) {
+        const QString& name = inputs.nickname.isEmpty() ? inputs.userName : inputs.nickname;
+        if (!name.isEmpty()) {
+            content.title = name + QStringLiteral(" - ") +
+                            ui::QuorvaneLocalization::stringForOnlineStatus(inputs.onlineStatus);
+        }
+    } else {
+        content.title = ui::QuorvaneLocalization::stringForConnectionState(inputs.connectionState);
+    }
+
+    if (inputs.connectionState == kLoggingIn && inputs.progressTotal >= kProgressThreshold) {
+        content.progressShown = true;
+        content.progressMaximum = inputs.progressTotal;
+        content.progressValue = inputs.progressDone;
+        return content;
+    }
+
+    content.subtitleShown = true;
+    if (inputs.unreadMessages == 1) {
+        content.subtitle = ui::LocalizedString("1 New Message");
+    } else if (inputs.unreadMessages != 0) {
+        content.subtitle =
+            ui::FormatLocalizedInt(ui::LocalizedString("%d New Messages"), inputs.unreadMessages);
+    } else if (inputs.connectionState == kConnected && !inputs.statusMessage.isEmpty()) {
+        content.subtitle = inputs.statusMessage;
+    } else {
+        content.subtitle = ui::LocalizedString("No Messages");
+    }
+    return content;
+}
+
+} // namespace shell

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace shell {
+
+// What the status bar reads: the connection, the unread count, the user's own account and
+// the progress of a large packet arriving.
+struct StatusBarInputs {
+    int connectionState = 0;
+    std::int32_t unreadMessages = 0;
+    QString nickname;
+    QString userName;
+    QString statusMessage;
+    int onlineStatus = 0;
+    int progressTotal = 0;
+    int progressDone = 0;
+};
+
+// What the status bar shows: who the user is and how the connection stands as its title;
+// below, either the unread count (or the user's status message) or a progress bar while a
+// large packet arrives during sign-in.
+struct StatusBarContent {
+    QString title;
+    bool progressShown = false;
+    int progressMaximum = 0;
+    int progressValue = 0;
+    bool subtitleShown = false;
+    QString subtitle;
+
+    friend bool operator==(const StatusBarContent&, const StatusBarContent&) = default;
+
+    [[nodiscard]] static StatusBarContent compute(const StatusBarInputs& inputs);
+
+    // The size from which a packet arriving during sign-in shows the progress bar.
+    static constexpr int kProgressThreshold = 512;
+};
+
+} // namespace shell

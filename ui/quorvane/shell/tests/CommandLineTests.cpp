@@ -1,0 +1,45 @@
+#include "ui/quorvane/shell/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using shell::CommandLineOptions;
+
+TEST(CommandLineTest, EveryOptionInBothForms) {
+    const CommandLineOptions options =
+        CommandLineOptions::parse({"--server", "127.0.0.1:4040", "--user=demo", "--password",
+                                   "demo 1234", "--config-dir=/tmp/x"});
+    ASSERT_TRUE(options.error.isEmpty()) << options.error.toStdString();
+    ASSERT_TRUE(options.server.has_value());
+    EXPECT_EQ(options.server->host, "127.0.0.1");
+    EXPECT_EQ(options.server->port, 4040);
+    EXPECT_EQ(options.user, "demo");
+    EXPECT_EQ(options.password, "demo 1234");
+    EXPECT_EQ(options.configDir, "/tmp/x");
+    EXPECT_FALSE(options.help);
+}
+
+TEST(CommandLineTest, NothingGivenMeansTheConfiguredServersAndFolders) {
+    const CommandLineOptions options = CommandLineOptions::parse({});
+    EXPECT_TRUE(options.error.isEmpty());
+    EXPECT_FALSE(options.server.has_value());
+    EXPECT_TRUE(options.configDir.isEmpty());
+}
+
+TEST(CommandLineTest, MistakesAreReported) {
+    for (const QStringList& arguments :
+         {QStringList{"--server", "localhost"}, QStringList{"--server=host:0"},
+          QStringList{"--server", "a:b:1"}, QStringList{"--user"}, QStringList{"--config-dir="},
+          QStringList{"--colour", "red"}, QStringList{"stray"}}) {
+        EXPECT_FALSE(CommandLineOptions::parse(arguments).error.isEmpty())
+            << arguments.join(' ').toStdString();
+    }
+    // A password may contain "=" and start with dashes.
+    const CommandLineOptions tricky = CommandLineOptions::parse({"--password", "--a=b"});
+    EXPECT_TRUE(tricky.error.isEmpty());
+    EXPECT_EQ(tricky.password, "--a=b");
+    EXPECT_TRUE(CommandLineOptions::parse({"--help"}).help);
+}
+
+} // namespace

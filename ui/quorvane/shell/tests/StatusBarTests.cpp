@@ -1,0 +1,121 @@
+#include "ui/quorvane/shell/StatusBarContent.h"
+#include "ui/quorvane/shell/StatusBarController.h"
+#include "ui/quorvane/shell/tests/ShellTestSession.h"
+
+#include "core/api/ApiServices.h"
+#include "core/api/ApiVariables.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using shell::StatusBarContent;
+using shell::StatusBarInputs;
+
+StatusBarInputs inputs(int state, int unread, const char* nick = "", const char* user = "",
+                       const char* statusMessage = "", int online = 1, int total = 0,
+                       int done = 0) {
+    StatusBarInputs made;
+    made.connectionState = state;
+    made.unreadMessages = unread;
+    made.nickname = QString::fromUtf8(nick);
+    made.userName = QString::fromUtf8(user);
+    made.statusMessage = QString::fromUtf8(statusMessage);
+    made.onlineStatus = online;
+    made.progressTotal = total;
+    made.progressDone = done;
+    return made;
+}
+
+TEST(StatusBarContentTest, UpdateRules) {
+    struct Case {
+        const char* what;
+        StatusBarInputs in;
+        const char* title;
+        bool progress;
+        const char* subtitle; // null: hidden
+    };
+    const Case cases[] = {
+        {"offline", inputs(0, 0), "Offline", false, "No Messages"},
+        {"connected by nickname", inputs(100, 0, "Demo User", "demo"), "Demo User - Online", false,
+         "No Messages"},
+        {"connected by user name", inputs(100, 0, "", "demo", "", 2), "demo - Away", false,
+         "No Messages"},
+        {"connected without names", inputs(100, 0), "", false, "No Messages"},
+        {"status message when nothing is unread", inputs(100, 0, "D", "d", "Out for lunch"),
+         "D - Online", false, "Out for lunch"},
+        {"the status message only while connected", inputs(130, 0, "D", "d", "Out for lunch"),
+         "Reconnect Pending...", false, "No Messages"},
+        {"one new message", inputs(100, 1, "D", "d", "Out"), "D - Online", false, "1 New Message"},
+        {"three new messages", inputs(100, 3, "D"), "D - Online", false, "3 New Messages"},
+        {"unread while offline", inputs(0, 12), "Offline", false, "12 New Messages"},
+        {"logging in, small packet", inputs(40, 0, "", "", "", 0, 511, 100), "Logging in...", false,
+         "No Messages"},
+        {"logging in, large packet", inputs(40, 5, "", "", "", 0, 512, 100), "Logging in...", true,
+         nullptr},
+        {"large packet after logging in", inputs(50, 0, "", "", "", 0, 4096, 100),
+         "Synchronizing contacts...", false, "No Messages"},
+    };
+    for (const Case& c : cases) {
+        const StatusBarContent content = StatusBarContent::compute(c.in);
+        EXPECT_EQ(content.title, QString::fromUtf8(c.title)) << c.what;
+        EXPECT_EQ(content.progressShown, c.progress) << c.what;
+        EXPECT_EQ(content.subtitleShown, c.subtitle != nullptr) << c.what;
+        if (c.subtitle != nullptr) {
+            EXPECT_EQ(content.subtitle, QString::fromUtf8(c.subtitle)) << c.what;
+        }
+    }
+    const StatusBarContent progress =
+        StatusBarContent::compute(inputs(40, 0, "", "", "", 0, 512, 100));
+    EXPECT_EQ(progress.progressMaximum, 512);
+    EXPECT_EQ(progress.progressValue, 100);
+}
+
+class RecordingStatusBar final : public shell::StatusBarView {
+public:
+    void show(const StatusBarContent& content) override { shown.push_back(content); }
+    std::vector<StatusBarContent> shown;
+};
+
+TEST(StatusBarControllerTest, FollowsTheCoreAndShowsServerTextAsItIs) {
+    shelltest::ShellTestSession session;
+    RecordingStatusBar view;
+    {
+        shell::StatusBarController controller(view);
+        ASSERT_EQ(view.shown.size(), 1U);
+        EXPECT_EQ(view.shown.back().title, "Offline");
+
+        api::VX_SetVariableInt("Connection/PacketProgress/Total", 2048);
+        api::VX_SetVariableInt("connection.state", 40);
+        api::VX_SetVariableInt("Connection/PacketProgress/Done", 1024);
+        EXPECT_TRUE(view.shown.back().progressShown);
+        EXPECT_EQ(view.shown.back().progressValue, 1024);
+
+        ServiceHandle* mine = api::VX_GetMyService();
+        VX_SERVICEDATA record{};
+        record.uFlags = VX_SERVICEDATA::kNickName | VX_SERVICEDATA::kOnlineStatus |
+                        VX_SERVICEDATA::kStatusMessage;
+        record.szNickName = "<b>Tom</b> & Jerry";
+        record.szStatusMessage = "<img src=x>";
+        record.nOnlineStatus = 5;
+        api::VX_UpdateService(mine, &record);
+        api::VX_ReleaseService(mine);
+        api::VX_SetVariableInt("connection.state", 100);
+        EXPECT_EQ(view.shown.back().title, "<b>Tom</b> & Jerry - Busy");
+        EXPECT_EQ(view.shown.back().subtitle, "<img src=x>");
+
+        api::VX_SetVariableInt("messages.unread", 2);
+        EXPECT_EQ(view.shown.back().subtitle, "2 New Messages");
+        const std::size_t before = view.shown.size();
+        api::VX_SetVariableInt("Connection/Throttling/Duration", 30);
+        EXPECT_EQ(view.shown.size(), before + 1);
+    }
+    // Gone with the controller: no more updates.
+    const std::size_t after = view.shown.size();
+    api::VX_SetVariableInt("messages.unread", 3);
+    EXPECT_EQ(view.shown.size(), after);
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+#include "ui/quorvane/shell/MainWindow.h"
+#include "ui/quorvane/shell/MainWindowController.h"
+#include "ui/quorvane/shell/QuorvaneAppDelegate.h"
+#include "ui/quorvane/shell/ShellApplication.h"
+#include "ui/quorvane/shell/ShellHost.h"
+#include "ui/quorvane/shell/StandInPages.h"
+#include "ui/quorvane/shell/StatusBarWidget.h"
+#include "ui/quorvane/shell/TrayTile.h"
+#include "ui/quorvane/shell/tests/gui/GuiApp.h"
+
+#include "core/api/ApiServices.h"
+#include "core/api/ApiVariables.h"
+#include "platform/appkit/ElidedLabel.h"
+#include "tests/support/TempFolder.h"
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Makes the application object from an environment whose numbers are not C's, and exits
+// with 0 when numbers are written the C way afterwards.
+[[noreturn]] void makeApplicationAndCheckTheNumericLocale() {
+    setenv("LC_ALL", "", 1);
+    setenv("LC_NUMERIC", "C.UTF-8", 1);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "locale";
+    char* argv[] = {name, nullptr};
+    const auto application = shell::ShellApplication::createApplication(argc, argv);
+    std::exit(std::strcmp(std::setlocale(LC_NUMERIC, nullptr), "C") == 0 ? 0 : 3);
+}
+
+// The application object sets the process locale from the environment; numbers must still
+// be written with "." afterwards. Run in a fresh process, before any application exists.
+TEST(ApplicationTest, NumbersAreFormattedTheCWayOnceTheApplicationExists) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(makeApplicationAndCheckTheNumericLocale(), ::testing::ExitedWithCode(0), "");
+}
+
+// The program with its stand-ins, its settings in a temporary folder.
+class ShellWindowsTest : public ::testing::Test {
+protected:
+    ShellWindowsTest() {
+        shellgui::app();
+        options_.configDir = QString::fromStdString(folder_.path());
+        program_ = std::make_unique<shell::ShellApplication>(options_);
+        program_->launch();
+        EXPECT_TRUE(shellgui::runUntil([this] { return program_->delegate().startedUp(); }));
+        shellgui::settle();
+    }
+    ~ShellWindowsTest() override {
+        program_->terminate();
+        program_.reset();
+        shellgui::settle();
+    }
+
+    shell::MainWindow& window() const { return *program_->host().mainWindow(); }
+    shell::MainWindowController& controller() const {
+        return *program_->host().mainWindowController();
+    }
+    shell::StandInListPage& page(int index) const {
+        return static_cast<shell::StandInListPage&>(*controller().page(index));
+    }
+
+    qvtest::TempFolder folder_{"qv-shell-gui"};
+    shell::CommandLineOptions options_;
+    std::unique_ptr<shell::ShellApplication> program_;
+};
+
+TEST_F(ShellWindowsTest, StartsOfflineWithHomeAndTheSignInWindow) {
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_EQ(controller().visiblePage(), shell::kHomePage);
+    EXPECT_EQ(window().selectedSegment(), 0);
+    EXPECT_TRUE(window().pageView(0)->isVisible());
+    EXPECT_FALSE(window().pageView(1)->isVisible());
+    ASSERT_NE(program_->delegate().editServiceWindowController(), nullptr);
+    EXPECT_EQ(window().statusBar()->titleView()->fullText(), "Offline");
+    EXPECT_EQ(window().statusBar()->subtitleView()->fullText(), "No Messages");
+    EXPECT_EQ(window().stateButton()->text(), QStringLiteral("Offline \u25BE"));
+}
+
+TEST_F(ShellWindowsTest, KeysReachThePagesThroughTheWindow) {
+    QTest::keyClick(&window(), Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(controller().visiblePage(), shell::kContactsPage);
+    EXPECT_EQ(window().selectedSegment(), 2);
+    EXPECT_TRUE(window().pageView(2)->isVisible());
+    QTest::keyClicks(&window(), "al");
+    EXPECT_EQ(page(shell::kContactsPage).searchTerm(), "al");
+    QTest::keyClick(&window(), Qt::Key_Escape);
+    EXPECT_TRUE(page(shell::kContactsPage).searchTerm().isEmpty());
+
+    QTest::keyClick(&window(), Qt::Key_9, Qt::ControlModifier);
+    EXPECT_EQ(controller().visiblePage(), shell::kContactsPage);
+
+    QTest::mouseClick(window().findChild<QToolButton*>(QStringLiteral("segment1")), Qt::LeftButton);
+    EXPECT_EQ(controller().visiblePage(), shell::kChatsPage);
+}
+
+TEST_F(ShellWindowsTest, ServerTextIsShownAsWritten) {
+    ServiceHandle* mine = api::VX_GetMyService();
+    VX_SERVICEDATA record{};
+    record.uFlags =
+        VX_SERVICEDATA::kNickName | VX_SERVICEDATA::kOnlineStatus | VX_SERVICEDATA::kStatusMessage;
+    record.szNickName = "<b>Tom</b> & Jerry";
+    record.szStatusMessage = "<a href='x'>link</a>";
+    record.nOnlineStatus = 1;
+    api::VX_UpdateService(mine, &record);
+    api::VX_ReleaseService(mine);
+    api::VX_SetVariableInt("connection.state", 100);
+
+    platform::appkit::ElidedLabel* title = window().statusBar()->titleView();
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    EXPECT_EQ(title->fullText(), "<b>Tom</b> & Jerry - Online");
+    EXPECT_EQ(window().statusBar()->subtitleView()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(window().statusBar()->subtitleView()->fullText(), "<a href='x'>link</a>");
+    EXPECT_EQ(window().stateButton()->text(), QStringLiteral("Online \u25BE"));
+    api::VX_SetVariableInt("connection.state", 0);
+}
+
+TEST_F(ShellWindowsTest, ClosedWindowsAreDroppedAndMadeAfresh) {
+    program_->delegate().preferences();
+    shell::ShellWindow* first = program_->delegate().settingsWindowController();
+    ASSERT_NE(first, nullptr);
+    auto* settingsWindow = static_cast<QWidget*>(const_cast<void*>(first->windowHandle()));
+    ASSERT_TRUE(shellgui::runUntil([settingsWindow] { return settingsWindow->isVisible(); }));
+    settingsWindow->close();
+    ASSERT_TRUE(shellgui::runUntil(
+        [this] { return program_->delegate().settingsWindowController() == nullptr; }));
+    // The main window closing is not a secondary window's.
+    window().close();
+    shellgui::settle();
+    EXPECT_NE(program_->host().mainWindow(), nullptr);
+    program_->delegate().showMainWindow();
+    EXPECT_TRUE(window().isVisible());
+}
+
+TEST_F(ShellWindowsTest, TheTileFollowsTheUnreadCounts) {
+    shell::TrayTile& tile = *program_->host().trayTile();
+    const QImage before = tile.image();
+    EXPECT_EQ(tile.state().secondaryBadge, 0);
+    api::VX_SetVariableInt64("messages.unread.unmuted", 3);
+    EXPECT_EQ(tile.state().secondaryBadge, 3);
+    EXPECT_NE(tile.image(), before);
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+}
+
+TEST_F(ShellWindowsTest, TheStateButtonPopsUpThePresenceMenu) {
+    QTest::mouseClick(window().stateButton(), Qt::LeftButton);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(shellgui::runUntil([&menu, this] {
+        menu = window().findChild<QMenu*>();
+        return menu != nullptr && menu->isVisible();
+    }));
+    QStringList titles;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            titles << action->text();
+        }
+    }
+    EXPECT_EQ(titles, (QStringList{"Online", "Away", "Busy", "Invisible", "Offline"}));
+    menu->close();
+}
+
+} // namespace
