@@ -14,7 +14,9 @@
 
 namespace connectiontest {
 
-ChatServerProcess::ChatServerProcess() {
+ChatServerProcess::ChatServerProcess() : ChatServerProcess(QV_CHAT_SERVER_SCRIPT) {}
+
+ChatServerProcess::ChatServerProcess(const std::string& script) {
     int in[2] = {-1, -1};
     int out[2] = {-1, -1};
     if (::pipe(in) != 0 || ::pipe(out) != 0) {
@@ -29,7 +31,7 @@ ChatServerProcess::ChatServerProcess() {
         ::close(out[0]);
         ::close(out[1]);
         ::setenv("PYTHONDONTWRITEBYTECODE", "1", 1);
-        ::execlp("python3", "python3", QV_CHAT_SERVER_SCRIPT, static_cast<char*>(nullptr));
+        ::execlp("python3", "python3", script.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(in[0]);

@@ -12,6 +12,8 @@ namespace connectiontest {
 class ChatServerProcess final {
 public:
     ChatServerProcess();
+    // Another server script that speaks the same control channel (the demo world).
+    explicit ChatServerProcess(const std::string& script);
     ~ChatServerProcess();
     ChatServerProcess(const ChatServerProcess&) = delete;
     ChatServerProcess& operator=(const ChatServerProcess&) = delete;

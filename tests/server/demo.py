@@ -3,7 +3,8 @@
     python3 tests/server/demo.py [--user demo] [--password demo1234]
 
 prints the port on its first line and serves until stdin closes (or the
-process is stopped).  The world: the user's account, a dozen contacts in
+process is stopped); lines written to stdin are the test server's control
+commands, answered on stdout.  The world: the user's account, a dozen contacts in
 different presence states, two groups with members, a few messages stored
 while the user was away, a pending friend request, and "Echo", a scripted
 contact who answers every message it gets.
@@ -37,13 +38,75 @@ GROUPS = (
     (7002, "Book Club", "demo", "One book a month", ("alice", "kira", "ivo", "echo")),
 )
 
+# (sender, content type, body): messages kept while the user was away, one of each kind
+# that a chat shows; the picture is made by picture_png below.
 STORED = (
-    ("alice", "Are we still on for Saturday?"),
-    ("bruno", "I sent you the photos."),
-    ("alice", "Call me when you are back."),
+    ("alice", "text/plain", "Are we still on for Saturday? The trail map: www.example.com/trail :)"),
+    ("alice", "image/png", None),
+    ("bruno", "text/plain", "I sent you the photos."),
+    ("alice", "text/plain", "Call me when you are back."),
 )
 
 REQUEST = ("lena", "Lena Ortiz", "Hi! We met at the book fair, add me?")
+
+# New accounts made from the client's registration page answer this captcha.
+CAPTCHA = "B7KQ"
+
+# 5 x 7 glyphs of the captcha's characters.
+GLYPHS = {
+    "B": ("11110", "10001", "10001", "11110", "10001", "10001", "11110"),
+    "7": ("11111", "00001", "00010", "00100", "01000", "01000", "01000"),
+    "K": ("10001", "10010", "10100", "11000", "10100", "10010", "10001"),
+    "Q": ("01110", "10001", "10001", "10001", "10101", "10010", "01101"),
+}
+
+
+def png(width, height, colour):
+    """A PNG of width x height pixels; colour(x, y) gives each pixel's (r, g, b)."""
+    import struct
+    import zlib
+
+    rows = b"".join(b"\0" + b"".join(bytes(colour(x, y)) for x in range(width))
+                    for y in range(height))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def captcha_png(text, scale=6):
+    """The text in the glyphs above, dark on a light, striped ground."""
+    def colour(x, y):
+        gy = y // scale - 1
+        gx, cell = divmod(x // scale - 1, 6)
+        glyph = GLYPHS.get(text[gx]) if 0 <= gx < len(text) else None
+        if glyph is not None and 0 <= gy < 7 and cell < 5 and glyph[gy][cell] == "1":
+            return (40, 52, 90)
+        shade = 236 if (x + y) // 7 % 2 else 222
+        return (shade, shade, 228)
+
+    return png((len(text) * 6 + 1) * scale, 9 * scale, colour)
+
+
+def picture_png(width=320, height=200):
+    """A hillside under an evening sky: the picture in the stored messages."""
+    import math
+
+    def colour(x, y):
+        hill = height * 0.62 + math.sin(x / 37.0) * 14 + math.sin(x / 11.0) * 3
+        if y > hill:
+            return (60 + (y - int(hill)) // 3, 120 - (y - int(hill)) // 4, 70)
+        sun = (x - width * 0.72) ** 2 + (y - height * 0.35) ** 2 < 22 ** 2
+        if sun:
+            return (255, 214, 120)
+        t = y / hill
+        return (int(90 + 140 * t), int(130 + 60 * t), int(200 - 40 * t))
+
+    return png(width, height, colour)
 
 
 def build(server, user="demo", password="demo1234"):
@@ -61,9 +124,12 @@ def build(server, user="demo", password="demo1234"):
         owner = user if owner == "demo" else owner
         svc.add_group(group_id, name, owner, desc,
                       members=[user if m == "demo" else m for m in members])
-    for sender, text in STORED:
-        svc.say(sender, user, text.encode("utf-8"))
+    for sender, content_type, text in STORED:
+        body = picture_png() if text is None else text.encode("utf-8")
+        svc.say(sender, user, body, content_type)
     server.client_commands.ask(REQUEST[0], user, REQUEST[2])
+    server.web_requests.captcha_answer = CAPTCHA
+    server.web_requests.captcha_image = captcha_png(CAPTCHA)
     return EchoBot(svc, "echo")
 
 
@@ -121,14 +187,23 @@ def main(argv):
     parser.add_argument("--user", default="demo")
     parser.add_argument("--password", default="demo1234")
     args = parser.parse_args(argv)
+    from control import Controller
+
     with ChatServer() as server:
         bot = build(server, args.user, args.password).start()
+        # Tests drive the world through the control channel, one command a line; a person
+        # running the client by hand never writes to it.
+        controller = Controller(server)
         print(server.port, flush=True)
         try:
-            for _ in sys.stdin:
-                pass
+            for line in sys.stdin:
+                reply, stop = controller.handle(line.rstrip("\r\n"))
+                print(reply, flush=True)
+                if stop:
+                    break
         except KeyboardInterrupt:
             pass
+        controller.close()
         bot.stop()
     return 0
 

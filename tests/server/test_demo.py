@@ -14,6 +14,9 @@ class DemoWorldTest(unittest.TestCase):
             self.assertEqual(len(me.contacts), len(demo.CONTACTS))
             self.assertEqual(sorted(svc.groups), [7001, 7002])
             self.assertEqual(svc.group(7002).members[me.id], 33)
+            # Registering asks for the captcha that its picture shows.
+            self.assertEqual(server.web_requests.captcha_answer, demo.CAPTCHA)
+            self.assertTrue(server.web_requests.captcha_image.startswith(b"\x89PNG\r\n"))
             self.assertEqual(len(me.stored), len(demo.STORED))
             self.assertEqual(server.client_commands.waiting("demo"),
                              [("lena", demo.REQUEST[2].encode())])

@@ -69,6 +69,7 @@ class WebRequests:
         self._held = []  # (conn, Seen) answered by release()
         self.seen = []  # every web request, in arrival order
         self.captcha_answer = None  # a captcha is required when set
+        self.captcha_image = CAPTCHA_IMAGE  # the picture sent for a captcha
         self._captchas = {}  # key text -> expected answer
         self.refusals = []  # texts answering the next registrations
         self.registered = []  # (email, password, facebook) of created accounts
@@ -149,7 +150,7 @@ class WebRequests:
                 if self.captcha_answer is None:
                     return b"NO_CAPTCHA", {}
                 self._captchas[q["request_captcha"]] = self.captcha_answer
-                return CAPTCHA_IMAGE, {}
+                return self.captcha_image, {}
             expected = self._captchas.pop(q.get("captcha_key", ""), None)
             if expected is not None and q.get("captcha_response") != expected:
                 return b"INCORRECT_CAPTCHA", {}

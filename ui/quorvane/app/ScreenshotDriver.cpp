@@ -6,8 +6,18 @@
 #include "ui/quorvane/shell/ShellHost.h"
 #include "ui/quorvane/shell/TrayTile.h"
 
+#include "core/api/ApiFunctions.h"
+#include "core/api/ApiServices.h"
 #include "core/api/ApiVariables.h"
+#include "core/api/FunctionNames.h"
+#include "core/quorvane/ContactLookup.h"
+#include "ui/quorvane/chat/ChatWindowWidget.h"
 
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -19,13 +29,67 @@ namespace {
 constexpr int kPollMs = 100;
 constexpr int kStepLimitMs = 20000;
 
-QWidget* visibleWindowTitled(const QString& title) {
+QWidget* windowOf(const shell::ShellWindow* controller) {
+    if (controller == nullptr) {
+        return nullptr;
+    }
+    // Window handles are the windows' QWidgets.
+    return const_cast<QWidget*>(static_cast<const QWidget*>(controller->windowHandle()));
+}
+
+bool shown(const QWidget* window) {
+    return window != nullptr && window->isVisible();
+}
+
+// The demo world's contact who left a message of each kind.
+constexpr std::int64_t kAliceId = 2002;
+
+chat::ChatWindowWidget* chatWindow() {
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && window->windowTitle() == title) {
-            return window;
+        if (auto* chat = dynamic_cast<chat::ChatWindowWidget*>(window); shown(chat)) {
+            return chat;
         }
     }
     return nullptr;
+}
+
+QDialog* visibleDialogNamed(const QString& name) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(window);
+            shown(dialog) && dialog->objectName() == name) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+void click(QWidget* window, const char* name) {
+    if (window == nullptr) {
+        return;
+    }
+    if (auto* button = window->findChild<QAbstractButton*>(QString::fromLatin1(name))) {
+        button->click();
+    } else {
+        std::fprintf(stderr, "screenshots: no button %s\n", name);
+    }
+}
+
+// As typed: the windows listen to edits, not to every change of the text.
+void type(QWidget* window, const char* name, const QString& text) {
+    if (window == nullptr) {
+        return;
+    }
+    if (auto* field = window->findChild<QLineEdit*>(QString::fromLatin1(name))) {
+        field->setText(text);
+        emit field->textEdited(text);
+    }
+}
+
+void pressReturn(QWidget* target) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(target, &release);
 }
 
 } // namespace
@@ -34,20 +98,111 @@ ScreenshotDriver::ScreenshotDriver(shell::ShellApplication& shell, const QString
     : shell_(shell), folder_(folder) {
     folder_.mkpath(QStringLiteral("."));
     const auto mainWindow = [this] { return shell_.host().mainWindow(); };
-    steps_.push_back({QStringLiteral("main-window-offline"),
-                      [this] { return shell_.delegate().startedUp(); },
-                      [this, mainWindow] { save(mainWindow(), "main-window-offline"); }});
-    steps_.push_back(
-        {QStringLiteral("tile"), [this] { return shell_.host().trayTile() != nullptr; },
-         [this] {
-             shell_.host().trayTile()->image().save(folder_.filePath(QStringLiteral("tile.png")));
-         }});
-    steps_.push_back({QStringLiteral("preferences"), [] { return true; },
-                      [this] { shell_.delegate().preferences(); }});
-    steps_.push_back(
-        {QStringLiteral("preferences-shown"),
-         [] { return visibleWindowTitled(QStringLiteral("Preferences")) != nullptr; },
-         [this] { save(visibleWindowTitled(QStringLiteral("Preferences")), "settings"); }});
+    const auto account = [this] {
+        return windowOf(shell_.delegate().editServiceWindowController());
+    };
+    const auto settings = [this] { return windowOf(shell_.delegate().settingsWindowController()); };
+
+    step(
+        "main-window-offline", [this] { return shell_.delegate().startedUp(); },
+        [this, mainWindow] { save(mainWindow(), "main-window-offline"); });
+    step(
+        "sign-in", [account] { return shown(account()); },
+        [this, account] { save(account(), "sign-in"); });
+    step(
+        "settings", [] { return true; }, [this] { shell_.delegate().preferences(); });
+    step(
+        "settings-shown", [settings] { return shown(settings()); },
+        [this, settings] {
+            save(settings(), "settings");
+            settings()->close();
+        });
+    step(
+        "sign-in-pressed", [account] { return shown(account()); },
+        [account] {
+            if (auto* button =
+                    account()->findChild<QAbstractButton*>(QStringLiteral("loginButtonCell"))) {
+                button->click();
+            }
+        });
+    step(
+        "signed-in", [] { return api::VX_GetVariableInt("connection.state") == 100; }, [] {});
+    // The contacts and stored messages arrive just after the state changes.
+    step(
+        "settled", [this] { return settle(1500); },
+        [this, mainWindow] {
+            save(mainWindow(), "main-window");
+            shell_.host().trayTile()->image().save(folder_.filePath(QStringLiteral("tile.png")));
+        });
+
+    // A conversation with a message of each kind, and one of the user's own.
+    step(
+        "chat", [] { return true; },
+        [] {
+            if (Q::Contact* alice = FindContact(api::VX_GetMyService(), kAliceId)) {
+                api::VX_CallFunction("Messaging/Chat/Contact", alice);
+            }
+        });
+    step(
+        "chat-shown", [] { return chatWindow() != nullptr; },
+        [] {
+            chat::ChatWindowWidget* chat = chatWindow();
+            chat->resize(560, 640);
+            chat->setComposerText(
+                QStringLiteral("Saturday works. See you at nine at the car park!"));
+            pressReturn(&chat->textField());
+        });
+    step(
+        "chat-settled", [this] { return settle(2500); },
+        [this] { save(chatWindow(), "chat-window"); });
+
+    // Registration needs the user signed out.
+    step(
+        "sign-out", [] { return true; },
+        [] {
+            std::int32_t offline = 0;
+            api::VX_CallFunction(
+                api::ServiceFunctionName(api::VX_GetMyService(), "SetPresenceStatus").c_str(),
+                &offline);
+        });
+    step(
+        "registration", [] { return api::VX_GetVariableInt("connection.state") == 0; },
+        [this, account] {
+            if (chat::ChatWindowWidget* chat = chatWindow()) {
+                chat->close();
+            }
+            shell_.delegate().showServiceEditControllerForPrimaryService();
+            click(account(), "backButton");
+            click(account(), "newUserButton");
+            type(account(), "registerUsernameTextField", QStringLiteral("new.friend@example.com"));
+            type(account(), "registerPasswordTextField", QStringLiteral("correct horse"));
+            type(account(), "registerPasswordConfirmField", QStringLiteral("correct horse"));
+        });
+    step(
+        "registration-filled", [account] { return shown(account()); },
+        [this, account] {
+            save(account(), "registration");
+            click(account(), "registerButtonCell");
+        });
+    step(
+        "captcha", [] { return visibleDialogNamed(QStringLiteral("captchaWindow")) != nullptr; },
+        [this] {
+            save(visibleDialogNamed(QStringLiteral("captchaWindow")), "registration-captcha");
+        });
+}
+
+void ScreenshotDriver::step(const char* name, std::function<bool()> ready,
+                            std::function<void()> act) {
+    steps_.push_back({QString::fromLatin1(name), std::move(ready), std::move(act)});
+}
+
+bool ScreenshotDriver::settle(int ms) {
+    settledMs_ += kPollMs;
+    if (settledMs_ < ms) {
+        return false;
+    }
+    settledMs_ = 0;
+    return true;
 }
 
 void ScreenshotDriver::start() {

@@ -27,6 +27,9 @@ private:
         std::function<void()> act;
     };
 
+    void step(const char* name, std::function<bool()> ready, std::function<void()> act);
+    // True once it has been asked for `ms` worth of polls; lets late packets land.
+    bool settle(int ms);
     void next();
     void save(QWidget* window, const QString& name);
 
@@ -35,4 +38,5 @@ private:
     std::vector<Step> steps_;
     std::size_t current_ = 0;
     int waitedMs_ = 0;
+    int settledMs_ = 0;
 };

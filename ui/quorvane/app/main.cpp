@@ -1,3 +1,4 @@
+#include "ui/quorvane/app/QuorvaneProgram.h"
 #include "ui/quorvane/app/ScreenshotDriver.h"
 #include "ui/quorvane/shell/CommandLine.h"
 #include "ui/quorvane/shell/ShellApplication.h"
@@ -9,7 +10,7 @@
 
 int main(int argc, char** argv) {
     // Makes the application object (which takes the toolkit's own arguments out of argv).
-    const std::unique_ptr<QApplication> app =
+    const std::unique_ptr<QApplication> application =
         shell::ShellApplication::createApplication(argc, argv);
     const shell::CommandLineOptions options =
         shell::CommandLineOptions::parse(QApplication::arguments().mid(1));
@@ -22,12 +23,13 @@ int main(int argc, char** argv) {
                      qPrintable(shell::CommandLineOptions::usage()));
         return 2;
     }
-    shell::ShellApplication shell(options);
-    QObject::connect(app.get(), &QApplication::aboutToQuit, [&shell] { shell.terminate(); });
-    shell.launch();
+    app::QuorvaneProgram program(options);
+    QObject::connect(application.get(), &QApplication::aboutToQuit,
+                     [&program] { program.terminate(); });
+    program.launch();
     std::unique_ptr<ScreenshotDriver> screenshots;
     if (!options.screenshotDir.isEmpty()) {
-        screenshots = std::make_unique<ScreenshotDriver>(shell, options.screenshotDir);
+        screenshots = std::make_unique<ScreenshotDriver>(program.shell(), options.screenshotDir);
         screenshots->start();
     }
     return QApplication::exec();

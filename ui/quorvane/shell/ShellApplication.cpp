@@ -11,6 +11,7 @@
 #include "core/connection/ServerList.h"
 #include "core/quorvane/ConversationUnreadCount.h"
 #include "platform/foundation/Locale.h"
+#include "platform/web/UrlSchemes.h"
 #include "session/ClientSession.h"
 
 #include <QApplication>
@@ -21,12 +22,15 @@
 namespace shell {
 
 void ShellApplication::registerUrlSchemes() {
-    // The web views' own URL schemes are registered here, before the application object
-    // exists, as the web engine requires; the windows that serve them come in later versions.
+    // The web engine reads the schemes' declarations when it starts: before the application
+    // object exists.
+    web::registerUrlSchemes();
 }
 
 std::unique_ptr<QApplication> ShellApplication::createApplication(int& argc, char** argv) {
     registerUrlSchemes();
+    // The web views need the contexts shared, and that is settled before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     auto app = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));

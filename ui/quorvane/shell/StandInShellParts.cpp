@@ -29,9 +29,14 @@ std::vector<std::string> StandInShellParts::componentNames() {
 std::vector<std::unique_ptr<session::SessionComponent>> StandInShellParts::startupComponents() {
     std::vector<std::unique_ptr<session::SessionComponent>> components;
     for (const std::string& name : componentNames()) {
-        components.push_back(std::make_unique<StandInComponent>(name));
+        components.push_back(makeStandInComponent(name));
     }
     return components;
+}
+
+std::unique_ptr<session::SessionComponent>
+StandInShellParts::makeStandInComponent(const std::string& name) {
+    return std::make_unique<StandInComponent>(name);
 }
 
 void StandInShellParts::markSessionBreaks() {

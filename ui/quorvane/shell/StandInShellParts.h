@@ -2,6 +2,7 @@
 
 #include "ui/quorvane/shell/ShellParts.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
 
     // The names of the start-up components, in order.
     [[nodiscard]] static std::vector<std::string> componentNames();
+    // A start-up component that does nothing, under the name of the object it stands for.
+    [[nodiscard]] static std::unique_ptr<session::SessionComponent>
+    makeStandInComponent(const std::string& name);
 
 private:
     StandInFacebookConnect facebook_;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ui/quorvane/app/QuorvaneParts.h"
+#include "ui/quorvane/app/QuorvaneWindows.h"
+#include "ui/quorvane/shell/ShellApplication.h"
+
+#include <memory>
+
+namespace app {
+
+// The program as main puts it together, with the real windows in the shell: made after the
+// application object, launched once, terminated when the application quits. The end-to-end
+// tests make the same.
+class QuorvaneProgram final {
+public:
+    explicit QuorvaneProgram(const shell::CommandLineOptions& options,
+                             session::SessionOptions session = {});
+    ~QuorvaneProgram();
+    QuorvaneProgram(const QuorvaneProgram&) = delete;
+    QuorvaneProgram& operator=(const QuorvaneProgram&) = delete;
+
+    void launch() { shell_->launch(); }
+    void terminate() { shell_->terminate(); }
+
+    [[nodiscard]] shell::ShellApplication& shell() const { return *shell_; }
+
+private:
+    QuorvaneWindowFactory windows_;
+    QuorvaneShellParts parts_;
+    std::unique_ptr<shell::ShellApplication> shell_;
+};
+
+} // namespace app

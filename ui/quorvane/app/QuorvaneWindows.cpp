@@ -1,0 +1,67 @@
+#include "ui/quorvane/app/QuorvaneWindows.h"
+
+#include "ui/quorvane/account/AccountWindow.h"
+#include "ui/quorvane/settings/SettingsWindow.h"
+
+#include <utility>
+
+namespace app {
+
+namespace {
+
+class SettingsShellWindow final : public shell::ShellWindow {
+public:
+    explicit SettingsShellWindow(ui::AlertPresenter& alerts) : window_(alerts) {}
+    void showWindow() override { window_.showWindow(); }
+    [[nodiscard]] const void* windowHandle() const override { return window_.windowHandle(); }
+
+private:
+    settings::SettingsWindow window_;
+};
+
+class AccountShellWindow final : public shell::ServiceEditWindow {
+public:
+    explicit AccountShellWindow(std::unique_ptr<account::AccountWindow> window)
+        : window_(std::move(window)) {}
+    void showWindow() override { window_->showWindow(); }
+    void setService(ServiceHandle* service) override { window_->setService(service); }
+    [[nodiscard]] const void* windowHandle() const override { return window_->windowHandle(); }
+    void prefill(const account::SignInPrefill& values) { window_->prefillSignIn(values); }
+
+private:
+    std::unique_ptr<account::AccountWindow> window_;
+};
+
+} // namespace
+
+QuorvaneWindowFactory::QuorvaneWindowFactory() = default;
+QuorvaneWindowFactory::~QuorvaneWindowFactory() = default;
+
+void QuorvaneWindowFactory::setSignInPrefill(const account::SignInPrefill& prefill) {
+    prefill_ = std::make_unique<account::SignInPrefill>(prefill);
+}
+
+std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeSettingsWindow() {
+    return std::make_unique<SettingsShellWindow>(alerts_);
+}
+
+std::unique_ptr<shell::ServiceEditWindow> QuorvaneWindowFactory::makeServiceEditWindow() {
+    return withPrefill(
+        std::make_unique<AccountShellWindow>(std::make_unique<account::AccountWindow>(alerts_)));
+}
+
+std::unique_ptr<shell::ServiceEditWindow>
+QuorvaneWindowFactory::makeServiceEditWindowForPrimaryService() {
+    return withPrefill(
+        std::make_unique<AccountShellWindow>(account::AccountWindow::forPrimaryService(alerts_)));
+}
+
+std::unique_ptr<shell::ServiceEditWindow>
+QuorvaneWindowFactory::withPrefill(std::unique_ptr<shell::ServiceEditWindow> window) {
+    if (prefill_ != nullptr) {
+        static_cast<AccountShellWindow&>(*window).prefill(*prefill_);
+    }
+    return window;
+}
+
+} // namespace app

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ui/quorvane/shell/QtAlertPresenter.h"
+#include "ui/quorvane/shell/StandInWindows.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace account {
+struct SignInPrefill;
+} // namespace account
+
+namespace app {
+
+// The program's secondary windows: the real settings and account windows, and stand-ins for
+// those that later versions build. Account windows get the sign-in values the program was
+// started with, so that the user only presses Sign In.
+class QuorvaneWindowFactory final : public shell::StandInWindowFactory {
+public:
+    QuorvaneWindowFactory();
+    ~QuorvaneWindowFactory() override;
+    QuorvaneWindowFactory(const QuorvaneWindowFactory&) = delete;
+    QuorvaneWindowFactory& operator=(const QuorvaneWindowFactory&) = delete;
+
+    // Values for the login page of every account window made from now on.
+    void setSignInPrefill(const account::SignInPrefill& prefill);
+
+    std::unique_ptr<shell::ShellWindow> makeSettingsWindow() override;
+    std::unique_ptr<shell::ServiceEditWindow> makeServiceEditWindow() override;
+    std::unique_ptr<shell::ServiceEditWindow> makeServiceEditWindowForPrimaryService() override;
+
+    [[nodiscard]] ui::AlertPresenter& alerts() { return alerts_; }
+
+private:
+    std::unique_ptr<shell::ServiceEditWindow>
+    withPrefill(std::unique_ptr<shell::ServiceEditWindow> window);
+
+    shell::QtAlertPresenter alerts_;
+    std::unique_ptr<account::SignInPrefill> prefill_;
+};
+
+} // namespace app

@@ -1,0 +1,129 @@
+#include "ui/quorvane/app/QuorvaneProgram.h"
+#include "ui/quorvane/shell/MainWindow.h"
+#include "ui/quorvane/shell/QuorvaneAppDelegate.h"
+#include "ui/quorvane/shell/ShellHost.h"
+#include "ui/quorvane/shell/StatusBarWidget.h"
+#include "ui/quorvane/shell/TrayTile.h"
+
+#include "platform/appkit/ElidedLabel.h"
+#include "tests/e2e/ChatServerProcess.h"
+#include "tests/support/TempFolder.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "qv_ui_quorvane_app_tests";
+    static char* argv[] = {name, nullptr};
+    // Kept to the end of the process: Qt cannot be torn down among the static destructors.
+    static QApplication* const made = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The web engine's sandbox cannot run as root, as tests on CI do.
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+        return shell::ShellApplication::createApplication(argc, argv).release();
+    }();
+    return *made;
+}
+
+bool runUntil(const std::function<bool()>& done, int guardMs = 20000) {
+    QElapsedTimer guard;
+    guard.start();
+    while (!done()) {
+        if (guard.elapsed() > guardMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+// The program as main makes it, against the demo world on the test chat server, with its
+// settings and history in a temporary folder.
+class ProgramE2ETest : public ::testing::Test {
+protected:
+    ProgramE2ETest() {
+        application();
+        shell::CommandLineOptions options;
+        options.configDir = QString::fromStdString(folder_.path());
+        options.server = ui::ServerOverride{"127.0.0.1", server_.port()};
+        program_ = std::make_unique<app::QuorvaneProgram>(options);
+        program_->launch();
+    }
+    ~ProgramE2ETest() override {
+        program_->terminate();
+        program_.reset();
+        QCoreApplication::processEvents();
+    }
+
+    [[nodiscard]] QWidget* accountWindow() const {
+        const shell::ServiceEditWindow* controller =
+            program_->shell().delegate().editServiceWindowController();
+        return controller == nullptr
+                   ? nullptr
+                   : const_cast<QWidget*>(static_cast<const QWidget*>(controller->windowHandle()));
+    }
+    [[nodiscard]] QString statusTitle() const {
+        return program_->shell().host().mainWindow()->statusBar()->titleView()->fullText();
+    }
+    [[nodiscard]] const shell::DockTileState& tile() const {
+        return program_->shell().host().trayTile()->state();
+    }
+
+    connectiontest::ChatServerProcess server_{QV_DEMO_SERVER_SCRIPT};
+    qvtest::TempFolder folder_{"qv-program"};
+    std::unique_ptr<app::QuorvaneProgram> program_;
+};
+
+// Signed in through the sign-in window's own controls, the status bar follows the connection
+// to "Online", and the tile's badges follow the unread private and group messages.
+TEST_F(ProgramE2ETest, SignsInThroughTheWindowAndTheTileFollowsUnreadMessages) {
+    ASSERT_TRUE(server_.started());
+    ASSERT_TRUE(
+        runUntil([this] { return accountWindow() != nullptr && accountWindow()->isVisible(); }));
+    EXPECT_EQ(statusTitle(), QStringLiteral("Offline"));
+    EXPECT_FALSE(tile().connected);
+
+    QWidget* window = accountWindow();
+    auto* username = window->findChild<QLineEdit*>(QStringLiteral("usernameTextField"));
+    auto* password = window->findChild<QLineEdit*>(QStringLiteral("passwordTextField"));
+    auto* signIn = window->findChild<QAbstractButton*>(QStringLiteral("loginButtonCell"));
+    ASSERT_NE(username, nullptr);
+    ASSERT_NE(password, nullptr);
+    ASSERT_NE(signIn, nullptr);
+    username->clear();
+    QTest::keyClicks(username, QStringLiteral("demo"));
+    password->clear();
+    QTest::keyClicks(password, QStringLiteral("demo1234"));
+    QTest::mouseClick(signIn, Qt::LeftButton);
+
+    ASSERT_TRUE(runUntil([this] { return statusTitle().endsWith(QStringLiteral(" - Online")); }))
+        << statusTitle().toStdString();
+    EXPECT_EQ(statusTitle(), QStringLiteral("Demo User - Online"));
+    ASSERT_TRUE(runUntil([this] { return tile().connected; }));
+    // The messages kept while the user was away: three from Alice and one from Bruno.
+    ASSERT_TRUE(runUntil([this] { return tile().label == QStringLiteral("4"); }))
+        << tile().label.toStdString();
+    EXPECT_EQ(tile().secondaryBadge, 0);
+
+    EXPECT_EQ(server_.command("say kira demo text/plain Hello\\x20there").rfind("OK", 0), 0u);
+    ASSERT_TRUE(runUntil([this] { return tile().label == QStringLiteral("5"); }))
+        << tile().label.toStdString();
+    EXPECT_EQ(server_.command("say alice g:7001 text/plain Trail\\x20is\\x20open").rfind("OK", 0),
+              0u);
+    ASSERT_TRUE(runUntil([this] { return tile().secondaryBadge == 1; }));
+    EXPECT_EQ(tile().label, QStringLiteral("5"));
+}
+
+} // namespace
