@@ -2,13 +2,14 @@
 // (the Qt event loop as main queue and timers, the socket library, the conversation history
 // in SQLite): how many chat messages per second it sends and gets acknowledged, and how many
 // it receives complete and stores into "conversations.db3". The server is Python, so both
-// figures include its share; they are end-to-end rates, not the client's alone. The history
-// commits every message on its own, so on a disk both rates follow the file system's syncs;
-// run with TMPDIR on a tmpfs to see the rest.
+// figures include its share; they are end-to-end rates, not the client's alone. Beside the
+// sending, in alternating rounds, a floor that sends the same messages over a bare socket and
+// only counts the replies shows how much of the rate is the round trips and the server.
 //
 // Arguments: [--messages=N] (default 2000 each way) [--length=N] (payload bytes, default 100);
 // others (those scripts/bench passes to every program) are ignored.
 
+#include "benchmarks/client/SocketFloor.h"
 #include "core/api/ApiMessages.h"
 #include "core/api/ApiSettings.h"
 #include "core/api/Contact.h"
@@ -26,12 +27,14 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,8 +73,15 @@ int argument(int argc, char** argv, std::string_view name, int fallback) {
     return fallback;
 }
 
-void report(const char* what, int messages, Clock::duration elapsed) {
-    const double seconds = std::chrono::duration<double>(elapsed).count();
+// Rounds of sending, the client's and the floor's in turn.
+constexpr int kRounds = 5;
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void report(const char* what, int messages, double seconds) {
     std::printf("%-32s %6d messages in %7.3f s: %9.0f messages/s\n", what, messages, seconds,
                 seconds > 0 ? messages / seconds : 0.0);
 }
@@ -115,6 +125,9 @@ int main(int argc, char** argv) {
         ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
         ok(server.command("CONTACT alice bob"));
         ok(server.command("CONTACT bob alice"));
+        // The floor's account answers its challenge in plain text.
+        ok(server.command("ACCOUNT carol secret id=2003 nick=Carol enc=0"));
+        ok(server.command("CONTACT carol bob"));
         vexilon::Data::Instance()
             ->GetSetting(ServerList::kSetting)
             ->SetString(("127.0.0.1:" + std::to_string(server.port())).c_str());
@@ -137,19 +150,37 @@ int main(int argc, char** argv) {
                         "%d-byte messages\n",
                         length);
             // Out: queued at once as a user typing fast would, done when every block is
-            // acknowledged (the message leaves the queue).
+            // acknowledged (the message leaves the queue). Beside it, in alternating rounds,
+            // the floor: the same messages over a bare socket, only the round trips.
             Q::Contact* const bob = VexilonClient::Instance()->GetContact(2002, true);
-            const auto sendStart = Clock::now();
-            for (int i = 0; i < messages; ++i) {
-                std::string payload = std::to_string(i) + ":";
-                payload.resize(static_cast<std::size_t>(length), 'x');
-                Q::Message* message = nullptr;
-                api::VX_SendMessage(bob, false, "text/plain", payload.data(), payload.size(), true,
-                                    &message);
-                sent.push_back(message);
+            const auto clientRound = [&]() -> std::optional<Clock::duration> {
+                const auto start = Clock::now();
+                for (int i = 0; i < messages; ++i) {
+                    std::string payload = std::to_string(i) + ":";
+                    payload.resize(static_cast<std::size_t>(length), 'x');
+                    Q::Message* message = nullptr;
+                    api::VX_SendMessage(bob, false, "text/plain", payload.data(), payload.size(),
+                                        true, &message);
+                    sent.push_back(message);
+                }
+                if (!runUntil([&] { return queue->Size() == 0; }, limit)) {
+                    return std::nullopt;
+                }
+                return Clock::now() - start;
+            };
+            qvbench::SocketFloor floor;
+            bool acknowledged = floor.signIn(server.port(), "carol", "secret");
+            std::vector<double> clientSeconds;
+            std::vector<double> floorSeconds;
+            for (int round = 0; round < kRounds && acknowledged; ++round) {
+                const std::optional<Clock::duration> ours = clientRound();
+                const std::optional<Clock::duration> theirs = floor.round(messages, length, 2002);
+                acknowledged = ours && theirs;
+                if (acknowledged) {
+                    clientSeconds.push_back(std::chrono::duration<double>(*ours).count());
+                    floorSeconds.push_back(std::chrono::duration<double>(*theirs).count());
+                }
             }
-            const bool acknowledged = runUntil([&] { return queue->Size() == 0; }, limit);
-            const auto sendTime = Clock::now() - sendStart;
 
             // In: the server sends them all; done when every one is complete (and so stored:
             // the store writes in the announcement).
@@ -160,12 +191,21 @@ int main(int argc, char** argv) {
             const auto receiveTime = Clock::now() - receiveStart;
 
             if (!acknowledged || !received) {
-                std::fprintf(stderr, "client bench: %zu still queued, %d of %d received\n",
-                             queue->Size(), completed, messages);
+                std::fprintf(
+                    stderr, "client bench: %zu still queued, floor %s, %d of %d received\n",
+                    queue->Size(), acknowledged ? "done" : "failed or behind", completed, messages);
                 status = 1;
             } else {
-                report("sent and acknowledged", messages, sendTime);
-                report("received and stored", messages, receiveTime);
+                const double ours = median(clientSeconds);
+                const double theirs = median(floorSeconds);
+                report("sent and acknowledged", messages, ours);
+                report("socket round trips (floor)", messages, theirs);
+                // No goal: the line shows how much of the floor the client reaches.
+                std::printf("ratio client_sent_acknowledged_vs_socket_floor = %.2f (goal >= 0.00)"
+                            "   median of %d alternating rounds\n",
+                            ours > 0 ? theirs / ours : 0.0, kRounds);
+                report("received and stored", messages,
+                       std::chrono::duration<double>(receiveTime).count());
             }
         }
 

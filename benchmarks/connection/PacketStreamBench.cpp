@@ -1,20 +1,19 @@
 // The chat connection's packet reader on a recorded-like stream of mixed packets (short
 // ones, chunked messages passed on chunk by chunk, chunked replies joined, compressed
-// profiles), fed in socket-sized reads; beside it, the floor of merely splitting the same
-// bytes into lines with memchr. Its own main prints MB/s and packets/s for each.
+// profiles), fed in socket-sized reads, against the floor of merely splitting the same bytes
+// into lines with memchr, in alternating samples: one ratio line per comparison, with MB/s
+// and packets/s for each side.
 
-#include "benchmarks/common/Ratios.h"
+#include "benchmarks/common/Compare.h"
 #include "core/connection/BodyInflater.h"
 #include "core/connection/PacketWriter.h"
 #include "core/connection/VexilonConnection.h"
 
-#include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -110,9 +109,9 @@ public:
     bool OnPacket(fwk::VexilonPacket& packet) override {
         ++delivered;
         if (inflate_) {
-            benchmark::DoNotOptimize(vexilon::InflateBody(packet));
+            qvbench::Keep(vexilon::InflateBody(packet));
         }
-        benchmark::DoNotOptimize(packet.body.data());
+        qvbench::Keep(packet.body.data());
         return true;
     }
     std::size_t delivered = 0;
@@ -121,92 +120,82 @@ private:
     bool inflate_ = false;
 };
 
-void feedReader(benchmark::State& state, bool inflate) {
+// The whole stream through a fresh reader in socket-sized reads; the packets it delivered.
+std::size_t readStream(bool inflate) {
     const Stream& s = stream();
-    std::size_t delivered = 0;
-    for (auto _ : state) {
-        Reader reader(inflate);
-        for (std::size_t offset = 0; offset < s.bytes.size(); offset += kReadSize) {
-            reader.Feed(std::string_view(s.bytes).substr(offset, kReadSize));
-        }
-        delivered = reader.delivered;
+    Reader reader(inflate);
+    for (std::size_t offset = 0; offset < s.bytes.size(); offset += kReadSize) {
+        reader.Feed(std::string_view(s.bytes).substr(offset, kReadSize));
     }
-    if (delivered != s.packets) {
-        state.SkipWithError("the reader delivered another number of packets");
-        return;
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes.size()));
-    state.counters["packets/s"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * s.packets), benchmark::Counter::kIsRate);
+    return reader.delivered;
 }
 
-void packetReader(benchmark::State& state) {
-    feedReader(state, false);
-}
-
-void packetReaderInflate(benchmark::State& state) {
-    feedReader(state, true);
-}
-
-// The floor: the same reads, cut into lines and nothing else.
-void memchrLines(benchmark::State& state) {
+// The floor: the same reads, cut into lines and nothing else; the lines found.
+std::size_t memchrLines() {
     const Stream& s = stream();
-    for (auto _ : state) {
-        std::size_t lines = 0;
-        for (std::size_t offset = 0; offset < s.bytes.size(); offset += kReadSize) {
-            const std::string_view read = std::string_view(s.bytes).substr(offset, kReadSize);
-            const char* at = read.data();
-            const char* end = read.data() + read.size();
-            while (at < end) {
-                const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
-                if (found == nullptr) {
-                    break;
-                }
-                const char* lineEnd = static_cast<const char*>(found);
-                benchmark::DoNotOptimize(
-                    std::string_view(at, static_cast<std::size_t>(lineEnd - at)));
-                ++lines;
-                at = lineEnd + 1;
+    std::size_t lines = 0;
+    for (std::size_t offset = 0; offset < s.bytes.size(); offset += kReadSize) {
+        const std::string_view read = std::string_view(s.bytes).substr(offset, kReadSize);
+        const char* at = read.data();
+        const char* end = read.data() + read.size();
+        while (at < end) {
+            const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+            if (found == nullptr) {
+                break;
             }
+            const char* lineEnd = static_cast<const char*>(found);
+            qvbench::Keep(at);
+            ++lines;
+            at = lineEnd + 1;
         }
-        benchmark::DoNotOptimize(lines);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes.size()));
-    state.counters["packets/s"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * s.packets), benchmark::Counter::kIsRate);
+    return lines;
+}
+
+void printRate(const char* name, double seconds) {
+    const Stream& s = stream();
+    std::printf("  %-22s %9.1f MB/s %12.0f packets/s\n", name,
+                static_cast<double>(s.bytes.size()) / 1e6 / seconds,
+                static_cast<double>(s.packets) / seconds);
+}
+
+// The reader against the floor in alternating samples; false when the reader lost packets.
+bool compare(const char* name, bool inflate, double goal) {
+    const Stream& s = stream();
+    bool complete = true;
+    const qvbench::Result result = qvbench::Compare(
+        [&](std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) {
+                complete = readStream(inflate) == s.packets && complete;
+            }
+        },
+        [](std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) {
+                qvbench::Keep(memchrLines());
+            }
+        },
+        qvbench::Options{.samples = 11, .sampleSeconds = 0.2});
+    if (!complete) {
+        std::printf("%s: the reader delivered another number of packets\n", name);
+        return false;
+    }
+    qvbench::PrintRatio(name, result, goal, "per stream");
+    printRate(inflate ? "PacketReader+inflate" : "PacketReader", result.oursSeconds);
+    printRate("memchr lines (floor)", result.theirsSeconds);
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const char* const kNames[] = {"PacketReader", "PacketReader+inflate", "memchr lines (floor)"};
-    benchmark::RegisterBenchmark(kNames[0], packetReader)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(kNames[1], packetReaderInflate)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(kNames[2], memchrLines)->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
+    qvbench::ParseArguments(argc, argv);
     const Stream& s = stream();
-    qvbench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    std::printf("\nStream: %.2f MiB, %zu packets delivered, read in %zu-byte pieces\n",
+    std::printf("Packet reader against splitting the same bytes into lines with memchr: %.2f MiB, "
+                "%zu packets delivered, read in %zu-byte pieces\n",
                 static_cast<double>(s.bytes.size()) / (1024.0 * 1024.0), s.packets, kReadSize);
-    for (const char* name : kNames) {
-        const std::optional<double> seconds = reporter.seconds(name);
-        if (!seconds || *seconds <= 0) {
-            std::printf("  %-22s not measured\n", name);
-            continue;
-        }
-        const double megabytes = static_cast<double>(s.bytes.size()) / 1e6;
-        std::printf("  %-22s %9.1f MB/s %12.0f packets/s", name, megabytes / *seconds,
-                    static_cast<double>(s.packets) / *seconds);
-        if (const auto times = reporter.ratio(name, kNames[2])) {
-            std::printf("   %6.1f x the floor's time", times->value());
-        }
-        std::printf("\n");
-    }
-    return 0;
+    bool ok = compare("packet_reader_vs_memchr_lines", false, 0.5);
+    // Inflating the compressed profiles is zlib's work, not the reader's: no goal, the line
+    // shows where the whole path stands.
+    ok = compare("packet_reader_inflate_vs_memchr_lines", true, 0.0) && ok;
+    return ok ? 0 : 1;
 }

@@ -11,7 +11,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace {
@@ -68,7 +71,10 @@ Q::Message* ConversationReader::Next(bool newestFirst) {
         finished_ = true;
         return nullptr;
     }
-    discontinuity_ = static_cast<std::int32_t>(select_.ColumnInt64(kDiscontinuity));
+    // -1 is a session break, anything above a count of missed messages; a mark from a file
+    // written before marks were clamped may lie outside them.
+    discontinuity_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        select_.ColumnInt64(kDiscontinuity), -1, std::numeric_limits<std::int32_t>::max()));
     rowId_ = select_.ColumnInt64(kRowId);
     return MessageOfRow();
 }

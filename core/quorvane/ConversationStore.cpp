@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -206,8 +208,10 @@ std::vector<ConversationListEntry> ConversationStore::LoadConversationList() {
             ConversationReader reader(partner);
             reader.SetHistory(false);
             if (Q::Message* const newest = reader.Next(true)) {
-                entries.push_back({partner, static_cast<std::int32_t>(rows.ColumnInt64(1)),
-                                   reader.Discontinuity(), newest});
+                // A count from a file written before counts were clamped may lie outside them.
+                const auto unread = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                    rows.ColumnInt64(1), 0, std::numeric_limits<std::int32_t>::max()));
+                entries.push_back({partner, unread, reader.Discontinuity(), newest});
             }
         }
         api::VX_ReleaseGroup(group);

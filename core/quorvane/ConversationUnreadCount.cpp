@@ -8,6 +8,9 @@
 #include "core/api/Message.h"
 #include "core/api/Records.h"
 
+#include <cstdint>
+#include <limits>
+
 namespace {
 
 constexpr const char* kUnread = "messages.unread";
@@ -54,6 +57,10 @@ void ConversationUnreadCount::OnNewMessage(Q::Message* message) {
         return;
     }
     Entry* const entry = GetEntry(partner, isGroup, true);
+    // Missed counts may have left it at the largest count, where it stays.
+    if (entry->count == std::numeric_limits<std::int32_t>::max()) {
+        return;
+    }
     ++entry->count;
     if (!isGroup) {
         ++privateTotal_;

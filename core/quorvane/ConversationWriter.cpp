@@ -12,6 +12,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <span>
 #include <utility>
 
@@ -30,14 +33,18 @@ constexpr const char* kInsertMessage = "INSERT INTO `%s` (sender, serverTime, lo
                                        "data, discontinuity) VALUES (?, ?, ?, ?, ?, ?)";
 constexpr const char* kInsertConversation =
     "INSERT INTO `conversations` (id, unread_count) VALUES (?, ?)";
+// Counts and missed marks stop at the largest 32-bit count: a server that reports the same
+// group twice or again with every profile must not wrap them negative (-1 reads as a break).
 constexpr const char* kAddUnread =
-    "UPDATE `conversations` SET unread_count = unread_count + ? WHERE id = ?";
+    "UPDATE `conversations` SET unread_count = MIN(unread_count + ?, 2147483647) WHERE id = ?";
 constexpr const char* kResetUnread = "UPDATE `conversations` SET unread_count = 0 WHERE id = ?";
 constexpr const char* kNewestRow =
     "SELECT discontinuity, rowid FROM `%s` ORDER BY rowid DESC LIMIT 1";
 constexpr const char* kMarkBreak = "UPDATE `%s` SET discontinuity = -1 WHERE rowid = ?";
 constexpr const char* kAddMissed =
-    "UPDATE `%s` SET discontinuity = discontinuity + ? WHERE rowid = ?";
+    "UPDATE `%s` SET discontinuity = MIN(discontinuity + ?, 2147483647) WHERE rowid = ?";
+
+constexpr std::int64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
 
 // The sender column's value for a received private message.
 constexpr std::int64_t kReceivedPrivate = 1;
@@ -149,7 +156,7 @@ void ConversationWriter::UnreadCountAdd(int n) {
         }
         // Inside a batch the counts of a conversation add up, written once at the commit.
         if (database->InBatch()) {
-            deferredUnread_ += n;
+            deferredUnread_ = std::min<std::int64_t>(deferredUnread_ + n, kMaxCount);
             if (!deferred_) {
                 deferred_ = true;
                 database->DeferCount(this);
@@ -163,7 +170,7 @@ void ConversationWriter::UnreadCountAdd(int n) {
 }
 
 void ConversationWriter::WriteDeferredCount() {
-    const int n = std::exchange(deferredUnread_, 0);
+    const std::int64_t n = std::exchange(deferredUnread_, 0);
     deferred_ = false;
     if (n != 0 && Prepare()) {
         AddToStoredCount(n);
@@ -178,7 +185,7 @@ void ConversationWriter::DropDeferredCount() {
     deferredUnread_ = 0;
 }
 
-void ConversationWriter::AddToStoredCount(int n) {
+void ConversationWriter::AddToStoredCount(std::int64_t n) {
     ConversationDatabase* const database = ConversationDatabase::Instance();
     const std::string& id = name_->Text();
     addUnread_.BindInt64(1, n);
@@ -189,7 +196,7 @@ void ConversationWriter::AddToStoredCount(int n) {
         return;
     }
     insertConversation_.BindText(1, id);
-    insertConversation_.BindInt64(2, n);
+    insertConversation_.BindInt64(2, std::min<std::int64_t>(n, kMaxCount));
     if (insertConversation_.Step() != SQLITE_DONE) {
         VX_LOG(logging::kLogError, "prepared_toc_insert_stmt fail: %s",
                connection().ErrorMessage().c_str());

@@ -63,7 +63,7 @@ private:
     // connection. False when the name was refused or a statement cannot be prepared.
     bool Prepare();
     // Adds n to the stored count, making the conversation's row when there is none.
-    void AddToStoredCount(int n);
+    void AddToStoredCount(std::int64_t n);
 
     Q::Contactable* partner_ = nullptr;
     std::optional<ConversationName> name_;
@@ -74,6 +74,7 @@ private:
     // to exist; 0: not known. Adding 0 to a count that exists changes nothing and is skipped.
     std::uint64_t rowKnownIn_ = 0;
     // A count added inside a batch, not written yet; registered with the database meanwhile.
-    int deferredUnread_ = 0;
+    // Wide, so that counts added up within one batch cannot overflow before the store clamps.
+    std::int64_t deferredUnread_ = 0;
     bool deferred_ = false;
 };

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,19 @@ TEST_F(ConversationReadTest, ListShowsKnownConversationsOfThisAccountOldestFirst
     }
     // The group found was given back.
     EXPECT_EQ(group(42)->refCount(), groupReferences);
+}
+
+// Counts and marks that wrapped past 32 bits before they were clamped read as the largest
+// count, not as a negative count or a session break.
+TEST_F(ConversationReadTest, NumbersPastTheLargestCountReadAsIt) {
+    write(receivedMessage(contact(12), group(42), "text/plain", "c", at(3)));
+    execute("UPDATE conversations SET unread_count = 4294967295; UPDATE `" + myHash() +
+            " group 42` SET discontinuity = 4294967295");
+    std::vector<ConversationListEntry> list = store().LoadConversationList();
+    ASSERT_EQ(list.size(), 1U);
+    EXPECT_EQ(list[0].unreadCount, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(list[0].discontinuity, std::numeric_limits<std::int32_t>::max());
+    list[0].message->release();
 }
 
 TEST_F(ConversationReadTest, RestoredUnreadCountsComeFromTheStore) {

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 namespace {
 
 constexpr const char* kUnread = "messages.unread";
@@ -72,6 +75,18 @@ TEST_F(ConversationUnreadCountTest, CountsAddUpAndMutingMovesAGroupOutOfTheUnmut
     EXPECT_EQ(unmuted(), 3);
     counts().SetMuted(group(42), false);
     EXPECT_EQ(unmuted(), 5);
+}
+
+// Missed counts from the server may leave a conversation at the largest count; a message
+// after them keeps it there instead of wrapping it negative.
+TEST_F(ConversationUnreadCountTest, ACountAtTheLargestStaysThere) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    counts().SetCount(group(42), true, kMax);
+    count(receivedMessage(contact(7), me(), "text/plain", "private"));
+    count(receivedMessage(contact(12), group(42), "text/plain", "group"));
+    EXPECT_EQ(counts().UnreadCount(group(42), true), kMax);
+    EXPECT_EQ(unread(), std::int64_t{kMax} + 1);
+    EXPECT_EQ(unmuted(), std::int64_t{kMax} + 1);
 }
 
 TEST_F(ConversationUnreadCountTest, AGroupMutedAtItsFirstMessageStaysOutOfTheUnmutedTotal) {

@@ -12,8 +12,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 
 namespace {
@@ -167,6 +169,30 @@ TEST_F(ConversationWriteTest, UnreadCountAddMakesOrRaisesTheRow) {
     // The same writer every time.
     EXPECT_EQ(store().GetWriter(group(42)).get(), writer.get());
     EXPECT_FALSE(store().GetWriter(nullptr));
+}
+
+// A server may report one group's missed messages under two keys, and again with every
+// profile: counts and marks stop at the largest 32-bit count instead of wrapping negative,
+// whether added at once or within a batch.
+TEST_F(ConversationWriteTest, CountsAndMissedMarksStopAtTheLargestCount) {
+    constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+    Q::Group* const room = group(42);
+    write(ownMessage(room, "text/plain", "newest"));
+    const counted_ptr<ConversationWriter> writer = store().GetWriter(room);
+    writer->UnreadCountAdd(kMax - 5);
+    writer->UnreadCountAdd(1000);
+    EXPECT_EQ(unread(room), "2147483647");
+    writer->ResetUnreadCount();
+    ConversationDatabase::BeginBatchScope();
+    for (int i = 0; i < 3; ++i) {
+        writer->UnreadCountAdd(kMax);
+    }
+    ConversationDatabase::EndBatchScope();
+    EXPECT_EQ(unread(room), "2147483647");
+    for (int i = 0; i < 3; ++i) {
+        writer->AddDiscontinuity(kMax);
+    }
+    EXPECT_THAT(discontinuities(room), ElementsAre("2147483647"));
 }
 
 TEST_F(ConversationWriteTest, MissedMessagesMarkOnlyTheNewestRow) {
