@@ -17,14 +17,23 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <string>
 
 namespace chatlog {
 
 namespace {
 
-// The format of picture bytes ("jpeg", "png"...), or empty when they are no picture.
+// Formats a preview or a cached thumbnail may have: plain pixels. Vector pictures (SVG) can
+// carry script and links, and the desktop may hand them to a browser.
+bool isRasterFormat(const QByteArray& format) {
+    static const QByteArray kRaster[] = {"jpeg", "png", "gif", "bmp", "webp"};
+    return std::find(std::begin(kRaster), std::end(kRaster), format) != std::end(kRaster);
+}
+
+// The format of picture bytes ("jpeg", "png"...), or empty when they are no raster picture.
 QByteArray pictureFormat(const QByteArray& bytes) {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -34,6 +43,9 @@ QByteArray pictureFormat(const QByteArray& bytes) {
         return {};
     }
     const QByteArray format = reader.format();
+    if (!isRasterFormat(format)) {
+        return {};
+    }
     QImage probe;
     return reader.read(&probe) ? format : QByteArray();
 }
@@ -160,14 +172,20 @@ QString ChatLogItem_LinkedImageMessage::thumbnailURL() {
 }
 
 QString ChatLogItem_LinkedImageMessage::pathForCachedThumbnail() {
+    const QString folder = chatLogView().environment().thumbnailCacheFolder();
+    if (folder.isEmpty()) {
+        // No cache: a bare name would land in whatever folder the program runs in.
+        return {};
+    }
     const QByteArray link = fullURL().toUtf8();
     const std::string digest = MD5HexDigest(std::string_view(link.constData(), link.size()));
-    return chatLogView().environment().thumbnailCacheFolder() + QString::fromStdString(digest);
+    return folder + QString::fromStdString(digest);
 }
 
 void ChatLogItem_LinkedImageMessage::updateThumbnail() {
-    QFile cached(pathForCachedThumbnail());
-    if (cached.open(QIODevice::ReadOnly)) {
+    const QString path = pathForCachedThumbnail();
+    QFile cached(path);
+    if (!path.isEmpty() && cached.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = cached.readAll();
         const QByteArray format = pictureFormat(bytes);
         if (!format.isEmpty()) {
@@ -183,10 +201,11 @@ void ChatLogItem_LinkedImageMessage::updateThumbnail() {
 
 void ChatLogItem_LinkedImageMessage::cacheThumbnail() {
     const auto bytes = FetchedThumbnails::take(fullURL());
-    if (!bytes || pictureFormat(*bytes).isEmpty()) {
+    const QString path = pathForCachedThumbnail();
+    if (!bytes || path.isEmpty() || pictureFormat(*bytes).isEmpty()) {
         return;
     }
-    writeAtomically(pathForCachedThumbnail(), *bytes);
+    writeAtomically(path, *bytes);
 }
 
 QUrl ChatLogItem_LinkedImageMessage::previewItemURL() {

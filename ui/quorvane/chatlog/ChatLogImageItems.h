@@ -51,7 +51,8 @@ public:
 
     [[nodiscard]] virtual QString fullURL();
     [[nodiscard]] virtual QString thumbnailURL();
-    // The cache file of the thumbnail: the caches folder and the MD5 of fullURL.
+    // The cache file of the thumbnail: the caches folder and the MD5 of fullURL; empty when
+    // there is no caches folder.
     [[nodiscard]] QString pathForCachedThumbnail();
 
     void updateThumbnail() override;

@@ -117,6 +117,8 @@ web::ImageMessageFetcher*& override() {
 // The fetcher the image scheme uses: the test's when one is set, else the connection's.
 class SwitchingFetcher final : public web::ImageMessageFetcher {
 public:
+    explicit SwitchingFetcher(web::ImageMessageFetcher& client) : client_(client) {}
+
     std::uint64_t fetch(const QString& url, bool thumbnail, Completion completion) override {
         if (override() != nullptr) {
             RecordingFetcher recording(*override());
@@ -136,13 +138,18 @@ public:
 
 private:
     static constexpr std::uint64_t kOverrideBit = 1ULL << 63;
-    ClientImageFetcher client_;
+    web::ImageMessageFetcher& client_;
 };
 
 } // namespace
 
+web::ImageMessageFetcher& connectionImageFetcher() {
+    static ClientImageFetcher fetcher;
+    return fetcher;
+}
+
 QWebEngineProfile* chatLogProfile() {
-    static SwitchingFetcher fetcher;
+    static SwitchingFetcher fetcher(connectionImageFetcher());
     // Off the record: the log's pictures and pages stay in memory, and programs running side
     // by side (tests) share no profile folder.
     static QWebEngineProfile* profile = [] {

@@ -195,7 +195,11 @@ void ChatLogView::addHistoryMessage(Q::Message* message) {
 }
 
 void ChatLogView::popHistoryPlaceholder() {
-    removeItemAt(1);
+    // Only a placeholder goes: a message in its place stays on screen.
+    if (items_.size() > 1 &&
+        dynamic_cast<ChatLogItem_HistoryPlaceholder*>(items_[1].get()) != nullptr) {
+        removeItemAt(1);
+    }
 }
 
 void ChatLogView::removeHistoryButton() {

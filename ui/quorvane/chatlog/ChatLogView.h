@@ -50,9 +50,9 @@ public:
     void addHistoryMessage(Q::Message* message);
     // One placeholder row directly below the history row.
     void addHistoryPlaceholder();
-    // Removes row 1.
+    // Removes row 1 when it is a placeholder.
     void popHistoryPlaceholder();
-    // Removes the history row (the controller's nHistoryDownloadRow).
+    // Removes the history row (the controller's nHistoryDownloadRow) when it is a button.
     void removeHistoryButton();
     // Appends a history button row; the number is ignored.
     void addHistoryScrollIndicator(int ignored = 0);

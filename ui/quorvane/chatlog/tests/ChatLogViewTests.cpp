@@ -9,6 +9,7 @@
 #include "ui/quorvane/chatlog/ChatLogMessageItems.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 
@@ -93,6 +94,12 @@ TEST_F(ChatLogViewTest, HistoryMessagesFillPlaceholdersFromTheBottomUp) {
     view->removeHistoryButton();
     EXPECT_FALSE(isA<ChatLogItem_HistoryButton>(view->items()[0].get()));
     EXPECT_EQ(page.rowCount(), view->items().size());
+    // With neither a placeholder nor a button left, the two take no message rows.
+    const std::size_t rows = view->items().size();
+    view->popHistoryPlaceholder();
+    view->removeHistoryButton();
+    EXPECT_EQ(view->items().size(), rows);
+    EXPECT_EQ(page.rowCount(), rows);
 }
 
 TEST_F(ChatLogViewTest, TimestampAfterRowSkipsUnsentMessagesAndEvents) {
@@ -222,6 +229,12 @@ TEST_F(ChatLogViewTest, PreviewWritesOnlyPicturesUnderTheirRealExtension) {
     view->addMessage(makeMessage(ann, ann, "image/jpeg", "#!/bin/sh\nrm -rf ~\n"));
     view->addMessage(makeMessage(ann, ann, "text/image_link", "file:///etc/passwd"));
     view->addMessage(makeMessage(ann, ann, "text/image_link", "http://pics.example/a.jpg"));
+    // A vector picture decodes too, but may carry script for whatever the desktop opens it
+    // with: it is never written out.
+    view->addMessage(makeMessage(ann, ann, "image/jpeg",
+                                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" "
+                                 "height=\"8\"><script>alert(1)</script>"
+                                 "<rect width=\"8\" height=\"8\"/></svg>"));
 
     bridge().previewImage(page.rowId(1), "img");
     ASSERT_EQ(environment->opened.size(), 1u);
@@ -232,7 +245,9 @@ TEST_F(ChatLogViewTest, PreviewWritesOnlyPicturesUnderTheirRealExtension) {
 
     bridge().previewImage(page.rowId(2), "img");
     bridge().previewImage(page.rowId(3), "img");
+    bridge().previewImage(page.rowId(5), "img");
     EXPECT_EQ(environment->opened.size(), 1u);
+    EXPECT_EQ(QDir(environment->previewFolderPath).entryList(QDir::Files).size(), 1);
     bridge().previewImage(page.rowId(4), "img");
     ASSERT_EQ(environment->opened.size(), 2u);
     EXPECT_EQ(environment->opened[1], QUrl("http://pics.example/a.jpg"));
