@@ -1,0 +1,37 @@
+#include "ui/quorvane/lists/home/StandInHomeParts.h"
+
+#include "core/api/ApiEvents.h"
+#include "ui/quorvane/shell/QuorvaneAppDelegate.h"
+#include "ui/quorvane/shell/ShellParts.h"
+
+namespace lists {
+
+void DelegateHomeWindows::showStore() {
+    delegate_.showStore();
+}
+
+void DelegateHomeWindows::showLocationWindow() {
+    delegate_.showLocationWindow();
+}
+
+void DelegateHomeWindows::showServiceEditControllerForPrimaryService() {
+    delegate_.showServiceEditControllerForPrimaryService();
+}
+
+void DelegateHomeWindows::showServiceEditControllerForService(ServiceHandle* service) {
+    delegate_.showServiceEditControllerForService(service);
+}
+
+void DelegateHomeWindows::logoutFacebook() {
+    facebook_.logout();
+}
+
+void StandInLocationPlugin::updatePluginState() {
+    (void)api::VX_EmitEvent("location/hide_plugin", nullptr);
+}
+
+QMenu* StandInLocationPlugin::makeLocationMenu(QWidget* /*parent*/) {
+    return nullptr;
+}
+
+} // namespace lists
