@@ -16,6 +16,11 @@ std::recursive_mutex& progressLock() {
 
 void WRHTTPRequest::updateProgressIndicator(std::function<WRObject*()> indicator,
                                             unsigned long long progress, unsigned long long total) {
+    // Most requests have no indicator: a trip to the main thread for nobody would cost every
+    // small request several thread switches. Checked again there, as it may have changed.
+    if (dynamic_cast<WRProgressIndicator*>(indicator()) == nullptr) {
+        return;
+    }
     performOnMainThread([indicator = std::move(indicator), progress, total] {
         auto* target = dynamic_cast<WRProgressIndicator*>(indicator());
         if (target == nullptr) {

@@ -2,16 +2,25 @@
 // decision table of the cache policies, currency, and a root that cannot be made.
 
 #include "support/webrequests/WRDownloadCache.h"
+#include "tests/support/CommaLocale.h"
+#include "support/logging/LgAbstractLogger.h"
+#include "support/logging/LgLog.h"
+#include "support/logging/LgLogMessage.h"
 #include "support/webrequests/WRPropertyList.h"
 
 #include "tests/support/Bindings.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TempFolder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -266,6 +275,65 @@ TEST_F(DownloadCache, ARootThatCannotBeMadeLeavesTheCacheWithoutStorage) {
     EXPECT_FALSE(cache_.isCachedDataCurrent(response(url_, {})));
 }
 
+// Keeps the messages that reach the logging core.
+class CaptureLogger final : public LgAbstractLogger {
+public:
+    CaptureLogger() : LgAbstractLogger("test.webrequests.capture") {}
+
+    void logMessage(const LgLogMessage& message) override {
+        const std::lock_guard lock(mutex_);
+        lines_.push_back(message.logMsg());
+    }
+
+    [[nodiscard]] std::vector<std::string> lines() const {
+        LgLog::flushLog();
+        const std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+class DownloadCacheLog : public DownloadCache {
+protected:
+    DownloadCacheLog() { LgLog::addLogger(logger_); }
+    ~DownloadCacheLog() override {
+        LgLog::removeLogger(logger_);
+        LgLog::flushLog();
+    }
+
+    std::shared_ptr<CaptureLogger> logger_ = std::make_shared<CaptureLogger>();
+};
+
+TEST_F(DownloadCacheLog, ARootThatCannotBeMadeIsLogged) {
+    using ::testing::HasSubstr;
+    const std::string blocked = folder_.path() + "/file";
+    std::ofstream(blocked) << "in the way";
+    cache_.setStoragePath(blocked);
+    cache_.setStoragePath(folder_.path() + "/no/such/parent");
+    EXPECT_THAT(logger_->lines(),
+                ::testing::ElementsAre(HasSubstr("because a file already exists"),
+                                       HasSubstr("Failed to create a directory for the cache")));
+}
+
+TEST_F(DownloadCacheLog, AStoreThatCannotBeClearedIsLoggedAndTheCacheCarriesOn) {
+    cache_.storeResponse(response(url_, {}, "before"), 0);
+    // A folder inside the store cannot be unlinked, not even by root.
+    std::filesystem::create_directory(root() + "/SessionStore/stuck");
+    cache_.clearCachedResponsesForStoragePolicy(kWRCacheForSessionDurationCacheStoragePolicy);
+    EXPECT_THAT(logger_->lines(),
+                ::testing::ElementsAre(::testing::HasSubstr("Failed to remove cached data")));
+    // The files that could go went.
+    EXPECT_FALSE(cache_.cachedResponseDataForURL(url_));
+
+    cache_.storeResponse(response(url_, {}, "after"), 0);
+    const std::optional<Bytes> data = cache_.cachedResponseDataForURL(url_);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(std::string(data->begin(), data->end()), "after");
+}
+
 TEST(PropertyList, KeepsTextsAndNumbers) {
     const WRPropertyList::Entries entries = {
         {"Content-Type", WRPropertyList::Value::string("text/html; <&> \"x\"")},
@@ -278,6 +346,19 @@ TEST(PropertyList, KeepsTextsAndNumbers) {
     EXPECT_EQ(WRPropertyList::read("not xml"), std::nullopt);
     EXPECT_EQ(WRPropertyList::read("<plist><dict><key>n</key><real>1,5</real></dict></plist>"),
               std::nullopt);
+}
+
+TEST(PropertyList, RealsKeepTheirPointUnderACommaLocale) {
+    const qvtest::CommaLocale locale;
+    if (!locale.active()) {
+        GTEST_SKIP() << "no locale with a decimal comma can be made here";
+    }
+    const WRPropertyList::Entries entries = {
+        {"X-WRHTTPRequest-Expires", WRPropertyList::Value::number(1623233894.5)},
+    };
+    const std::string document = WRPropertyList::write(entries);
+    EXPECT_NE(document.find("<real>1623233894.5</real>"), std::string::npos) << document;
+    EXPECT_EQ(WRPropertyList::read(document), entries);
 }
 
 } // namespace

@@ -4,9 +4,12 @@
 #include "ui/common/VXTemporaryFile.h"
 #include "ui/common/WebViewBuilders.h"
 
+#include "tests/support/CommaLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QLocale>
 
 namespace {
 
@@ -50,6 +53,19 @@ TEST(WebViewBuilders, MapGoesIntoTheFirstFormOnly) {
                   ui::ServiceHosts::mapMarkerIconURL() +
                   QStringLiteral("%7C51.5000,-0.2500&sensor=false&zoom=11) no-repeat center "
                                  "center;height: 160px"));
+}
+
+TEST(WebViewBuilders, MapCoordinatesKeepTheirPointInEveryLocale) {
+    const qvtest::CommaLocale commaLocale;
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ui::DomNode page = ui::DomNode::element(QStringLiteral("body"));
+    page.appendChild(ui::DomNode::element(QStringLiteral("form")));
+    ui::WebViewBuilders::addMapWithLatitude(page, -33.8675f, 151.25f);
+    QLocale::setDefault(previous);
+    const QString style = page.child(0).child(0).child(0).attribute(QStringLiteral("style"));
+    EXPECT_TRUE(style.contains(QStringLiteral("%7C-33.8675,151.2500&sensor")))
+        << style.toStdString();
 }
 
 TEST(ImageMessageAddresses, RewriteOnlyTheServicesOwnPictures) {

@@ -5,6 +5,8 @@
 
 #include "support/webrequests/WRCookieStore.h"
 
+#include <functional>
+
 namespace webrequeststest {
 namespace {
 
@@ -81,18 +83,40 @@ TEST_F(Redirects, FiveAreFollowedAndTheSixthFails) {
 }
 
 TEST_F(Redirects, AuthorizationStaysWithItsOrigin) {
-    // 127.0.0.1 and localhost are two origins of one server.
-    const std::string other = "http://localhost:" + std::to_string(server_.port()) + "/echo";
-    auto away = request("/r?status=307&header=Location:" + other);
-    away->addRequestHeader("Authorization", "Basic c2VjcmV0OnNlY3JldA==");
-    ASSERT_TRUE(run(away));
-    EXPECT_NE(server_.request(0).raw.find("Authorization: Basic"), std::string::npos);
-    EXPECT_EQ(server_.request(1).raw.find("Authorization"), std::string::npos);
-
-    auto home = request("/r?status=307&header=Location:/echo");
-    home->addRequestHeader("Authorization", "Basic c2VjcmV0OnNlY3JldA==");
-    ASSERT_TRUE(run(home));
-    EXPECT_NE(server_.request(3).raw.find("Authorization: Basic"), std::string::npos);
+    const std::string port = std::to_string(server_.port());
+    // Where the redirected request arrives: its raw head, read once it is there.
+    using Arrival = std::function<std::string()>;
+    struct Case {
+        const char* name;
+        std::string location;
+        bool kept;
+        Arrival second;
+    };
+    int seen = 0;
+    const Arrival onTheServer = [&] { return server_.request(seen + 1).raw; };
+    const Case cases[] = {
+        {"same origin", "/echo", true, onTheServer},
+        // 127.0.0.1 and localhost are two origins of one server.
+        {"other host", "http://localhost:" + port + "/echo", false, onTheServer},
+        // The plain proxy listens on another port; it refuses the request but shows its head.
+        {"other port", "http://127.0.0.1:" + std::to_string(server_.proxyPort()) + "/echo", false,
+         [&] { return server_.proxyRequest("proxy", 0); }},
+        {"other scheme and port", server_.tlsUrl("/echo"), false, onTheServer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto req = request("/r?status=307&header=Location:" + c.location);
+        req->addRequestHeader("Authorization", "Basic c2VjcmV0OnNlY3JldA==");
+        req->setValidatesSecureCertificate(false);
+        ASSERT_TRUE(run(req));
+        EXPECT_FALSE(req->error());
+        EXPECT_EQ(req->redirectCount(), 1);
+        EXPECT_NE(server_.request(seen).raw.find("Authorization: Basic"), std::string::npos);
+        const std::string second = c.second();
+        EXPECT_NE(second.find("/echo HTTP/1.1"), std::string::npos) << second;
+        EXPECT_EQ(second.find("Authorization") != std::string::npos, c.kept) << second;
+        seen = server_.requestCount();
+    }
 }
 
 TEST_F(Redirects, ADelegateMayTakeARedirectOver) {
