@@ -37,7 +37,7 @@ function(qv_add_library dir)
 endfunction()
 
 function(qv_add_tests library)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT QV_BUILD_TESTS)
     return()
   endif()
@@ -49,7 +49,9 @@ function(qv_add_tests library)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
-  set(env QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox ${ARG_ENVIRONMENT})
+  # The discovered tests take their properties as one flat list, so each property here is a
+  # single value; the web engine's flags come from the test presets' environment.
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}" TIMEOUT 120)
+                       PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT QT_QPA_PLATFORM=offscreen
+                                  TIMEOUT 120)
 endfunction()

@@ -123,7 +123,8 @@ std::optional<WRDate> WRCookie::parseCookieDate(std::string_view text) {
     }
     static constexpr std::array<const char*, 12> names = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    char formatted[48] = {};
+    // Room for the widest numbers the compiler can imagine, so that nothing is ever cut.
+    char formatted[96] = {};
     std::snprintf(formatted, sizeof formatted, "%02d %s %04d %02d:%02d:%02d GMT", *day,
                   names[static_cast<std::size_t>(*month - 1)], y, h, m, s);
     return WRHTTPUtilities::dateFromRFC1123String(formatted);

@@ -16,6 +16,8 @@ from avatars import Avatars
 from client_commands import ClientCommands
 from history import MessageHistory
 from images import Images
+from notifications import Notifications
+from provif import ProviderQueries
 from webrequests import WebRequests
 from framing import ProtocolError, Reassembler, StreamReader, frame_packet
 from listener import Listener
@@ -159,6 +161,10 @@ class ChatServer:
         self.history = MessageHistory(self)
         # "GET IMAGE" answered with the pictures tests set (images.py).
         self.images = Images(self)
+        # The users' notices and their "notify" endpoints (notifications.py).
+        self.notifications = Notifications(self)
+        # The provisioning interface's "PROVIF QUERY" answers (provif.py).
+        self.provider_queries = ProviderQueries(self)
 
     # Lifecycle
 

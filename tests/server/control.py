@@ -15,6 +15,8 @@ from flood import cmd_flood
 from holds import cmd_held, cmd_hold
 from history import cmd_histseen, cmd_history
 from images import cmd_image, cmd_imageseen
+from notifications import cmd_notify, cmd_notifyseen
+from provif import cmd_groupinfo
 from webrequests import (cmd_captcha, cmd_registered, cmd_regrefuse, cmd_webrelease,
                          cmd_webreply, cmd_webseen, cmd_weburl, cmd_webwait)
 from packet import Packet, parse_header_line, strip_line
@@ -140,6 +142,9 @@ class Controller:
     _cmd_captcha = cmd_captcha
     _cmd_regrefuse = cmd_regrefuse
     _cmd_registered = cmd_registered
+    _cmd_notify = cmd_notify  # notices and their endpoints (notifications.py)
+    _cmd_notifyseen = cmd_notifyseen
+    _cmd_groupinfo = cmd_groupinfo  # provider query answers (provif.py)
 
     def _cmd_quit(self, rest):
         return None

@@ -73,6 +73,9 @@ class WebRequests:
         self._captchas = {}  # key text -> expected answer
         self.refusals = []  # texts answering the next registrations
         self.registered = []  # (email, password, facebook) of created accounts
+        # (kind, name) -> answer(conn, seen) -> (status, body, headers): the endpoints
+        # that other modules serve when no script entry answers.
+        self.answerers = {}
         for command in KINDS:
             server.handlers[command] = self._on_request
 
@@ -137,6 +140,8 @@ class WebRequests:
             status, body, headers = entry[1], entry[2], entry[3] if len(entry) > 3 else {}
         elif seen.kind == "url" and seen.name in REGISTRATION_PATHS:
             status, (body, headers) = 200, self._register(seen)
+        elif (seen.kind, seen.name) in self.answerers:
+            status, body, headers = self.answerers[(seen.kind, seen.name)](conn, seen)
         else:
             status, body, headers = 200, seen.body, {}
         text = http_text(status, body, headers)

@@ -37,7 +37,8 @@ std::string Libc(const char* format, ...) {
 #define SAME(...) EXPECT_EQ(Ours(__VA_ARGS__), Libc(__VA_ARGS__))
 
 TEST(LogFormat, GivesTheCLibrarysText) {
-    const char* nothing = nullptr;
+    // Volatile, so that the compiler cannot see the null that the C library is handed.
+    const char* volatile nothing = nullptr;
     int local = 0;
     SAME("plain text");
     EXPECT_EQ(Ours("%s", ""), "");

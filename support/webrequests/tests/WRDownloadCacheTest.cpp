@@ -2,11 +2,11 @@
 // decision table of the cache policies, currency, and a root that cannot be made.
 
 #include "support/webrequests/WRDownloadCache.h"
-#include "tests/support/CommaLocale.h"
 #include "support/logging/LgAbstractLogger.h"
 #include "support/logging/LgLog.h"
 #include "support/logging/LgLogMessage.h"
 #include "support/webrequests/WRPropertyList.h"
+#include "tests/support/CommaLocale.h"
 
 #include "tests/support/Bindings.h"
 #include "tests/support/FakeClock.h"

@@ -8,7 +8,7 @@ namespace app {
 
 QuorvaneProgram::QuorvaneProgram(const shell::CommandLineOptions& options,
                                  session::SessionOptions session)
-    : parts_(windows_.alerts()) {
+    : parts_(windows_.alerts()), pages_(windows_.alerts()) {
     account::SignInPrefill prefill;
     if (!options.user.isEmpty()) {
         prefill.username = options.user;
@@ -25,8 +25,11 @@ QuorvaneProgram::QuorvaneProgram(const shell::CommandLineOptions& options,
     shell::ShellApplication::Overrides overrides;
     overrides.parts = &parts_;
     overrides.windows = &windows_;
+    overrides.pages = &pages_;
+    overrides.presenceMenus = &pages_.presenceMenus();
     overrides.session = std::move(session);
     shell_ = std::make_unique<shell::ShellApplication>(options, std::move(overrides));
+    pages_.bind(*shell_, parts_.facebook());
 }
 
 QuorvaneProgram::~QuorvaneProgram() {

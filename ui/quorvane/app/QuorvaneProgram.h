@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/quorvane/app/QuorvanePages.h"
 #include "ui/quorvane/app/QuorvaneParts.h"
 #include "ui/quorvane/app/QuorvaneWindows.h"
 #include "ui/quorvane/shell/ShellApplication.h"
@@ -27,6 +28,7 @@ public:
 private:
     QuorvaneWindowFactory windows_;
     QuorvaneShellParts parts_;
+    QuorvanePageFactory pages_;
     std::unique_ptr<shell::ShellApplication> shell_;
 };
 

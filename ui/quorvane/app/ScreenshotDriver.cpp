@@ -1,6 +1,7 @@
 #include "ui/quorvane/app/ScreenshotDriver.h"
 
 #include "ui/quorvane/shell/MainWindow.h"
+#include "ui/quorvane/shell/MainWindowController.h"
 #include "ui/quorvane/shell/QuorvaneAppDelegate.h"
 #include "ui/quorvane/shell/ShellApplication.h"
 #include "ui/quorvane/shell/ShellHost.h"
@@ -134,6 +135,21 @@ ScreenshotDriver::ScreenshotDriver(shell::ShellApplication& shell, const QString
             save(mainWindow(), "main-window");
             shell_.host().trayTile()->image().save(folder_.filePath(QStringLiteral("tile.png")));
         });
+    // The other three pages of the main window.
+    const char* const pages[] = {"main-window-chats", "main-window-contacts", "main-window-groups"};
+    for (int page = 1; page <= 3; ++page) {
+        step(
+            pages[page - 1], [] { return true; },
+            [this, page] { shell_.host().mainWindowController()->showPageWithIndex(page); });
+        step(
+            pages[page - 1], [] { return true; },
+            [this, mainWindow, name = QString::fromLatin1(pages[page - 1])] {
+                save(mainWindow(), name);
+            });
+    }
+    step(
+        "home", [] { return true; },
+        [this] { shell_.host().mainWindowController()->showPageWithIndex(0); });
 
     // A conversation with a message of each kind, and one of the user's own.
     step(
@@ -224,7 +240,8 @@ void ScreenshotDriver::save(QWidget* window, const QString& name) {
 
 void ScreenshotDriver::next() {
     if (current_ >= steps_.size()) {
-        QApplication::quit();
+        // Not quit(): that asks the windows first, and a sheet still up may refuse.
+        QApplication::exit(0);
         return;
     }
     Step& step = steps_[current_];

@@ -71,11 +71,15 @@ ShellApplication::ShellApplication(const CommandLineOptions& options, Overrides 
         ownPages_ = std::make_unique<StandInPageFactory>();
         pages = ownPages_.get();
     }
-    presenceMenus_ = std::make_unique<StandInPresenceMenuFactory>();
+    PresenceMenuFactory* presenceMenus = overrides.presenceMenus;
+    if (presenceMenus == nullptr) {
+        ownPresenceMenus_ = std::make_unique<StandInPresenceMenuFactory>();
+        presenceMenus = ownPresenceMenus_.get();
+    }
     alerts_ = std::make_unique<QtAlertPresenter>();
     session_ = std::make_unique<session::ClientSession>(
         sessionOptions(options_, std::move(overrides.session)));
-    host_ = std::make_unique<ShellHost>(*pages, *presenceMenus_, []() -> std::int64_t {
+    host_ = std::make_unique<ShellHost>(*pages, *presenceMenus, []() -> std::int64_t {
         return ConversationUnreadCount::HasInstance()
                    ? ConversationUnreadCount::Instance()->PrivateTotal()
                    : 0;

@@ -36,6 +36,7 @@ public:
         ShellParts* parts = nullptr;
         ShellWindowFactory* windows = nullptr;
         MainWindowPageFactory* pages = nullptr;
+        PresenceMenuFactory* presenceMenus = nullptr;
         // Taken as the session's options, with the command line's folder applied on top.
         session::SessionOptions session;
     };
@@ -73,7 +74,7 @@ private:
     std::unique_ptr<ShellParts> ownParts_;
     std::unique_ptr<ShellWindowFactory> ownWindows_;
     std::unique_ptr<MainWindowPageFactory> ownPages_;
-    std::unique_ptr<PresenceMenuFactory> presenceMenus_;
+    std::unique_ptr<PresenceMenuFactory> ownPresenceMenus_;
     std::unique_ptr<QtAlertPresenter> alerts_;
     std::unique_ptr<session::ClientSession> session_;
     std::unique_ptr<ShellHost> host_;

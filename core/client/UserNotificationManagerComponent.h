@@ -1,0 +1,18 @@
+#pragma once
+
+#include "session/SessionComponent.h"
+
+namespace client {
+
+// The user-notification manager as an object of the start-up: made when the session starts
+// it (after the chat window registry, before the notification banner) and gone when it stops.
+class UserNotificationManagerComponent final : public session::SessionComponent {
+public:
+    UserNotificationManagerComponent() = default;
+
+    [[nodiscard]] std::string name() const override { return "user-notification manager"; }
+    void start() override;
+    void stop() override;
+};
+
+} // namespace client

@@ -1,0 +1,95 @@
+"""The users' notices with their poll and clear endpoints and announcements,
+and the provisioning interface's answers."""
+
+import json
+import unittest
+
+from control import Controller
+from datamap import encode
+from test_service import ServiceCase, profile_map
+from test_webrequests import reply_body
+
+
+class NotificationsTest(ServiceCase):
+    def setUp(self):
+        super().setUp()
+        self.control = Controller(self.server)
+        self.notices = self.server.notifications
+
+    def ask(self, client, mesg_id, url, parameters):
+        client.send("URL QUERY", {"Mesg-Id": mesg_id, "Last": 1},
+                    encode({"url": url, "parameters": parameters}))
+        answer = client.expect("URL")
+        self.assertEqual(answer.get("mesg-id"), str(mesg_id).encode())
+        status, _, body = reply_body(answer)
+        self.assertEqual(status, b"HTTP/1.1 200 OK")
+        return json.loads(body)
+
+    def test_the_first_profile_names_the_newest_notice_and_a_poll_returns_the_newer_ones(self):
+        self.notices.add("alice", "global", 0, "welcome", created=100, announce=False)
+        self.notices.add("alice", "private", 9, "clear", "m", "http://x", created=200)
+        self.notices.add("bob", "global", 0, "not for alice", created=300)
+        a = self.client()
+        self.assertEqual(profile_map(a.login("alice", "secret")).get(b"nt"), b"200")
+        items = self.ask(a, 5, "notify", "format=json&timestamp=100&device_id=2&language=en")
+        self.assertEqual(items, [{"name": "private", "value": {
+            "notification_private_id": 2, "notification_type_id": 9, "created_at_time": 200,
+            "title": "clear", "message": "m", "link": "http://x"}}])
+        self.assertEqual(len(self.ask(a, 6, "notify", "format=json&timestamp=0")), 2)
+        self.assertEqual(self.control.handle("NOTIFYSEEN"),
+                         ("OK poll:%d:100 poll:%d:0" % ((self.alice.id,) * 2), False))
+
+    def test_a_notice_for_a_user_online_is_announced_and_clear_forgets_up_to_its_time(self):
+        a = self.online("alice", "secret")
+        reply = self.control.handle('NOTIFY alice {"scope":"private","type":7,"title":"won",'
+                                    '"created":50}')
+        self.assertEqual(reply, ("OK 1", False))
+        a.expect("NP")
+        self.notices.add("alice", "global", 0, "later", created=60)
+        a.expect("NP")
+        self.assertEqual(self.ask(a, 7, "notify_clear", "format=json&device_id=2&timestamp=50"),
+                         [{"name": "success", "value": {}}])
+        self.assertEqual([n.title for n in self.notices.notices("alice")], ["later"])
+        self.assertEqual(self.control.handle("NOTIFYSEEN"),
+                         ("OK clear:%d:50" % self.alice.id, False))
+        self.assertEqual(self.control.handle('NOTIFY alice {"scope":"x"}')[0][:3], "ERR")
+        self.assertEqual(self.control.handle("NOTIFY alice [1]")[0][:3], "ERR")
+
+
+class ProviderQueriesTest(ServiceCase):
+    def setUp(self):
+        super().setUp()
+        self.control = Controller(self.server)
+
+    def ask(self, client, mesg_id, action, parameters=None):
+        fields = {"action": action}
+        if parameters is not None:
+            fields["parameters"] = parameters
+        client.send("PROVIF QUERY", {"Mesg-Id": mesg_id, "Last": 1}, encode(fields))
+        _, _, body = reply_body(client.expect("URL"))
+        return json.loads(body)
+
+    def test_contacts_and_groups_are_answered_from_the_service(self):
+        service = self.server.service
+        service.add_group(31, "Tea lovers", "bob", members=("alice",))
+        service.add_group(32, "Coffee", "bob")
+        self.assertEqual(self.control.handle('GROUPINFO 31 {"locked":true,"premium":2}'),
+                         ("OK", False))
+        a = self.online("alice", "secret")
+        found = self.ask(a, 1, "quorvane_find_contact", "nickname=BO&max_results=5")
+        self.assertEqual([c["id"] for c in found["results"]], [self.bob.id])
+        self.assertEqual(self.ask(a, 2, "quorvane_contact_info", "id=%d" % self.bob.id)["rep"],
+                         str(self.bob.rep))
+        self.assertEqual(self.ask(a, 3, "quorvane_contact_info", "id=9999")[0]["name"], "error")
+        info = self.ask(a, 4, "quorvane_group_info", "id=31")
+        self.assertEqual((info["name"], info["num_subscribers"], info["locked"],
+                          info["premium"]), ("Tea lovers", 2, True, 2))
+        self.assertEqual(self.ask(a, 5, "quorvane_group_info", "name=Coffee")["id"], 32)
+        groups = self.ask(a, 6, "quorvane_groups", "offset=0&max_results=10&safe=1&name=o")
+        self.assertEqual([g["id"] for g in groups["results"]], [31, 32])
+        paged = self.ask(a, 7, "quorvane_groups", "offset=1&max_results=10&safe=1")
+        self.assertEqual([g["id"] for g in paged["results"]], [32])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,40 @@
+#include "ui/quorvane/lists/contacts/ContactListDelegate.h"
+
+#include "ui/quorvane/lists/contacts/ContactListItemCell.h"
+#include "ui/quorvane/lists/contacts/ContactListModel.h"
+#include "ui/quorvane/lists/contacts/ListRowPainter.h"
+
+#include <QPainter>
+
+namespace lists {
+
+ContactListDelegate::ContactListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+void ContactListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    const auto* model = dynamic_cast<const ContactListModel*>(index.model());
+    const std::optional<ContactListRow> row = model != nullptr ? model->rowAt(index) : std::nullopt;
+    if (!row) {
+        // Section rows show their text as the default drawing does, in plain text.
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    painter->save();
+    QStyleOptionViewItem background = option;
+    initStyleOption(&background, index);
+    ListRowPainter::paintBackground(*painter, background);
+    if (const ContactListItem* item = contactItemOf(*row)) {
+        ListRowPainter::paintContactRow(*painter, option, *item);
+    } else if (const GroupListItem* group = groupItemOf(*row)) {
+        ListRowPainter::paintGroupRow(*painter, option, *group);
+    }
+    painter->restore();
+}
+
+QSize ContactListDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    const bool section = !index.parent().isValid();
+    return {option.rect.width(), section ? kSectionRowHeight : ContactListItemCell::kRowHeight};
+}
+
+} // namespace lists

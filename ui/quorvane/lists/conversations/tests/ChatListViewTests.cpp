@@ -1,0 +1,141 @@
+#include "ui/quorvane/lists/conversations/ChatListPage.h"
+
+#include "core/api/ApiFunctions.h"
+#include "core/api/Contact.h"
+#include "core/api/Group.h"
+#include "core/quorvane/ConversationUnreadCount.h"
+#include "ui/quorvane/chat/tests/ChatTestApplication.h"
+#include "ui/quorvane/lists/conversations/ChatListDelegate.h"
+#include "ui/quorvane/lists/conversations/ChatListItemCell.h"
+#include "ui/quorvane/lists/conversations/ChatListModel.h"
+#include "ui/quorvane/lists/conversations/ChatListTableView.h"
+#include "ui/quorvane/lists/conversations/tests/ChatListFixture.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleOptionViewItem>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class ChatListViewTest : public liststest::ChatListFixture {
+protected:
+    ChatListViewTest() {
+        (void)chattest::testApplication();
+        alice_ = contact(2);
+        alice_->nickname = "Alice";
+        bob_ = contact(3);
+        bob_->nickname = "Bob";
+        page_ = std::make_unique<lists::ChatListPage>(roster_, windows_, alerts_);
+        page_->view()->resize(320, 400);
+        page_->view()->show();
+    }
+    ~ChatListViewTest() override { page_.reset(); }
+
+    Q::Contact* alice_ = nullptr;
+    Q::Contact* bob_ = nullptr;
+    std::unique_ptr<lists::ChatListPage> page_;
+};
+
+TEST_F(ChatListViewTest, SelectionFollowsARowThatMovesToTheTop) {
+    lists::ChatListModel& model = *page_->model();
+    receive(alice_, me(), "one", 100);
+    receive(bob_, me(), "two", 200);
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), "Bob");
+
+    lists::ChatListTableView& view = *page_->tableView();
+    view.selectionModel()->select(model.index(1, 0), QItemSelectionModel::ClearAndSelect);
+    receive(alice_, me(), "three", 300);
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), "Alice");
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::ToolTipRole).toString(), "three");
+    ASSERT_EQ(view.selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(view.selectionModel()->selectedRows().front().row(), 0);
+}
+
+TEST_F(ChatListViewTest, DoubleClickOnARowOpensItsChat) {
+    std::vector<void*> opened;
+    api::VX_RegisterFunction(
+        "Messaging/Chat/Contact",
+        [](void* context, void* argument) -> std::size_t {
+            static_cast<std::vector<void*>*>(context)->push_back(argument);
+            return 1;
+        },
+        &opened);
+    receive(alice_, me(), "one", 100);
+    lists::ChatListTableView& view = *page_->tableView();
+    QApplication::processEvents();
+    const QRect row = view.visualRect(page_->model()->index(0, 0));
+    ASSERT_FALSE(row.isEmpty());
+    // A double click as the platform delivers it: a click, then the second press.
+    const auto doubleClick = [&view](QPoint at) {
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at);
+    };
+    doubleClick(row.center());
+    doubleClick(QPoint(row.center().x(), 390));
+    api::VX_UnregisterFunction("Messaging/Chat/Contact");
+    EXPECT_EQ(opened, std::vector<void*>({alice_}));
+}
+
+TEST_F(ChatListViewTest, DeleteButtonAsksOnTheMainWindow) {
+    auto* const button = page_->view()->findChild<QPushButton*>(QStringLiteral("delete-all"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ASSERT_EQ(alerts_.alerts().size(), 1U);
+    EXPECT_EQ(alerts_.alerts().front().sheetWindow, page_->view()->window());
+}
+
+TEST_F(ChatListViewTest, RowWithAnUnreadBadgeIsPainted) {
+    Q::Group* const lounge = group(4);
+    lounge->name = "Lounge";
+    receive(bob_, lounge, "a line that is long enough to be cut at the end of the row", 100);
+    ConversationUnreadCount::Instance()->SetCount(lounge, true, 3);
+
+    lists::ChatListDelegate delegate;
+    QImage canvas(320, lists::ChatListItemCell::kRowHeight, QImage::Format_ARGB32);
+    canvas.fill(Qt::white);
+    QStyleOptionViewItem option;
+    option.rect = canvas.rect();
+    {
+        QPainter painter(&canvas);
+        delegate.paint(&painter, option, page_->model()->index(0, 0));
+    }
+    // Something is drawn in the text column and at the badge's place at the right.
+    const auto inked = [&canvas](int left, int right) {
+        for (int y = 0; y < canvas.height(); ++y) {
+            for (int x = left; x < right; ++x) {
+                if (canvas.pixelColor(x, y) != QColor(Qt::white)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(inked(70, 200));
+    EXPECT_TRUE(inked(280, 320));
+    EXPECT_EQ(delegate.sizeHint(option, page_->model()->index(0, 0)).height(), 64);
+}
+
+} // namespace
+
+// The application lives in main, so that it goes before the web engine's own shutdown: the
+// chat windows, which the program's openers reach, link the engine into this program.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

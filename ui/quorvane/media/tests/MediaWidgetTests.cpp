@@ -1,0 +1,146 @@
+#include "core/api/tests/StoreFixture.h"
+#include "ui/common/AlertPresenter.h"
+#include "ui/quorvane/media/CameraCaptureWindow.h"
+#include "ui/quorvane/media/EmoticonPanelController.h"
+#include "ui/quorvane/media/EmoticonPanelView.h"
+#include "ui/quorvane/media/ImageCaptureWidget.h"
+#include "ui/quorvane/media/MediaTrayWidget.h"
+#include "ui/quorvane/media/PhotoPickerWindow.h"
+#include "ui/quorvane/media/PickerSheet.h"
+#include "ui/quorvane/media/tests/FakeCamera.h"
+#include "ui/quorvane/media/tests/PickerFakes.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QMouseEvent>
+#include <QThread>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+using ::testing::ElementsAre;
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "qv_ui_quorvane_media_gui_tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: the web engine's exit routines must not run after the test program's.
+    static auto* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Runs the event loop until the condition holds or two seconds pass.
+bool waitFor(const std::function<bool()>& condition) {
+    const QDeadlineTimer deadline(2000);
+    while (!condition() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return condition();
+}
+
+class MediaWidgetTest : public qvtest::StoreFixture {
+protected:
+    MediaWidgetTest() { application(); }
+};
+
+TEST_F(MediaWidgetTest, EmoticonPanelListsThePicturesAndAClickPicksTheSameOneAgainAndAgain) {
+    std::vector<QString> picked;
+    media::EmoticonPanelController controller([&](const QString& code) { picked.push_back(code); });
+    media::EmoticonPanelView view(controller);
+    ASSERT_EQ(view.model()->rowCount(), static_cast<int>(controller.emoticons().size()));
+    const QModelIndex second = view.model()->index(1, 0);
+    EXPECT_EQ(second.data(Qt::ToolTipRole).toString(), controller.emoticons()[1].code());
+    EXPECT_FALSE(second.data(Qt::DecorationRole).value<QImage>().isNull());
+
+    view.selectionModel()->select(second, QItemSelectionModel::Select);
+    emit view.clicked(second);
+    emit view.clicked(second);
+    EXPECT_THAT(picked,
+                ElementsAre(controller.emoticons()[1].code(), controller.emoticons()[1].code()));
+    EXPECT_FALSE(view.selectionModel()->hasSelection());
+}
+
+TEST_F(MediaWidgetTest, TraySlidesUnderTheComposerBarWhichRisesOnTopOfIt) {
+    QWidget content;
+    content.resize(400, 500);
+    QWidget composerBar(&content);
+    composerBar.setGeometry(0, 456, 400, 44);
+    media::EmoticonPanelController emoticons([](const QString&) {});
+    media::MediaTrayWidget tray(content, composerBar, nullptr, emoticons);
+
+    EXPECT_DOUBLE_EQ(tray.animateFrames(0, tray.trayHeight()), 0.25);
+    ASSERT_TRUE(waitFor([&] { return composerBar.y() == 500 - 150 - 44; }));
+    EXPECT_EQ(tray.geometry(), QRect(0, 350, 400, 150));
+
+    tray.animateFrames(-tray.trayHeight(), 0);
+    ASSERT_TRUE(waitFor([&] { return composerBar.y() == 456; }));
+    EXPECT_EQ(tray.y(), 500);
+
+    EXPECT_DOUBLE_EQ(tray.setPanelAlphas(0.0, 1.0, false), 0.0);
+    EXPECT_DOUBLE_EQ(tray.packAlpha(), 0.0);
+    EXPECT_DOUBLE_EQ(tray.emoticonAlpha(), 1.0);
+    tray.setPanelAlphas(1.0, 0.0, true);
+    ASSERT_TRUE(waitFor([&] { return tray.emoticonAlpha() == 0.0; }));
+    EXPECT_DOUBLE_EQ(tray.packAlpha(), 1.0);
+}
+
+TEST_F(MediaWidgetTest, PhotoPickerPastesFromTheClipboardAndSendsFromItsSheet) {
+    QWidget chatWindow;
+    ui::RecordingAlertPresenter alerts;
+    mediatest::RecordingComposeDelegate delegate;
+    media::PhotoPickerWindow picker(alerts);
+    picker.controller().setDelegate(&delegate);
+    // Shown without the file dialog, which would wait for the user.
+    picker.controller().MediaPickerController::presentModalForWindow(
+        static_cast<const QWidget*>(&chatWindow));
+    ASSERT_NE(picker.sheet(), nullptr);
+    EXPECT_EQ(picker.sheet()->parentWidget(), &chatWindow);
+    EXPECT_EQ(picker.sheet()->windowModality(), Qt::WindowModal);
+    EXPECT_FALSE(picker.sheet()->sendButton().isEnabled());
+
+    QApplication::clipboard()->setText(QStringLiteral("just words"));
+    picker.controller().paste();
+    EXPECT_FALSE(picker.sheet()->sendButton().isEnabled());
+
+    QImage photo(120, 90, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    QApplication::clipboard()->setImage(photo);
+    picker.controller().paste();
+    ASSERT_TRUE(picker.sheet()->sendButton().isEnabled());
+    picker.sheet()->sendButton().click();
+    ASSERT_EQ(delegate.composed.size(), 1u);
+    EXPECT_EQ(delegate.composed[0].type, "image/jpeg");
+    EXPECT_FALSE(picker.sheet()->isVisible());
+}
+
+TEST_F(MediaWidgetTest, CameraSheetHidesTheSpinnerAtTheFirstFrameAndAClickTakesThePicture) {
+    QWidget chatWindow;
+    mediatest::FakeCameraSource cameras;
+    cameras.devices = {{"cam0", "Camera"}};
+    ui::RecordingAlertPresenter alerts;
+    media::CameraCaptureWindow camera(cameras, alerts);
+    camera.controller().presentModalForWindow(static_cast<const QWidget*>(&chatWindow));
+    EXPECT_TRUE(camera.liveView().isSpinnerVisible());
+
+    std::thread([&] { cameras.deliver({1280, 720}, Qt::yellow); }).join();
+    ASSERT_TRUE(waitFor([&] { return !camera.liveView().isSpinnerVisible(); }));
+
+    camera.liveView().resize(320, 240);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&camera.liveView(), &press);
+    EXPECT_FALSE(camera.controller().inCaptureMode());
+    EXPECT_EQ(camera.image().size(), QSize(640, 360));
+    EXPECT_TRUE(camera.sheet()->sendButton().isEnabled());
+    EXPECT_THAT(*cameras.log, ElementsAre("start cam0", "stop cam0"));
+    camera.controller().cancelButtonClicked();
+}
+
+} // namespace

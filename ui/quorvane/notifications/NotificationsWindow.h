@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ui/quorvane/notifications/VXNotificationsController.h"
+
+#include <functional>
+#include <memory>
+
+class QPushButton;
+class QTableView;
+class QWidget;
+
+namespace notifications {
+
+class NotificationsTableModel;
+
+// The default browser for web links, and a callable for the group properties window (the
+// application delegate's showGroupPropertiesForGroup).
+class DesktopLinkActions final : public NotificationLinkActions {
+public:
+    explicit DesktopLinkActions(std::function<void(Q::Group*)> showGroupProperties)
+        : showGroupProperties_(std::move(showGroupProperties)) {}
+    void openURL(const QUrl& url) override;
+    void showGroupPropertiesForGroup(Q::Group* group) override;
+
+private:
+    std::function<void(Q::Group*)> showGroupProperties_;
+};
+
+// The notification centre as the application owns it: one per opening, from the first
+// request until its window closes, so that each opening reads the store afresh. The window
+// is a table of the notifications, one column without a header, and a clear-all button.
+// The window handle is the window's QWidget. Main thread only.
+class NotificationsWindow final : private NotificationsWindowView {
+public:
+    // Each argument must outlive the window; the banner is the shared one when null.
+    NotificationsWindow(UserNotificationStore& store, NotificationLinkActions& actions,
+                        VXNotificationUI* banner = nullptr);
+    ~NotificationsWindow() override;
+    NotificationsWindow(const NotificationsWindow&) = delete;
+    NotificationsWindow& operator=(const NotificationsWindow&) = delete;
+
+    // Builds the window the first time, then brings it forward.
+    void showWindow();
+    // Null until the window is built.
+    [[nodiscard]] const void* windowHandle() const;
+
+    [[nodiscard]] VXNotificationsController& controller() { return controller_; }
+    [[nodiscard]] QWidget* window() const;
+    [[nodiscard]] QTableView* tableView() const { return table_; }
+    [[nodiscard]] QPushButton* clearAllButton() const { return clearAll_; }
+
+private:
+    void load();
+    void reloadData() override;
+    void noteHeightOfRowChanged(int row) override;
+    void close() override;
+
+    VXNotificationsController controller_;
+    std::unique_ptr<QWidget> window_;
+    NotificationsTableModel* model_ = nullptr;
+    QTableView* table_ = nullptr;
+    QPushButton* clearAll_ = nullptr;
+};
+
+} // namespace notifications

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "ui/quorvane/notifications/UserNotificationStore.h"
+
+namespace notifications {
+
+// The process-wide user-notification manager as the banner and the centre read it. Reads as
+// empty while the manager does not exist (before start-up made it, after it stopped).
+class UserNotificationManagerStore final : public UserNotificationStore {
+public:
+    [[nodiscard]] std::int64_t notificationCount() const override;
+    [[nodiscard]] std::vector<NotificationEntry> loadAllNotifications() override;
+    void clearAll() override;
+};
+
+} // namespace notifications

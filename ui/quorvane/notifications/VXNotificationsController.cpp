@@ -1,0 +1,133 @@
+#include "ui/quorvane/notifications/VXNotificationsController.h"
+
+#include "core/api/ApiGroups.h"
+#include "core/api/ApiServices.h"
+#include "core/api/Group.h"
+#include "core/api/Records.h"
+#include "ui/common/AutoSignIn.h"
+#include "ui/quorvane/notifications/NotificationLinks.h"
+#include "ui/quorvane/notifications/UserNotificationStore.h"
+#include "ui/quorvane/notifications/VXNotificationUI.h"
+
+#include <algorithm>
+
+namespace notifications {
+
+VXNotificationsDataSource::VXNotificationsDataSource(UserNotificationStore& store)
+    : store_(store), notifications_(store.loadAllNotifications()) {}
+
+void VXNotificationsDataSource::reload() {
+    notifications_ = store_.loadAllNotifications();
+    itemCache_.clear();
+}
+
+const VXNotificationItem* VXNotificationsDataSource::objectValueForRow(int row) {
+    if (row < 0 || row >= numberOfRows()) {
+        return nullptr;
+    }
+    auto cached = itemCache_.find(row);
+    if (cached == itemCache_.end()) {
+        cached = itemCache_
+                     .emplace(row, VXNotificationItem::itemWithNotification(
+                                       notifications_[static_cast<std::size_t>(row)]))
+                     .first;
+    }
+    return &cached->second;
+}
+
+double VXNotificationsDelegate::heightOfRow(int row) const {
+    if (row < 0) {
+        return 0;
+    }
+    const auto found = cellHeights_.find(row);
+    const double drawn = found == cellHeights_.end() ? 0 : found->second;
+    return std::max(kMinimumRowHeight, drawn);
+}
+
+bool VXNotificationsDelegate::setHeight(int row, double height) {
+    double& stored = cellHeights_[row];
+    if (stored == height) {
+        return false;
+    }
+    stored = height;
+    return true;
+}
+
+VXNotificationsController::VXNotificationsController(UserNotificationStore& store,
+                                                     NotificationLinkActions& actions,
+                                                     VXNotificationUI* banner)
+    : store_(store), actions_(actions), banner_(banner) {}
+
+VXNotificationsController::~VXNotificationsController() = default;
+
+void VXNotificationsController::awakeFromNib(NotificationsWindowView& view) {
+    view_ = &view;
+    (void)dataSource();
+    hNotificationSubscription = api::ScopedSubscription::Event(
+        "notifications/received", this, &VXNotificationsController::notificationsReceived);
+}
+
+VXNotificationsDataSource& VXNotificationsController::dataSource() {
+    if (dataSource_ == nullptr) {
+        dataSource_ = std::make_unique<VXNotificationsDataSource>(store_);
+    }
+    return *dataSource_;
+}
+
+void VXNotificationsController::notificationsReceived() {
+    dataSource().reload();
+    delegate_.resetCachedCells();
+    if (view_ != nullptr) {
+        view_->reloadData();
+    }
+}
+
+void VXNotificationsController::cellDrawn(int row, double height) {
+    if (delegate_.setHeight(row, height) && view_ != nullptr) {
+        view_->noteHeightOfRowChanged(row);
+    }
+}
+
+void VXNotificationsController::doubleClick(int clickedRow) {
+    const VXNotificationItem* const item = dataSource().objectValueForRow(clickedRow);
+    if (item == nullptr) {
+        return;
+    }
+    const NotificationLink link = NotificationLink::parse(item->URL());
+    switch (link.kind) {
+    case NotificationLink::Kind::None:
+        break;
+    case NotificationLink::Kind::Store:
+        actions_.openURL(QUrl(ui::VXString::stringWithAutoSignIn(QStringLiteral("/store"))));
+        break;
+    case NotificationLink::Kind::GroupProfile: {
+        ServiceHandle* const service = api::VX_GetMyService();
+        VX_GROUPDATA record{};
+        record.uFlags = VX_GROUPDATA::kGroupId | VX_GROUPDATA::kService;
+        record.groupId = link.groupId;
+        record.hService = service;
+        Q::Group* const group = api::VX_CreateGroup(&record);
+        api::VX_ReleaseService(service);
+        actions_.showGroupPropertiesForGroup(group);
+        api::VX_ReleaseGroup(group);
+        break;
+    }
+    case NotificationLink::Kind::Web:
+        actions_.openURL(link.url);
+        break;
+    }
+}
+
+void VXNotificationsController::clearAll() {
+    store_.clearAll();
+    VXNotificationUI* const banner =
+        banner_ != nullptr ? banner_ : VXNotificationUI::sharedInstance();
+    if (banner != nullptr) {
+        banner->removeBannerFromVisibleViewControllerAnimated(true);
+    }
+    if (view_ != nullptr) {
+        view_->close();
+    }
+}
+
+} // namespace notifications

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/api/ScopedSubscription.h"
+#include "ui/quorvane/notifications/VXNotificationItem.h"
+
+#include <QUrl>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace Q {
+class Group;
+} // namespace Q
+
+namespace notifications {
+
+class UserNotificationStore;
+class VXNotificationUI;
+
+// Where the centre's links lead: the default browser, and the application's group
+// properties window.
+class NotificationLinkActions {
+public:
+    virtual ~NotificationLinkActions() = default;
+    virtual void openURL(const QUrl& url) = 0;
+    // The group is a temporary object that lives for the call.
+    virtual void showGroupPropertiesForGroup(Q::Group* group) = 0;
+
+protected:
+    NotificationLinkActions() = default;
+    NotificationLinkActions(const NotificationLinkActions&) = default;
+    NotificationLinkActions& operator=(const NotificationLinkActions&) = default;
+};
+
+// What the controller asks of its window.
+class NotificationsWindowView {
+public:
+    virtual ~NotificationsWindowView() = default;
+    // The row count and every row's height may have changed: lay the table out again.
+    virtual void reloadData() = 0;
+    virtual void noteHeightOfRowChanged(int row) = 0;
+    virtual void close() = 0;
+
+protected:
+    NotificationsWindowView() = default;
+    NotificationsWindowView(const NotificationsWindowView&) = default;
+    NotificationsWindowView& operator=(const NotificationsWindowView&) = default;
+};
+
+// The rows of the notification centre: the store's notifications, newest first; each row's
+// item is made when first asked for and kept until the rows are read again.
+class VXNotificationsDataSource final {
+public:
+    // Reads the store.
+    explicit VXNotificationsDataSource(UserNotificationStore& store);
+
+    // Reads the store again and drops the cached items.
+    void reload();
+
+    [[nodiscard]] int numberOfRows() const { return static_cast<int>(notifications_.size()); }
+    // Null for a row outside the table.
+    [[nodiscard]] const VXNotificationItem* objectValueForRow(int row);
+    void resetCachedItems() { itemCache_.clear(); }
+
+private:
+    UserNotificationStore& store_;
+    std::vector<NotificationEntry> notifications_;
+    std::map<int, VXNotificationItem> itemCache_;
+};
+
+// The heights of the rows as their cells were last drawn.
+class VXNotificationsDelegate final {
+public:
+    static constexpr double kMinimumRowHeight = 52;
+
+    // 0 for a negative row; otherwise the cell's drawn height, at least the minimum.
+    [[nodiscard]] double heightOfRow(int row) const;
+    // True when the row's drawn height changed.
+    bool setHeight(int row, double height);
+    void resetCachedCells() { cellHeights_.clear(); }
+
+private:
+    std::map<int, double> cellHeights_;
+};
+
+// The notification centre window: lists the stored notifications, follows a row's link on
+// double-click and clears everything on request. Decides; the window draws.
+class VXNotificationsController final {
+public:
+    // Each argument must outlive the controller. The banner is the shared one when null.
+    VXNotificationsController(UserNotificationStore& store, NotificationLinkActions& actions,
+                              VXNotificationUI* banner = nullptr);
+    ~VXNotificationsController();
+    VXNotificationsController(const VXNotificationsController&) = delete;
+    VXNotificationsController& operator=(const VXNotificationsController&) = delete;
+
+    // The window is there: the rows are loaded, and each "notifications/received" reads them
+    // again, so that notifications that arrive while the window is open show in it.
+    void awakeFromNib(NotificationsWindowView& view);
+
+    // Made on first access.
+    [[nodiscard]] VXNotificationsDataSource& dataSource();
+    [[nodiscard]] VXNotificationsDelegate& delegate() { return delegate_; }
+
+    // A cell was drawn at this height: the table hears of it when it changed.
+    void cellDrawn(int row, double height);
+
+    // The table's double action with its clicked row (negative for none).
+    void doubleClick(int clickedRow);
+    // The clear-all button.
+    void clearAll();
+
+private:
+    void notificationsReceived();
+
+    UserNotificationStore& store_;
+    NotificationLinkActions& actions_;
+    VXNotificationUI* banner_ = nullptr;
+    NotificationsWindowView* view_ = nullptr;
+    std::unique_ptr<VXNotificationsDataSource> dataSource_;
+    VXNotificationsDelegate delegate_;
+    api::ScopedSubscription hNotificationSubscription;
+};
+
+} // namespace notifications
