@@ -1,18 +1,20 @@
 #include "ui/quorvane/app/QuorvaneParts.h"
 
+#include "core/client/UserNotificationManagerComponent.h"
 #include "session/SessionComponent.h"
 #include "support/webrequests/WRDownloadCache.h"
 #include "ui/quorvane/chat/ChatWindowsComponent.h"
+#include "ui/quorvane/notifications/NotificationBannerComponent.h"
+#include "ui/quorvane/notifications/Notifications.h"
+#include "ui/quorvane/notifications/NotificationsComponent.h"
+#include "ui/quorvane/voice/PushToTalkController.h"
+#include "ui/quorvane/voice/VoiceRxSpeex.h"
+#include "ui/quorvane/voice/VoiceTxSpeex.h"
 
 #include <string>
+#include <utility>
 
 namespace app {
-
-namespace {
-
-constexpr const char* kChatWindowRegistry = "chat window registry";
-
-} // namespace
 
 void SharedDownloadCache::clearCachedResponsesForStoragePolicy(int policy) {
     webrequests::WRDownloadCache::sharedCache().clearCachedResponsesForStoragePolicy(policy);
@@ -21,8 +23,35 @@ void SharedDownloadCache::clearCachedResponsesForStoragePolicy(int policy) {
 std::vector<std::unique_ptr<session::SessionComponent>> QuorvaneShellParts::startupComponents() {
     std::vector<std::unique_ptr<session::SessionComponent>> components;
     for (const std::string& name : shell::StandInShellParts::componentNames()) {
-        if (name == kChatWindowRegistry) {
-            components.push_back(std::make_unique<chat::ChatWindowsComponent>(alerts_));
+        if (name == "notification handler") {
+            components.push_back(std::make_unique<notifications::NotificationsComponent>([this] {
+                return std::make_unique<notifications::VoiceQueuePlayerFor<voice::VoiceRxSpeex>>(
+                    audio_);
+            }));
+        } else if (name == "chat window registry") {
+            chat::ChatWindowMediaParts chatMedia;
+            chatMedia.makePushToTalk =
+                [](chat::PushToTalkHost& host) -> std::unique_ptr<chat::PushToTalk> {
+                return std::make_unique<voice::PushToTalkController>(host);
+            };
+            chatMedia.makeVoiceRecorder = [this] { return voice::VoiceTxSpeex::open(audio_); };
+            chatMedia.playQueuedVoiceMessages = [] {
+                if (notifications::Notifications* const shared =
+                        notifications::Notifications::instance()) {
+                    shared->playQueue();
+                }
+            };
+            chatMedia.makeVoicePlayer = [this]() -> std::unique_ptr<chatlog::VoiceRx> {
+                return std::make_unique<voice::VoiceRxSpeex>(audio_);
+            };
+            chatMedia.cameras = &cameras_;
+            components.push_back(
+                std::make_unique<chat::ChatWindowsComponent>(alerts_, std::move(chatMedia)));
+        } else if (name == "user-notification manager") {
+            components.push_back(std::make_unique<client::UserNotificationManagerComponent>());
+        } else if (name == "notification banner") {
+            components.push_back(
+                std::make_unique<notifications::NotificationBannerComponent>(store_));
         } else {
             components.push_back(shell::StandInShellParts::makeStandInComponent(name));
         }

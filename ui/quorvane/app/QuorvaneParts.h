@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/media/QtAudioDevices.h"
+#include "ui/quorvane/media/QtCameraSource.h"
+#include "ui/quorvane/notifications/UserNotificationManagerStore.h"
 #include "ui/quorvane/shell/StandInShellParts.h"
 
 namespace ui {
@@ -14,9 +17,11 @@ public:
     void clearCachedResponsesForStoragePolicy(int policy) override;
 };
 
-// The objects start-up brings up beside the core: the real chat window registry and download
-// cache, and stand-ins for what later versions build (location plug-in, notification
-// handler, user-notification manager, notification banner, Facebook helper).
+// The objects start-up brings up beside the core: the notification handler with its tones and
+// voice queue, the chat window registry with voice messages, pictures and the camera, the
+// user-notification manager and the notification banner, the download cache; stand-ins for
+// what later versions build (location plug-in, Facebook helper). The sound devices and the
+// camera live as long as the parts, beyond every window that uses them.
 class QuorvaneShellParts final : public shell::ShellParts {
 public:
     // The presenter must outlive the parts.
@@ -27,10 +32,16 @@ public:
     shell::FacebookConnect& facebook() override { return standIns_.facebook(); }
     shell::DownloadCache& downloadCache() override { return downloadCache_; }
 
+    // The server's notices as the banner and the notification centre read them.
+    [[nodiscard]] notifications::UserNotificationStore& notificationStore() { return store_; }
+
 private:
     ui::AlertPresenter& alerts_;
     shell::StandInShellParts standIns_;
     SharedDownloadCache downloadCache_;
+    media::QtAudioDevices audio_;
+    media::QtCameraSource cameras_;
+    notifications::UserNotificationManagerStore store_;
 };
 
 } // namespace app

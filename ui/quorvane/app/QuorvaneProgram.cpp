@@ -1,6 +1,14 @@
 #include "ui/quorvane/app/QuorvaneProgram.h"
 
+#include "platform/appkit/PlainText.h"
 #include "ui/quorvane/account/ServiceEditController.h"
+#include "ui/quorvane/notifications/VXNotificationButtonCell.h"
+#include "ui/quorvane/shell/MainWindow.h"
+#include "ui/quorvane/shell/MainWindowController.h"
+#include "ui/quorvane/shell/QuorvaneAppDelegate.h"
+#include "ui/quorvane/shell/ShellHost.h"
+
+#include <QPushButton>
 
 #include <utility>
 
@@ -30,10 +38,44 @@ QuorvaneProgram::QuorvaneProgram(const shell::CommandLineOptions& options,
     overrides.session = std::move(session);
     shell_ = std::make_unique<shell::ShellApplication>(options, std::move(overrides));
     pages_.bind(*shell_, parts_.facebook());
+    shell::QuorvaneAppDelegate& delegate = shell_->delegate();
+    notificationLinks_ = std::make_unique<notifications::DesktopLinkActions>(
+        [&delegate](Q::Group* group) { delegate.showGroupPropertiesForGroup(group); });
+    windows_.setNotifications(parts_.notificationStore(), *notificationLinks_);
+    shell_->host().setMainWindowBuilt([this] { mainWindowBuilt(); });
+}
+
+void QuorvaneProgram::mainWindowBuilt() {
+    shell::MainWindow* const window = shell_->host().mainWindow();
+    shell::MainWindowController* const controller = shell_->host().mainWindowController();
+    QPushButton* const button = window->notificationButton();
+    notifications::VXNotificationButtonCell::install(*button);
+    bannerTitle_ = std::make_unique<notifications::VXNotificationBannerButton>(
+        parts_.notificationStore(),
+        [button](const QString& title) { platform::appkit::setPlainTitle(*button, title); });
+    notificationButton_ = std::make_unique<notifications::NotificationButtonFunctions>(
+        [controller](bool animated) { controller->showNotificationButtonAnimated(animated); },
+        [controller](bool animated) { controller->hideNotificationButtonAnimated(animated); });
+    if (notifications::VXNotificationUI* const banner =
+            notifications::VXNotificationUI::sharedInstance()) {
+        banner->setHost(notificationButton_.get());
+    }
+}
+
+void QuorvaneProgram::terminate() {
+    // The banner outlives the main window (the session stops last): it lets go of the button
+    // first.
+    if (notifications::VXNotificationUI* const banner =
+            notifications::VXNotificationUI::sharedInstance();
+        banner != nullptr && banner->host() == notificationButton_.get()) {
+        banner->setHost(nullptr);
+    }
+    shell_->terminate();
 }
 
 QuorvaneProgram::~QuorvaneProgram() {
     // The windows and the session go before the parts and factories they use.
+    terminate();
     shell_.reset();
 }
 

@@ -5,6 +5,9 @@
 #include "ui/quorvane/app/QuorvaneWindows.h"
 #include "ui/quorvane/shell/ShellApplication.h"
 
+#include "ui/quorvane/notifications/NotificationsWindow.h"
+#include "ui/quorvane/notifications/VXNotificationUI.h"
+
 #include <memory>
 
 namespace app {
@@ -21,14 +24,21 @@ public:
     QuorvaneProgram& operator=(const QuorvaneProgram&) = delete;
 
     void launch() { shell_->launch(); }
-    void terminate() { shell_->terminate(); }
+    void terminate();
 
     [[nodiscard]] shell::ShellApplication& shell() const { return *shell_; }
 
 private:
+    // The banner's button on the main window, once that stands.
+    void mainWindowBuilt();
+
     QuorvaneWindowFactory windows_;
     QuorvaneShellParts parts_;
     QuorvanePageFactory pages_;
+    std::unique_ptr<notifications::DesktopLinkActions> notificationLinks_;
+    // The main window's notification button, as the banner shows and hides it.
+    std::unique_ptr<notifications::NotificationButtonFunctions> notificationButton_;
+    std::unique_ptr<notifications::VXNotificationBannerButton> bannerTitle_;
     std::unique_ptr<shell::ShellApplication> shell_;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/quorvane/app/QuorvaneWindows.h"
 
 #include "ui/quorvane/account/AccountWindow.h"
+#include "ui/quorvane/notifications/NotificationsWindow.h"
 #include "ui/quorvane/settings/SettingsWindow.h"
 
 #include <utility>
@@ -32,6 +33,18 @@ private:
     std::unique_ptr<account::AccountWindow> window_;
 };
 
+class NotificationsShellWindow final : public shell::ShellWindow {
+public:
+    NotificationsShellWindow(notifications::UserNotificationStore& store,
+                             notifications::NotificationLinkActions& links)
+        : window_(store, links) {}
+    void showWindow() override { window_.showWindow(); }
+    [[nodiscard]] const void* windowHandle() const override { return window_.windowHandle(); }
+
+private:
+    notifications::NotificationsWindow window_;
+};
+
 } // namespace
 
 QuorvaneWindowFactory::QuorvaneWindowFactory() = default;
@@ -39,6 +52,19 @@ QuorvaneWindowFactory::~QuorvaneWindowFactory() = default;
 
 void QuorvaneWindowFactory::setSignInPrefill(const account::SignInPrefill& prefill) {
     prefill_ = std::make_unique<account::SignInPrefill>(prefill);
+}
+
+void QuorvaneWindowFactory::setNotifications(notifications::UserNotificationStore& store,
+                                             notifications::NotificationLinkActions& links) {
+    notificationStore_ = &store;
+    notificationLinks_ = &links;
+}
+
+std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeNotificationsWindow() {
+    if (notificationStore_ == nullptr || notificationLinks_ == nullptr) {
+        return StandInWindowFactory::makeNotificationsWindow();
+    }
+    return std::make_unique<NotificationsShellWindow>(*notificationStore_, *notificationLinks_);
 }
 
 std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeSettingsWindow() {

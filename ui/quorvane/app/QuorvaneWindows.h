@@ -11,6 +11,11 @@ namespace account {
 struct SignInPrefill;
 } // namespace account
 
+namespace notifications {
+class NotificationLinkActions;
+class UserNotificationStore;
+} // namespace notifications
+
 namespace app {
 
 // The program's secondary windows: the real settings and account windows, and stand-ins for
@@ -25,10 +30,15 @@ public:
 
     // Values for the login page of every account window made from now on.
     void setSignInPrefill(const account::SignInPrefill& prefill);
+    // What the notification centre shows and where its links go; both must outlive the
+    // factory's windows. Without them the centre is a stand-in.
+    void setNotifications(notifications::UserNotificationStore& store,
+                          notifications::NotificationLinkActions& links);
 
     std::unique_ptr<shell::ShellWindow> makeSettingsWindow() override;
     std::unique_ptr<shell::ServiceEditWindow> makeServiceEditWindow() override;
     std::unique_ptr<shell::ServiceEditWindow> makeServiceEditWindowForPrimaryService() override;
+    std::unique_ptr<shell::ShellWindow> makeNotificationsWindow() override;
 
     [[nodiscard]] ui::AlertPresenter& alerts() { return alerts_; }
 
@@ -38,6 +48,8 @@ private:
 
     shell::QtAlertPresenter alerts_;
     std::unique_ptr<account::SignInPrefill> prefill_;
+    notifications::UserNotificationStore* notificationStore_ = nullptr;
+    notifications::NotificationLinkActions* notificationLinks_ = nullptr;
 };
 
 } // namespace app

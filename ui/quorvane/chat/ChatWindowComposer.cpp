@@ -74,6 +74,35 @@ void ChatWindowController::composedMessage(Q::Message* message) {
     sendMessage(message);
 }
 
+void ChatWindowController::mediaPickerControllerComposedMessage(
+    media::MediaPickerController& /*picker*/, Q::Message* message) {
+    composedMessage(message);
+}
+
+media::MediaPickerController& ChatWindowController::photoPickerController() {
+    if (photoPicker_ == nullptr) {
+        photoPicker_ = desktop_.makePhotoPicker();
+        photoPicker_->controller().setDelegate(this);
+    }
+    return photoPicker_->controller();
+}
+
+media::MediaPickerController& ChatWindowController::cameraCaptureController() {
+    if (cameraCapture_ == nullptr) {
+        cameraCapture_ = desktop_.makeCameraCapture();
+        cameraCapture_->controller().setDelegate(this);
+    }
+    return cameraCapture_->controller();
+}
+
+void ChatWindowController::showPhotoPicker() {
+    photoPickerController().presentModalForWindow(view_->windowHandle());
+}
+
+void ChatWindowController::showCameraPicker() {
+    cameraCaptureController().presentModalForWindow(view_->windowHandle());
+}
+
 void ChatWindowController::emoticonSelected(const QString& code) {
     view_->setComposerText(textWithEmoticon(view_->composerText(), code));
     view_->focusComposerAtEnd();

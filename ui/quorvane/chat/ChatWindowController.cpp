@@ -21,6 +21,7 @@
 #include "ui/quorvane/chat/ChatWindowView.h"
 #include "ui/quorvane/chat/ChatWindows.h"
 #include "ui/quorvane/chat/ComposePanels.h"
+#include "ui/quorvane/media/MediaTrayController.h"
 
 #include <cstring>
 
@@ -38,6 +39,9 @@ ChatWindowController::create(Q::Contactable* target, bool isGroup, ChatWindowDes
     std::shared_ptr<ChatWindowController> controller(
         new ChatWindowController(target, isGroup, desktop));
     controller->view_ = desktop.makeView(*controller);
+    ChatWindowView& view = *controller->view_;
+    controller->mediaTray_ = std::make_unique<media::MediaTrayController>(
+        view.mediaTrayHost(), view.mediaTrayView(), view.messagePackPanel());
     controller->awakeFromNib();
     return controller;
 }
@@ -84,6 +88,14 @@ ChatWindowController::~ChatWindowController() {
     }
     pushToTalk_.reset();
     joinHelper_.reset();
+    // The sheets sit on the window and the tray drives its parts: both go before the view.
+    for (std::unique_ptr<ChatMediaPicker>* picker : {&photoPicker_, &cameraCapture_}) {
+        if (*picker != nullptr) {
+            (*picker)->controller().setDelegate(nullptr);
+            picker->reset();
+        }
+    }
+    mediaTray_.reset();
     if (view_ != nullptr) {
         view_->chatLog().setController(nullptr);
     }
@@ -162,8 +174,10 @@ void ChatWindowController::updateVisibleComposePanels() {
     const bool onOwnAccount = service_ == mine;
     api::VX_ReleaseService(mine);
     const bool readOnly = isReadOnly();
-    view_->setComposePanels(
-        composePanelsFor(readOnly, readOnly ? readOnlyMessage() : QString(), onOwnAccount, mode_));
+    // Read-only slides the tray out; writable again slides it back in for the mode it kept.
+    mediaTray_->updateForReadOnly(readOnly);
+    view_->setComposePanels(composePanelsFor(readOnly, readOnly ? readOnlyMessage() : QString(),
+                                             onOwnAccount, mediaTray_->mode()));
 }
 
 void ChatWindowController::addMessageToLog(Q::Message* message) {
@@ -183,13 +197,17 @@ bool ChatWindowController::toggleContactList() {
     return view_->toggleDrawer();
 }
 
+int ChatWindowController::mode() const {
+    return mediaTray_->mode();
+}
+
 void ChatWindowController::toggleMessagePacks() {
-    mode_ = mode_ == 1 ? 0 : 1;
+    mediaTray_->toggleMessagePacks();
     updateVisibleComposePanels();
 }
 
 void ChatWindowController::toggleEmoticons() {
-    mode_ = mode_ == 2 ? 0 : 2;
+    mediaTray_->toggleEmoticons();
     updateVisibleComposePanels();
 }
 

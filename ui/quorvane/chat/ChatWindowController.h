@@ -3,6 +3,7 @@
 #include "platform/foundation/TimerService.h"
 #include "ui/quorvane/chat/PushToTalk.h"
 #include "ui/quorvane/chatlog/ChatLogController.h"
+#include "ui/quorvane/media/MediaPickerController.h"
 
 #include <QImage>
 #include <QString>
@@ -19,6 +20,10 @@ class Contactable;
 class Message;
 } // namespace Q
 
+namespace media {
+class MediaTrayController;
+} // namespace media
+
 namespace ui {
 class VXDelayedUpdater;
 class VXSubscription;
@@ -27,6 +32,7 @@ class VXSubscription;
 namespace chat {
 
 class ChatLog;
+class ChatMediaPicker;
 class ChatWindowDesktop;
 class ChatWindowView;
 
@@ -40,6 +46,7 @@ class ChatWindowView;
 // thread only.
 class ChatWindowController final : public chatlog::ChatLogController,
                                    public PushToTalkHost,
+                                   public media::ComposeMediaDelegate,
                                    public std::enable_shared_from_this<ChatWindowController> {
 public:
     // History request states.
@@ -75,11 +82,12 @@ public:
     // The sidebar control: opens or closes a group's member drawer; a contact chat ignores it.
     // Whether the drawer is open now.
     bool toggleContactList();
-    // The media tray (its panels come with a later part): the media button and the emoticon
-    // button switch between message packs (1), emoticons (2) and closed (0).
-    [[nodiscard]] int mode() const { return mode_; }
+    // The media tray: the media button and the emoticon button switch between message packs
+    // (1), emoticons (2) and closed (0).
+    [[nodiscard]] int mode() const;
     void toggleMessagePacks();
     void toggleEmoticons();
+    [[nodiscard]] media::MediaTrayController& mediaTray() const { return *mediaTray_; }
     // The window is closing (its close button or Escape).
     void windowWillClose();
     [[nodiscard]] bool isClosed() const { return closed_; }
@@ -123,6 +131,14 @@ public:
     void sendMessage(Q::Message* message) override;
     // A picture, location or pack entry made by a composer.
     void composedMessage(Q::Message* message);
+    // media::ComposeMediaDelegate: what the photo picker or the camera sheet made.
+    void mediaPickerControllerComposedMessage(media::MediaPickerController& picker,
+                                              Q::Message* message) override;
+    // The photo and camera controls: the sheet, made on first use, on this window.
+    void showPhotoPicker();
+    void showCameraPicker();
+    [[nodiscard]] media::MediaPickerController& photoPickerController();
+    [[nodiscard]] media::MediaPickerController& cameraCaptureController();
     void emoticonSelected(const QString& code);
     void sendImageAtFilePath(const QString& path);
     // Loads the picture off the main thread; only http and https addresses are fetched.
@@ -166,6 +182,8 @@ private:
     ServiceHandle* service_ = nullptr;
     bool targetIsGroup_ = false;
     std::unique_ptr<ChatWindowView> view_;
+    // Over the view's tray parts, so it goes before the view.
+    std::unique_ptr<media::MediaTrayController> mediaTray_;
     std::unique_ptr<PushToTalk> pushToTalk_;
     std::unique_ptr<chatlog::JoinHelper> joinHelper_;
     std::unique_ptr<ui::VXDelayedUpdater> delayedUpdater_;
@@ -178,7 +196,10 @@ private:
     // The window's extra reference while a history request is under way.
     std::shared_ptr<ChatWindowController> historyKeepAlive_;
 
-    int mode_ = 0;
+    // The picture sheets, made on first use; they go before the view, whose window they sit on.
+    std::unique_ptr<ChatMediaPicker> photoPicker_;
+    std::unique_ptr<ChatMediaPicker> cameraCapture_;
+
     bool closed_ = false;
     bool firstLoadDone_ = false;
     std::int64_t storedMark_ = 0;

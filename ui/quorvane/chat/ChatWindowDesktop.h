@@ -14,6 +14,10 @@ namespace chatlog {
 class JoinHelper;
 } // namespace chatlog
 
+namespace media {
+class MediaPickerController;
+} // namespace media
+
 namespace ui {
 class AlertPresenter;
 } // namespace ui
@@ -26,8 +30,22 @@ class PushToTalk;
 class PushToTalkHost;
 class VoiceTx;
 
-// What chat windows take from the desktop: their views, alerts, the parts later issues build
-// (push-to-talk and its recorder, the group join helper, picture preparation), and pictures
+// A picture sheet of a chat window (the photo picker or the camera) together with the window
+// that shows it. A chat window makes each on first use and keeps it until it goes.
+class ChatMediaPicker {
+public:
+    virtual ~ChatMediaPicker() = default;
+    ChatMediaPicker(const ChatMediaPicker&) = delete;
+    ChatMediaPicker& operator=(const ChatMediaPicker&) = delete;
+
+    [[nodiscard]] virtual media::MediaPickerController& controller() = 0;
+
+protected:
+    ChatMediaPicker() = default;
+};
+
+// What chat windows take from the desktop: their views, alerts, push-to-talk and its
+// recorder, the picture sheets, the group join helper, picture preparation, and pictures
 // loaded from the network. The program's desktop is QtChatWindowDesktop; tests use a fake.
 class ChatWindowDesktop {
 public:
@@ -42,6 +60,9 @@ public:
     // Lets the voice messages that came in during a recording play.
     virtual void playQueuedVoiceMessages() = 0;
     [[nodiscard]] virtual std::unique_ptr<chatlog::JoinHelper> makeJoinHelper() = 0;
+    // The photo picker and the camera sheet of one chat window.
+    [[nodiscard]] virtual std::unique_ptr<ChatMediaPicker> makePhotoPicker() = 0;
+    [[nodiscard]] virtual std::unique_ptr<ChatMediaPicker> makeCameraCapture() = 0;
 
     // An image message ("image/jpeg") made from a picture, with one reference for the caller;
     // null when the picture cannot be encoded.

@@ -3,6 +3,12 @@
 #include <QImage>
 #include <QString>
 
+namespace media {
+class MediaTrayHost;
+class MediaTrayView;
+class MessagePackPanel;
+} // namespace media
+
 namespace chat {
 
 class ChatLog;
@@ -46,6 +52,13 @@ public:
 
     // Opens or closes the group's member drawer; whether it is open now.
     virtual bool toggleDrawer() = 0;
+
+    // The media tray's parts, which the window's tray controller drives: the window as the
+    // tray sees it, the tray on screen and its message-pack panel. They live as long as the
+    // view.
+    [[nodiscard]] virtual media::MediaTrayHost& mediaTrayHost() = 0;
+    [[nodiscard]] virtual media::MediaTrayView& mediaTrayView() = 0;
+    [[nodiscard]] virtual media::MessagePackPanel& messagePackPanel() = 0;
 
 protected:
     ChatWindowView() = default;

@@ -12,9 +12,13 @@
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ComposePanels.h"
 #include "ui/quorvane/chat/ComposerGeometry.h"
-#include "ui/quorvane/chat/StandInMediaTray.h"
+#include "ui/quorvane/chat/StandInChatParts.h"
 #include "ui/quorvane/chat/VXButton.h"
+#include "ui/quorvane/chatlog/ChatLogEnvironment.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
+#include "ui/quorvane/media/EmoticonPanelController.h"
+#include "ui/quorvane/media/MediaTrayWidget.h"
+#include "ui/quorvane/media/StandInMessagePackPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +26,6 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QDragEnterEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -69,7 +72,12 @@ QWidget* spacer(QWidget* parent, bool flexible) {
 
 } // namespace
 
-ChatWindowWidget::ChatWindowWidget(ChatWindowController& controller) : controller_(controller) {
+ChatWindowWidget::ChatWindowWidget(ChatWindowController& controller)
+    : ChatWindowWidget(controller, chatlog::SystemChatLogEnvironment::shared()) {}
+
+ChatWindowWidget::ChatWindowWidget(ChatWindowController& controller,
+                                   chatlog::ChatLogEnvironment& logEnvironment)
+    : controller_(controller), logEnvironment_(logEnvironment) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAcceptDrops(true);
     resize(420, 560);
@@ -87,6 +95,10 @@ ChatWindowWidget::ChatWindowWidget(ChatWindowController& controller) : controlle
 
 ChatWindowWidget::~ChatWindowWidget() {
     textField_->setEventsDelegate(nullptr);
+    // The emoticon panel reads its controller, which goes with this object before the
+    // children do.
+    delete tray_;
+    tray_ = nullptr;
 }
 
 void ChatWindowWidget::buildToolbar() {
@@ -115,19 +127,14 @@ void ChatWindowWidget::buildToolbar() {
             voice->mouseDown = [this] { controller_.audioButtonDown(); };
             voice->mouseUp = [this] { controller_.audioButtonUp(); };
             toolbar->addWidget(voice);
-        } else if (identifier == "ToolbarCamera" || identifier == "ToolbarPhotos") {
-            // Stand-ins for the camera and photo pickers: a picture chosen from a file.
-            const bool camera = identifier == "ToolbarCamera";
-            auto* const button = toolButton(toolbar, camera ? "chat_camera" : "chat_photos",
-                                            camera ? "Camera" : "Photos");
-            connect(button, &QToolButton::clicked, this, [this] {
-                const QString path = QFileDialog::getOpenFileName(
-                    this, QString(), QString(),
-                    QStringLiteral("Images (*.png *.jpg *.jpeg *.gif)"));
-                if (!path.isEmpty()) {
-                    controller_.sendImageAtFilePath(path);
-                }
-            });
+        } else if (identifier == "ToolbarCamera") {
+            auto* const button = toolButton(toolbar, "chat_camera", "Camera");
+            connect(button, &QToolButton::clicked, this,
+                    [this] { controller_.showCameraPicker(); });
+            toolbar->addWidget(button);
+        } else if (identifier == "ToolbarPhotos") {
+            auto* const button = toolButton(toolbar, "chat_photos", "Photos");
+            connect(button, &QToolButton::clicked, this, [this] { controller_.showPhotoPicker(); });
             toolbar->addWidget(button);
         } else if (identifier == "ToolbarLocation") {
             // The location composer comes with a later part.
@@ -148,12 +155,8 @@ void ChatWindowWidget::buildContent() {
     setCentralWidget(content_);
     content_->installEventFilter(this);
 
-    logWidget_ = new chatlog::ChatLogWidget(content_);
+    logWidget_ = new chatlog::ChatLogWidget(logEnvironment_, content_);
     log_ = std::make_unique<ChatLogViewAdapter>(logWidget_->chatLog());
-
-    tray_ = new StandInMediaTray(
-        [this](const QString& code) { controller_.emoticonSelected(code); }, content_);
-    tray_->hide();
 
     composerBar_ = new ChatComposerBar(content_);
     auto* const row = new QHBoxLayout(composerBar_);
@@ -177,6 +180,13 @@ void ChatWindowWidget::buildContent() {
     row->addWidget(textField_, 1, Qt::AlignBottom);
     row->addWidget(readOnlyLabel_, 1);
     row->addWidget(emoticonButton_, 0, Qt::AlignBottom);
+
+    // The tray waits below the content and slides up under the composer bar.
+    packs_ = new media::StandInMessagePackPanel;
+    emoticons_ = std::make_unique<media::EmoticonPanelController>(
+        [this](const QString& code) { controller_.emoticonSelected(code); });
+    tray_ = new media::MediaTrayWidget(*content_, *composerBar_, packs_, *emoticons_);
+    tray_->hide();
 
     drawer_ = new QDockWidget(this);
     drawer_->setFeatures(QDockWidget::NoDockWidgetFeatures);
@@ -239,10 +249,7 @@ void ChatWindowWidget::setComposePanels(const ComposePanels& panels) {
     mediaButton_->setEnabled(panels.mediaButtonEnabled);
     emoticonButton_->setVisible(panels.emoticonButtonVisible);
     emoticonButton_->setEnabled(panels.emoticonButtonEnabled);
-    trayIn_ = panels.mediaTrayIn;
-    tray_->showPanel(controller_.mode());
-    tray_->setVisible(trayIn_);
-    layoutContent();
+    // The tray's slide and the log's height are the tray controller's (resizeGutterToHeight).
 }
 
 void ChatWindowWidget::setDockBadgeLabel(const QString& label) {
@@ -287,6 +294,34 @@ bool ChatWindowWidget::toggleDrawer() {
     return open;
 }
 
+media::MediaTrayView& ChatWindowWidget::mediaTrayView() {
+    return *tray_;
+}
+
+media::MessagePackPanel& ChatWindowWidget::messagePackPanel() {
+    return *packs_;
+}
+
+void ChatWindowWidget::resizeTextFieldToFit() {
+    textField_->resizeToFitText();
+}
+
+int ChatWindowWidget::composerBarHeight() const {
+    return composerBar_->height();
+}
+
+void ChatWindowWidget::resizeGutterToHeight(int height) {
+    trayIn_ = height > composerBar_->height();
+    layoutContent();
+    log_->scrollToBottom();
+}
+
+void ChatWindowWidget::setComposerBarEnabled(bool enabled) {
+    textField_->setEnabled(enabled);
+    mediaButton_->setEnabled(enabled);
+    emoticonButton_->setEnabled(enabled);
+}
+
 void ChatWindowWidget::copyChatHTML() {
     logWidget_->page()->runJavaScript(
         QStringLiteral("document.documentElement.outerHTML"), [](const QVariant& result) {
@@ -323,12 +358,22 @@ bool ChatWindowWidget::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ChatWindowWidget::layoutContent() {
-    const ChatWindowFrames frames =
-        chatWindowFrames(content_->rect(), textField_->height(), kTextFieldBottomMargin,
-                         trayIn_ ? StandInMediaTray::kHeight : 0);
+    if (tray_ == nullptr) {
+        // Still being built, or already going.
+        return;
+    }
+    constexpr int trayHeight = media::MediaTrayWidget::kHeight;
+    const ChatWindowFrames frames = chatWindowFrames(
+        content_->rect(), textField_->height(), kTextFieldBottomMargin, trayIn_ ? trayHeight : 0);
     logWidget_->setGeometry(frames.log);
+    if (tray_->isSliding()) {
+        // The slide moves the composer bar and the tray to where the tray's state puts them.
+        return;
+    }
     composerBar_->setGeometry(frames.composerBar);
-    tray_->setGeometry(frames.mediaTray);
+    // While out, the tray waits just below the content, where its slide starts.
+    tray_->setGeometry(trayIn_ ? frames.mediaTray
+                               : QRect(0, content_->height(), content_->width(), trayHeight));
 }
 
 void ChatWindowWidget::expandingTextViewSizeChanged() {

@@ -2,6 +2,7 @@
 
 #include "ui/quorvane/chat/ChatWindowView.h"
 #include "ui/quorvane/chat/ExpandingTextView.h"
+#include "ui/quorvane/media/MediaTrayController.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -14,24 +15,35 @@ class QListWidget;
 class QToolButton;
 
 namespace chatlog {
+class ChatLogEnvironment;
 class ChatLogWidget;
 } // namespace chatlog
+
+namespace media {
+class EmoticonPanelController;
+class MediaTrayWidget;
+class StandInMessagePackPanel;
+} // namespace media
 
 namespace chat {
 
 class ChatComposerBar;
 class ChatLogViewAdapter;
 class ChatWindowController;
-class StandInMediaTray;
 
 // The chat window on screen: a toolbar with the target's avatar and the voice, camera, photo
 // and location controls (and, for a group, the member drawer's), the chat log, the composer
-// bar with the media and emoticon buttons or the read-only label, and the media tray. It
-// draws and forwards input to its controller; Escape closes it as its close button does.
+// bar with the media and emoticon buttons or the read-only label, and the media tray with the
+// message packs and the emoticons, which the controller's tray slides. It draws and forwards
+// input to its controller; Escape closes it as its close button does.
 class ChatWindowWidget final : public QMainWindow,
                                public ChatWindowView,
+                               public media::MediaTrayHost,
                                private ExpandingTextViewEventDelegate {
 public:
+    // The log reads the desktop through the environment, which must outlive the window.
+    ChatWindowWidget(ChatWindowController& controller, chatlog::ChatLogEnvironment& logEnvironment);
+    // The log on the program's shared desktop environment.
     explicit ChatWindowWidget(ChatWindowController& controller);
     ~ChatWindowWidget() override;
 
@@ -51,12 +63,22 @@ public:
     void setComposerText(const QString& text) override;
     void focusComposerAtEnd() override;
     bool toggleDrawer() override;
+    [[nodiscard]] media::MediaTrayHost& mediaTrayHost() override { return *this; }
+    [[nodiscard]] media::MediaTrayView& mediaTrayView() override;
+    [[nodiscard]] media::MessagePackPanel& messagePackPanel() override;
+
+    // media::MediaTrayHost
+    void resizeTextFieldToFit() override;
+    [[nodiscard]] int composerBarHeight() const override;
+    void resizeGutterToHeight(int height) override;
+    void setComposerBarEnabled(bool enabled) override;
 
     // The page's HTML, put on the clipboard as plain text.
     void copyChatHTML();
 
     [[nodiscard]] ExpandingTextView& textField() const { return *textField_; }
     [[nodiscard]] chatlog::ChatLogWidget& chatLogWidget() const { return *logWidget_; }
+    [[nodiscard]] media::MediaTrayWidget& trayWidget() const { return *tray_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -76,6 +98,7 @@ private:
     void updateWindowIcon();
 
     ChatWindowController& controller_;
+    chatlog::ChatLogEnvironment& logEnvironment_;
     QWidget* content_ = nullptr;
     chatlog::ChatLogWidget* logWidget_ = nullptr;
     std::unique_ptr<ChatLogViewAdapter> log_;
@@ -84,7 +107,10 @@ private:
     QToolButton* mediaButton_ = nullptr;
     QToolButton* emoticonButton_ = nullptr;
     QLabel* readOnlyLabel_ = nullptr;
-    StandInMediaTray* tray_ = nullptr;
+    media::StandInMessagePackPanel* packs_ = nullptr;
+    std::unique_ptr<media::EmoticonPanelController> emoticons_;
+    media::MediaTrayWidget* tray_ = nullptr;
+    // The chat log ends above the tray: the tray is in and its slide has finished.
     bool trayIn_ = false;
     QDockWidget* drawer_ = nullptr;
     QListWidget* memberList_ = nullptr;

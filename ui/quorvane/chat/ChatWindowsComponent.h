@@ -3,13 +3,18 @@
 #include "session/SessionComponent.h"
 #include "ui/quorvane/chat/QtChatWindowDesktop.h"
 
+#include <utility>
+
 namespace chat {
 
 // The chat window registry as an object of the start-up: made (with its named functions)
-// when the session starts it, and gone, with the windows still open, when it stops.
+// when the session starts it, and gone, with the windows still open, when it stops. The media
+// parts (push-to-talk, voice recorder and player, the voice queue, the cameras) are the
+// program's; what it leaves out stays a stand-in.
 class ChatWindowsComponent final : public session::SessionComponent {
 public:
-    explicit ChatWindowsComponent(ui::AlertPresenter& alerts) : desktop_(alerts) {}
+    explicit ChatWindowsComponent(ui::AlertPresenter& alerts, ChatWindowMediaParts parts = {})
+        : desktop_(alerts, std::move(parts)) {}
 
     [[nodiscard]] std::string name() const override { return "chat window registry"; }
     void start() override;

@@ -4,8 +4,14 @@
 #include "ui/quorvane/chat/ChatWindowWidget.h"
 #include "ui/quorvane/chat/StandInChatParts.h"
 #include "ui/quorvane/chat/StandInPushToTalk.h"
+#include "ui/quorvane/media/CameraCaptureWindow.h"
+#include "ui/quorvane/media/ImageProcessor.h"
+#include "ui/quorvane/media/PhotoPickerWindow.h"
+#include "ui/quorvane/media/PickerSheet.h"
 
 #include <QByteArray>
+
+#include <utility>
 
 namespace chat {
 
@@ -21,26 +27,68 @@ struct ImageLoad {
     }
 };
 
+// A picker window that owns its controller, as the chat window keeps it.
+template <class Window>
+class PickerWindow final : public ChatMediaPicker {
+public:
+    template <class... Args>
+    explicit PickerWindow(Args&... args) : window_(args...) {}
+
+    [[nodiscard]] media::MediaPickerController& controller() override {
+        return window_.controller();
+    }
+
+private:
+    Window window_;
+};
+
 } // namespace
 
+QtChatWindowDesktop::QtChatWindowDesktop(ui::AlertPresenter& alerts, ChatWindowMediaParts parts)
+    : alerts_(alerts), parts_(std::move(parts)), logEnvironment_(parts_.makeVoicePlayer) {}
+
+QtChatWindowDesktop::~QtChatWindowDesktop() = default;
+
 std::unique_ptr<ChatWindowView> QtChatWindowDesktop::makeView(ChatWindowController& owner) {
-    return std::make_unique<ChatWindowWidget>(owner);
+    return std::make_unique<ChatWindowWidget>(owner, logEnvironment_);
 }
 
 std::unique_ptr<PushToTalk> QtChatWindowDesktop::makePushToTalk(PushToTalkHost& host) {
+    if (parts_.makePushToTalk) {
+        return parts_.makePushToTalk(host);
+    }
     return std::make_unique<StandInPushToTalk>(host);
 }
 
 std::unique_ptr<VoiceTx> QtChatWindowDesktop::makeVoiceRecorder() {
+    if (parts_.makeVoiceRecorder) {
+        return parts_.makeVoiceRecorder();
+    }
     return std::make_unique<StandInVoiceRecorder>();
+}
+
+void QtChatWindowDesktop::playQueuedVoiceMessages() {
+    if (parts_.playQueuedVoiceMessages) {
+        parts_.playQueuedVoiceMessages();
+    }
 }
 
 std::unique_ptr<chatlog::JoinHelper> QtChatWindowDesktop::makeJoinHelper() {
     return std::make_unique<StandInGroupJoinHelper>();
 }
 
+std::unique_ptr<ChatMediaPicker> QtChatWindowDesktop::makePhotoPicker() {
+    return std::make_unique<PickerWindow<media::PhotoPickerWindow>>(alerts_);
+}
+
+std::unique_ptr<ChatMediaPicker> QtChatWindowDesktop::makeCameraCapture() {
+    media::CameraSource& cameras = parts_.cameras != nullptr ? *parts_.cameras : ownCameras_;
+    return std::make_unique<PickerWindow<media::CameraCaptureWindow>>(cameras, alerts_);
+}
+
 Q::Message* QtChatWindowDesktop::prepareImageMessage(const QImage& image) {
-    return standInPrepareImageMessage(image);
+    const QByteArray jpeg = media::ImageProcessor::scaleImage(image);
+    return jpeg.isEmpty() ? nullptr : media::ImageProcessor::prepareImageMessage(jpeg);
 }
 
 std::shared_ptr<void> QtChatWindowDesktop::loadImage(const QUrl& url,

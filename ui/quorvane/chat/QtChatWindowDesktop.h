@@ -1,6 +1,11 @@
 #pragma once
 
 #include "ui/quorvane/chat/ChatWindowDesktop.h"
+#include "ui/quorvane/chatlog/ChatLogEnvironment.h"
+#include "ui/quorvane/media/QtCameraSource.h"
+
+#include <functional>
+#include <memory>
 
 namespace ui {
 class AlertPresenter;
@@ -8,25 +13,50 @@ class AlertPresenter;
 
 namespace chat {
 
-// The program's desktop for chat windows: ChatWindowWidget views, the shared alert presenter,
-// pictures fetched with the HTTP library, and the stand-ins of the parts later issues build
-// (push-to-talk and its recorder, the group join helper, picture preparation).
+// What the program plugs into its chat windows from the libraries that sit above this one
+// (voice links chat, notifications links chat). Each part left empty falls back to a stand-in:
+// push-to-talk that records nothing, no queued voice messages to play, a voice player that
+// plays nothing, and the desktop's own cameras.
+struct ChatWindowMediaParts {
+    std::function<std::unique_ptr<PushToTalk>(PushToTalkHost& host)> makePushToTalk;
+    // A recorder with its microphone open, or null when none can be opened.
+    std::function<std::unique_ptr<VoiceTx>()> makeVoiceRecorder;
+    // Lets the voice messages that came in during a recording play.
+    std::function<void()> playQueuedVoiceMessages;
+    // The player of the chat logs' voice messages.
+    chatlog::SystemChatLogEnvironment::VoicePlayerFactory makeVoicePlayer;
+    // Must outlive the desktop when given.
+    media::CameraSource* cameras = nullptr;
+};
+
+// The program's desktop for chat windows: ChatWindowWidget views whose logs use one desktop
+// environment, the shared alert presenter, the photo picker and camera sheets, pictures
+// prepared and fetched with the HTTP library, the media parts it is given, and the stand-in of
+// the group join helper.
 class QtChatWindowDesktop final : public ChatWindowDesktop {
 public:
-    explicit QtChatWindowDesktop(ui::AlertPresenter& alerts) : alerts_(alerts) {}
+    explicit QtChatWindowDesktop(ui::AlertPresenter& alerts, ChatWindowMediaParts parts = {});
+    ~QtChatWindowDesktop() override;
 
     [[nodiscard]] std::unique_ptr<ChatWindowView> makeView(ChatWindowController& owner) override;
     [[nodiscard]] ui::AlertPresenter& alerts() override { return alerts_; }
     [[nodiscard]] std::unique_ptr<PushToTalk> makePushToTalk(PushToTalkHost& host) override;
     [[nodiscard]] std::unique_ptr<VoiceTx> makeVoiceRecorder() override;
-    void playQueuedVoiceMessages() override {}
+    void playQueuedVoiceMessages() override;
     [[nodiscard]] std::unique_ptr<chatlog::JoinHelper> makeJoinHelper() override;
+    [[nodiscard]] std::unique_ptr<ChatMediaPicker> makePhotoPicker() override;
+    [[nodiscard]] std::unique_ptr<ChatMediaPicker> makeCameraCapture() override;
     [[nodiscard]] Q::Message* prepareImageMessage(const QImage& image) override;
     [[nodiscard]] std::shared_ptr<void> loadImage(const QUrl& url,
                                                   std::function<void(const QImage&)> done) override;
 
+    [[nodiscard]] chatlog::ChatLogEnvironment& logEnvironment() { return logEnvironment_; }
+
 private:
     ui::AlertPresenter& alerts_;
+    ChatWindowMediaParts parts_;
+    media::QtCameraSource ownCameras_;
+    chatlog::SystemChatLogEnvironment logEnvironment_;
 };
 
 } // namespace chat

@@ -1,43 +1,38 @@
 #include "ui/quorvane/chat/StandInChatParts.h"
 
-#include "core/api/ApiMessages.h"
+#include "core/api/ApiContacts.h"
+#include "core/api/ApiGroups.h"
+#include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "support/logging/VxLog.h"
-#include "ui/common/ImageUtilities.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace chat {
-
-namespace {
-
-constexpr int kLargestSide = 640;
-constexpr double kJpegQuality = 0.8;
-
-} // namespace
 
 void StandInGroupJoinHelper::joinGroup() {
     VX_LOG(logging::kLogInfo, "Asked to join the group %s", groupName_.toUtf8().constData());
 }
 
-Q::Message* standInPrepareImageMessage(const QImage& image) {
-    if (image.isNull()) {
-        return nullptr;
+QStringList standInMemberNames(void* group) {
+    auto* const g = static_cast<Q::Group*>(group);
+    std::uint32_t count = 0;
+    api::VX_GetGroupMembers(g, nullptr, nullptr, &count);
+    std::vector<Q::Contact*> members(count);
+    if (count != 0) {
+        api::VX_GetGroupMembers(g, members.data(), nullptr, &count);
     }
-    const QImage scaled = ui::ImageUtilities::thumbnailWithWidth(image, kLargestSide, kLargestSide);
-    if (scaled.isNull()) {
-        return nullptr;
+    QStringList names;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        VX_CONTACTDATA record{};
+        api::VX_GetContactInfo(members[i], &record);
+        const char* const nickname = record.szNickname != nullptr ? record.szNickname : "";
+        const char* const username = record.szUsername != nullptr ? record.szUsername : "";
+        names.append(QString::fromUtf8(nickname[0] != '\0' ? nickname : username));
     }
-    const QByteArray jpeg = ui::ImageUtilities::jpegRepresentationWithQuality(scaled, kJpegQuality);
-    if (jpeg.isEmpty()) {
-        return nullptr;
-    }
-    VX_MESSAGEDATA record{};
-    record.uFlags = 0x71;
-    record.correlationId = static_cast<std::int64_t>(api::VX_GetNextMessageId());
-    record.szType = "image/jpeg";
-    record.isComplete = true;
-    record.pData = jpeg.constData();
-    record.cbData = static_cast<std::uint64_t>(jpeg.size());
-    return api::VX_CreateMessage(&record);
+    names.sort(Qt::CaseInsensitive);
+    return names;
 }
 
 } // namespace chat

@@ -2,12 +2,8 @@
 
 #include "ui/quorvane/chatlog/ChatLogController.h"
 
-#include <QImage>
 #include <QString>
-
-namespace Q {
-class Message;
-} // namespace Q
+#include <QStringList>
 
 namespace chat {
 
@@ -23,9 +19,8 @@ private:
     QString groupName_;
 };
 
-// Stand-in for the picture preparation of the media parts: the picture shrunk to fit 640 by
-// 640 points and sent as a JPEG ("image/jpeg"), complete, with one reference for the caller;
-// null when it cannot be encoded.
-[[nodiscard]] Q::Message* standInPrepareImageMessage(const QImage& image);
+// Stand-in for the group's member list (the contact list of the lists parts): the members'
+// names, read when the drawer opens.
+[[nodiscard]] QStringList standInMemberNames(void* group);
 
 } // namespace chat

@@ -6,6 +6,8 @@
 
 #include <QDesktopServices>
 
+#include <utility>
+
 namespace chatlog {
 
 bool isOpenableLink(const QUrl& url) {
@@ -19,7 +21,9 @@ bool isOpenableLink(const QUrl& url) {
     return scheme == u"quorvane";
 }
 
-SystemChatLogEnvironment::SystemChatLogEnvironment() = default;
+SystemChatLogEnvironment::SystemChatLogEnvironment(VoicePlayerFactory makeVoicePlayer)
+    : makeVoicePlayer_(std::move(makeVoicePlayer)) {}
+
 SystemChatLogEnvironment::~SystemChatLogEnvironment() = default;
 
 SystemChatLogEnvironment& SystemChatLogEnvironment::shared() {
@@ -45,6 +49,12 @@ void SystemChatLogEnvironment::openJoinGroupWindow(const QString& groupName) {
 }
 
 std::unique_ptr<VoiceRx> SystemChatLogEnvironment::makeVoicePlayer() {
+    if (makeVoicePlayer_) {
+        if (std::unique_ptr<VoiceRx> player = makeVoicePlayer_()) {
+            return player;
+        }
+    }
+    // The row starts whatever it is given and waits for its end to give the audio back.
     return std::make_unique<StandInVoiceRx>();
 }
 

@@ -5,6 +5,7 @@
 #include <QTimeZone>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace chatlog {
@@ -47,11 +48,15 @@ protected:
 [[nodiscard]] bool isOpenableLink(const QUrl& url);
 
 // The desktop: the system clock and zone, QDesktopServices, the caches folder of the api
-// layer, a private folder under the temporary folder, and the stand-ins of the "JoinGroup"
-// window and the voice player until those land.
+// layer, a private folder under the temporary folder, the voice player it is given (the
+// voice library sits above this one) and the stand-in of the "JoinGroup" window until that
+// lands.
 class SystemChatLogEnvironment final : public ChatLogEnvironment {
 public:
-    SystemChatLogEnvironment();
+    using VoicePlayerFactory = std::function<std::unique_ptr<VoiceRx>()>;
+
+    // Without a factory, voice messages go to a stand-in that plays nothing.
+    explicit SystemChatLogEnvironment(VoicePlayerFactory makeVoicePlayer = {});
     ~SystemChatLogEnvironment() override;
 
     [[nodiscard]] QDateTime now() const override;
@@ -66,6 +71,7 @@ public:
     [[nodiscard]] static SystemChatLogEnvironment& shared();
 
 private:
+    VoicePlayerFactory makeVoicePlayer_;
     QString previewFolder_;
 };
 

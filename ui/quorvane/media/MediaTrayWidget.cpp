@@ -78,6 +78,10 @@ double MediaTrayWidget::animateFrames(int trayOriginY, int composerBarOriginY) {
     return kAnimationMs / 1000.0;
 }
 
+bool MediaTrayWidget::isSliding() const {
+    return slide_ != nullptr;
+}
+
 void MediaTrayWidget::setEmoticonPanelHidden(bool hidden) {
     emoticonView_->setHidden(hidden);
     if (!hidden) {

@@ -35,6 +35,8 @@ public:
     double setPanelAlphas(double packAlpha, double emoticonAlpha, bool animated) override;
 
     [[nodiscard]] EmoticonPanelView& emoticonView() const { return *emoticonView_; }
+    // A slide of the tray and the composer bar is under way: their frames are its to set.
+    [[nodiscard]] bool isSliding() const;
     [[nodiscard]] double packAlpha() const;
     [[nodiscard]] double emoticonAlpha() const;
 

@@ -53,6 +53,9 @@ void ShellHost::createInitialViews() {
         ApplicationMenu::build(*mainWindow_->menuBar(), *delegate_, *mainController_);
     }
     mainController_->createInitialViews();
+    if (mainWindowBuilt_) {
+        mainWindowBuilt_();
+    }
     mainWindow_->show();
 }
 

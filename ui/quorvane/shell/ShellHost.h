@@ -3,7 +3,9 @@
 #include "ui/quorvane/shell/AppDelegateHost.h"
 #include "ui/quorvane/shell/DockTileController.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace platform::appkit {
 class WindowCloseWatcher;
@@ -30,6 +32,8 @@ public:
 
     // The delegate that the menus, the tile and the main window reach; before start-up.
     void bind(QuorvaneAppDelegate& delegate) { delegate_ = &delegate; }
+    // Told once the main window stands, with its views, and before it is shown.
+    void setMainWindowBuilt(std::function<void()> built) { mainWindowBuilt_ = std::move(built); }
 
     void installDockTile() override;
     void createInitialViews() override;
@@ -50,6 +54,7 @@ private:
     PresenceMenuFactory& presenceMenus_;
     DockTileController::PrivateUnreadTotal privateUnreadTotal_;
     QuorvaneAppDelegate* delegate_ = nullptr;
+    std::function<void()> mainWindowBuilt_;
     // The controllers go before the views they talk to.
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<MainWindowController> mainController_;

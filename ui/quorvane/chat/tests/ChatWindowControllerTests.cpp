@@ -19,6 +19,9 @@
 #include "ui/quorvane/chat/ChatWindows.h"
 #include "ui/quorvane/chat/ComposePanels.h"
 #include "ui/quorvane/chat/ComposerGeometry.h"
+#include "ui/quorvane/chat/QtChatWindowDesktop.h"
+#include "ui/quorvane/chat/StandInPushToTalk.h"
+#include "ui/quorvane/chatlog/VoiceRx.h"
 
 #include <QFile>
 #include <QImage>
@@ -352,6 +355,167 @@ TEST_F(ChatWindowControllerTest, DroppedPicturesAndWhatIsRefused) {
     desktop_.pendingLoad(red);
     EXPECT_EQ(outgoing.count(), 2U);
     EXPECT_EQ(viewOf(chat).log.rows.size(), 3U);
+}
+
+TEST_F(ChatWindowControllerTest, PictureSheetsComeFromTheDesktopOnceAndSendIntoTheirChat) {
+    Q::Contact* const bob = contact(5);
+    ChatWindowController& chat = openChat(bob, false);
+    Outgoing outgoing;
+    EXPECT_TRUE(desktop_.photoPickers.empty());
+    qvtest::TempFolder folder("qv-chat-picker");
+    const QString path = QString::fromStdString(folder.path() + "/red.png");
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(path));
+
+    chat.showPhotoPicker();
+    ASSERT_EQ(desktop_.photoPickers.size(), 1U);
+    FakeMediaPicker& photos = *desktop_.photoPickers[0];
+    EXPECT_EQ(photos.controller().delegate(), static_cast<media::ComposeMediaDelegate*>(&chat));
+    EXPECT_EQ(photos.view.state.sheetWindow, chat.view().windowHandle());
+    ASSERT_TRUE(photos.view.panelDone);
+    photos.view.panelDone(1, QUrl::fromLocalFile(path));
+    photos.controller().sendButtonClicked();
+    ASSERT_EQ(outgoing.count(), 1U);
+    VX_MESSAGEDATA sent{};
+    api::VX_GetMessageInfo(outgoing.last(), &sent);
+    EXPECT_EQ(sent.hTarget, static_cast<Q::Contactable*>(bob));
+    EXPECT_STREQ(sent.szType, "image/jpeg");
+    EXPECT_EQ(viewOf(chat).log.kinds(), "BM");
+    EXPECT_FALSE(photos.view.state.sheetShown);
+
+    // The same sheet comes back; the camera has its own.
+    chat.showPhotoPicker();
+    EXPECT_EQ(desktop_.photoPickers.size(), 1U);
+    EXPECT_TRUE(photos.view.state.sheetShown);
+    chat.showCameraPicker();
+    ASSERT_EQ(desktop_.cameras.size(), 1U);
+    FakeMediaPicker& camera = *desktop_.cameras[0];
+    EXPECT_EQ(camera.view.state.sheetWindow, chat.view().windowHandle());
+    camera.view.setImage(red);
+    camera.controller().sendButtonClicked();
+    EXPECT_EQ(outgoing.count(), 2U);
+
+    // The sheets go with their window.
+    bool photosGone = false;
+    bool cameraGone = false;
+    photos.destroyed = &photosGone;
+    camera.destroyed = &cameraGone;
+    chat.view().performClose();
+    main_.pump();
+    EXPECT_TRUE(photosGone);
+    EXPECT_TRUE(cameraGone);
+}
+
+TEST_F(ChatWindowControllerTest, TheTraySlidesOutWhileTheChatIsReadOnlyAndBackInItsMode) {
+    Q::Contact* const bob = contact(5);
+    ChatWindowController& chat = openChat(bob, false);
+    FakeMediaTray& tray = viewOf(chat).tray;
+    const auto setBlocked = [bob](bool blocked) {
+        VX_CONTACTDATA record{};
+        record.uFlags = VX_CONTACTDATA::kBlockFlags;
+        record.blockFlags = blocked ? 1 : 0;
+        api::VX_UpdateContact(bob, &record, false);
+        api::VX_EmitEvent("contact.changed", bob);
+    };
+    constexpr int kOpenGutter = FakeMediaTray::kBarHeight + FakeMediaTray::kTrayHeight;
+
+    chat.toggleEmoticons();
+    EXPECT_EQ(tray.trayTop, FakeMediaTray::kTrayHeight);
+    EXPECT_EQ(tray.gutter, kOpenGutter);
+    EXPECT_FALSE(tray.emoticonsHidden);
+
+    setBlocked(true);
+    EXPECT_EQ(tray.trayTop, 0);
+    EXPECT_EQ(tray.gutter, FakeMediaTray::kBarHeight);
+    EXPECT_EQ(chat.mode(), 2);
+    EXPECT_FALSE(viewOf(chat).panels.mediaTrayIn);
+    setBlocked(false);
+    EXPECT_EQ(tray.trayTop, FakeMediaTray::kTrayHeight);
+    EXPECT_EQ(tray.gutter, kOpenGutter);
+    EXPECT_TRUE(viewOf(chat).panels.mediaTrayIn);
+
+    // From the emoticons to the packs the tray stays in; the pack list is asked for once.
+    const int slides = tray.slides;
+    chat.toggleMessagePacks();
+    EXPECT_EQ(tray.slides, slides);
+    EXPECT_EQ(chat.mode(), 1);
+    chat.toggleMessagePacks();
+    chat.toggleMessagePacks();
+    EXPECT_EQ(tray.packListRequests, 1);
+    chat.toggleMessagePacks();
+    EXPECT_EQ(chat.mode(), 0);
+    EXPECT_EQ(tray.trayTop, 0);
+}
+
+TEST(QtChatWindowDesktopTest, TheProgramsMediaPartsAreUsedAndStandInsFillTheGaps) {
+    struct Player final : chatlog::VoiceRx {
+        void setSpeexData(const QByteArray& /*payload*/) override {}
+        void setDelegate(chatlog::VoiceRxDelegate* /*delegate*/) override {}
+        void start() override {}
+    };
+    ui::RecordingAlertPresenter alerts;
+    chat::PushToTalkHost* host = nullptr;
+    int recorders = 0;
+    int queuePlays = 0;
+    bool playerMade = false;
+    chat::ChatWindowMediaParts parts;
+    parts.makePushToTalk = [&host](chat::PushToTalkHost& given) {
+        host = &given;
+        return std::make_unique<chat::StandInPushToTalk>(given);
+    };
+    parts.makeVoiceRecorder = [&recorders] {
+        ++recorders;
+        return std::make_unique<FakeVoiceRecorder>();
+    };
+    parts.playQueuedVoiceMessages = [&queuePlays] { ++queuePlays; };
+    parts.makeVoicePlayer = [&playerMade]() -> std::unique_ptr<chatlog::VoiceRx> {
+        if (playerMade) {
+            // A player that cannot be made leaves the row a stand-in that ends at once.
+            return nullptr;
+        }
+        playerMade = true;
+        return std::make_unique<Player>();
+    };
+    chat::QtChatWindowDesktop given(alerts, parts);
+    chat::QtChatWindowDesktop bare(alerts);
+
+    struct Host final : chat::PushToTalkHost {
+        void sendMessage(Q::Message* /*message*/) override {}
+        void presentAlert(const ui::Alert& /*alert*/) override {}
+        std::unique_ptr<chat::VoiceTx> makeVoiceRecorder() override { return nullptr; }
+        void playQueuedVoiceMessages() override {}
+    } window;
+    EXPECT_NE(given.makePushToTalk(window), nullptr);
+    EXPECT_EQ(host, &window);
+    EXPECT_NE(dynamic_cast<FakeVoiceRecorder*>(given.makeVoiceRecorder().get()), nullptr);
+    EXPECT_EQ(recorders, 1);
+    given.playQueuedVoiceMessages();
+    EXPECT_EQ(queuePlays, 1);
+    EXPECT_NE(dynamic_cast<Player*>(given.logEnvironment().makeVoicePlayer().get()), nullptr);
+    EXPECT_NE(
+        dynamic_cast<chatlog::StandInVoiceRx*>(given.logEnvironment().makeVoicePlayer().get()),
+        nullptr);
+
+    EXPECT_NE(dynamic_cast<chat::StandInPushToTalk*>(bare.makePushToTalk(window).get()), nullptr);
+    EXPECT_NE(dynamic_cast<chat::StandInVoiceRecorder*>(bare.makeVoiceRecorder().get()), nullptr);
+    bare.playQueuedVoiceMessages();
+    EXPECT_NE(dynamic_cast<chatlog::StandInVoiceRx*>(bare.logEnvironment().makeVoicePlayer().get()),
+              nullptr);
+
+    // Pictures are brought down to the sent size: at most 1024 on the longest side.
+    EXPECT_EQ(bare.prepareImageMessage(QImage()), nullptr);
+    QImage large(2000, 1500, QImage::Format_RGB32);
+    large.fill(Qt::darkGreen);
+    Q::Message* const message = bare.prepareImageMessage(large);
+    ASSERT_NE(message, nullptr);
+    VX_MESSAGEDATA record{};
+    api::VX_GetMessageInfo(message, &record);
+    EXPECT_STREQ(record.szType, "image/jpeg");
+    const QImage sent = QImage::fromData(
+        QByteArray(static_cast<const char*>(record.pData), static_cast<qsizetype>(record.cbData)));
+    EXPECT_EQ(sent.size(), QSize(1024, 768));
+    api::VX_ReleaseMessage(message);
 }
 
 class PushToTalkTest : public ChatWindowFixture {

@@ -14,12 +14,12 @@
 #include "platform/foundation/TimerService.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindows.h"
-#include "ui/quorvane/chat/StandInChatParts.h"
 #include "ui/quorvane/chat/StandInPushToTalk.h"
 #include "ui/quorvane/chat/tests/ChatTestApplication.h"
 #include "ui/quorvane/chatlog/ChatLogItem.h"
 #include "ui/quorvane/chatlog/ChatLogMessageItems.h"
 #include "ui/quorvane/chatlog/VoiceRx.h"
+#include "ui/quorvane/media/ImageProcessor.h"
 
 #include <QImage>
 
@@ -170,6 +170,14 @@ std::vector<std::string> MemoryLog::payloads() const {
     return out;
 }
 
+// ---- FakeMediaTray ----
+
+double FakeMediaTray::animateFrames(int trayOriginY, int /*composerBarOriginY*/) {
+    trayTop = trayOriginY + kTrayHeight;
+    ++slides;
+    return 0.0;
+}
+
 // ---- FakeChatWindowView ----
 
 void FakeChatWindowView::showWindow() {
@@ -218,6 +226,22 @@ void FakeVoiceRecorder::frame(const std::string& bytes) {
     }
 }
 
+// ---- FakeMediaPicker ----
+
+FakeMediaPicker::FakeMediaPicker(ui::AlertPresenter& alerts, bool photo) {
+    if (photo) {
+        controller_ = std::make_unique<media::PhotoPickerController>(view, alerts, pasteboard);
+    } else {
+        controller_ = std::make_unique<media::MediaPickerController>(view, alerts);
+    }
+}
+
+FakeMediaPicker::~FakeMediaPicker() {
+    if (destroyed != nullptr) {
+        *destroyed = true;
+    }
+}
+
 // ---- FakeDesktop ----
 
 std::unique_ptr<chat::ChatWindowView> FakeDesktop::makeView(chat::ChatWindowController& owner) {
@@ -244,8 +268,21 @@ std::unique_ptr<chatlog::JoinHelper> FakeDesktop::makeJoinHelper() {
     return std::make_unique<FakeJoinHelper>();
 }
 
+std::unique_ptr<chat::ChatMediaPicker> FakeDesktop::makePhotoPicker() {
+    auto picker = std::make_unique<FakeMediaPicker>(alerts_, true);
+    photoPickers.push_back(picker.get());
+    return picker;
+}
+
+std::unique_ptr<chat::ChatMediaPicker> FakeDesktop::makeCameraCapture() {
+    auto picker = std::make_unique<FakeMediaPicker>(alerts_, false);
+    cameras.push_back(picker.get());
+    return picker;
+}
+
 Q::Message* FakeDesktop::prepareImageMessage(const QImage& image) {
-    return chat::standInPrepareImageMessage(image);
+    const QByteArray jpeg = media::ImageProcessor::scaleImage(image);
+    return jpeg.isEmpty() ? nullptr : media::ImageProcessor::prepareImageMessage(jpeg);
 }
 
 std::shared_ptr<void> FakeDesktop::loadImage(const QUrl& url,

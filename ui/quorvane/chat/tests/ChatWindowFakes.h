@@ -11,6 +11,8 @@
 #include "ui/quorvane/chatlog/ChatLogEnvironment.h"
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/MemoryChatLogPage.h"
+#include "ui/quorvane/media/MediaTrayController.h"
+#include "ui/quorvane/media/tests/PickerFakes.h"
 
 #include <sys/time.h>
 
@@ -93,6 +95,38 @@ struct MemoryLog {
     [[nodiscard]] std::vector<std::string> payloads() const;
 };
 
+// The media tray's window, tray and pack panel in one, with what the tray asked of them.
+class FakeMediaTray final : public media::MediaTrayHost,
+                            public media::MediaTrayView,
+                            public media::MessagePackPanel {
+public:
+    static constexpr int kTrayHeight = 150;
+    static constexpr int kBarHeight = 44;
+
+    void resizeTextFieldToFit() override {}
+    [[nodiscard]] int composerBarHeight() const override { return kBarHeight; }
+    void resizeGutterToHeight(int height) override { gutter = height; }
+    void setComposerBarEnabled(bool enabled) override { composerEnabled = enabled; }
+    [[nodiscard]] int trayHeight() const override { return kTrayHeight; }
+    // The slide takes no time, so the gutter follows at once.
+    double animateFrames(int trayOriginY, int /*composerBarOriginY*/) override;
+    void setEmoticonPanelHidden(bool hidden) override { emoticonsHidden = hidden; }
+    double setPanelAlphas(double /*packAlpha*/, double /*emoticonAlpha*/,
+                          bool /*animated*/) override {
+        return 0.0;
+    }
+    void requestMessagePackListAndClearCache(bool /*clear*/) override { ++packListRequests; }
+    [[nodiscard]] int selectedTabIndex() const override { return 0; }
+
+    // Where the tray's top is, measured up from the window's bottom: 150 in, 0 out.
+    int trayTop = 0;
+    int gutter = kBarHeight;
+    int slides = 0;
+    bool composerEnabled = true;
+    bool emoticonsHidden = true;
+    int packListRequests = 0;
+};
+
 // The window as the controller drives it, kept as plain state.
 class FakeChatWindowView final : public chat::ChatWindowView {
 public:
@@ -113,6 +147,9 @@ public:
     void setComposerText(const QString& newText) override { text = newText; }
     void focusComposerAtEnd() override { ++focusRequests; }
     bool toggleDrawer() override { return drawerOpen = !drawerOpen; }
+    media::MediaTrayHost& mediaTrayHost() override { return tray; }
+    media::MediaTrayView& mediaTrayView() override { return tray; }
+    media::MessagePackPanel& messagePackPanel() override { return tray; }
 
     // Takes the window out of the dock, as the user does.
     void deminiaturise();
@@ -132,6 +169,7 @@ public:
     QString badge;
     QString text;
     bool drawerOpen = false;
+    FakeMediaTray tray;
 };
 
 // A recorder whose frames the test delivers.
@@ -159,8 +197,24 @@ public:
     int joins = 0;
 };
 
+// A picture sheet on a fake window: the photo picker's controller with its open panel, or the
+// pickers' common controller for the camera, whose pictures the test puts in the view.
+class FakeMediaPicker final : public chat::ChatMediaPicker {
+public:
+    FakeMediaPicker(ui::AlertPresenter& alerts, bool photo);
+    media::MediaPickerController& controller() override { return *controller_; }
+
+    mediatest::FakePhotoPickerView view;
+    mediatest::FakePasteboard pasteboard;
+    bool* destroyed = nullptr;
+    ~FakeMediaPicker() override;
+
+private:
+    std::unique_ptr<media::MediaPickerController> controller_;
+};
+
 // The desktop of the tests: fake views, a recording alert presenter, the stand-in
-// push-to-talk over fake recorders, and pictures loaded by the test.
+// push-to-talk over fake recorders, fake picture sheets, and pictures loaded by the test.
 class FakeDesktop final : public chat::ChatWindowDesktop {
 public:
     std::unique_ptr<chat::ChatWindowView> makeView(chat::ChatWindowController& owner) override;
@@ -169,6 +223,8 @@ public:
     std::unique_ptr<chat::VoiceTx> makeVoiceRecorder() override;
     void playQueuedVoiceMessages() override { ++playQueueCalls; }
     std::unique_ptr<chatlog::JoinHelper> makeJoinHelper() override;
+    std::unique_ptr<chat::ChatMediaPicker> makePhotoPicker() override;
+    std::unique_ptr<chat::ChatMediaPicker> makeCameraCapture() override;
     Q::Message* prepareImageMessage(const QImage& image) override;
     std::shared_ptr<void> loadImage(const QUrl& url,
                                     std::function<void(const QImage&)> done) override;
@@ -178,6 +234,8 @@ public:
     bool memoryLogs = false;
     std::vector<FakeChatWindowView*> views;
     std::vector<FakeVoiceRecorder*> recorders;
+    std::vector<FakeMediaPicker*> photoPickers;
+    std::vector<FakeMediaPicker*> cameras;
     int playQueueCalls = 0;
     std::vector<QUrl> loads;
     std::function<void(const QImage&)> pendingLoad;

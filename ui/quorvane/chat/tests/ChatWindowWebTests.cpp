@@ -14,6 +14,7 @@
 #include "ui/quorvane/chat/ComposerGeometry.h"
 #include "ui/quorvane/chat/QtChatWindowDesktop.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
+#include "ui/quorvane/media/MediaTrayWidget.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -109,6 +110,38 @@ TEST_F(ChatWindowWebTest, TheLogEndsAboveTheComposerAndEscapeCloses) {
     QTest::keyClick(&window.textField(), Qt::Key_Escape);
     EXPECT_EQ(chat::ChatWindows::Instance()->FindChat(bob), nullptr);
     main_.pump();
+}
+
+TEST_F(ChatWindowWebTest, TheTraySlidesUpUnderTheComposerAndTheLogEndsAboveBoth) {
+    Q::Contact* const bob = contact(5);
+    ChatWindowWidget& window = open(bob);
+    window.resize(400, 500);
+    EXPECT_TRUE(waitUntil([&] { return window.isVisible(); }));
+    QCoreApplication::processEvents();
+    ChatWindowController& chat = *chat::ChatWindows::Instance()->FindChat(bob);
+    const QWidget& tray = window.trayWidget();
+    const QWidget& field = window.textField();
+    const QWidget& content = *window.centralWidget();
+    const auto top = [&](const QWidget& widget) { return widget.mapTo(&window, QPoint()).y(); };
+    const auto bottom = [&](const QWidget& widget) { return top(widget) + widget.height(); };
+    const int contentBottom = bottom(content);
+    const int fieldToBottom = contentBottom - bottom(field);
+    const int closedLogBottom = bottom(window.chatLogWidget());
+    EXPECT_GE(top(tray), contentBottom);
+
+    chat.toggleEmoticons();
+    EXPECT_TRUE(waitUntil([&] { return bottom(tray) == contentBottom; }));
+    EXPECT_TRUE(waitUntil([&] { return top(tray) - bottom(field) == fieldToBottom; }));
+    EXPECT_TRUE(tray.isVisible());
+    // The log follows once the slide is over.
+    timers_.advance(1000);
+    EXPECT_EQ(top(field) - bottom(window.chatLogWidget()), chat::kLogGap);
+
+    chat.toggleEmoticons();
+    // The log takes its room back at once, under the composer that is still sliding down.
+    EXPECT_EQ(bottom(window.chatLogWidget()), closedLogBottom);
+    EXPECT_TRUE(waitUntil([&] { return top(tray) >= contentBottom; }));
+    EXPECT_TRUE(waitUntil([&] { return contentBottom - bottom(field) == fieldToBottom; }));
 }
 
 } // namespace

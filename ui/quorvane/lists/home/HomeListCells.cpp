@@ -12,11 +12,14 @@
 #include "ui/common/ServiceIcons.h"
 #include "ui/quorvane/lists/common/VXSectionedItemModel.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFontMetricsF>
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QStyle>
 
 namespace lists {
 
@@ -24,6 +27,8 @@ namespace {
 
 constexpr int kTwoLineImageSize = 42;
 constexpr int kServiceImageSize = 38;
+constexpr int kSectionTitlePixelSize = 11;
+constexpr double kSectionTitleInset = 6.0;
 
 QFont firstLineFont(const QFont& base) {
     QFont font = base;
@@ -68,6 +73,39 @@ void drawTwoLines(QPainter& painter, const QStyleOptionViewItem& option, const Q
     drawLine(painter, geometry.secondLine, option.font, second, Qt::AlignTop);
 }
 
+// The row's background, selection and focus as the style draws them, without any text or
+// icon: the cells draw their own. The option is not run through initStyleOption, whose
+// reading of the model would bring the display text back (for an invalid index it even hands
+// over the text of the previously painted row).
+void drawRowBackground(QPainter& painter, const QStyleOptionViewItem& option,
+                       const QModelIndex& index) {
+    QStyleOptionViewItem background = option;
+    background.index = index;
+    background.text.clear();
+    background.icon = QIcon();
+    background.features &=
+        ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &background, &painter, widget);
+}
+
+// A section's title reads as a group heading over its rows: small, bold and in the
+// secondary text colour, set in from the left.
+void drawSectionTitle(QPainter& painter, const QStyleOptionViewItem& option, const QString& title) {
+    QFont font = option.font;
+    font.setPixelSize(kSectionTitlePixelSize);
+    font.setBold(true);
+    const bool selected = (option.state & QStyle::State_Selected) != 0;
+    painter.save();
+    painter.setClipRect(option.rect);
+    painter.setPen(selected ? option.palette.color(QPalette::HighlightedText)
+                            : option.palette.color(QPalette::PlaceholderText));
+    drawLine(painter, QRectF(option.rect).adjusted(kSectionTitleInset, 0, -kSectionTitleInset, 0),
+             font, title, Qt::AlignVCenter);
+    painter.restore();
+}
+
 } // namespace
 
 HomeListItemDelegate::HomeListItemDelegate(const VXSectionedItemModel& model,
@@ -85,13 +123,15 @@ void HomeListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                                  const QModelIndex& index) const {
     VXSectionedItem* const row = model_.rowObject(index);
     const HomeCellKind kind = HomeListDelegate::dataCellForItem(row);
-    if (kind == HomeCellKind::Section || kind == HomeCellKind::Plain) {
+    if (kind == HomeCellKind::Plain) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    QStyleOptionViewItem background = option;
-    background.text.clear();
-    QStyledItemDelegate::paint(painter, background, QModelIndex());
+    drawRowBackground(*painter, option, index);
+    if (kind == HomeCellKind::Section) {
+        drawSectionTitle(*painter, option, model_.data(index, Qt::DisplayRole).toString());
+        return;
+    }
     painter->save();
     painter->setClipRect(option.rect);
     if (kind == HomeCellKind::TwoLineImage) {
@@ -134,9 +174,7 @@ QSize AwaitingContactListItemDelegate::sizeHint(const QStyleOptionViewItem& opti
 
 void AwaitingContactListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                             const QModelIndex& index) const {
-    QStyleOptionViewItem background = option;
-    background.text.clear();
-    QStyledItemDelegate::paint(painter, background, QModelIndex());
+    drawRowBackground(*painter, option, index);
     const std::shared_ptr<AwaitingContactListItem> item = source_.objectValueForRow(index.row());
     if (item == nullptr) {
         return;

@@ -13,7 +13,7 @@
 
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -86,17 +86,22 @@ HomeWidget::HomeWidget(HomeViewController& controller, ServiceMenuMaker serviceM
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
+    // The title stays centred over the whole bar and the bar keeps its height while the back
+    // button comes and goes, so that neither the title nor the list moves when a page slides.
     auto* bar = new QWidget(this);
-    auto* barLayout = new QHBoxLayout(bar);
+    auto* barLayout = new QGridLayout(bar);
     navigationBackButton_ = new QPushButton(bar);
     platform::appkit::setPlainTitle(*navigationBackButton_, ui::LocalizedString("Back"));
     navigationBackButton_->setGraphicsEffect(new QGraphicsOpacityEffect(navigationBackButton_));
+    QSizePolicy keepRoom = navigationBackButton_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    navigationBackButton_->setSizePolicy(keepRoom);
     navigationBackButton_->hide();
     navigationTitle_ = new QLabel(bar);
     navigationTitle_->setAlignment(Qt::AlignCenter);
     platform::appkit::setPlainText(*navigationTitle_, ui::LocalizedString("Services"));
-    barLayout->addWidget(navigationBackButton_);
-    barLayout->addWidget(navigationTitle_, 1);
+    barLayout->addWidget(navigationTitle_, 0, 0);
+    barLayout->addWidget(navigationBackButton_, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(bar);
 
     // The list and the friend-request page share this area and are placed by hand, so that

@@ -44,6 +44,12 @@ public:
     std::unique_ptr<chatlog::JoinHelper> makeJoinHelper() override {
         return inner.makeJoinHelper();
     }
+    std::unique_ptr<chat::ChatMediaPicker> makePhotoPicker() override {
+        return inner.makePhotoPicker();
+    }
+    std::unique_ptr<chat::ChatMediaPicker> makeCameraCapture() override {
+        return inner.makeCameraCapture();
+    }
     Q::Message* prepareImageMessage(const QImage& image) override {
         return inner.prepareImageMessage(image);
     }

@@ -11,7 +11,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainterPath>
 #include <QPushButton>
+#include <QTextItem>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,75 @@
 #include <vector>
 
 namespace {
+
+// A paint device that keeps only the texts painted on it and where their baselines start,
+// so that a test can tell which row drew which text whatever the fonts look like.
+class TextRecorder final : public QPaintDevice {
+public:
+    struct Text {
+        QString text;
+        QPointF origin;
+    };
+
+    explicit TextRecorder(const QSize& size) : size_(size) {}
+
+    [[nodiscard]] QPaintEngine* paintEngine() const override { return &engine_; }
+    [[nodiscard]] const std::vector<Text>& texts() const { return engine_.texts; }
+
+protected:
+    [[nodiscard]] int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth:
+            return size_.width();
+        case PdmHeight:
+            return size_.height();
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    class Engine final : public QPaintEngine {
+    public:
+        bool begin(QPaintDevice* /*device*/) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& changed) override {
+            if ((changed.state() & DirtyTransform) != 0) {
+                transform_ = changed.transform();
+            }
+        }
+        void drawPixmap(const QRectF& /*r*/, const QPixmap& /*pm*/, const QRectF& /*sr*/) override {
+        }
+        // The base's polygon drawing calls the other overload, which calls this one.
+        using QPaintEngine::drawPolygon;
+        void drawPolygon(const QPointF* /*points*/, int /*count*/,
+                         PolygonDrawMode /*mode*/) override {}
+        void drawPath(const QPainterPath& /*path*/) override {}
+        void drawTextItem(const QPointF& origin, const QTextItem& item) override {
+            texts.push_back({item.text(), transform_.map(origin)});
+        }
+        [[nodiscard]] Type type() const override { return User; }
+
+        std::vector<Text> texts;
+
+    private:
+        QTransform transform_;
+    };
+
+    QSize size_;
+    mutable Engine engine_;
+};
 
 QApplication& application() {
     static int argc = 1;
@@ -103,8 +176,16 @@ TEST_F(HomeWidgetTest, FriendRequestPageSlidesInAndGoesASecondAfterBack) {
     lists::VXSectionedItemModel& model = *widget_->model();
     const QModelIndex requests = model.index(0, 0, model.index(0, 0));
     ASSERT_TRUE(requests.isValid());
+    // Neither the list's area nor the title moves when the back button appears.
+    const QWidget& content = *widget_->outlineView()->parentWidget();
+    const QRect contentBefore = content.geometry();
+    const int titleCentre = widget_->navigationTitle()->geometry().center().x();
     emit widget_->outlineView()->doubleClicked(requests);
     EXPECT_EQ(widget_->navigationTitle()->text(), QStringLiteral("Friend Requests"));
+    QApplication::processEvents();
+    EXPECT_EQ(content.geometry(), contentBefore);
+    EXPECT_EQ(widget_->navigationTitle()->geometry().center().x(), titleCentre);
+    EXPECT_NEAR(titleCentre, widget_->width() / 2, 1);
     QPointer<lists::AwaitingContactsWidget> pageView = widget_->awaitingContactsWidget();
     ASSERT_NE(pageView, nullptr);
     EXPECT_TRUE(pageView->navigationView()->isHidden());
@@ -142,6 +223,56 @@ TEST_F(HomeWidgetTest, PageOutlivedByItsViewLeavesItHarmless) {
     emit view->outlineView()->doubleClicked(QModelIndex());
     delete owner;
     EXPECT_TRUE(windows_.calls.empty());
+}
+
+// Each row of the outline paints its own texts and nothing else: a row drawn over by its
+// section's title (the style reading stale display text) shows up as an extra text here.
+TEST_F(HomeWidgetTest, EveryRowPaintsOnlyItsOwnTexts) {
+    setMyService(1, 2);
+    addRequest(31, "hello", "A&B");
+    location_.shown = true;
+    makePage();
+    advanceMs(200);
+    widget_->resize(380, 400);
+    QApplication::processEvents();
+
+    lists::HomeOutlineView& outline = *widget_->outlineView();
+    lists::VXSectionedItemModel& model = *widget_->model();
+    ASSERT_EQ(model.rowCount(), 3);
+    // Painted twice, as a view repaints: display text left over from an earlier paint must
+    // not reach a later row.
+    TextRecorder recorder(outline.viewport()->size());
+    outline.viewport()->render(&recorder);
+    const std::size_t firstPass = recorder.texts().size();
+    outline.viewport()->render(&recorder);
+    ASSERT_EQ(recorder.texts().size(), 2 * firstPass);
+
+    const auto textsIn = [&recorder, firstPass](const QRect& rect) {
+        std::vector<QString> texts;
+        for (std::size_t i = firstPass; i < recorder.texts().size(); ++i) {
+            const TextRecorder::Text& text = recorder.texts()[i];
+            if (rect.contains(text.origin.toPoint())) {
+                texts.push_back(text.text);
+            }
+        }
+        return texts;
+    };
+    const std::vector<std::pair<QString, std::vector<QString>>> expected{
+        {"Account", {"1 Friend Request"}},
+        {"Services", {"Quorvane"}},
+        {"Location", {"Location"}},
+    };
+    for (int s = 0; s < model.rowCount(); ++s) {
+        const QModelIndex section = model.index(s, 0);
+        SCOPED_TRACE(expected[static_cast<std::size_t>(s)].first.toStdString());
+        EXPECT_EQ(outline.visualRect(section).height(), 18);
+        EXPECT_EQ(textsIn(outline.visualRect(section)),
+                  std::vector<QString>{expected[static_cast<std::size_t>(s)].first});
+        ASSERT_EQ(model.rowCount(section), 1);
+        const QRect row = outline.visualRect(model.index(0, 0, section));
+        EXPECT_EQ(row.height(), 48);
+        EXPECT_EQ(textsIn(row), expected[static_cast<std::size_t>(s)].second);
+    }
 }
 
 } // namespace
