@@ -1,5 +1,14 @@
 #include "ui/quorvane/app/QuorvaneProgram.h"
+#include "ui/quorvane/lists/contacts/ContactListController.h"
+#include "ui/quorvane/lists/contacts/ContactListPages.h"
+#include "ui/quorvane/lists/contacts/ContactListSection.h"
+#include "ui/quorvane/lists/contacts/ContactListSource.h"
+#include "ui/quorvane/lists/conversations/ChatListItemCell.h"
+#include "ui/quorvane/lists/conversations/ChatListPage.h"
+#include "ui/quorvane/lists/home/AwaitingContacts.h"
+#include "ui/quorvane/lists/home/HomePage.h"
 #include "ui/quorvane/shell/MainWindow.h"
+#include "ui/quorvane/shell/MainWindowController.h"
 #include "ui/quorvane/shell/QuorvaneAppDelegate.h"
 #include "ui/quorvane/shell/ShellHost.h"
 #include "ui/quorvane/shell/StatusBarWidget.h"
@@ -13,6 +22,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -81,6 +91,56 @@ protected:
         return program_->shell().host().trayTile()->state();
     }
 
+    // Types the demo account into the sign-in window and presses Sign In; returns once the
+    // status bar says the user is online.
+    void signIn() {
+        ASSERT_TRUE(runUntil(
+            [this] { return accountWindow() != nullptr && accountWindow()->isVisible(); }));
+        QWidget* window = accountWindow();
+        auto* username = window->findChild<QLineEdit*>(QStringLiteral("usernameTextField"));
+        auto* password = window->findChild<QLineEdit*>(QStringLiteral("passwordTextField"));
+        auto* signIn = window->findChild<QAbstractButton*>(QStringLiteral("loginButtonCell"));
+        ASSERT_NE(username, nullptr);
+        ASSERT_NE(password, nullptr);
+        ASSERT_NE(signIn, nullptr);
+        username->clear();
+        QTest::keyClicks(username, QStringLiteral("demo"));
+        password->clear();
+        QTest::keyClicks(password, QStringLiteral("demo1234"));
+        QTest::mouseClick(signIn, Qt::LeftButton);
+
+        ASSERT_TRUE(runUntil([this] {
+            return statusTitle().endsWith(QStringLiteral(" - Online"));
+        })) << statusTitle().toStdString();
+    }
+
+    template <class Page>
+    [[nodiscard]] Page& page(int index) const {
+        return dynamic_cast<Page&>(*program_->shell().host().mainWindowController()->page(index));
+    }
+    // The contacts page's section rows as they read: "Online (9)".
+    [[nodiscard]] QStringList contactSections() const {
+        QStringList titles;
+        lists::ContactListSource* const source =
+            page<lists::ContactsPage>(2).controller().dataSource();
+        for (int i = 0; source != nullptr && i < source->numberOfTopLevelRows(); ++i) {
+            if (lists::ContactListSection* const section = source->sectionAtIndex(i)) {
+                titles << section->description();
+            }
+        }
+        return titles;
+    }
+    // The conversation list's rows as "name:unread", top first.
+    [[nodiscard]] QStringList conversations() const {
+        QStringList rows;
+        for (const auto& item : page<lists::ChatListPage>(1).controller().dataSource().items()) {
+            const lists::ChatListItemCell::Content content =
+                lists::ChatListItemCell(item).content();
+            rows << QStringLiteral("%1:%2").arg(content.name).arg(content.unreadCount);
+        }
+        return rows;
+    }
+
     connectiontest::ChatServerProcess server_{QV_DEMO_SERVER_SCRIPT};
     qvtest::TempFolder folder_{"qv-program"};
     std::unique_ptr<app::QuorvaneProgram> program_;
@@ -95,21 +155,7 @@ TEST_F(ProgramE2ETest, SignsInThroughTheWindowAndTheTileFollowsUnreadMessages) {
     EXPECT_EQ(statusTitle(), QStringLiteral("Offline"));
     EXPECT_FALSE(tile().connected);
 
-    QWidget* window = accountWindow();
-    auto* username = window->findChild<QLineEdit*>(QStringLiteral("usernameTextField"));
-    auto* password = window->findChild<QLineEdit*>(QStringLiteral("passwordTextField"));
-    auto* signIn = window->findChild<QAbstractButton*>(QStringLiteral("loginButtonCell"));
-    ASSERT_NE(username, nullptr);
-    ASSERT_NE(password, nullptr);
-    ASSERT_NE(signIn, nullptr);
-    username->clear();
-    QTest::keyClicks(username, QStringLiteral("demo"));
-    password->clear();
-    QTest::keyClicks(password, QStringLiteral("demo1234"));
-    QTest::mouseClick(signIn, Qt::LeftButton);
-
-    ASSERT_TRUE(runUntil([this] { return statusTitle().endsWith(QStringLiteral(" - Online")); }))
-        << statusTitle().toStdString();
+    signIn();
     EXPECT_EQ(statusTitle(), QStringLiteral("Demo User - Online"));
     ASSERT_TRUE(runUntil([this] { return tile().connected; }));
     // The messages kept while the user was away: three from Alice and one from Bruno.
@@ -124,6 +170,58 @@ TEST_F(ProgramE2ETest, SignsInThroughTheWindowAndTheTileFollowsUnreadMessages) {
               0u);
     ASSERT_TRUE(runUntil([this] { return tile().secondaryBadge == 1; }));
     EXPECT_EQ(tile().label, QStringLiteral("5"));
+}
+
+// The lists follow the server: the demo world's contacts in their sections, a contact coming
+// online moves between them, a message brings its conversation to the top with its count, and
+// accepting the friend request reaches the server.
+TEST_F(ProgramE2ETest, ListsFollowTheServer) {
+    ASSERT_TRUE(server_.started());
+    signIn();
+    ASSERT_TRUE(runUntil([this] {
+        return contactSections() == QStringList{"Online (9)", "Offline (3)"};
+    })) << contactSections().join(u',').toStdString();
+    EXPECT_EQ(server_.command("presence farah 1"), "OK");
+    ASSERT_TRUE(runUntil([this] {
+        return contactSections() == QStringList{"Online (10)", "Offline (2)"};
+    })) << contactSections().join(u',').toStdString();
+
+    ASSERT_TRUE(runUntil([this] {
+        return conversations() == QStringList{"Alice Moreau:3", "Bruno:1"};
+    })) << conversations().join(u',').toStdString();
+    EXPECT_EQ(server_.command("say bruno demo text/plain One\\x20more").rfind("OK", 0), 0u);
+    ASSERT_TRUE(runUntil([this] {
+        return conversations() == QStringList{"Bruno:2", "Alice Moreau:3"};
+    })) << conversations().join(u',').toStdString();
+
+    // Lena, who is no contact yet, asked to be added: accepting asks whether to add her back.
+    lists::HomeViewController& home = page<lists::HomePage>(0).controller();
+    home.animateToAwaitingContactsList();
+    ASSERT_NE(home.awaitingContactsViewController(), nullptr);
+    lists::AwaitingContactsViewController& requests = *home.awaitingContactsViewController();
+    ASSERT_TRUE(runUntil([&requests] { return requests.dataSource().numberOfRows() == 1; }));
+    std::unique_ptr<lists::MnuAwaitingContact> menu = requests.menuForRow(0);
+    ASSERT_NE(menu, nullptr);
+    menu->perform(lists::MnuAwaitingContact::Action::Accept);
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(runUntil([&question] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
+                question = box;
+            }
+        }
+        return question != nullptr;
+    }));
+    for (QAbstractButton* button : question->buttons()) {
+        if (question->buttonRole(button) == QMessageBox::AcceptRole) {
+            button->click(); // Yes
+            break;
+        }
+    }
+    ASSERT_TRUE(runUntil([this] { return server_.command("asked demo") == "OK"; }))
+        << server_.command("asked demo");
+    ASSERT_TRUE(runUntil(
+        [this] { return server_.command("contacts demo").find("lena") != std::string::npos; }));
 }
 
 } // namespace
