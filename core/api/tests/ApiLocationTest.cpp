@@ -5,6 +5,7 @@
 #include "core/api/DataMapHandle.h"
 #include "core/api/tests/ApiObjectsFixture.h"
 #include "tests/support/Bindings.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/support/FakeClock.h"
 
 #include <gmock/gmock.h>
@@ -417,62 +418,8 @@ TEST_F(ApiLocationTest, TextToFloatReadsLikeAtofInTheCLocale) {
     api::VX_FixDecimalPoint(nullptr);
 }
 
-// Makes a locale whose decimal separator is "," the process's numeric locale, for the life
-// of the object; the system's own de_DE when it has one, else one built into a temporary
-// folder. Not available tells why.
-class CommaLocale {
-public:
-    CommaLocale() {
-        if (use("de_DE.UTF-8") || use("de_DE.utf8") || use("de_DE")) {
-            return;
-        }
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "qv-locale-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            return;
-        }
-        folder_ = pattern;
-        const std::string command =
-            "localedef -i de_DE -f UTF-8 '" + folder_ + "/de_DE.UTF-8' >/dev/null 2>&1";
-        if (std::system(command.c_str()) == -1) {
-            return;
-        }
-        const char* old = std::getenv("LOCPATH");
-        oldLocPath_ = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
-        ::setenv("LOCPATH", folder_.c_str(), 1);
-        use("de_DE.UTF-8");
-    }
-    ~CommaLocale() {
-        std::setlocale(LC_NUMERIC, "C");
-        if (!folder_.empty()) {
-            if (oldLocPath_) {
-                ::setenv("LOCPATH", oldLocPath_->c_str(), 1);
-            } else {
-                ::unsetenv("LOCPATH");
-            }
-            std::error_code ignored;
-            std::filesystem::remove_all(folder_, ignored);
-        }
-    }
-    CommaLocale(const CommaLocale&) = delete;
-    CommaLocale& operator=(const CommaLocale&) = delete;
-
-    [[nodiscard]] bool active() const { return active_; }
-
-private:
-    bool use(const char* name) {
-        active_ = std::setlocale(LC_NUMERIC, name) != nullptr &&
-                  std::strcmp(std::localeconv()->decimal_point, ",") == 0;
-        return active_;
-    }
-
-    bool active_ = false;
-    std::string folder_;
-    std::optional<std::string> oldLocPath_;
-};
-
 TEST_F(ApiLocationTest, NumbersKeepTheirPointUnderACommaLocale) {
-    const CommaLocale locale;
+    const qvtest::CommaLocale locale;
     if (!locale.active()) {
         GTEST_SKIP() << "no locale with a decimal comma can be made here";
     }

@@ -1,4 +1,5 @@
 #include "platform/appkit/tests/AppkitTestApp.h"
+#include "tests/support/RunEvents.h"
 
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/QtMainQueue.h"
@@ -26,15 +27,7 @@ QApplication& app() {
 
 bool runUntil(const std::function<bool()>& done, int guardMs) {
     app();
-    QElapsedTimer guard;
-    guard.start();
-    while (!done()) {
-        if (guard.elapsed() > guardMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
+    return qvtest::runEventsUntil(done, guardMs);
 }
 
 void settle() {

@@ -61,6 +61,13 @@ TEST(MainQueueTest, TasksPostedAfterTheQueueWasUnboundAreDropped) {
 }
 
 TEST(MainQueueTest, RebindingWhileAnotherThreadPostsLosesNoQueueUnderIt) {
+    // A post before anything was ever bound is a program that forgot its loop, which ends the
+    // process; this is about rebinding, so a queue has been bound before the poster starts.
+    {
+        HeldQueue first;
+        platform::bindMainQueue(&first);
+        platform::bindMainQueue(nullptr);
+    }
     std::atomic<bool> stop{false};
     std::atomic<int> posted{0};
     std::thread poster([&] {

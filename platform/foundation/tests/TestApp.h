@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/RunEvents.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,15 +24,7 @@ inline QCoreApplication& testApp() {
 // broken test from hanging, it is not part of what is tested.
 inline bool runUntil(const std::function<bool()>& done, int guardMs = 10000) {
     testApp();
-    QElapsedTimer guard;
-    guard.start();
-    while (!done()) {
-        if (guard.elapsed() > guardMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
+    return qvtest::runEventsUntil(done, guardMs);
 }
 
 } // namespace platform::test

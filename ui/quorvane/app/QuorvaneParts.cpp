@@ -7,7 +7,6 @@
 #include "ui/quorvane/notifications/NotificationBannerComponent.h"
 #include "ui/quorvane/notifications/Notifications.h"
 #include "ui/quorvane/notifications/NotificationsComponent.h"
-#include "ui/quorvane/voice/PushToTalkController.h"
 #include "ui/quorvane/voice/VoiceRxSpeex.h"
 #include "ui/quorvane/voice/VoiceTxSpeex.h"
 
@@ -30,10 +29,6 @@ std::vector<std::unique_ptr<session::SessionComponent>> QuorvaneShellParts::star
             }));
         } else if (name == "chat window registry") {
             chat::ChatWindowMediaParts chatMedia;
-            chatMedia.makePushToTalk =
-                [](chat::PushToTalkHost& host) -> std::unique_ptr<chat::PushToTalk> {
-                return std::make_unique<voice::PushToTalkController>(host);
-            };
             chatMedia.makeVoiceRecorder = [this] { return voice::VoiceTxSpeex::open(audio_); };
             chatMedia.playQueuedVoiceMessages = [] {
                 if (notifications::Notifications* const shared =

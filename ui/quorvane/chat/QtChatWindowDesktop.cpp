@@ -2,8 +2,8 @@
 
 #include "support/webrequests/WRHTTPRequest.h"
 #include "ui/quorvane/chat/ChatWindowWidget.h"
+#include "ui/quorvane/chat/PushToTalkController.h"
 #include "ui/quorvane/chat/StandInChatParts.h"
-#include "ui/quorvane/chat/StandInPushToTalk.h"
 #include "ui/quorvane/media/CameraCaptureWindow.h"
 #include "ui/quorvane/media/ImageProcessor.h"
 #include "ui/quorvane/media/PhotoPickerWindow.h"
@@ -57,7 +57,7 @@ std::unique_ptr<PushToTalk> QtChatWindowDesktop::makePushToTalk(PushToTalkHost& 
     if (parts_.makePushToTalk) {
         return parts_.makePushToTalk(host);
     }
-    return std::make_unique<StandInPushToTalk>(host);
+    return std::make_unique<PushToTalkController>(host);
 }
 
 std::unique_ptr<VoiceTx> QtChatWindowDesktop::makeVoiceRecorder() {

@@ -14,9 +14,9 @@ class AlertPresenter;
 namespace chat {
 
 // What the program plugs into its chat windows from the libraries that sit above this one
-// (voice links chat, notifications links chat). Each part left empty falls back to a stand-in:
-// push-to-talk that records nothing, no queued voice messages to play, a voice player that
-// plays nothing, and the desktop's own cameras.
+// (voice links chat, notifications links chat). Each part left empty falls back to its
+// default: the push-to-talk controller, a recorder that records nothing, no queued voice
+// messages to play, a voice player that plays nothing, and the desktop's own cameras.
 struct ChatWindowMediaParts {
     std::function<std::unique_ptr<PushToTalk>(PushToTalkHost& host)> makePushToTalk;
     // A recorder with its microphone open, or null when none can be opened.

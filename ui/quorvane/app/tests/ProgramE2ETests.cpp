@@ -1,3 +1,4 @@
+#include "tests/support/RunEvents.h"
 #include "ui/quorvane/app/QuorvaneProgram.h"
 #include "ui/quorvane/lists/contacts/ContactListController.h"
 #include "ui/quorvane/lists/contacts/ContactListPages.h"
@@ -48,15 +49,7 @@ QApplication& application() {
 }
 
 bool runUntil(const std::function<bool()>& done, int guardMs = 20000) {
-    QElapsedTimer guard;
-    guard.start();
-    while (!done()) {
-        if (guard.elapsed() > guardMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
+    return qvtest::runEventsUntil(done, guardMs);
 }
 
 // The program as main makes it, against the demo world on the test chat server, with its

@@ -19,8 +19,9 @@
 #include "ui/quorvane/chat/ChatWindows.h"
 #include "ui/quorvane/chat/ComposePanels.h"
 #include "ui/quorvane/chat/ComposerGeometry.h"
+#include "ui/quorvane/chat/PushToTalkController.h"
 #include "ui/quorvane/chat/QtChatWindowDesktop.h"
-#include "ui/quorvane/chat/StandInPushToTalk.h"
+#include "ui/quorvane/chat/StandInChatParts.h"
 #include "ui/quorvane/chatlog/VoiceRx.h"
 
 #include <QFile>
@@ -462,7 +463,7 @@ TEST(QtChatWindowDesktopTest, TheProgramsMediaPartsAreUsedAndStandInsFillTheGaps
     chat::ChatWindowMediaParts parts;
     parts.makePushToTalk = [&host](chat::PushToTalkHost& given) {
         host = &given;
-        return std::make_unique<chat::StandInPushToTalk>(given);
+        return std::make_unique<chat::PushToTalkController>(given);
     };
     parts.makeVoiceRecorder = [&recorders] {
         ++recorders;
@@ -497,7 +498,8 @@ TEST(QtChatWindowDesktopTest, TheProgramsMediaPartsAreUsedAndStandInsFillTheGaps
         dynamic_cast<chatlog::StandInVoiceRx*>(given.logEnvironment().makeVoicePlayer().get()),
         nullptr);
 
-    EXPECT_NE(dynamic_cast<chat::StandInPushToTalk*>(bare.makePushToTalk(window).get()), nullptr);
+    EXPECT_NE(dynamic_cast<chat::PushToTalkController*>(bare.makePushToTalk(window).get()),
+              nullptr);
     EXPECT_NE(dynamic_cast<chat::StandInVoiceRecorder*>(bare.makeVoiceRecorder().get()), nullptr);
     bare.playQueuedVoiceMessages();
     EXPECT_NE(dynamic_cast<chatlog::StandInVoiceRx*>(bare.logEnvironment().makeVoicePlayer().get()),

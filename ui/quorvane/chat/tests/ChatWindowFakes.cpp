@@ -14,7 +14,7 @@
 #include "platform/foundation/TimerService.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindows.h"
-#include "ui/quorvane/chat/StandInPushToTalk.h"
+#include "ui/quorvane/chat/PushToTalkController.h"
 #include "ui/quorvane/chat/tests/ChatTestApplication.h"
 #include "ui/quorvane/chatlog/ChatLogItem.h"
 #include "ui/quorvane/chatlog/ChatLogMessageItems.h"
@@ -255,7 +255,7 @@ std::unique_ptr<chat::ChatWindowView> FakeDesktop::makeView(chat::ChatWindowCont
 }
 
 std::unique_ptr<chat::PushToTalk> FakeDesktop::makePushToTalk(chat::PushToTalkHost& host) {
-    return std::make_unique<chat::StandInPushToTalk>(host);
+    return std::make_unique<chat::PushToTalkController>(host);
 }
 
 std::unique_ptr<chat::VoiceTx> FakeDesktop::makeVoiceRecorder() {

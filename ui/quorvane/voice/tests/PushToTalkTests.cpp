@@ -4,7 +4,7 @@
 #include "core/api/tests/StoreFixture.h"
 #include "platform/media/FakeAudioDevices.h"
 #include "ui/common/AlertPresenter.h"
-#include "ui/quorvane/voice/PushToTalkController.h"
+#include "ui/quorvane/chat/PushToTalkController.h"
 #include "ui/quorvane/voice/VoiceTxSpeex.h"
 #include "ui/quorvane/voice/tests/SpeechLikeAudio.h"
 
@@ -16,7 +16,7 @@
 
 namespace {
 
-using voice::PushToTalkController;
+using chat::PushToTalkController;
 
 // A recorder whose blocks the test hands over.
 class FakeRecorder final : public chat::VoiceTx {

@@ -8,9 +8,9 @@
 #include "tests/e2e/SignedInClient.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindows.h"
+#include "ui/quorvane/chat/PushToTalkController.h"
 #include "ui/quorvane/chat/tests/ChatTestApplication.h"
 #include "ui/quorvane/chat/tests/ChatWindowFakes.h"
-#include "ui/quorvane/voice/PushToTalkController.h"
 #include "ui/quorvane/voice/VoiceTxSpeex.h"
 #include "ui/quorvane/voice/tests/SpeechLikeAudio.h"
 
@@ -35,7 +35,7 @@ public:
     }
     ui::AlertPresenter& alerts() override { return inner.alerts(); }
     std::unique_ptr<chat::PushToTalk> makePushToTalk(chat::PushToTalkHost& host) override {
-        return std::make_unique<voice::PushToTalkController>(host);
+        return std::make_unique<chat::PushToTalkController>(host);
     }
     std::unique_ptr<chat::VoiceTx> makeVoiceRecorder() override {
         return voice::VoiceTxSpeex::open(devices);

@@ -1,4 +1,5 @@
 #include "ui/quorvane/shell/tests/gui/GuiApp.h"
+#include "tests/support/RunEvents.h"
 
 #include "ui/quorvane/shell/ShellApplication.h"
 
@@ -23,15 +24,7 @@ QApplication& app() {
 
 bool runUntil(const std::function<bool()>& done, int guardMs) {
     app();
-    QElapsedTimer guard;
-    guard.start();
-    while (!done()) {
-        if (guard.elapsed() > guardMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
+    return qvtest::runEventsUntil(done, guardMs);
 }
 
 void settle() {

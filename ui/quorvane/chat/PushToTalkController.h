@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace voice {
+namespace chat {
 
 // The chat window's audio button: holding it records a voice message that is sent while it
 // is recorded. The first block from the recorder makes an "audio/x-speex" message that the
@@ -12,9 +12,9 @@ namespace voice {
 // last part, after the block being encoded at that moment. A click too short for any block
 // shows how to use the button. The audio device is taken for the recording and given back
 // after it, when the voice messages that came in meanwhile may play.
-class PushToTalkController final : public chat::PushToTalk, private chat::VoiceTxDelegate {
+class PushToTalkController final : public PushToTalk, private VoiceTxDelegate {
 public:
-    explicit PushToTalkController(chat::PushToTalkHost& host);
+    explicit PushToTalkController(PushToTalkHost& host);
     ~PushToTalkController() override;
 
     void mouseDown() override;
@@ -26,15 +26,15 @@ private:
     void startRecording();
     // hint: show how to use the button when nothing was recorded.
     void stopRecording(bool hint);
-    void voiceTxDidRecordFrame(chat::VoiceTx& recorder, const char* frame, int size) override;
+    void voiceTxDidRecordFrame(VoiceTx& recorder, const char* frame, int size) override;
 
-    chat::PushToTalkHost& host_;
-    std::unique_ptr<chat::VoiceTx> voiceTx_;
+    PushToTalkHost& host_;
+    std::unique_ptr<VoiceTx> voiceTx_;
     // A stopped recorder, kept until the next recording: stopping may happen inside its own
     // frame report.
-    std::unique_ptr<chat::VoiceTx> stoppedTx_;
+    std::unique_ptr<VoiceTx> stoppedTx_;
     Q::Message* hRecordingMessage_ = nullptr;
     bool bStopRecording_ = false;
 };
 
-} // namespace voice
+} // namespace chat

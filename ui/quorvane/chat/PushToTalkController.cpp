@@ -1,4 +1,4 @@
-#include "ui/quorvane/voice/PushToTalkController.h"
+#include "ui/quorvane/chat/PushToTalkController.h"
 
 #include "core/api/ApiMessages.h"
 #include "core/api/ApiStore.h"
@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace voice {
+namespace chat {
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr std::uint32_t kRecordingMessageFields = 0x71;
 
 } // namespace
 
-PushToTalkController::PushToTalkController(chat::PushToTalkHost& host) : host_(host) {}
+PushToTalkController::PushToTalkController(PushToTalkHost& host) : host_(host) {}
 
 PushToTalkController::~PushToTalkController() {
     stopRecording(false);
@@ -87,7 +87,7 @@ void PushToTalkController::stopRecording(bool hint) {
     host_.playQueuedVoiceMessages();
 }
 
-void PushToTalkController::voiceTxDidRecordFrame(chat::VoiceTx& /*recorder*/, const char* frame,
+void PushToTalkController::voiceTxDidRecordFrame(VoiceTx& /*recorder*/, const char* frame,
                                                  int size) {
     // A block without a whole frame makes no message: the first one must carry sound.
     if (size > 0 && frame != nullptr) {
@@ -112,4 +112,4 @@ void PushToTalkController::voiceTxDidRecordFrame(chat::VoiceTx& /*recorder*/, co
     }
 }
 
-} // namespace voice
+} // namespace chat
