@@ -302,5 +302,20 @@ TEST_F(HistoryDownloadTest, AClosedWindowLivesUntilItsRequestEnds) {
     EXPECT_TRUE(weak.expired());
 }
 
+TEST_F(HistoryDownloadTest, AWindowTheRegistryLetGoOfLivesUntilItsRequestFails) {
+    chat_->downloadMessageHistoryAtRow(3, 0);
+    timers_.advance(500);
+    answerHistory(0);
+    const std::weak_ptr<ChatWindowController> weak = chat_->weak_from_this();
+    chat::ChatWindows::DestroyInstance();
+    main_.pump();
+    ASSERT_FALSE(weak.expired());
+    // The session ends: the connection fails what it still tracks.
+    answerHistory(100);
+    EXPECT_EQ(log().kinds(), "BMM");
+    main_.pump();
+    EXPECT_TRUE(weak.expired());
+}
+
 } // namespace
 } // namespace chattest

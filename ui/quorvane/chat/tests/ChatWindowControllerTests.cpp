@@ -206,6 +206,7 @@ TEST_F(ChatWindowControllerTest, TheMediaButtonBelongsToChatsOnTheUsersOwnAccoun
     ChatWindows::Instance()->RemoveChat(stranger);
     main_.pump();
     stranger->release();
+    api::VX_ReleaseService(other);
 }
 
 TEST_F(ChatWindowControllerTest, ComposePanelsAndTrayModes) {

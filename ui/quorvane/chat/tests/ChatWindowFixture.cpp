@@ -52,6 +52,7 @@ ChatWindowFixture::ChatWindowFixture() {
             copy.includeSelf = request->includeSelf;
             copy.callback = request->callback;
             copy.context = request->context;
+            copy.ended = self->historyResult_ == 0;
             self->historyRequests_.push_back(copy);
             return self->historyResult_;
         },
@@ -61,6 +62,8 @@ ChatWindowFixture::ChatWindowFixture() {
 
 ChatWindowFixture::~ChatWindowFixture() {
     chat::ChatWindows::DestroyInstance();
+    // A window with a request in flight outlives the registry until the request ends.
+    failOpenHistoryRequests();
     main_.pump();
     chat::ChatWindows::SetDesktop(nullptr);
     api::VX_UnregisterFunction("Connection/RequestMessageHistory");
@@ -109,9 +112,21 @@ void ChatWindowFixture::receiveComplete(Q::Contact* sender, Q::Contactable* targ
 
 void ChatWindowFixture::answerHistory(long long code) {
     ASSERT_FALSE(historyRequests_.empty());
-    const HistoryRequest& request = historyRequests_.back();
+    HistoryRequest& request = historyRequests_.back();
+    ASSERT_FALSE(request.ended);
+    request.ended = code != 0;
     long long value = code;
     request.callback(request.context, &value);
+}
+
+void ChatWindowFixture::failOpenHistoryRequests() {
+    for (HistoryRequest& request : historyRequests_) {
+        if (!request.ended) {
+            request.ended = true;
+            long long notSent = 100;
+            request.callback(request.context, &notSent);
+        }
+    }
 }
 
 void ChatWindowFixture::setConnectionState(int state) {

@@ -13,7 +13,9 @@ namespace chattest {
 
 // A signed-in user with contacts, groups and the conversation store in a client session on a
 // pumpable main queue and fake timers (ConversationFixture), the chat window registry on the fake
-// desktop, and a stand-in of "Connection/RequestMessageHistory" that records its requests.
+// desktop, and a stand-in of "Connection/RequestMessageHistory" that records its requests. Like the
+// connection when its session ends, the stand-in fails the requests still open at teardown with
+// code 100, so that a window kept for its request is let go.
 class ChatWindowFixture : public qvtest::ConversationFixture {
 protected:
     ChatWindowFixture();
@@ -29,6 +31,8 @@ protected:
         bool includeSelf = false;
         void (*callback)(void*, long long*) = nullptr;
         void* context = nullptr;
+        // Refused by the stand-in, or answered with a code that ends it.
+        bool ended = false;
     };
 
     // The window opened through "Messaging/Chat/Contact" or "Messaging/Chat/Group", and its
@@ -46,6 +50,8 @@ protected:
                          std::int64_t serverSeconds = 1000);
     // The answer to the last history request.
     void answerHistory(long long code);
+    // Code 100 to every request not ended yet, as the connection does when its session ends.
+    void failOpenHistoryRequests();
 
     void setConnectionState(int state);
 

@@ -41,6 +41,9 @@ protected:
             VX_SERVICETYPEDATA type{};
             type.uFlags = VX_SERVICETYPEDATA::kShortName;
             type.szShortName = account.serviceType;
+            if (serviceType_ != nullptr) {
+                api::VX_ReleaseServiceType(serviceType_);
+            }
             serviceType_ = api::VX_CreateServiceType(&type);
             update.uFlags |= VX_SERVICEDATA::kServiceType;
             update.hServiceType = serviceType_;

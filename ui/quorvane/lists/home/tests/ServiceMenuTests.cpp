@@ -18,15 +18,24 @@ using Calls = std::vector<std::string>;
 
 class ServiceMenuTest : public hometest::HomeFixture {
 protected:
-    // Another account, answered by the fixture's commands.
+    ~ServiceMenuTest() override {
+        for (ServiceHandle* const service : accounts_) {
+            api::VX_ReleaseService(service);
+        }
+    }
+
+    // Another account, answered by the fixture's commands; released with the test.
     ServiceHandle* addAccount() {
         VX_SERVICEDATA record{};
         record.uFlags = VX_SERVICEDATA::kUserName;
         record.szUserName = "second";
         ServiceHandle* service = api::VX_CreateService(&record);
         answerCommandsOf(service);
+        accounts_.push_back(service);
         return service;
     }
+
+    std::vector<ServiceHandle*> accounts_;
 
     static std::vector<std::pair<int, bool>> statuses(const MnuService& menu) {
         std::vector<std::pair<int, bool>> shown;
