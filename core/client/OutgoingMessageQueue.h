@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
 struct ServiceHandle;
 class RequestHost;
@@ -64,6 +65,9 @@ public:
     [[nodiscard]] bool Contains(Q::Message* message) const;
     [[nodiscard]] std::size_t Size() const { return messages_.size(); }
     [[nodiscard]] RequestHost& Host() const { return host_; }
+    // Expires when the queue goes: blocks still in flight then (the session stopping while
+    // answers arrive) must not reach it.
+    [[nodiscard]] std::weak_ptr<const bool> Alive() const { return alive_; }
 
 private:
     friend class fwk::Singleton<OutgoingMessageQueue>;
@@ -83,6 +87,7 @@ private:
     // Each entry holds one reference of its service.
     std::map<ServiceHandle*, vexilon::Subscription*> services_;
     std::map<Q::Message*, counted_ptr<OutgoingMessage>> messages_;
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 // One queued message and how far its sending has come.
@@ -149,5 +154,6 @@ private:
     void AnnounceRefusal() const;
 
     OutgoingMessageQueue& queue_;
+    std::weak_ptr<const bool> queueAlive_;
     Q::Message* message_ = nullptr;
 };

@@ -25,13 +25,17 @@ constexpr std::uint64_t kMicrosecondsPerSecond = 1000000;
 OutgoingMessageQueue::PendingRequest_Mesg::PendingRequest_Mesg(fwk::VexilonPacket& packet,
                                                                OutgoingMessageQueue& queue,
                                                                Q::Message* message)
-    : PendingRequest(packet), queue_(queue), message_(api::VX_RetainMessage(message)) {}
+    : PendingRequest(packet), queue_(queue), queueAlive_(queue.Alive()),
+      message_(api::VX_RetainMessage(message)) {}
 
 OutgoingMessageQueue::PendingRequest_Mesg::~PendingRequest_Mesg() {
     api::VX_ReleaseMessage(message_);
 }
 
 bool OutgoingMessageQueue::PendingRequest_Mesg::OnResponse(long long code, const char* text) {
+    if (queueAlive_.expired()) {
+        return true;
+    }
     if (code == kCodeNotSent) {
         queue_.Requeue(message_);
     } else if (code == kCodeAccepted) {

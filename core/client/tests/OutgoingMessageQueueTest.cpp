@@ -201,6 +201,20 @@ TEST_F(OutgoingMessageQueueTest, TheLastAcknowledgementCompletesTheMessage) {
     EXPECT_EQ(host->written.size(), 3U);
 }
 
+// The session stopping destroys the queue before the client: answers that arrive meanwhile
+// for blocks still in flight reach no queue.
+TEST_F(OutgoingMessageQueueTest, AnswersAfterTheQueueHasGoneAreDropped) {
+    Q::Contact* const anna = MakeContact(11, "anna");
+    Q::Message* const message = Say(anna, Payload(1300));
+    ASSERT_EQ(host->written.size(), 3U);
+    queue.reset();
+    EXPECT_TRUE(Answer(0, 4, "1700000000250000"));
+    EXPECT_TRUE(Answer(1, 100));
+    EXPECT_TRUE(Answer(2, 13));
+    EXPECT_EQ(message->size, 0U);
+    EXPECT_FALSE(message->isFailed);
+}
+
 TEST_F(OutgoingMessageQueueTest, ALostSessionSendsTheMessageAgainAfterTheNextSignIn) {
     Q::Contact* const anna = MakeContact(11, "anna");
     const std::string payload = Payload(1300);
