@@ -1,11 +1,57 @@
 #include "core/connection/ChunkReassembler.h"
 
+#include "core/connection/WireLimits.h"
 #include "support/logging/VxLog.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace vexilon {
+
+namespace {
+
+// Message chunks pass on one by one, to be joined further up. Compared with fixed sizes, so
+// that the compiler compares words instead of calling memcmp for every packet.
+bool IsJoinedFurtherUp(std::string_view command) {
+    constexpr std::string_view kMessage = "MESG";
+    constexpr std::string_view kBridgeMessage = "BRIDGE MESG";
+    if (command.size() == kMessage.size()) {
+        return std::memcmp(command.data(), kMessage.data(), kMessage.size()) == 0;
+    }
+    return command.size() == kBridgeMessage.size() &&
+           std::memcmp(command.data(), kBridgeMessage.data(), kBridgeMessage.size()) == 0;
+}
+
+// Digits as a 32-bit number is written: no sign, no leading zero, at most nine of them.
+bool IsPlainNumber(std::string_view text) {
+    if (text.empty() || text.size() > 9 || (text.size() > 1 && text[0] == '0')) {
+        return false;
+    }
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Short texts compared byte by byte, without a call.
+bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t n = 0; n < a.size(); ++n) {
+        if (a[n] != b[n]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The decimal digits at the start of a header value, as GetHeaderInt64 reads them.
+std::uint64_t LeadingDigits(std::optional<std::string_view> value) {
+    return value ? fwk::VexilonObject::LeadingDigits(*value) : 0;
+}
+
+} // namespace
 
 ChunkReassembler::ChunkReassembler(std::size_t maxPackets, std::size_t maxBytes,
                                    std::size_t maxPacketBytes)
@@ -13,16 +59,19 @@ ChunkReassembler::ChunkReassembler(std::size_t maxPackets, std::size_t maxBytes,
       maxPacketBytes_(maxPacketBytes) {}
 
 fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet) {
-    const std::uint64_t total = packet.GetHeaderInt64("total-length");
-    if (total <= packet.body.size() && !packet.HasHeader("correlation-id")) {
+    // Every packet passes here: each header is looked up once (stored names are lower-case).
+    const fwk::HeaderMap& headers = packet.Headers();
+    const std::optional<std::string_view> correlationValue = headers.Find("correlation-id");
+    const std::uint64_t total = LeadingDigits(headers.Find("total-length"));
+    if (total <= packet.body.size() && !correlationValue) {
         return &packet;
     }
-    if (packet.command == "MESG" || packet.command == "BRIDGE MESG") {
+    if (IsJoinedFurtherUp(packet.command)) {
         return &packet;
     }
 
-    const bool last = packet.HasHeader("last");
-    const std::uint64_t correlation = packet.GetHeaderInt64("correlation-id");
+    const bool last = headers.Find("last").has_value();
+    const std::uint64_t correlation = LeadingDigits(correlationValue);
     std::uint64_t key = 0;
     if (correlation == 0) {
         key = packet.GetHeaderInt64("mesg-id");
@@ -43,6 +92,14 @@ fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet) {
         std::swap(entry.packet, packet);
         std::swap(packet, completed_);
         packet.Reset();
+        // Room for the length that the first chunk announces, up to what a body is given at
+        // first: the chunks after it are appended without moving the bytes before them.
+        std::string& body = entry.packet.body;
+        const std::uint64_t room = std::min<std::uint64_t>(
+            total, std::min<std::uint64_t>(maxPacketBytes_, kInitialBodyReserve));
+        if (room > body.capacity()) {
+            body.reserve(static_cast<std::size_t>(room));
+        }
     } else {
         key = correlation;
         auto entry = partial_.find(key);
@@ -58,20 +115,38 @@ fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet) {
         }
         // The entry being filled is the newest: room is made from the others first.
         entry->second.age = nextAge_++;
-        DropOldestWhileOver(maxPackets_, maxBytes_ - std::min(maxBytes_, packet.body.size()));
-        entry = partial_.find(key);
-        if (entry == partial_.end()) {
-            return nullptr;
+        if (DropOldestWhileOver(maxPackets_, maxBytes_ - std::min(maxBytes_, packet.body.size()))) {
+            entry = partial_.find(key);
+            if (entry == partial_.end()) {
+                return nullptr;
+            }
         }
         entry->second.packet.body += packet.body;
         bytes_ += packet.body.size();
-        entry->second.packet.SetHeaderInt("ps", packet.GetHeaderInt("ps"));
+        return Continued(entry, packet, last);
     }
-
     if (!last) {
         return nullptr;
     }
-    auto entry = partial_.find(key);
+    return Complete(partial_.find(key));
+}
+
+fwk::VexilonPacket* ChunkReassembler::Continued(std::map<std::uint64_t, Entry>::iterator entry,
+                                                const fwk::VexilonPacket& packet, bool last) {
+    // The latest chunk's "PS" as a number. The chunks of one packet mostly carry the same
+    // text, already written as that number would be: then there is nothing to write.
+    const std::optional<std::string_view> chunkPs = packet.Headers().Find("ps");
+    const std::optional<std::string_view> stored = entry->second.packet.Headers().Find("ps");
+    if (!chunkPs || !stored || !SameText(*chunkPs, *stored) || !IsPlainNumber(*chunkPs)) {
+        entry->second.packet.SetHeaderInt("ps", packet.GetHeaderInt("ps"));
+    }
+    if (!last) {
+        return nullptr;
+    }
+    return Complete(entry);
+}
+
+fwk::VexilonPacket* ChunkReassembler::Complete(std::map<std::uint64_t, Entry>::iterator entry) {
     if (entry == partial_.end()) {
         return nullptr;
     }
@@ -86,7 +161,8 @@ void ChunkReassembler::Erase(std::map<std::uint64_t, Entry>::iterator entry) {
     partial_.erase(entry);
 }
 
-void ChunkReassembler::DropOldestWhileOver(std::size_t packets, std::size_t bytes) {
+bool ChunkReassembler::DropOldestWhileOver(std::size_t packets, std::size_t bytes) {
+    bool dropped = false;
     while (!partial_.empty() && (partial_.size() > packets || bytes_ > bytes)) {
         auto oldest =
             std::min_element(partial_.begin(), partial_.end(), [](const auto& a, const auto& b) {
@@ -95,7 +171,9 @@ void ChunkReassembler::DropOldestWhileOver(std::size_t packets, std::size_t byte
         VX_LOG(logging::kLogWarning, "Dropping incomplete chunked packet %llu",
                static_cast<unsigned long long>(oldest->first));
         Erase(oldest);
+        dropped = true;
     }
+    return dropped;
 }
 
 } // namespace vexilon

@@ -32,7 +32,13 @@ private:
     };
 
     void Erase(std::map<std::uint64_t, Entry>::iterator entry);
-    void DropOldestWhileOver(std::size_t packets, std::size_t bytes);
+    // The rest of a continuation chunk once its body is in the entry.
+    fwk::VexilonPacket* Continued(std::map<std::uint64_t, Entry>::iterator entry,
+                                  const fwk::VexilonPacket& packet, bool last);
+    // Hands the entry's packet out; null for the table's end.
+    fwk::VexilonPacket* Complete(std::map<std::uint64_t, Entry>::iterator entry);
+    // Whether any entry was dropped.
+    bool DropOldestWhileOver(std::size_t packets, std::size_t bytes);
 
     std::map<std::uint64_t, Entry> partial_;
     fwk::VexilonPacket completed_;

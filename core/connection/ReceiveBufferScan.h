@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -90,6 +91,49 @@ inline LineMarks ScanFirstLine(const char* text, std::size_t size) {
     }
 #endif
     return line;
+}
+
+// Line feeds, carriage returns and colons among the first 64 bytes of a text, as bit masks
+// (bit n for byte n): a reader takes the lines of a header block from three words instead of
+// scanning each line on its own.
+struct BlockMarks {
+    std::uint64_t lf = 0;
+    std::uint64_t cr = 0;
+    std::uint64_t colon = 0;
+};
+
+inline BlockMarks MarkBlock(const char* text, std::size_t size) {
+    BlockMarks marks;
+    alignas(16) char tail[64];
+    if (size < 64) {
+        // Copied so that nothing past the text is read; the zeros match nothing.
+        std::memset(tail, 0, sizeof tail);
+        std::memcpy(tail, text, size);
+        text = tail;
+    }
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i colon = _mm_set1_epi8(':');
+    for (unsigned at = 0; at < 64; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const auto mask = [&bytes](__m128i of) {
+            return static_cast<std::uint64_t>(
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, of))));
+        };
+        marks.lf |= mask(lf) << at;
+        marks.cr |= mask(cr) << at;
+        marks.colon |= mask(colon) << at;
+    }
+#else
+    for (unsigned at = 0; at < 64; ++at) {
+        const std::uint64_t bit = std::uint64_t{1} << at;
+        marks.lf |= text[at] == '\n' ? bit : 0;
+        marks.cr |= text[at] == '\r' ? bit : 0;
+        marks.colon |= text[at] == ':' ? bit : 0;
+    }
+#endif
+    return marks;
 }
 
 } // namespace fwk

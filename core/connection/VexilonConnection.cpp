@@ -92,10 +92,8 @@ void VexilonConnection::ReadAvailable() {
     while (more && !failed_) {
         switch (readState) {
         case kReadingCommand:
-            more = ReadCommandLine();
-            break;
         case kReadingHeaders:
-            more = ReadHeaderLines();
+            more = ReadHead();
             break;
         case kReadingBody:
             more = ReadBody();
@@ -109,74 +107,128 @@ void VexilonConnection::ReadAvailable() {
     }
 }
 
-bool VexilonConnection::ReadCommandLine() {
-    const Line line = input.ScanLine();
-    if (line.end == Line::npos) {
-        return false;
-    }
-    // The line ends at its last carriage return.
-    const std::size_t length = std::min(line.lastCr, line.end);
-    if (length > kMaxLineLength) {
-        Fail("command line too long");
-        return false;
-    }
+void VexilonConnection::StartPacket(std::string_view commandLine) {
     // A fresh packet: no headers or body of the one before. A body far larger than usual
     // is not kept for the packets after it.
     current_.Reset();
     if (current_.body.capacity() > kInitialBodyReserve) {
         std::string().swap(current_.body);
     }
-    current_.command.assign(input.View().data(), length);
-    input.Consume(line.end + 1);
+    current_.command.assign(commandLine);
     bodyLength_ = 0;
     headerBytes_ = 0;
     headerLines_ = 0;
     readState = kReadingHeaders;
-    return true;
 }
 
-bool VexilonConnection::ReadHeaderLines() {
+bool VexilonConnection::ReadHead() {
+    // The lines of each view of the received bytes are taken from the marks of 64-byte blocks
+    // and consumed together when the view is used up, a line is missing or the head ends. The
+    // counts of the limits are kept in locals meanwhile and written back on every way out.
+    std::size_t lines = headerLines_;
+    std::size_t bytes = headerBytes_;
+    const auto keepCounts = [&] {
+        headerLines_ = lines;
+        headerBytes_ = bytes;
+    };
     for (;;) {
-        const Line line = input.ScanLine();
-        if (line.end == Line::npos) {
-            return false;
-        }
         const std::string_view text = input.View();
-        const std::size_t length = std::min(line.lastCr, line.end);
-        if (length == 0) {
-            input.Consume(line.end + 1);
-            return OnHeadersComplete();
-        }
-        if (++headerLines_ > kMaxHeaderLines) {
-            Fail("too many header lines");
+        if (text.empty()) {
+            keepCounts();
             return false;
         }
-        if (line.colon >= length) {
-            // No colon: the line is dropped.
-            input.Consume(line.end + 1);
-            continue;
-        }
-        const std::size_t colon = line.colon;
-        // Exactly one space after the colon belongs to the syntax; more stay in the value.
-        std::size_t valueStart = colon + 1;
-        if (valueStart < length && text[valueStart] == ' ') {
-            ++valueStart;
-        }
-        std::size_t valueEnd = length;
-        if (line.firstCr < length) {
-            // A carriage return within the line ends the value where it first occurs in it.
-            if (line.firstCr > colon) {
-                valueEnd = std::max(line.firstCr, valueStart);
-            } else if (const void* cr =
-                           std::memchr(text.data() + valueStart, '\r', length - valueStart)) {
-                valueEnd = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
+        const char* const data = text.data();
+        const std::size_t size = text.size();
+        std::size_t pos = 0;  // where the next line starts
+        std::size_t base = 0; // where the block of the marks starts
+        fwk::BlockMarks marks = fwk::MarkBlock(data, size);
+        while (pos < size) {
+            std::size_t shift = pos - base;
+            std::uint64_t lfs = shift < 64 ? marks.lf >> shift : 0;
+            if (lfs == 0) {
+                base = pos;
+                shift = 0;
+                marks = fwk::MarkBlock(data + pos, size - pos);
+                lfs = marks.lf;
             }
+            Line line;
+            if (lfs != 0) {
+                line.end = static_cast<std::size_t>(__builtin_ctzll(lfs));
+                const std::uint64_t before = (lfs & (0 - lfs)) - 1;
+                const std::uint64_t crs = (marks.cr >> shift) & before;
+                const std::uint64_t colons = (marks.colon >> shift) & before;
+                if (colons != 0) {
+                    line.colon = static_cast<std::size_t>(__builtin_ctzll(colons));
+                }
+                if (crs != 0) {
+                    line.firstCr = static_cast<std::size_t>(__builtin_ctzll(crs));
+                    line.lastCr = static_cast<std::size_t>(63 - __builtin_clzll(crs));
+                }
+            } else {
+                // A line longer than a block, or one that has not ended yet.
+                line = fwk::ScanFirstLine(data + pos, size - pos);
+                if (line.end == Line::npos) {
+                    input.Consume(pos);
+                    keepCounts();
+                    return false;
+                }
+                marks = {};
+            }
+            const char* const at = data + pos;
+            const std::size_t next = pos + line.end + 1;
+            // The line ends at its last carriage return.
+            const std::size_t length = std::min(line.lastCr, line.end);
+            if (readState == kReadingCommand) {
+                if (length > kMaxLineLength) {
+                    Fail("command line too long");
+                    return false;
+                }
+                StartPacket(std::string_view(at, length));
+                lines = 0;
+                bytes = 0;
+                pos = next;
+                continue;
+            }
+            if (length == 0) {
+                input.Consume(next);
+                keepCounts();
+                return OnHeadersComplete();
+            }
+            if (++lines > kMaxHeaderLines) {
+                keepCounts();
+                Fail("too many header lines");
+                return false;
+            }
+            pos = next;
+            const std::size_t colon = line.colon;
+            if (colon >= length) {
+                // No colon: the line is dropped.
+                continue;
+            }
+            // Exactly one space after the colon belongs to the syntax; more stay in the value.
+            const std::size_t valueStart =
+                colon + 1 + static_cast<std::size_t>(colon + 1 < length && at[colon + 1] == ' ');
+            std::size_t valueEnd = length;
+            if (line.firstCr < length) {
+                // A carriage return within the line ends the value where it first occurs in it.
+                if (line.firstCr > colon) {
+                    valueEnd = std::max(line.firstCr, valueStart);
+                } else if (const void* cr =
+                               std::memchr(at + valueStart, '\r', length - valueStart)) {
+                    valueEnd = static_cast<std::size_t>(static_cast<const char*>(cr) - at);
+                }
+            }
+            // Stored before the line is consumed: it is read from the received bytes.
+            bytes += colon + (valueEnd - valueStart);
+            if (bytes > kMaxHeaderBytes) {
+                keepCounts();
+                Fail("header block too long");
+                return false;
+            }
+            current_.SetParsedHeaderLine(at, colon, valueStart, valueEnd - valueStart,
+                                         static_cast<std::size_t>(data + size - at));
         }
-        // Stored before the line is consumed: both are views into the received bytes.
-        if (!StoreHeader(text.substr(0, colon), text.substr(valueStart, valueEnd - valueStart))) {
-            return false;
-        }
-        input.Consume(line.end + 1);
+        input.Consume(pos);
     }
 }
 

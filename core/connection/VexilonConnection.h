@@ -74,9 +74,10 @@ protected:
 
 private:
     void ReadAvailable();
-    bool ReadCommandLine();
-    // Header lines up to the empty line; false when more bytes are needed or the peer failed.
-    bool ReadHeaderLines();
+    // The command line (when the packet has not started) and the header lines up to the
+    // empty line; false when more bytes are needed or the peer failed.
+    bool ReadHead();
+    void StartPacket(std::string_view commandLine);
     bool StoreHeader(std::string_view name, std::string_view value);
     bool ReadBody();
     void HandlePacket();

@@ -7,32 +7,48 @@
 #include <string>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace fwk {
 namespace {
 
-// Up to this many entries a plain scan beats any index, and moving a name into place
-// costs no more than the scan.
-constexpr std::size_t kShort = 16;
 // The smallest text buffer worth allocating.
 constexpr std::size_t kMinimumText = 256;
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+// The text buffer keeps this many bytes past its capacity, so that eight bytes can be read or
+// written at any stored name without a check (what lies past the name is masked or rewritten
+// unchanged).
+constexpr std::size_t kSlack = 8;
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// The high bit of every byte of word that is an ASCII capital letter.
+inline std::uint64_t CapitalBits(std::uint64_t word) {
+    const std::uint64_t low7 = word & ~kHighBits;
+    const std::uint64_t atLeastA = low7 + kOnes * (0x80 - 'A');
+    const std::uint64_t pastZ = low7 + kOnes * (0x80 - 'Z' - 1);
+    return (atLeastA ^ pastZ) & ~word & kHighBits;
 }
 
-// Names are short and mostly differ in their first bytes: a plain loop answers before a
-// call to memcmp would have started.
-template <bool kFold>
-bool SameName(std::string_view stored, std::string_view name) {
-    if (stored.size() != name.size()) {
-        return false;
-    }
-    for (std::size_t n = 0; n < name.size(); ++n) {
-        if (stored[n] != (kFold ? Lower(name[n]) : name[n])) {
-            return false;
-        }
-    }
-    return true;
+inline std::uint64_t Load8(const char* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, 8);
+    return word;
+}
+
+// The mask of a key's first n bytes (n < 8).
+inline std::uint64_t LeadingBytes(std::size_t n) {
+    return ~(~std::uint64_t{0} >> (8 * n));
+}
+
+// The key of a name whose first eight bytes (as far as it has them) are word, in memory
+// order.
+inline std::uint64_t KeyOfWord(std::uint64_t word, std::size_t size) {
+    const std::uint64_t key = __builtin_bswap64(word);
+    return size >= 8 ? key : key & LeadingBytes(size);
 }
 
 // Plain byte order.
@@ -128,11 +144,30 @@ void HeaderMap::BuildIndex() const {
     }
 }
 
+bool HeaderMap::SlotBefore(std::size_t n, Probe probe) const {
+    const std::uint64_t key = slots_[n].key;
+    if (key != probe.key) {
+        return key < probe.key;
+    }
+    return Before(NameAt(n), probe.name);
+}
+
+bool HeaderMap::SlotsBefore(std::size_t a, std::size_t b) const {
+    return SlotBefore(a, Probe{NameAt(b), slots_[b].key});
+}
+
 std::size_t HeaderMap::Locate(std::string_view name) const {
+    return Locate(Probe{name, KeyOf(name)});
+}
+
+std::size_t HeaderMap::Locate(Probe probe) const {
     const std::size_t count = slots_.size();
+    const std::string_view name = probe.name;
     if (count <= kShort) {
         for (std::size_t n = 0; n < count; ++n) {
-            if (SameName<false>(NameAt(n), name)) {
+            const Slot& slot = slots_[n];
+            if (slot.key == probe.key && slot.nameSize == name.size() &&
+                (name.size() <= 8 || SameTail<false>(text_.get() + slot.name, name))) {
                 return n;
             }
         }
@@ -143,7 +178,7 @@ std::size_t HeaderMap::Locate(std::string_view name) const {
         std::size_t high = count;
         while (low < high) {
             const std::size_t middle = low + (high - low) / 2;
-            if (NameAt(middle) < name) {
+            if (SlotBefore(middle, probe)) {
                 low = middle + 1;
             } else {
                 high = middle;
@@ -157,7 +192,7 @@ std::size_t HeaderMap::Locate(std::string_view name) const {
     return index_->Find(name, count);
 }
 
-std::optional<std::string_view> HeaderMap::Find(std::string_view name) const {
+std::optional<std::string_view> HeaderMap::FindLong(std::string_view name) const {
     const std::size_t at = Locate(name);
     if (at == slots_.size()) {
         return std::nullopt;
@@ -165,24 +200,13 @@ std::optional<std::string_view> HeaderMap::Find(std::string_view name) const {
     return ValueAt(at);
 }
 
-std::optional<std::string_view> HeaderMap::FindLowerCased(std::string_view name) const {
-    if (slots_.size() <= kShort) {
-        for (std::size_t n = 0; n < slots_.size(); ++n) {
-            if (SameName<true>(NameAt(n), name)) {
-                return ValueAt(n);
-            }
-        }
-        return std::nullopt;
-    }
+std::optional<std::string_view> HeaderMap::FindLowerCasedLong(std::string_view name) const {
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
-    return Find(lower);
+    return FindLong(lower);
 }
 
-void HeaderMap::Reserve(std::size_t extra) {
-    if (textCapacity_ - textSize_ >= extra) {
-        return;
-    }
+void HeaderMap::Grow(std::size_t extra) {
     // Replaced and erased text is left behind until the buffer must grow; growing copies
     // only the live text, so what is left behind never outweighs the buffer.
     std::size_t live = 0;
@@ -190,7 +214,7 @@ void HeaderMap::Reserve(std::size_t extra) {
         live += slot.nameSize + slot.valueSize;
     }
     const std::size_t capacity = std::max({kMinimumText, 2 * (live + extra), textCapacity_});
-    auto text = std::make_unique<char[]>(capacity);
+    auto text = std::make_unique<char[]>(capacity + kSlack);
     std::size_t size = 0;
     for (Slot& slot : slots_) {
         std::memcpy(text.get() + size, text_.get() + slot.name, slot.nameSize);
@@ -232,11 +256,81 @@ inline void CopyBytes(char* to, const char* from, std::size_t n) {
     }
 }
 
-inline void LowerInPlace(char* text, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        text[i] = static_cast<char>(c + ((static_cast<unsigned>(c - 'A') < 26u ? 1u : 0u) << 5));
+inline void Store8(char* at, std::uint64_t word) {
+    std::memcpy(at, &word, 8);
+}
+
+// The word with its capitals among the first n bytes (in memory order) lower-cased.
+inline std::uint64_t LowerFirst(std::uint64_t word, std::size_t n) {
+    std::uint64_t capitals = CapitalBits(word);
+    if (n < 8) {
+        capitals &= ~(~std::uint64_t{0} << (8 * n));
     }
+    return word | (capitals >> 2);
+}
+
+// Copies n bytes and lower-cases the first `lower` of them on the way, eight bytes at a time
+// (up to eight bytes past n may be written: the text buffer's slack). Returns the first eight
+// bytes written, so that the name's key needs no load of what was just stored.
+inline std::uint64_t CopyLowering(char* to, const char* from, std::size_t n, std::size_t lower) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (n >= 16 && n <= 32) {
+        // The usual header line: two overlapping sixteen-byte pieces, the capitals among the
+        // first `lower` bytes turned into small letters by adding 0x20.
+        const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i limit = _mm_set1_epi8(static_cast<char>(lower));
+        const auto lowered = [&limit](__m128i bytes, __m128i at) {
+            const __m128i capital = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)),
+                                                  _mm_cmplt_epi8(bytes, _mm_set1_epi8('Z' + 1)));
+            const __m128i inName = _mm_cmplt_epi8(at, limit);
+            return _mm_or_si128(bytes,
+                                _mm_and_si128(_mm_and_si128(capital, inName), _mm_set1_epi8(0x20)));
+        };
+        const __m128i head =
+            lowered(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), index);
+        const __m128i tail =
+            lowered(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 16)),
+                    _mm_add_epi8(index, _mm_set1_epi8(static_cast<char>(n - 16))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), head);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16), tail);
+        return static_cast<std::uint64_t>(_mm_cvtsi128_si64(head));
+    }
+#endif
+    if (n < 8) {
+        std::uint64_t word = 0;
+        if (n >= 4) {
+            std::uint32_t head = 0;
+            std::uint32_t tail = 0;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            word = head | (std::uint64_t{tail} << (8 * (n - 4)));
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                word |= std::uint64_t{static_cast<unsigned char>(from[i])} << (8 * i);
+            }
+        }
+        word = LowerFirst(word, lower);
+        Store8(to, word);
+        return word;
+    }
+    const std::uint64_t first = LowerFirst(Load8(from), lower);
+    Store8(to, first);
+    std::size_t i = 8;
+    for (; i + 8 <= n; i += 8) {
+        if (i >= lower && n - i > 32) {
+            std::memcpy(to + i, from + i, n - i);
+            return first;
+        }
+        const std::uint64_t word = Load8(from + i);
+        Store8(to + i, i < lower ? LowerFirst(word, lower - i) : word);
+    }
+    if (i < n) {
+        // The last few bytes, as the word that ends with them.
+        const std::size_t at = n - 8;
+        const std::uint64_t word = Load8(from + at);
+        Store8(to + at, at < lower ? LowerFirst(word, lower - at) : word);
+    }
+    return first;
 }
 
 // How many bytes lie between the end of name and the start of value when value follows
@@ -259,43 +353,52 @@ void HeaderMap::Store(std::string_view name, std::string_view value) {
     Reserve(length);
     // The name goes to the end of the text first; it stays there only when it is new.
     char* at = text_.get() + textSize_;
+    const std::size_t lower = kLowerCase ? name.size() : 0;
+    std::uint64_t first = 0;
     if (together) {
-        CopyBytes(at, name.data(), length);
+        first = CopyLowering(at, name.data(), length, lower);
     } else {
-        CopyBytes(at, name.data(), name.size());
+        first = CopyLowering(at, name.data(), name.size(), lower);
         CopyBytes(at + valueOffset, value.data(), value.size());
     }
-    if constexpr (kLowerCase) {
-        LowerInPlace(at, name.size());
-    }
-    const std::string_view stored(at, name.size());
+    const Probe stored{std::string_view(at, name.size()), KeyOfWord(first, name.size())};
     const std::size_t count = slots_.size();
     // The usual case: names in ascending order, each one past the last.
-    const bool ascending = count == 0 || (ordered_ && Before(NameAt(count - 1), stored));
-    if (!ascending) {
-        if (const std::size_t found = Locate(stored); found < count) {
-            Slot& slot = slots_[found];
-            if (value.size() > slot.valueSize) {
-                slot.value = textSize_;
-                textSize_ += value.size();
-            }
-            CopyBytes(text_.get() + slot.value, value.data(), value.size());
-            slot.valueSize = value.size();
-            return;
-        }
-    }
-    slots_.push_back(Slot{textSize_, name.size(), textSize_ + valueOffset, value.size()});
-    textSize_ += length;
-    orderValid_ = false;
-    if (ascending) {
+    if (count == 0 || (ordered_ && SlotBefore(count - 1, stored))) {
+        slots_.push_back(
+            Slot{textSize_, name.size(), textSize_ + valueOffset, value.size(), stored.key});
+        textSize_ += length;
+        orderValid_ = false;
         if (index_) {
             index_->Insert(count);
         }
         return;
     }
+    StoreOutOfOrder(stored, value, valueOffset, length);
+}
+
+// Kept apart from the usual case, which then needs fewer registers.
+__attribute__((noinline)) void HeaderMap::StoreOutOfOrder(Probe stored, std::string_view value,
+                                                          std::size_t valueOffset,
+                                                          std::size_t length) {
+    const std::size_t count = slots_.size();
+    if (const std::size_t found = Locate(stored); found < count) {
+        Slot& slot = slots_[found];
+        if (value.size() > slot.valueSize) {
+            slot.value = textSize_;
+            textSize_ += value.size();
+        }
+        CopyBytes(text_.get() + slot.value, value.data(), value.size());
+        slot.valueSize = value.size();
+        return;
+    }
+    slots_.push_back(
+        Slot{textSize_, stored.name.size(), textSize_ + valueOffset, value.size(), stored.key});
+    textSize_ += length;
+    orderValid_ = false;
     if (ordered_ && count < kShort) {
         std::size_t place = 0;
-        while (place < count && Before(NameAt(place), stored)) {
+        while (place < count && SlotBefore(place, stored)) {
             ++place;
         }
         std::rotate(slots_.begin() + static_cast<std::ptrdiff_t>(place),
@@ -340,7 +443,7 @@ void HeaderMap::BuildOrder() const {
     order_.resize(slots_.size());
     std::iota(order_.begin(), order_.end(), std::uint32_t{0});
     std::sort(order_.begin(), order_.end(),
-              [this](std::uint32_t a, std::uint32_t b) { return NameAt(a) < NameAt(b); });
+              [this](std::uint32_t a, std::uint32_t b) { return SlotsBefore(a, b); });
     orderValid_ = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -71,14 +72,65 @@ public:
     HeaderMap& operator=(HeaderMap&& other) noexcept;
     ~HeaderMap();
 
-    // The value stored under name, or none. Valid until the map changes.
-    [[nodiscard]] std::optional<std::string_view> Find(std::string_view name) const;
+    // The value stored under name, or none. Valid until the map changes. Inline for the short
+    // maps of packets: a name known to the compiler has its key worked out at compile time.
+    [[nodiscard]] std::optional<std::string_view> Find(std::string_view name) const {
+        if (slots_.size() > kShort) {
+            return FindLong(name);
+        }
+        return FindShort<false>(name, KeyOf(name));
+    }
     // The value stored under the lower-cased (ASCII) form of name, or none.
-    [[nodiscard]] std::optional<std::string_view> FindLowerCased(std::string_view name) const;
+    [[nodiscard]] std::optional<std::string_view> FindLowerCased(std::string_view name) const {
+        if (slots_.size() > kShort) {
+            return FindLowerCasedLong(name);
+        }
+        return FindShort<true>(name, LowerWord(KeyOf(name)));
+    }
     // Stores or replaces the value under name. Neither may point into this map.
     void Set(std::string_view name, std::string_view value);
     // The same under the lower-cased (ASCII) form of name, without a copy in between.
     void SetLowerCased(std::string_view name, std::string_view value);
+    // For a reader of header lines: the same as SetLowerCased with the name and value of a line
+    // that holds the name, one or two bytes (a colon and maybe a blank), then the value, and
+    // whose first `readable` bytes may be read. A short line that sorts after the last name
+    // is stored inline, in a few word moves.
+    void SetLowerCasedLine(const char* line, std::size_t nameSize, std::size_t valueStart,
+                           std::size_t valueSize, std::size_t readable) {
+        const std::size_t length = valueStart + valueSize;
+        if (length <= kLineCopy && readable >= kLineCopy && nameSize <= 16 && !index_) {
+            Reserve(kLineCopy);
+            char* const to = text_.get() + textSize_;
+            std::memcpy(to, line, kLineCopy);
+            std::uint64_t head = 0;
+            std::memcpy(&head, line, 8);
+            head = LowerFirst(head, nameSize);
+            std::memcpy(to, &head, 8);
+            if (nameSize > 8) {
+                std::uint64_t next = 0;
+                std::memcpy(&next, line + 8, 8);
+                next = LowerFirst(next, nameSize - 8);
+                std::memcpy(to + 8, &next, 8);
+            }
+            std::uint64_t key = __builtin_bswap64(head);
+            if (nameSize < 8) {
+                key &= ~(~std::uint64_t{0} >> (8 * nameSize));
+            }
+            const std::size_t count = slots_.size();
+            if (count == 0 || (ordered_ && slots_[count - 1].key < key)) {
+                slots_.push_back(Slot{textSize_, nameSize, textSize_ + valueStart, valueSize, key});
+                textSize_ += length;
+                orderValid_ = false;
+                return;
+            }
+            // What was copied past the text's end is left there unused.
+        }
+        SetLowerCased(std::string_view(line, nameSize),
+                      std::string_view(line + valueStart, valueSize));
+    }
+    // How many bytes SetLowerCasedLine copies at once.
+    static constexpr std::size_t kLineCopy = 32;
+
     // Erases name; false when it was absent.
     bool Erase(std::string_view name);
     // Drops every entry and keeps the storage.
@@ -94,12 +146,110 @@ public:
 private:
     class Index;
 
-    // Where a name and its value are in the text buffer.
+    // Up to this many entries a plain scan beats any index, and moving a name into place
+    // costs no more than the scan.
+    static constexpr std::size_t kShort = 16;
+
+    static char Lower(char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    // Every ASCII capital among the eight bytes of word made a small letter.
+    static std::uint64_t LowerWord(std::uint64_t word) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+        const std::uint64_t low7 = word & ~kHighBits;
+        const std::uint64_t atLeastA = low7 + kOnes * (0x80 - 'A');
+        const std::uint64_t pastZ = low7 + kOnes * (0x80 - 'Z' - 1);
+        return word | (((atLeastA ^ pastZ) & ~word & kHighBits) >> 2);
+    }
+    // The word (eight bytes in memory order) with the capitals among its first n bytes made
+    // small letters.
+    static std::uint64_t LowerFirst(std::uint64_t word, std::size_t n) {
+        const std::uint64_t lowered = LowerWord(word);
+        if (n >= 8) {
+            return lowered;
+        }
+        const std::uint64_t first = (std::uint64_t{1} << (8 * n)) - 1;
+        return (lowered & first) | (word & ~first);
+    }
+    // A name's first eight bytes as one big-endian number, zero-padded; nothing past the
+    // name is read.
+    static std::uint64_t KeyOf(std::string_view name) {
+        const char* at = name.data();
+        const std::size_t size = name.size();
+        std::uint64_t key = 0;
+        if (size >= 8) {
+            std::memcpy(&key, at, 8);
+            return __builtin_bswap64(key);
+        }
+        if (size >= 4) {
+            std::uint32_t head = 0;
+            std::uint32_t tail = 0;
+            std::memcpy(&head, at, 4);
+            std::memcpy(&tail, at + size - 4, 4);
+            return (std::uint64_t{__builtin_bswap32(head)} << 32) |
+                   (std::uint64_t{__builtin_bswap32(tail)} << (8 * (8 - size)));
+        }
+        for (std::size_t n = 0; n < size; ++n) {
+            key |= std::uint64_t{static_cast<unsigned char>(at[n])} << (56 - 8 * n);
+        }
+        return key;
+    }
+
+    template <bool kFold>
+    [[nodiscard]] std::optional<std::string_view> FindShort(std::string_view name,
+                                                            std::uint64_t key) const {
+        // Slots in order have ascending keys: the scan ends at the first key past the name's.
+        const std::uint64_t stop = ordered_ ? key : ~std::uint64_t{0};
+        for (const Slot& slot : slots_) {
+            if (slot.key >= key) {
+                if (slot.key == key && slot.nameSize == name.size() &&
+                    (name.size() <= 8 || SameTail<kFold>(text_.get() + slot.name, name))) {
+                    return std::string_view(text_.get() + slot.value, slot.valueSize);
+                }
+                if (slot.key > stop) {
+                    break;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+    // Bytes past the first eight of two names of one size (longer than eight), a word at a
+    // time, the last word ending with the names.
+    template <bool kFold>
+    static bool SameTail(const char* stored, std::string_view name) {
+        const std::size_t size = name.size();
+        for (std::size_t n = 8;; n += 8) {
+            const std::size_t at = n + 8 <= size ? n : size - 8;
+            std::uint64_t ours = 0;
+            std::uint64_t theirs = 0;
+            std::memcpy(&ours, stored + at, 8);
+            std::memcpy(&theirs, name.data() + at, 8);
+            if (ours != (kFold ? LowerWord(theirs) : theirs)) {
+                return false;
+            }
+            if (at + 8 >= size) {
+                return true;
+            }
+        }
+    }
+    [[nodiscard]] std::optional<std::string_view> FindLong(std::string_view name) const;
+    [[nodiscard]] std::optional<std::string_view> FindLowerCasedLong(std::string_view name) const;
+
+    // Where a name and its value are in the text buffer, with the name's first eight bytes as
+    // one big-endian number (zero-padded): most names are told apart, and ordered, by that
+    // number alone, without touching their text.
     struct Slot {
         std::size_t name = 0;
         std::size_t nameSize = 0;
         std::size_t value = 0;
         std::size_t valueSize = 0;
+        std::uint64_t key = 0;
+    };
+    // A name looked up or stored, with its key.
+    struct Probe {
+        std::string_view name;
+        std::uint64_t key = 0;
     };
 
     [[nodiscard]] std::string_view NameAt(std::size_t n) const {
@@ -112,10 +262,23 @@ private:
 
     // Slot number of name, or size() when absent.
     [[nodiscard]] std::size_t Locate(std::string_view name) const;
+    [[nodiscard]] std::size_t Locate(Probe probe) const;
+    // Whether slot n's name sorts before the probe's.
+    [[nodiscard]] bool SlotBefore(std::size_t n, Probe probe) const;
+    [[nodiscard]] bool SlotsBefore(std::size_t a, std::size_t b) const;
     template <bool kLowerCase>
     void Store(std::string_view name, std::string_view value);
-    // Room for extra bytes of text at the end; compacts the text when it has to grow.
-    void Reserve(std::size_t extra);
+    // A name that does not sort after the last one: replaces its value or is put in place.
+    void StoreOutOfOrder(Probe stored, std::string_view value, std::size_t valueOffset,
+                         std::size_t length);
+    // Room for extra bytes of text at the end; compacts the text when it has to grow. A map
+    // without a buffer makes one even for no bytes: keys are read at the text's end.
+    void Reserve(std::size_t extra) {
+        if (textCapacity_ - textSize_ < extra || !text_) {
+            Grow(extra);
+        }
+    }
+    void Grow(std::size_t extra);
     void Invalidate();
     void BuildIndex() const;
     void BuildOrder() const;

@@ -107,52 +107,38 @@ void AppendDecimal(std::string& out, std::uint64_t value) {
 
 } // namespace
 
-std::optional<std::string_view> VexilonObject::FindHeader(std::string_view name) const {
-    return headers_.FindLowerCased(name);
-}
-
-std::string VexilonObject::GetHeader(std::string_view name) const {
-    const std::optional<std::string_view> value = FindHeader(name);
-    return value ? std::string(*value) : std::string();
-}
-
-std::int32_t VexilonObject::GetHeaderInt(std::string_view name) const {
-    const std::optional<std::string_view> value = FindHeader(name);
-    return value ? static_cast<std::int32_t>(ReadAtoi(*value).value) : 0;
-}
-
-std::uint64_t VexilonObject::GetHeaderInt64(std::string_view name) const {
-    const std::optional<std::string_view> value = FindHeader(name);
-    if (!value) {
-        return 0;
-    }
-    std::uint64_t result = 0;
-    for (const char c : *value) {
-        if (c < '0' || c > '9') {
-            break;
+std::int32_t VexilonObject::ReadInt(std::string_view value) {
+    // The usual value: a few digits and nothing else.
+    if (!value.empty() && value.size() <= 9) {
+        std::int32_t result = 0;
+        std::size_t n = 0;
+        for (; n < value.size() && value[n] >= '0' && value[n] <= '9'; ++n) {
+            result = result * 10 + (value[n] - '0');
         }
-        // Unsigned arithmetic: excess digits wrap modulo 2^64.
-        result = result * 10 + static_cast<std::uint64_t>(c - '0');
+        if (n == value.size()) {
+            return result;
+        }
     }
-    return result;
-}
-
-bool VexilonObject::HasHeader(std::string_view name) const {
-    return FindHeader(name).has_value();
+    return static_cast<std::int32_t>(ReadAtoi(value).value);
 }
 
 void VexilonObject::SetHeader(std::string_view name, std::string_view value) {
     headers_.SetLowerCased(name, OneLine(value));
 }
 
+// Digits hold no line break: stored as they are, without a string in between.
 void VexilonObject::SetHeaderInt(std::string_view name, std::int32_t value) {
-    SetHeader(name, IntToString(value));
+    char text[16] = {};
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    headers_.SetLowerCased(name,
+                           std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
 }
 
 void VexilonObject::SetHeaderInt64(std::string_view name, std::uint64_t value) {
-    std::string text;
-    AppendDecimal(text, value);
-    SetHeader(name, text);
+    char text[24] = {};
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    headers_.SetLowerCased(name,
+                           std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
 }
 
 void VexilonObject::RemoveHeader(std::string_view name) {

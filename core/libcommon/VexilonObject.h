@@ -32,16 +32,44 @@ public:
     VexilonObject(VexilonObject&&) noexcept = default;
     VexilonObject& operator=(VexilonObject&&) noexcept = default;
 
+    // The getters are inline, so that a name known to the compiler is looked up without
+    // working out its key at run time.
+
     // The value; empty when absent.
-    [[nodiscard]] std::string GetHeader(std::string_view name) const;
+    [[nodiscard]] std::string GetHeader(std::string_view name) const {
+        const std::optional<std::string_view> value = headers_.FindLowerCased(name);
+        return value ? std::string(*value) : std::string();
+    }
     // The value read by C atoi rules (leading blanks, a sign, digits; 0 when absent or not a
     // number). Values beyond the 32-bit range clamp to its ends.
-    [[nodiscard]] std::int32_t GetHeaderInt(std::string_view name) const;
+    [[nodiscard]] std::int32_t GetHeaderInt(std::string_view name) const {
+        const std::optional<std::string_view> value = headers_.FindLowerCased(name);
+        return value ? ReadInt(*value) : 0;
+    }
     // The decimal digits at the very start of the value (no sign, no blanks; 0 when there
     // are none); excess digits wrap modulo 2^64.
-    [[nodiscard]] std::uint64_t GetHeaderInt64(std::string_view name) const;
+    [[nodiscard]] std::uint64_t GetHeaderInt64(std::string_view name) const {
+        const std::optional<std::string_view> value = headers_.FindLowerCased(name);
+        return value ? LeadingDigits(*value) : 0;
+    }
     // Whether the header is there; an empty value counts.
-    [[nodiscard]] bool HasHeader(std::string_view name) const;
+    [[nodiscard]] bool HasHeader(std::string_view name) const {
+        return headers_.FindLowerCased(name).has_value();
+    }
+
+    // A value read as GetHeaderInt and GetHeaderInt64 read theirs.
+    [[nodiscard]] static std::int32_t ReadInt(std::string_view value);
+    [[nodiscard]] static std::uint64_t LeadingDigits(std::string_view value) {
+        std::uint64_t result = 0;
+        for (const char c : value) {
+            if (c < '0' || c > '9') {
+                break;
+            }
+            // Unsigned arithmetic: excess digits wrap modulo 2^64.
+            result = result * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        return result;
+    }
 
     // Stores or replaces the value. The value ends before its first line feed or carriage
     // return, so no value can start a line of its own in the text form.
@@ -50,6 +78,11 @@ public:
     // value is stored as it is.
     void SetParsedHeader(std::string_view name, std::string_view value) {
         headers_.SetLowerCased(name, value);
+    }
+    // The same for a name and value that lie in one line (see HeaderMap::SetLowerCasedLine).
+    void SetParsedHeaderLine(const char* line, std::size_t nameSize, std::size_t valueStart,
+                             std::size_t valueSize, std::size_t readable) {
+        headers_.SetLowerCasedLine(line, nameSize, valueStart, valueSize, readable);
     }
     void SetHeaderInt(std::string_view name, std::int32_t value);
     void SetHeaderInt64(std::string_view name, std::uint64_t value);
@@ -90,8 +123,6 @@ public:
     std::string body;
 
 private:
-    [[nodiscard]] std::optional<std::string_view> FindHeader(std::string_view name) const;
-
     std::uint8_t flags_ = 0;
     HeaderMap headers_;
 };

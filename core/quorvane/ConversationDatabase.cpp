@@ -23,6 +23,8 @@ constexpr const char* kCreateConversations = "CREATE TABLE IF NOT EXISTS `conver
                                              "unread_count Integer NOT NULL\n"
                                              ")";
 
+// Reads the file's header and nothing else.
+constexpr const char* kReadHeader = "PRAGMA schema_version";
 constexpr const char* kWriteAhead = "PRAGMA journal_mode=WAL";
 constexpr const char* kSynchronous = "PRAGMA synchronous=NORMAL";
 
@@ -67,9 +69,25 @@ int ConversationDatabase::Open() {
     }
     int result = connection_.Open(path_);
     if (result == SQLITE_OK) {
-        // The first statement is the first read of the file: a file that is not a database
-        // shows here.
-        result = connection_.Execute(kCreateConversations);
+        // The first statement is the first read of the file, and writes nothing: a file that
+        // is not a database shows here.
+        result = connection_.Execute(kReadHeader);
+        const bool readOnly = result == SQLITE_OK && connection_.IsReadOnly();
+        if (result == SQLITE_OK && !readOnly) {
+            // Both are settings of the connection (the mode is also kept in the file); a file
+            // that refuses them is still written, in its own journal mode. Set before the
+            // first write, so that creating the table of a new file is written ahead too
+            // instead of costing a journal file and its disk syncs.
+            if (connection_.Execute(kWriteAhead) != SQLITE_OK) {
+                VX_LOG(logging::kLogWarning,
+                       "The conversation history %s keeps its journal mode: %s", path_.c_str(),
+                       connection_.ErrorMessage().c_str());
+            }
+            connection_.Execute(kSynchronous);
+        }
+        if (result == SQLITE_OK) {
+            result = connection_.Execute(kCreateConversations);
+        }
         if (result != SQLITE_OK) {
             VX_LOG(logging::kLogError,
                    "The conversation history %s cannot be used (%s); conversations are not "
@@ -78,19 +96,11 @@ int ConversationDatabase::Open() {
             connection_.Close();
             return result;
         }
-        if (connection_.IsReadOnly()) {
+        if (readOnly) {
             VX_LOG(logging::kLogError,
                    "The conversation history %s can only be read; new messages are not stored",
                    path_.c_str());
-            return SQLITE_OK;
         }
-        // Both are settings of the connection (the mode is also kept in the file); a file
-        // that refuses them is still written, in its own journal mode.
-        if (connection_.Execute(kWriteAhead) != SQLITE_OK) {
-            VX_LOG(logging::kLogWarning, "The conversation history %s keeps its journal mode: %s",
-                   path_.c_str(), connection_.ErrorMessage().c_str());
-        }
-        connection_.Execute(kSynchronous);
         return SQLITE_OK;
     }
     VX_LOG(logging::kLogError,

@@ -78,20 +78,28 @@ void LgFileLogger::willRemoveLogger() {
 }
 
 void LgFileLogger::logMessage(const LgLogMessage& message) {
-    std::optional<std::string> text =
-        formatter_ ? formatter_->formatLogMessage(message) : std::optional(message.logMsg());
-    if (!text) {
+    // The line is made in a buffer that serves line after line (the logger runs on its queue
+    // alone), so that writing a line allocates nothing once the buffer has grown.
+    std::string& text = line_;
+    text.clear();
+    if (text.capacity() > kKeptLineCapacity) {
+        // The storage of a rare long line is not kept.
+        std::string().swap(text);
+    }
+    if (!formatter_) {
+        text = message.logMsg();
+    } else if (!formatter_->appendLogMessage(message, text)) {
         return;
     }
-    if (text->empty() || text->back() != '\n') {
-        text->push_back('\n');
+    if (text.empty() || text.back() != '\n') {
+        text.push_back('\n');
     }
     const int fd = currentLogFileHandle();
     if (fd < 0) {
         return; // dropped; the next message tries again
     }
-    const char* data = text->data();
-    std::size_t left = text->size();
+    const char* data = text.data();
+    std::size_t left = text.size();
     while (left > 0) {
         const ssize_t written = ::write(fd, data, left);
         if (written < 0) {

@@ -3,9 +3,11 @@
 #include "support/logging/LgAbstractLogger.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace platform {
 class DispatchClock;
@@ -73,6 +75,9 @@ private:
     std::chrono::system_clock::time_point currentLogFileCreated_;
     int currentLogFileHandle_ = -1;
     std::uint64_t currentFilePosition_ = 0;
+    // The line being written, kept for the next one up to kKeptLineCapacity bytes.
+    std::string line_;
+    static constexpr std::size_t kKeptLineCapacity = 4096;
     std::unique_ptr<platform::OneShotTimer> rollingTimer_;
     // Writes rolled files through to the disk and closes them; made at the first roll.
     std::unique_ptr<platform::SerialQueue> syncQueue_;

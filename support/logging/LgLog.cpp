@@ -75,7 +75,11 @@ void callLogger(LgLogger& logger, const char* what, Call&& call) {
     }
 }
 
-void deliver(State& s, const LgLogMessage& message) {
+// A queued message gives its place in flight back once it is written; a caller that waits for
+// its message took none (see deliverAndWait).
+enum class InFlight { Counted, Waited };
+
+void deliver(State& s, const LgLogMessage& message, InFlight inFlight) {
     // One after the other on one processor (or for one logger, where it is the same thing);
     // in parallel otherwise.
     if (s.numProcessors.load(std::memory_order_relaxed) == 1 || s.loggers.size() == 1) {
@@ -95,7 +99,9 @@ void deliver(State& s, const LgLogMessage& message) {
         // The node list and the message stay alive: this queue does nothing else meanwhile.
         s.loggingGroup.wait();
     }
-    s.queueSemaphore.release();
+    if (inFlight == InFlight::Counted) {
+        s.queueSemaphore.release();
+    }
 }
 
 // What a log call does on a thread outside the logging machinery; false on the machinery,
@@ -114,9 +120,10 @@ void deliverAndWait(const LgLogMessage& message) {
     if (!mayQueue(message)) {
         return;
     }
+    // The bound on messages in flight keeps queued messages from piling up; a caller that
+    // waits holds its message itself and queues behind them anyway, so it takes no place.
     State& s = state();
-    s.queueSemaphore.acquire();
-    s.loggingQueue.sync([&] { deliver(s, message); });
+    s.loggingQueue.sync([&] { deliver(s, message, InFlight::Waited); });
 }
 
 void removeNode(State& s, std::vector<LgLoggerNode>::iterator node) {
@@ -221,7 +228,8 @@ void LgLog::queueLogMessage(std::shared_ptr<const LgLogMessage> message, bool as
     }
     State& s = state();
     s.queueSemaphore.acquire();
-    s.loggingQueue.async([&s, message = std::move(message)] { deliver(s, *message); });
+    s.loggingQueue.async(
+        [&s, message = std::move(message)] { deliver(s, *message, InFlight::Counted); });
 }
 
 void LgLog::flushLog() {

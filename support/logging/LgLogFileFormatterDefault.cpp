@@ -50,16 +50,22 @@ LgLogFileFormatterDefault::LgLogFileFormatterDefault(DateFormatter dateFormatter
 std::optional<std::string>
 LgLogFileFormatterDefault::formatLogMessage(const LgLogMessage& message) const {
     std::string text;
-    if (dateFormatter_) {
-        text = dateFormatter_(message.timestamp());
-    } else {
-        // Room for the line feed that the file logger adds, too.
-        text.reserve(32 + message.logMsg().size());
-        appendDate(text, message.timestamp());
-    }
-    text += "  ";
-    text += message.logMsg();
+    // Room for the line feed that the file logger adds, too.
+    text.reserve(32 + message.logMsg().size());
+    appendLogMessage(message, text);
     return text;
+}
+
+bool LgLogFileFormatterDefault::appendLogMessage(const LgLogMessage& message,
+                                                 std::string& out) const {
+    if (dateFormatter_) {
+        out += dateFormatter_(message.timestamp());
+    } else {
+        appendDate(out, message.timestamp());
+    }
+    out += "  ";
+    out += message.logMsg();
+    return true;
 }
 
 std::string LgLogFileFormatterDefault::formatDate(std::chrono::system_clock::time_point when) {

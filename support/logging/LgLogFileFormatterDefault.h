@@ -17,6 +17,7 @@ public:
 
     [[nodiscard]] std::optional<std::string>
     formatLogMessage(const LgLogMessage& message) const override;
+    bool appendLogMessage(const LgLogMessage& message, std::string& out) const override;
 
     // The default date format, in the local time zone. The text of each second is made once
     // and reused for every line of that second.

@@ -20,6 +20,17 @@ public:
     [[nodiscard]] virtual std::optional<std::string>
     formatLogMessage(const LgLogMessage& message) const = 0;
 
+    // The same text appended to out (a buffer that a logger reuses from line to line); false,
+    // and out as it was, for nothing to write.
+    virtual bool appendLogMessage(const LgLogMessage& message, std::string& out) const {
+        std::optional<std::string> text = formatLogMessage(message);
+        if (!text) {
+            return false;
+        }
+        out += *text;
+        return true;
+    }
+
     // Told on the logger's queue when it is attached to or detached from a logger.
     virtual void didAddToLogger(LgLogger& /*logger*/) {}
     virtual void willRemoveFromLogger(LgLogger& /*logger*/) {}

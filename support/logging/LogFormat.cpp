@@ -11,8 +11,48 @@ namespace {
 
 enum class Length { None, Long, LongLong, Size, Max, Pointer };
 
+// The pieces of a message gathered in a buffer on the stack and added to the string in one
+// go, instead of growing the string piece by piece.
+class TextOut {
+public:
+    explicit TextOut(std::string& out) : out_(out) {}
+    TextOut(const TextOut&) = delete;
+    TextOut& operator=(const TextOut&) = delete;
+
+    void append(const char* text, std::size_t size) {
+        if (size > sizeof buffer_ - used_) {
+            flush();
+            if (size > sizeof buffer_) {
+                out_.append(text, size);
+                return;
+            }
+        }
+        std::memcpy(buffer_ + used_, text, size);
+        used_ += size;
+    }
+    void append(const char* text) { append(text, std::strlen(text)); }
+    void append(const char* begin, const char* end) {
+        append(begin, static_cast<std::size_t>(end - begin));
+    }
+    void push_back(char c) {
+        if (used_ == sizeof buffer_) {
+            flush();
+        }
+        buffer_[used_++] = c;
+    }
+    void flush() {
+        out_.append(buffer_, used_);
+        used_ = 0;
+    }
+
+private:
+    std::string& out_;
+    std::size_t used_ = 0;
+    char buffer_[256];
+};
+
 template <typename T>
-void appendNumber(std::string& out, T value, int base, bool upper) {
+void appendNumber(TextOut& out, T value, int base, bool upper) {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value, base);
     if (upper) {
@@ -27,7 +67,7 @@ void appendNumber(std::string& out, T value, int base, bool upper) {
 
 // Reads one integer argument of the given length, signed or not.
 template <bool kSigned>
-void appendInteger(std::string& out, Length length, va_list& args, int base, bool upper) {
+void appendInteger(TextOut& out, Length length, va_list& args, int base, bool upper) {
     if constexpr (kSigned) {
         long long value = 0;
         switch (length) {
@@ -78,7 +118,7 @@ void appendInteger(std::string& out, Length length, va_list& args, int base, boo
 }
 
 // False when the format holds something this reader leaves to the C library.
-bool formatFast(std::string& out, const char* format, va_list& args) {
+bool formatFast(TextOut& out, const char* format, va_list& args) {
     const char* at = format;
     for (;;) {
         const char* percent = std::strchr(at, '%');
@@ -171,27 +211,35 @@ bool formatFast(std::string& out, const char* format, va_list& args) {
 std::string formatLogText(const char* format, va_list args) {
     std::string text;
     text.reserve(256);
+    appendLogText(text, format, args);
+    return text;
+}
+
+void appendLogText(std::string& out, const char* format, va_list args) {
+    const std::size_t start = out.size();
     // The fast reader works on a copy, so that the C library can start afresh from args.
     va_list work;
     va_copy(work, args);
-    const bool done = formatFast(text, format, work);
+    TextOut pieces(out);
+    const bool done = formatFast(pieces, format, work);
     va_end(work);
     if (done) {
-        return text;
+        pieces.flush();
+        return;
     }
+    out.resize(start);
     char buffer[512];
     va_list again;
     va_copy(again, args);
     const int needed = std::vsnprintf(buffer, sizeof buffer, format, args);
-    text.clear();
     if (needed > 0 && static_cast<std::size_t>(needed) < sizeof buffer) {
-        text.assign(buffer, static_cast<std::size_t>(needed));
+        out.append(buffer, static_cast<std::size_t>(needed));
     } else if (needed > 0) {
-        text.resize(static_cast<std::size_t>(needed));
-        std::vsnprintf(text.data(), text.size() + 1, format, again);
+        out.resize(start + static_cast<std::size_t>(needed));
+        // Written with its terminating zero into the byte past the end, which out holds.
+        std::vsnprintf(out.data() + start, static_cast<std::size_t>(needed) + 1, format, again);
     }
     va_end(again);
-    return text;
 }
 
 } // namespace logging

@@ -10,5 +10,8 @@ namespace logging {
 // modifiers l, ll, z, j and t, without flags, width or precision); any other format is left to
 // vsnprintf, from the start. The text is the same as vsnprintf's either way. args is consumed.
 std::string formatLogText(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
+// The same text appended to out.
+void appendLogText(std::string& out, const char* format, va_list args)
+    __attribute__((format(printf, 2, 0)));
 
 } // namespace logging

@@ -224,6 +224,34 @@ fwk::VexilonPacket chunk(std::uint64_t id, std::uint64_t correlation, std::size_
     return packet;
 }
 
+// The joined packet carries the "PS" of its last chunk, read as a number and written as one,
+// whether or not the chunks before it carried the same text.
+TEST(ChunkReassembler, JoinedPacketCarriesTheLastChunksPsAsANumber) {
+    struct Case {
+        std::vector<const char*> ps; // per chunk; null for none
+        const char* joined;
+    };
+    const std::vector<Case> cases = {
+        {{"7", "7", "7"}, "7"},    {{"007", "007", "007"}, "7"},
+        {{"5", "-2", "-2"}, "-2"}, {{"5", "5", nullptr}, "0"},
+        {{"5", " 9", "9"}, "9"},   {{"1", "2", "99999999999"}, "2147483647"},
+    };
+    for (const Case& c : cases) {
+        vexilon::ChunkReassembler table(4, 10000, 10000);
+        fwk::VexilonPacket* joined = nullptr;
+        for (std::size_t n = 0; n < c.ps.size(); ++n) {
+            fwk::VexilonPacket packet = chunk(50 + n, n == 0 ? 0 : 50, 10, n + 1 == c.ps.size());
+            if (c.ps[n] != nullptr) {
+                packet.SetHeader("PS", c.ps[n]);
+            }
+            joined = table.Accept(packet);
+        }
+        ASSERT_NE(joined, nullptr) << c.joined;
+        EXPECT_EQ(joined->GetHeader("ps"), c.joined);
+        EXPECT_EQ(joined->body.size(), 30u);
+    }
+}
+
 TEST(ChunkReassembler, TableIsBoundedOldestFirst) {
     vexilon::ChunkReassembler table(3, 1000, 1500);
     for (std::uint64_t id = 1; id <= 4; ++id) {

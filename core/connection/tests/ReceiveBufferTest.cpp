@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -148,6 +149,54 @@ TEST(PacketReaderSplits, EveryCutGivesTheSamePackets) {
     }
     ASSERT_EQ(bytes.packets.size(), whole.packets.size());
     EXPECT_TRUE(bytes.packets[0].Headers() == first.Headers());
+}
+
+// Header lines of every length from one byte to past two 64-byte blocks, starting at every
+// offset within a block, with names that share their first eight bytes, arrive out of order
+// or again, and capitals in names and values: the reader stores what a plain line-by-line
+// reading stores.
+TEST(PacketReaderSplits, HeaderLinesOfEveryLengthAtEveryOffset) {
+    std::vector<std::string> lines;
+    for (std::size_t length = 1; length <= 140; ++length) {
+        const std::size_t nameSize = length % 21;
+        std::string name = "Content-" + std::string(nameSize, 'A' + length % 26);
+        name.resize(nameSize);
+        std::string line = name + ":" + (length % 3 == 0 ? " " : "") + "Value-";
+        line.resize(std::max(line.size(), length), 'V');
+        lines.push_back(line);
+    }
+    lines.push_back("Content-Length-Extra: x");
+    lines.push_back("content-TYPE: Text/Plain");
+    lines.push_back("b: 2");
+    lines.push_back("a: 1");
+    lines.push_back("A: again");
+    for (std::size_t offset = 0; offset < 64; ++offset) {
+        // A first packet whose body puts the second packet's lines at another offset.
+        std::string stream = "P\ncontent-length: " + std::to_string(offset) + "\n\n" +
+                             std::string(offset, '.') + "HEAD\n";
+        fwk::HeaderMap expected;
+        for (const std::string& line : lines) {
+            stream += line + "\n";
+            const std::size_t colon = line.find(':');
+            std::string_view value = std::string_view(line).substr(colon + 1);
+            if (!value.empty() && value.front() == ' ') {
+                value.remove_prefix(1);
+            }
+            expected.SetLowerCased(std::string_view(line).substr(0, colon), value);
+        }
+        stream += "\n";
+        for (const std::size_t cut : {stream.size(), offset + 40, stream.size() - 70}) {
+            RecordingPacketConnection reader;
+            reader.Connect();
+            reader.Receive(std::string(stream.substr(0, cut)));
+            reader.Receive(std::string(stream.substr(cut)));
+            ASSERT_EQ(reader.packets.size(), 2u) << offset;
+            EXPECT_EQ(reader.packets[1].command, "HEAD");
+            EXPECT_TRUE(reader.packets[1].Headers() == expected) << offset << " " << cut;
+            EXPECT_EQ(*reader.packets[1].Headers().Find("content-type"), "Text/Plain");
+            EXPECT_EQ(*reader.packets[1].Headers().Find("a"), "again");
+        }
+    }
 }
 
 } // namespace
