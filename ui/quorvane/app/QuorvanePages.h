@@ -65,10 +65,10 @@ public:
     std::unique_ptr<shell::MainWindowPage> makeContacts() override;
     std::unique_ptr<shell::MainWindowPage> makeGroups() override;
 
-private:
     // The menus' services, with the main window that their sheets go on.
     [[nodiscard]] lists::MenuServices menuServices();
 
+private:
     ui::AlertPresenter& alerts_;
     shell::ShellApplication* shell_ = nullptr;
     LateHomeWindows windows_;

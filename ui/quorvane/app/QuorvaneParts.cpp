@@ -1,9 +1,11 @@
 #include "ui/quorvane/app/QuorvaneParts.h"
 
+#include "core/api/Message.h"
 #include "core/client/UserNotificationManagerComponent.h"
 #include "session/SessionComponent.h"
 #include "support/webrequests/WRDownloadCache.h"
 #include "ui/quorvane/chat/ChatWindowsComponent.h"
+#include "ui/quorvane/lists/conversations/ChatListItem.h"
 #include "ui/quorvane/notifications/NotificationBannerComponent.h"
 #include "ui/quorvane/notifications/Notifications.h"
 #include "ui/quorvane/notifications/NotificationsComponent.h"
@@ -19,14 +21,27 @@ void SharedDownloadCache::clearCachedResponsesForStoragePolicy(int policy) {
     webrequests::WRDownloadCache::sharedCache().clearCachedResponsesForStoragePolicy(policy);
 }
 
+notifications::ConversationRow ChatListRows::rowForMessage(Q::Message* message) {
+    notifications::ConversationRow row;
+    if (message == nullptr) {
+        return row;
+    }
+    row.targetIsGroup = message->targetIsGroup();
+    row.pTarget = lists::ConversationPartner(message);
+    row.messagePreview = lists::ChatListItem::previewOf(message);
+    return row;
+}
+
 std::vector<std::unique_ptr<session::SessionComponent>> QuorvaneShellParts::startupComponents() {
     std::vector<std::unique_ptr<session::SessionComponent>> components;
     for (const std::string& name : shell::StandInShellParts::componentNames()) {
         if (name == "notification handler") {
-            components.push_back(std::make_unique<notifications::NotificationsComponent>([this] {
-                return std::make_unique<notifications::VoiceQueuePlayerFor<voice::VoiceRxSpeex>>(
-                    audio_);
-            }));
+            components.push_back(std::make_unique<notifications::NotificationsComponent>(
+                [this] {
+                    return std::make_unique<
+                        notifications::VoiceQueuePlayerFor<voice::VoiceRxSpeex>>(audio_);
+                },
+                &rows_));
         } else if (name == "chat window registry") {
             chat::ChatWindowMediaParts chatMedia;
             chatMedia.makeVoiceRecorder = [this] { return voice::VoiceTxSpeex::open(audio_); };

@@ -2,6 +2,7 @@
 
 #include "platform/media/QtAudioDevices.h"
 #include "ui/quorvane/media/QtCameraSource.h"
+#include "ui/quorvane/notifications/NotificationPorts.h"
 #include "ui/quorvane/notifications/UserNotificationManagerStore.h"
 #include "ui/quorvane/shell/StandInShellParts.h"
 
@@ -15,6 +16,13 @@ namespace app {
 class SharedDownloadCache final : public shell::DownloadCache {
 public:
     void clearCachedResponsesForStoragePolicy(int policy) override;
+};
+
+// A new message as the conversation list would show it: its preview and its conversation,
+// for the text of its desktop notification.
+class ChatListRows final : public notifications::ConversationRows {
+public:
+    [[nodiscard]] notifications::ConversationRow rowForMessage(Q::Message* message) override;
 };
 
 // The objects start-up brings up beside the core: the notification handler with its tones and
@@ -42,6 +50,7 @@ private:
     media::QtAudioDevices audio_;
     media::QtCameraSource cameras_;
     notifications::UserNotificationManagerStore store_;
+    ChatListRows rows_;
 };
 
 } // namespace app

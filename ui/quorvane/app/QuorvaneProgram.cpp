@@ -2,6 +2,8 @@
 
 #include "platform/appkit/PlainText.h"
 #include "ui/quorvane/account/ServiceEditController.h"
+#include "ui/quorvane/chatlog/ChatLogWidget.h"
+#include "ui/quorvane/lists/menus/MnuContact.h"
 #include "ui/quorvane/notifications/VXNotificationButtonCell.h"
 #include "ui/quorvane/shell/MainWindow.h"
 #include "ui/quorvane/shell/MainWindowController.h"
@@ -43,6 +45,11 @@ QuorvaneProgram::QuorvaneProgram(const shell::CommandLineOptions& options,
         [&delegate](Q::Group* group) { delegate.showGroupPropertiesForGroup(group); });
     windows_.setNotifications(parts_.notificationStore(), *notificationLinks_);
     shell_->host().setMainWindowBuilt([this] { mainWindowBuilt(); });
+    // A message's sender in the chat log has the contact menu of the lists.
+    chatlog::ChatLogWidget::setContactMenuFactory(
+        [this](Q::Contact* contact, Q::Group* group, QWidget* parent) -> QMenu* {
+            return new lists::MnuContact(contact, group, pages_.menuServices(), parent);
+        });
 }
 
 void QuorvaneProgram::mainWindowBuilt() {
@@ -71,6 +78,7 @@ void QuorvaneProgram::terminate() {
         banner->setHost(nullptr);
     }
     shell_->terminate();
+    chatlog::ChatLogWidget::setContactMenuFactory({});
 }
 
 QuorvaneProgram::~QuorvaneProgram() {
