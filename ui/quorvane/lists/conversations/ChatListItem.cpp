@@ -106,6 +106,8 @@ void ChatListItem::setMessage(Q::Message* message) {
 
 void ChatListItem::update() {
     messagePreview_ = previewOf(message_);
+    // Asked of every row whenever a message arrives: worked out once per message.
+    partner_ = ConversationPartner(message_);
 }
 
 bool ChatListItem::targetIsGroup() const {
@@ -118,7 +120,7 @@ bool ChatListItem::targetIsGroup() const {
 }
 
 Q::Contactable* ChatListItem::pTarget() const {
-    return ConversationPartner(message_);
+    return partner_;
 }
 
 QDateTime ChatListItem::timestamp() const {

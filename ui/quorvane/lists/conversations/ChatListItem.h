@@ -47,6 +47,8 @@ public:
 
 private:
     Q::Message* message_ = nullptr;
+    // The message's conversation partner, held by the message.
+    Q::Contactable* partner_ = nullptr;
     bool parseEmoticons_ = true;
     QString messagePreview_;
 };
