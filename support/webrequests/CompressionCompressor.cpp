@@ -122,40 +122,16 @@ std::optional<Bytes> WRDataCompressor::compressData(std::span<const std::uint8_t
 
 bool WRDataCompressor::compressDataFromFile(const std::string& sourcePath,
                                             const std::string& destinationPath, WRError* error) {
-    fileio::ScopedFd destination = fileio::createOrTruncate(destinationPath, sourcePath);
-    if (!destination.valid()) {
-        setError(error, compressionError("Compression of " + sourcePath +
-                                         " failed because we were to create a file at " +
-                                         destinationPath));
+    fileio::FileTransfer files("Compression", sourcePath, destinationPath);
+    if (!files.begin(error)) {
         return false;
     }
-    if (!fileio::fileExists(sourcePath)) {
-        setError(error, compressionError("Compression of " + sourcePath +
-                                         " failed the file does not exist"));
-        return false;
-    }
-    const auto readFailure = [&](int errnoValue) {
-        return compressionError("Compression of " + sourcePath +
-                                    " failed because we were unable to read from the source "
-                                    "data file",
-                                std::make_shared<const WRError>(posixError(errnoValue)));
-    };
-    const auto writeFailure = [&](int errnoValue) {
-        return compressionError("Compression of " + sourcePath +
-                                    " failed because we were unable to write to the destination "
-                                    "data file at " +
-                                    destinationPath,
-                                std::make_shared<const WRError>(posixError(errnoValue)));
-    };
-
     WRDataCompressor compressor;
     if (std::optional<WRError> failed = compressor.setupStream()) {
         setError(error, std::move(*failed));
         return false;
     }
-    fileio::ScopedFd source = fileio::openForReading(sourcePath);
-    if (!source.valid()) {
-        setError(error, readFailure(errno));
+    if (!files.openSource(error)) {
         return false;
     }
 
@@ -163,9 +139,8 @@ bool WRDataCompressor::compressDataFromFile(const std::string& sourcePath,
     bool started = false;
     bool finished = false;
     for (;;) {
-        const long long got = fileio::readFully(source.get(), chunk.data(), chunk.size());
+        const long long got = files.read(chunk, error);
         if (got < 0) {
-            setError(error, readFailure(errno));
             return false;
         }
         if (got == 0 && (finished || !started)) {
@@ -178,16 +153,11 @@ bool WRDataCompressor::compressDataFromFile(const std::string& sourcePath,
         started = true;
         std::optional<Bytes> produced =
             compressor.deflatePiece(chunk.data(), length, finished ? Z_FINISH : Z_NO_FLUSH, error);
-        if (!produced) {
-            return false;
-        }
-        if (!fileio::writeAll(destination.get(), produced->data(), produced->size())) {
-            setError(error, writeFailure(errno));
+        if (!produced || !files.write(*produced, error)) {
             return false;
         }
     }
-    if (!destination.close()) {
-        setError(error, writeFailure(errno));
+    if (!files.end(error)) {
         return false;
     }
     if (std::optional<WRError> failed = compressor.closeStream()) {

@@ -135,48 +135,23 @@ std::optional<Bytes> WRDataDecompressor::uncompressData(std::span<const std::uin
 bool WRDataDecompressor::uncompressDataFromFile(const std::string& sourcePath,
                                                 const std::string& destinationPath,
                                                 WRError* error) {
-    fileio::ScopedFd destination = fileio::createOrTruncate(destinationPath, sourcePath);
-    if (!destination.valid()) {
-        setError(error, compressionError("Decompression of " + sourcePath +
-                                         " failed because we were to create a file at " +
-                                         destinationPath));
+    fileio::FileTransfer files("Decompression", sourcePath, destinationPath);
+    if (!files.begin(error)) {
         return false;
     }
-    if (!fileio::fileExists(sourcePath)) {
-        setError(error, compressionError("Decompression of " + sourcePath +
-                                         " failed the file does not exist"));
-        return false;
-    }
-    const auto readFailure = [&](int errnoValue) {
-        return compressionError("Decompression of " + sourcePath +
-                                    " failed because we were unable to read from the source "
-                                    "data file",
-                                std::make_shared<const WRError>(posixError(errnoValue)));
-    };
-    const auto writeFailure = [&](int errnoValue) {
-        return compressionError("Decompression of " + sourcePath +
-                                    " failed because we were unable to write to the destination "
-                                    "data file at " +
-                                    destinationPath,
-                                std::make_shared<const WRError>(posixError(errnoValue)));
-    };
-
     WRDataDecompressor decompressor;
     if (std::optional<WRError> failed = decompressor.setupStream()) {
         setError(error, std::move(*failed));
         return false;
     }
-    fileio::ScopedFd source = fileio::openForReading(sourcePath);
-    if (!source.valid()) {
-        setError(error, readFailure(errno));
+    if (!files.openSource(error)) {
         return false;
     }
 
     Bytes chunk(kFileChunkSize);
     for (;;) {
-        const long long got = fileio::readFully(source.get(), chunk.data(), chunk.size());
+        const long long got = files.read(chunk, error);
         if (got < 0) {
-            setError(error, readFailure(errno));
             return false;
         }
         if (got == 0) {
@@ -184,16 +159,11 @@ bool WRDataDecompressor::uncompressDataFromFile(const std::string& sourcePath,
         }
         std::optional<Bytes> produced =
             decompressor.uncompressBytes(chunk.data(), static_cast<std::size_t>(got), error);
-        if (!produced) {
-            return false;
-        }
-        if (!fileio::writeAll(destination.get(), produced->data(), produced->size())) {
-            setError(error, writeFailure(errno));
+        if (!produced || !files.write(*produced, error)) {
             return false;
         }
     }
-    if (!destination.close()) {
-        setError(error, writeFailure(errno));
+    if (!files.end(error)) {
         return false;
     }
     if (std::optional<WRError> failed = decompressor.closeStream()) {

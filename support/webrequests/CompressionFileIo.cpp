@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace webrequests::fileio {
 
@@ -71,6 +72,72 @@ bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
         written += static_cast<std::size_t>(put);
     }
     return true;
+}
+
+FileTransfer::FileTransfer(const char* action, std::string sourcePath, std::string destinationPath)
+    : action_(action), sourcePath_(std::move(sourcePath)),
+      destinationPath_(std::move(destinationPath)) {}
+
+bool FileTransfer::begin(WRError* error) {
+    destination_ = createOrTruncate(destinationPath_, sourcePath_);
+    if (!destination_.valid()) {
+        setError(error, compressionError(action_ + " of " + sourcePath_ +
+                                         " failed because we were to create a file at " +
+                                         destinationPath_));
+        return false;
+    }
+    if (!fileExists(sourcePath_)) {
+        setError(error, compressionError(action_ + " of " + sourcePath_ +
+                                         " failed the file does not exist"));
+        return false;
+    }
+    return true;
+}
+
+bool FileTransfer::openSource(WRError* error) {
+    source_ = openForReading(sourcePath_);
+    if (!source_.valid()) {
+        setError(error, failure(" failed because we were unable to read from the source data file",
+                                errno));
+        return false;
+    }
+    return true;
+}
+
+long long FileTransfer::read(std::vector<std::uint8_t>& buffer, WRError* error) {
+    const long long got = readFully(source_.get(), buffer.data(), buffer.size());
+    if (got < 0) {
+        setError(error, failure(" failed because we were unable to read from the source data file",
+                                errno));
+    }
+    return got;
+}
+
+bool FileTransfer::write(const std::vector<std::uint8_t>& bytes, WRError* error) {
+    if (!writeAll(destination_.get(), bytes.data(), bytes.size())) {
+        setError(error, failure(" failed because we were unable to write to the destination data "
+                                "file at " +
+                                    destinationPath_,
+                                errno));
+        return false;
+    }
+    return true;
+}
+
+bool FileTransfer::end(WRError* error) {
+    if (!destination_.close()) {
+        setError(error, failure(" failed because we were unable to write to the destination data "
+                                "file at " +
+                                    destinationPath_,
+                                errno));
+        return false;
+    }
+    return true;
+}
+
+WRError FileTransfer::failure(const std::string& what, int errnoValue) const {
+    return compressionError(action_ + " of " + sourcePath_ + what,
+                            std::make_shared<const WRError>(posixError(errnoValue)));
 }
 
 } // namespace webrequests::fileio
