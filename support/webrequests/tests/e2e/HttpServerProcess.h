@@ -1,9 +1,9 @@
 #pragma once
 
-#include <chrono>
+#include "tests/support/ScriptProcess.h"
+
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace webrequeststest {
 
@@ -48,16 +48,11 @@ public:
     [[nodiscard]] static std::string unescape(std::string_view text);
 
 private:
-    std::string readLine(std::chrono::milliseconds limit);
-
-    pid_t pid_ = -1;
-    int toServer_ = -1;
-    int fromServer_ = -1;
+    qvtest::ScriptProcess process_;
     int port_ = 0;
     int tlsPort_ = 0;
     int proxyPort_ = 0;
     int authProxyPort_ = 0;
-    std::string pending_;
 };
 
 } // namespace webrequeststest

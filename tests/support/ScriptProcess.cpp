@@ -1,0 +1,107 @@
+#include "tests/support/ScriptProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace qvtest {
+
+ScriptProcess::ScriptProcess(const char* python, const char* script) {
+    int in[2] = {-1, -1};
+    int out[2] = {-1, -1};
+    if (::pipe(in) != 0 || ::pipe(out) != 0) {
+        return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(in[0], STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(in[0]);
+        ::close(in[1]);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::setenv("PYTHONDONTWRITEBYTECODE", "1", 1);
+        ::execlp(python, "python3", script, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    toChild_ = in[1];
+    fromChild_ = out[0];
+}
+
+ScriptProcess::~ScriptProcess() {
+    if (toChild_ >= 0) {
+        ::close(toChild_); // the server stops at the end of its input
+    }
+    if (pid_ > 0) {
+        int status = 0;
+        for (int i = 0; i < 200; ++i) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            ::usleep(25'000);
+        }
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    if (fromChild_ >= 0) {
+        ::close(fromChild_);
+    }
+}
+
+std::string ScriptProcess::command(std::string_view line) {
+    std::string text(line);
+    text += '\n';
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = ::write(toChild_, text.data() + done, text.size() - done);
+        if (wrote <= 0) {
+            if (wrote < 0 && errno == EINTR) {
+                continue;
+            }
+            return "ERR no reply";
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    std::string reply = readLine(std::chrono::seconds(30));
+    return reply.empty() ? "ERR no reply" : reply;
+}
+
+std::string ScriptProcess::readLine(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const std::size_t end = pending_.find('\n');
+        if (end != std::string::npos) {
+            std::string line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            return line;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || fromChild_ < 0) {
+            return {};
+        }
+        pollfd readable{fromChild_, POLLIN, 0};
+        if (::poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t got = ::read(fromChild_, buffer, sizeof buffer);
+        if (got <= 0) {
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            return {};
+        }
+        pending_.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+} // namespace qvtest

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace qvtest {
+
+// One of our Python test servers as a child process, driven over its standard input and
+// output: one command line in, one reply line out. Closing its input stops it.
+class ScriptProcess final {
+public:
+    // `python` is the interpreter's name or path.
+    ScriptProcess(const char* python, const char* script);
+    ~ScriptProcess();
+    ScriptProcess(const ScriptProcess&) = delete;
+    ScriptProcess& operator=(const ScriptProcess&) = delete;
+
+    [[nodiscard]] bool running() const { return pid_ > 0; }
+
+    // The next line it writes, without its line feed; empty when none came within the limit.
+    std::string readLine(std::chrono::milliseconds limit);
+    // The reply line to the command line, or "ERR no reply".
+    std::string command(std::string_view line);
+
+private:
+    pid_t pid_ = -1;
+    int toChild_ = -1;
+    int fromChild_ = -1;
+    std::string pending_;
+};
+
+} // namespace qvtest
