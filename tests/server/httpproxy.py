@@ -7,6 +7,7 @@ import socket
 import threading
 
 from listener import LOOPBACK, Listener
+from proxy import _close, _pump
 
 MAX_HEAD = 64 * 1024
 
@@ -170,29 +171,3 @@ def _read_head(sock):
         if not data:
             return None, b""
         buf += data
-
-
-def _pump(src, dst):
-    try:
-        while True:
-            data = src.recv(65536)
-            if not data:
-                break
-            dst.sendall(data)
-    except OSError:
-        pass
-    try:
-        dst.shutdown(socket.SHUT_WR)
-    except OSError:
-        pass
-
-
-def _close(sock):
-    try:
-        sock.shutdown(socket.SHUT_RDWR)
-    except OSError:
-        pass
-    try:
-        sock.close()
-    except OSError:
-        pass

@@ -143,4 +143,7 @@ def _close(sock):
         sock.shutdown(socket.SHUT_RDWR)
     except OSError:
         pass
-    sock.close()
+    try:
+        sock.close()
+    except OSError:
+        pass
