@@ -27,7 +27,6 @@ public:
     void showWindow() override { window_->showWindow(); }
     void setService(ServiceHandle* service) override { window_->setService(service); }
     [[nodiscard]] const void* windowHandle() const override { return window_->windowHandle(); }
-    void prefill(const account::SignInPrefill& values) { window_->prefillSignIn(values); }
 
 private:
     std::unique_ptr<account::AccountWindow> window_;
@@ -72,22 +71,20 @@ std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeSettingsWindow() 
 }
 
 std::unique_ptr<shell::ServiceEditWindow> QuorvaneWindowFactory::makeServiceEditWindow() {
-    return withPrefill(
-        std::make_unique<AccountShellWindow>(std::make_unique<account::AccountWindow>(alerts_)));
+    return accountWindow(std::make_unique<account::AccountWindow>(alerts_));
 }
 
 std::unique_ptr<shell::ServiceEditWindow>
 QuorvaneWindowFactory::makeServiceEditWindowForPrimaryService() {
-    return withPrefill(
-        std::make_unique<AccountShellWindow>(account::AccountWindow::forPrimaryService(alerts_)));
+    return accountWindow(account::AccountWindow::forPrimaryService(alerts_));
 }
 
 std::unique_ptr<shell::ServiceEditWindow>
-QuorvaneWindowFactory::withPrefill(std::unique_ptr<shell::ServiceEditWindow> window) {
+QuorvaneWindowFactory::accountWindow(std::unique_ptr<account::AccountWindow> window) {
     if (prefill_ != nullptr) {
-        static_cast<AccountShellWindow&>(*window).prefill(*prefill_);
+        window->prefillSignIn(*prefill_);
     }
-    return window;
+    return std::make_unique<AccountShellWindow>(std::move(window));
 }
 
 } // namespace app

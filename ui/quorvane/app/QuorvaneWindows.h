@@ -8,6 +8,7 @@
 #include <memory>
 
 namespace account {
+class AccountWindow;
 struct SignInPrefill;
 } // namespace account
 
@@ -43,8 +44,9 @@ public:
     [[nodiscard]] ui::AlertPresenter& alerts() { return alerts_; }
 
 private:
+    // The account window as the shell keeps it, with the sign-in values filled in.
     std::unique_ptr<shell::ServiceEditWindow>
-    withPrefill(std::unique_ptr<shell::ServiceEditWindow> window);
+    accountWindow(std::unique_ptr<account::AccountWindow> window);
 
     shell::QtAlertPresenter alerts_;
     std::unique_ptr<account::SignInPrefill> prefill_;
