@@ -1,5 +1,6 @@
 #include "ui/quorvane/lists/contacts/ContactListDelegate.h"
 
+#include "ui/quorvane/lists/common/SectionTitle.h"
 #include "ui/quorvane/lists/contacts/ContactListItemCell.h"
 #include "ui/quorvane/lists/contacts/ContactListModel.h"
 #include "ui/quorvane/lists/contacts/ListRowPainter.h"
@@ -14,15 +15,16 @@ void ContactListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                                 const QModelIndex& index) const {
     const auto* model = dynamic_cast<const ContactListModel*>(index.model());
     const std::optional<ContactListRow> row = model != nullptr ? model->rowAt(index) : std::nullopt;
-    if (!row) {
-        // Section rows show their text as the default drawing does, in plain text.
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
     painter->save();
     QStyleOptionViewItem background = option;
     initStyleOption(&background, index);
     ListRowPainter::paintBackground(*painter, background);
+    if (!row) {
+        // A section row: its title as every list shows one.
+        drawSectionTitle(*painter, option, index.data(Qt::DisplayRole).toString());
+        painter->restore();
+        return;
+    }
     if (const ContactListItem* item = contactItemOf(*row)) {
         ListRowPainter::paintContactRow(*painter, option, *item);
     } else if (const GroupListItem* group = groupItemOf(*row)) {

@@ -10,6 +10,7 @@
 #include "ui/common/ImageRounding.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/common/ServiceIcons.h"
+#include "ui/quorvane/lists/common/SectionTitle.h"
 #include "ui/quorvane/lists/common/VXSectionedItemModel.h"
 
 #include <QApplication>
@@ -27,8 +28,6 @@ namespace {
 
 constexpr int kTwoLineImageSize = 42;
 constexpr int kServiceImageSize = 38;
-constexpr int kSectionTitlePixelSize = 11;
-constexpr double kSectionTitleInset = 6.0;
 
 QFont firstLineFont(const QFont& base) {
     QFont font = base;
@@ -88,22 +87,6 @@ void drawRowBackground(QPainter& painter, const QStyleOptionViewItem& option,
     const QWidget* widget = option.widget;
     QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &background, &painter, widget);
-}
-
-// A section's title reads as a group heading over its rows: small, bold and in the
-// secondary text colour, set in from the left.
-void drawSectionTitle(QPainter& painter, const QStyleOptionViewItem& option, const QString& title) {
-    QFont font = option.font;
-    font.setPixelSize(kSectionTitlePixelSize);
-    font.setBold(true);
-    const bool selected = (option.state & QStyle::State_Selected) != 0;
-    painter.save();
-    painter.setClipRect(option.rect);
-    painter.setPen(selected ? option.palette.color(QPalette::HighlightedText)
-                            : option.palette.color(QPalette::PlaceholderText));
-    drawLine(painter, QRectF(option.rect).adjusted(kSectionTitleInset, 0, -kSectionTitleInset, 0),
-             font, title, Qt::AlignVCenter);
-    painter.restore();
 }
 
 } // namespace
