@@ -21,10 +21,16 @@ struct SerialQueue::Impl {
 
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<std::function<void()>> tasks;
-    bool closing = false;
+    std::deque<std::function<void()>> tasks; // under mutex
+    // Changed under mutex; read without it by a sync() caller that looks for an idle queue, so
+    // that borrowing an idle queue takes no lock. Sequentially consistent throughout: a caller
+    // giving the queue back and a submitter always see each other's change (one of them wakes
+    // the thread).
+    std::atomic<std::size_t> queued{0}; // tasks.size()
+    std::atomic<bool> closing{false};
     // A task runs: on the queue's thread, or borrowed by a sync() caller on its own thread.
-    bool busy = false;
+    // Taken by a compare-exchange from false, by the thread and by borrowers alike.
+    std::atomic<bool> busy{false};
     std::thread thread;
 
     mutable std::mutex specificsMutex;
@@ -49,19 +55,27 @@ void SerialQueue::Impl::run(const std::shared_ptr<Impl>& self) {
     }
     std::unique_lock lock(self->mutex);
     for (;;) {
-        self->wake.wait(lock,
-                        [&] { return !self->busy && (!self->tasks.empty() || self->closing); });
+        self->wake.wait(lock, [&] {
+            return !self->busy.load() && (!self->tasks.empty() || self->closing.load());
+        });
         if (self->tasks.empty()) {
             break;
         }
+        // Busy before the task leaves the list: a sync() caller never sees the queue idle while
+        // a task submitted before it still waits or runs. A caller that borrowed the queue in
+        // between wakes the thread again when it gives it back.
+        bool idle = false;
+        if (!self->busy.compare_exchange_strong(idle, true)) {
+            continue;
+        }
         std::function<void()> task = std::move(self->tasks.front());
         self->tasks.pop_front();
-        self->busy = true;
+        self->queued.fetch_sub(1);
         lock.unlock();
         task();
         task = nullptr; // release what the task captured before taking the lock again
+        self->busy.store(false);
         lock.lock();
-        self->busy = false;
     }
     lock.unlock();
     tlCurrent = nullptr;
@@ -76,7 +90,7 @@ SerialQueue::~SerialQueue() {
     impl_->owner.store(nullptr, std::memory_order_release);
     {
         const std::lock_guard lock(impl_->mutex);
-        impl_->closing = true;
+        impl_->closing.store(true);
     }
     impl_->wake.notify_one();
     if (tlCurrent == impl_.get()) {
@@ -94,6 +108,7 @@ void SerialQueue::async(std::function<void()> task) {
     {
         const std::lock_guard lock(impl_->mutex);
         impl_->tasks.push_back(std::move(task));
+        impl_->queued.fetch_add(1);
     }
     impl_->wake.notify_one();
 }
@@ -111,13 +126,11 @@ void SerialQueue::sync(const std::function<void()>& task) {
             void* previous;
             ~Return() {
                 tlCurrent = previous;
-                bool more = false;
-                {
-                    const std::lock_guard lock(impl.mutex);
-                    impl.busy = false;
-                    more = !impl.tasks.empty() || impl.closing;
-                }
-                if (more) {
+                impl.busy.store(false);
+                if (impl.queued.load() != 0 || impl.closing.load()) {
+                    // Through the lock, so that the thread is either asleep and woken, or has
+                    // not yet looked and will see the queue idle.
+                    { const std::lock_guard lock(impl.mutex); }
                     impl.wake.notify_one();
                 }
             }
@@ -149,12 +162,14 @@ void SerialQueue::sync(const std::function<void()>& task) {
 }
 
 bool SerialQueue::tryBorrow() {
-    const std::lock_guard lock(impl_->mutex);
-    if (impl_->busy || !impl_->tasks.empty() || impl_->closing) {
+    // A task submitted before this call is counted, or already holds the queue busy, or is done.
+    // One submitted at the same time may run before or after the caller's: either order is
+    // right for tasks that no order relates.
+    if (impl_->queued.load() != 0 || impl_->closing.load()) {
         return false;
     }
-    impl_->busy = true;
-    return true;
+    bool idle = false;
+    return impl_->busy.compare_exchange_strong(idle, true);
 }
 
 bool SerialQueue::isCurrent() const noexcept {

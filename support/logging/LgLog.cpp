@@ -26,6 +26,23 @@ char machineryMark = 0;
 
 constexpr std::ptrdiff_t kMaxMessagesInFlight = 1000;
 
+// The text of a message that its caller waits for is made in a buffer of the thread's own,
+// which serves message after message, so that such a log call allocates nothing once the buffer
+// has grown. The storage of a rare long text is not kept.
+constexpr std::size_t kKeptTextCapacity = 4096;
+// Set when the buffer is destroyed at the thread's end: destructors of other thread-local or
+// static objects that run later may still log, and then make their texts without it. Trivially
+// destructible, so that it can be read at any time.
+thread_local bool threadTextGone = false;
+struct ThreadText {
+    ThreadText() = default;
+    ThreadText(const ThreadText&) = delete;
+    ThreadText& operator=(const ThreadText&) = delete;
+    ~ThreadText() { threadTextGone = true; }
+    std::string text;
+};
+thread_local ThreadText threadText;
+
 struct LgLoggerNode {
     std::shared_ptr<LgLogger> logger;
     std::shared_ptr<platform::SerialQueue> loggerQueue;
@@ -201,18 +218,26 @@ void LgLog::logv(bool asynchronous, int level, int flag, int context, const char
     if (format == nullptr) {
         return;
     }
-    std::string text = logging::formatLogText(format, args);
     if (asynchronous) {
-        queueLogMessage(std::make_shared<const LgLogMessage>(std::move(text), level, flag, context,
-                                                             file, function, line, std::move(tag),
-                                                             0),
+        queueLogMessage(std::make_shared<const LgLogMessage>(logging::formatLogText(format, args),
+                                                             level, flag, context, file, function,
+                                                             line, std::move(tag), 0),
                         true);
         return;
     }
+    // Taken out while in use: a message logged meanwhile on this thread (by a logger that runs
+    // here) finds the buffer empty and makes its own.
+    std::string text = threadTextGone ? std::string() : std::exchange(threadText.text, {});
+    text.clear();
+    logging::appendLogText(text, format, args);
     // The caller waits until the loggers have written it, so the message can live here.
-    const LgLogMessage message(std::move(text), level, flag, context, file, function, line,
-                               std::move(tag), 0);
+    LgLogMessage message(std::move(text), level, flag, context, file, function, line,
+                         std::move(tag), 0);
     deliverAndWait(message);
+    text = std::move(message).takeLogMsg();
+    if (!threadTextGone && text.capacity() <= kKeptTextCapacity) {
+        threadText.text = std::move(text);
+    }
 }
 
 void LgLog::queueLogMessage(std::shared_ptr<const LgLogMessage> message, bool asynchronously) {

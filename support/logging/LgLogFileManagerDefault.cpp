@@ -27,6 +27,8 @@ constexpr int kMaxNameDraws = 1000;
 LgLogFileManagerDefault::LgLogFileManagerDefault(std::string logsDirectory)
     : logsDirectory_(logsDirectory.empty() ? defaultLogsDirectory() : std::move(logsDirectory)) {}
 
+LgLogFileManagerDefault::~LgLogFileManagerDefault() = default;
+
 std::string LgLogFileManagerDefault::defaultLogsDirectory() {
     std::string folder = platform::Paths::LogFolder();
     folder.pop_back(); // no trailing "/", like a directory given by a caller
@@ -149,9 +151,25 @@ void LgLogFileManagerDefault::deleteOldLogFiles() {
         return;
     }
     for (auto it = archived + static_cast<std::ptrdiff_t>(keep); it != infos.end(); ++it) {
-        std::error_code ignored;
-        fs::remove(it->filePath(), ignored);
+        deleteFile(it->filePath());
     }
+}
+
+void LgLogFileManagerDefault::deleteFile(const std::string& path) {
+    // A rolled file went through to the disk, and freeing its storage can make the unlink wait
+    // for the device (milliseconds) while the next message waits behind it. With a handle of its
+    // own still open the unlink only takes the name away; the storage is freed when the handle
+    // is closed, here on a queue of the manager's own.
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    if (fd < 0) {
+        return;
+    }
+    std::call_once(releaseQueueMade_, [this] {
+        releaseQueue_ = std::make_unique<platform::SerialQueue>("logging.core.fileManager.release");
+    });
+    releaseQueue_->async([fd] { ::close(fd); });
 }
 
 std::string LgLogFileManagerDefault::generateShortUUID() {

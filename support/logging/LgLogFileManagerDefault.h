@@ -4,7 +4,12 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string_view>
+
+namespace platform {
+class SerialQueue;
+}
 
 // Log files named "log-" + six upper-case hexadecimal characters + ".txt" in one folder,
 // by default the application's log folder in the XDG state folder. Owned by a std::shared_ptr.
@@ -13,6 +18,11 @@ class LgLogFileManagerDefault final : public LgLogFileManager,
 public:
     // An empty directory selects defaultLogsDirectory().
     explicit LgLogFileManagerDefault(std::string logsDirectory = {});
+    // Waits until the files deleted before are released.
+    ~LgLogFileManagerDefault() override;
+
+    LgLogFileManagerDefault(const LgLogFileManagerDefault&) = delete;
+    LgLogFileManagerDefault& operator=(const LgLogFileManagerDefault&) = delete;
 
     // $XDG_STATE_HOME/quorvane/log, or ~/.local/state/quorvane/log when XDG_STATE_HOME is not
     // set (or not absolute), or the temporary folder's quorvane/log without a home folder.
@@ -33,7 +43,8 @@ public:
 
     [[nodiscard]] std::optional<std::string> createNewLogFile() override;
 
-    // Keeps the file in use and the newest maximumNumberOfLogFiles archived files.
+    // Keeps the file in use and the newest maximumNumberOfLogFiles archived files. The files go
+    // from the folder at once; freeing their storage is left to a queue of the manager's own.
     void deleteOldLogFiles();
 
     // Six random upper-case hexadecimal characters.
@@ -44,6 +55,12 @@ public:
     void setMaximumNumberOfLogFiles(std::uint64_t count) override;
 
 private:
+    void deleteFile(const std::string& path);
+
     std::atomic<std::uint64_t> maximumNumberOfLogFiles_{5};
     const std::string logsDirectory_;
+    // Made at the first deletion; deleteOldLogFiles runs on the logging queue and on the
+    // logger's queue alike.
+    std::once_flag releaseQueueMade_;
+    std::unique_ptr<platform::SerialQueue> releaseQueue_;
 };

@@ -19,13 +19,16 @@ std::uint32_t currentThreadNumber() {
 
 // Asking the system for the thread's name costs a system call; the name is asked once per
 // thread and again at most once a second, so that a renamed thread shows its new name soon.
-const std::string& currentThreadName(LgLogMessage::TimePoint now) {
-    thread_local std::string name;
+// Kept in plain characters, which stay readable while the thread's objects are destroyed at its
+// end (their destructors may log).
+const char* currentThreadName(LgLogMessage::TimePoint now) {
+    thread_local char name[32] = {};
     thread_local LgLogMessage::TimePoint asked{};
     thread_local bool known = false;
     if (!known || now < asked || now - asked >= std::chrono::seconds(1)) {
-        char text[32] = {};
-        name = pthread_getname_np(pthread_self(), text, sizeof text) == 0 ? text : "";
+        if (pthread_getname_np(pthread_self(), name, sizeof name) != 0) {
+            name[0] = '\0';
+        }
         asked = now;
         known = true;
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 // One message on its way to the loggers; immutable once built and shared between them.
 class LgLogMessage final {
@@ -28,6 +29,9 @@ public:
     [[nodiscard]] int logFlag() const noexcept { return logFlag_; }
     [[nodiscard]] int logContext() const noexcept { return logContext_; }
     [[nodiscard]] const std::string& logMsg() const noexcept { return logMsg_; }
+    // Hands the text back to the message's maker, so that its storage serves the next message;
+    // only once no logger uses the message any more.
+    [[nodiscard]] std::string takeLogMsg() && noexcept { return std::move(logMsg_); }
     [[nodiscard]] TimePoint timestamp() const noexcept { return timestamp_; }
     [[nodiscard]] const char* file() const noexcept { return file_; }
     [[nodiscard]] const char* function() const noexcept { return function_; }

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 
@@ -101,6 +103,23 @@ TEST_F(DeleteOldLogFilesTest, WithoutAFileInUseEveryFileCounts) {
     manager->setMaximumNumberOfLogFiles(2);
     LgLog::loggingQueue().sync([] {});
     EXPECT_THAT(folder.fileNames(), ElementsAre("log-000007.txt", "log-000008.txt"));
+}
+
+TEST_F(DeleteOldLogFilesTest, DeletedFilesAreReleasedOnceTheManagerIsGone) {
+    makeFiles(true);
+    for (int i = 0; i < 9; ++i) {
+        std::ofstream(folder.path() + "/log-00000" + std::to_string(i) + ".txt") << "old lines\n";
+    }
+    manager->setMaximumNumberOfLogFiles(1);
+    LgLog::loggingQueue().sync([] {});
+    EXPECT_THAT(folder.fileNames(), ElementsAre("log-000008.txt", "log-0000FF.txt"));
+    manager.reset();
+    // No handle of the process refers to a deleted file any more.
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ignored;
+        EXPECT_THAT(std::filesystem::read_symlink(entry.path(), ignored).string(),
+                    ::testing::Not(::testing::HasSubstr(folder.path())));
+    }
 }
 
 TEST_F(DeleteOldLogFilesTest, ZeroKeepsEverything) {

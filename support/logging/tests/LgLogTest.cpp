@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +69,35 @@ TEST_F(LgLogTest, MacroWritesSignatureLineAndMessage) {
     EXPECT_THAT(logger->lines(), ElementsAre(site.signature + "(" + std::to_string(site.line) +
                                              "): Function Service/0x1/Nothing does not exist!"));
     EXPECT_THAT(site.signature, HasSubstr("logMissingFunction(const char*)"));
+}
+
+TEST_F(LgLogTest, EveryMessageOfAThreadHasItsOwnTextWhateverCameBefore) {
+    // A waited-for message is made in storage that the thread reuses: a shorter text must not
+    // carry the tail of a longer one before it, and a text too long to keep comes out whole.
+    auto logger = addRecorder();
+    const std::vector<std::string> texts = {std::string(300, 'm'), "short", std::string(20000, 'L'),
+                                            "", "after the long one"};
+    for (const auto& text : texts) {
+        LgLog::log(false, 1, 1, 0, __FILE__, __func__, __LINE__, std::nullopt, "%s", text.c_str());
+    }
+    EXPECT_EQ(logger->lines(), texts);
+}
+
+TEST_F(LgLogTest, AThreadLogsWhileItsThreadLocalObjectsAreDestroyed) {
+    struct LogsWhenDestroyed {
+        LogsWhenDestroyed() = default;
+        LogsWhenDestroyed(const LogsWhenDestroyed&) = delete;
+        LogsWhenDestroyed& operator=(const LogsWhenDestroyed&) = delete;
+        ~LogsWhenDestroyed() { VX_LOG(1, "%s", "from the destructor of a thread-local object"); }
+    };
+    auto logger = addRecorder();
+    std::thread([] {
+        // Made before the thread's first message, so destroyed after what that message made.
+        thread_local const LogsWhenDestroyed early;
+        VX_LOG(1, "%s", "a message long enough for its text to need storage of its own");
+    }).join();
+    EXPECT_THAT(logger->lines(), ElementsAre(HasSubstr("storage of its own"),
+                                             HasSubstr("destructor of a thread-local object")));
 }
 
 TEST_F(LgLogTest, MacroFillsTheMessageFields) {
