@@ -131,6 +131,9 @@ bool VexilonConnection::ReadHead() {
         headerLines_ = lines;
         headerBytes_ = bytes;
     };
+    // In a local: the stores of header text could alias the member, which then would be read
+    // again for every line.
+    bool command = readState == kReadingCommand;
     for (;;) {
         const std::string_view text = input.View();
         if (text.empty()) {
@@ -178,12 +181,13 @@ bool VexilonConnection::ReadHead() {
             const std::size_t next = pos + line.end + 1;
             // The line ends at its last carriage return.
             const std::size_t length = std::min(line.lastCr, line.end);
-            if (readState == kReadingCommand) {
+            if (command) {
                 if (length > kMaxLineLength) {
                     Fail("command line too long");
                     return false;
                 }
                 StartPacket(std::string_view(at, length));
+                command = false;
                 lines = 0;
                 bytes = 0;
                 pos = next;

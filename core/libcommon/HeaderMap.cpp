@@ -432,13 +432,6 @@ bool HeaderMap::Erase(std::string_view name) {
     return true;
 }
 
-void HeaderMap::Clear() {
-    slots_.clear();
-    textSize_ = 0;
-    ordered_ = true;
-    Invalidate();
-}
-
 void HeaderMap::BuildOrder() const {
     order_.resize(slots_.size());
     std::iota(order_.begin(), order_.end(), std::uint32_t{0});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,10 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace fwk {
 
@@ -99,23 +104,14 @@ public:
                            std::size_t valueSize, std::size_t readable) {
         const std::size_t length = valueStart + valueSize;
         if (length <= kLineCopy && readable >= kLineCopy && nameSize <= 16 && !index_) {
-            Reserve(kLineCopy);
+            if (textCapacity_ - textSize_ < kLineCopy) {
+                Grow(kLineCopy);
+            }
             char* const to = text_.get() + textSize_;
             std::memcpy(to, line, kLineCopy);
-            std::uint64_t head = 0;
-            std::memcpy(&head, line, 8);
-            head = LowerFirst(head, nameSize);
-            std::memcpy(to, &head, 8);
-            if (nameSize > 8) {
-                std::uint64_t next = 0;
-                std::memcpy(&next, line + 8, 8);
-                next = LowerFirst(next, nameSize - 8);
-                std::memcpy(to + 8, &next, 8);
-            }
-            std::uint64_t key = __builtin_bswap64(head);
-            if (nameSize < 8) {
-                key &= ~(~std::uint64_t{0} >> (8 * nameSize));
-            }
+            // The name's first sixteen bytes lowered at once, without a branch on its length.
+            const std::uint64_t head = LowerNameBytes(line, nameSize, to);
+            const std::uint64_t key = __builtin_bswap64(head);
             const std::size_t count = slots_.size();
             if (count == 0 || (ordered_ && slots_[count - 1].key < key)) {
                 slots_.push_back(Slot{textSize_, nameSize, textSize_ + valueStart, valueSize, key});
@@ -134,7 +130,15 @@ public:
     // Erases name; false when it was absent.
     bool Erase(std::string_view name);
     // Drops every entry and keeps the storage.
-    void Clear();
+    void Clear() {
+        slots_.clear();
+        textSize_ = 0;
+        ordered_ = true;
+        if (index_) {
+            Invalidate();
+        }
+        orderValid_ = false;
+    }
 
     [[nodiscard]] std::size_t size() const { return slots_.size(); }
     [[nodiscard]] bool empty() const { return slots_.empty(); }
@@ -171,6 +175,36 @@ private:
         }
         const std::uint64_t first = (std::uint64_t{1} << (8 * n)) - 1;
         return (lowered & first) | (word & ~first);
+    }
+    // Copies the sixteen bytes at from to to with the ASCII capitals among the first n (at
+    // most sixteen) made small letters; the first eight bytes of the name (zero-padded) as
+    // they lie in memory.
+    static std::uint64_t LowerNameBytes(const char* from, std::size_t n, char* to) {
+#if defined(__SSE2__) && defined(__x86_64__)
+        // 0xff for the first n bytes: sixteen bytes of the table from 16 - n on.
+        alignas(16) static constexpr unsigned char kPrefix[32] = {
+            0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+            0xff, 0xff, 0xff, 0xff, 0xff, 0,    0,    0,    0,    0,    0};
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i inName = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPrefix + 16 - n));
+        // Signed comparisons: bytes from 0x80 on are negative and never capitals.
+        const __m128i capitals = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)),
+                                               _mm_cmplt_epi8(bytes, _mm_set1_epi8('Z' + 1)));
+        const __m128i lowered = _mm_or_si128(
+            bytes, _mm_and_si128(_mm_and_si128(capitals, inName), _mm_set1_epi8(0x20)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), lowered);
+        return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_and_si128(lowered, inName)));
+#else
+        std::uint64_t words[2] = {};
+        std::memcpy(words, from, 16);
+        for (std::size_t w = 0; w < 2; ++w) {
+            const std::size_t count = n > 8 * w ? std::min<std::size_t>(n - 8 * w, 8) : 0;
+            words[w] = LowerFirst(words[w], count);
+        }
+        std::memcpy(to, words, 16);
+        const std::size_t first = n < 8 ? n : 8;
+        return first == 0 ? 0 : words[0] & (~std::uint64_t{0} >> (64 - 8 * first));
+#endif
     }
     // A name's first eight bytes as one big-endian number, zero-padded; nothing past the
     // name is read.
@@ -258,7 +292,9 @@ private:
     [[nodiscard]] std::string_view ValueAt(std::size_t n) const {
         return {text_.get() + slots_[n].value, slots_[n].valueSize};
     }
-    [[nodiscard]] Entry EntryAt(std::size_t n) const { return {NameAt(n), ValueAt(n)}; }
+    [[nodiscard]] Entry EntryAt(std::size_t n) const {
+        return {NameAt(n), ValueAt(n)};
+    }
 
     // Slot number of name, or size() when absent.
     [[nodiscard]] std::size_t Locate(std::string_view name) const;

@@ -107,18 +107,7 @@ void AppendDecimal(std::string& out, std::uint64_t value) {
 
 } // namespace
 
-std::int32_t VexilonObject::ReadInt(std::string_view value) {
-    // The usual value: a few digits and nothing else.
-    if (!value.empty() && value.size() <= 9) {
-        std::int32_t result = 0;
-        std::size_t n = 0;
-        for (; n < value.size() && value[n] >= '0' && value[n] <= '9'; ++n) {
-            result = result * 10 + (value[n] - '0');
-        }
-        if (n == value.size()) {
-            return result;
-        }
-    }
+std::int32_t VexilonObject::ReadOtherInt(std::string_view value) {
     return static_cast<std::int32_t>(ReadAtoi(value).value);
 }
 
@@ -144,13 +133,6 @@ void VexilonObject::SetHeaderInt64(std::string_view name, std::uint64_t value) {
 void VexilonObject::RemoveHeader(std::string_view name) {
     const LowerName lower(name);
     headers_.Erase(lower.view());
-}
-
-void VexilonObject::Reset() {
-    command.clear();
-    body.clear();
-    headers_.Clear();
-    flags_ = 0;
 }
 
 void VexilonObject::SetCRLF(bool crlf) {

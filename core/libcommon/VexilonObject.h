@@ -58,7 +58,20 @@ public:
     }
 
     // A value read as GetHeaderInt and GetHeaderInt64 read theirs.
-    [[nodiscard]] static std::int32_t ReadInt(std::string_view value);
+    [[nodiscard]] static std::int32_t ReadInt(std::string_view value) {
+        // The usual value, a few digits and nothing else, without a call.
+        if (!value.empty() && value.size() <= 9) {
+            std::int32_t result = 0;
+            std::size_t n = 0;
+            for (; n < value.size() && value[n] >= '0' && value[n] <= '9'; ++n) {
+                result = result * 10 + (value[n] - '0');
+            }
+            if (n == value.size()) {
+                return result;
+            }
+        }
+        return ReadOtherInt(value);
+    }
     [[nodiscard]] static std::uint64_t LeadingDigits(std::string_view value) {
         std::uint64_t result = 0;
         for (const char c : value) {
@@ -90,7 +103,12 @@ public:
 
     // Empties command, headers and body and clears the flags, keeping the storage for the
     // next object read into this one.
-    void Reset();
+    void Reset() {
+        command.clear();
+        body.clear();
+        headers_.Clear();
+        flags_ = 0;
+    }
 
     void SetCRLF(bool crlf);
     [[nodiscard]] bool IsCRLF() const { return (flags_ & kFlagCRLF) != 0; }
@@ -123,6 +141,8 @@ public:
     std::string body;
 
 private:
+    // ReadInt for values that are not a few plain digits.
+    [[nodiscard]] static std::int32_t ReadOtherInt(std::string_view value);
     std::uint8_t flags_ = 0;
     HeaderMap headers_;
 };

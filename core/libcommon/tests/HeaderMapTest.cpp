@@ -152,4 +152,32 @@ TEST(HeaderMap, LowerCasesWhileStoring) {
     EXPECT_EQ(*map.FindLowerCased("MESG-id"), "2");
 }
 
+// A reader's line stores its name as SetLowerCased would, for every name length around the
+// word sizes the line path works with: only ASCII capitals become small, the bytes next to
+// 'A' and 'Z' and bytes above 0x7f stay, and the value keeps its case.
+TEST(HeaderMap, LineNamesAreLowerCasedAsByName) {
+    const std::string alphabet = "AZ@[`{az09-\xC1\xDA\x80\xFFMesgID";
+    for (std::size_t size = 1; size <= 20; ++size) {
+        std::string name;
+        for (std::size_t n = 0; n < size; ++n) {
+            name += alphabet[(n * 5 + size) % alphabet.size()];
+        }
+        // Room to read past the line, as the reader guarantees for the line path.
+        const std::string line = name + ": Value X\n" + std::string(32, 'Q');
+        fwk::HeaderMap byLine;
+        byLine.SetLowerCasedLine(line.data(), size, size + 2, 7, line.size());
+        fwk::HeaderMap byName;
+        byName.SetLowerCased(name, "Value X");
+        ASSERT_EQ(byLine.size(), 1u) << size;
+        EXPECT_EQ(byLine.begin()->first, byName.begin()->first) << size;
+        EXPECT_EQ(byLine.begin()->second, "Value X") << size;
+        std::string expected = name;
+        for (char& c : expected) {
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        EXPECT_EQ(byLine.begin()->first, expected) << size;
+        EXPECT_TRUE(byLine.Find(expected)) << size;
+    }
+}
+
 } // namespace
