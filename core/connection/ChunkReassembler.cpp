@@ -59,15 +59,33 @@ ChunkReassembler::ChunkReassembler(std::size_t maxPackets, std::size_t maxBytes,
       maxPacketBytes_(maxPacketBytes) {}
 
 fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet) {
+    return Accept(packet, nullptr);
+}
+
+fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet, std::string_view body) {
+    return Accept(packet, &body);
+}
+
+fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet,
+                                             const std::string_view* apart) {
+    // A body given apart is copied once, to where it ends: into the packet when the packet
+    // goes on or into the table, or onto the end of the packet that a chunk continues.
+    const std::size_t bodySize = apart != nullptr ? apart->size() : packet.body.size();
+    const auto bodyIn = [&packet, apart] {
+        if (apart != nullptr) {
+            packet.body.assign(*apart);
+        }
+        return &packet;
+    };
     // Every packet passes here: each header is looked up once (stored names are lower-case).
     const fwk::HeaderMap& headers = packet.Headers();
     const std::optional<std::string_view> correlationValue = headers.Find("correlation-id");
     const std::uint64_t total = LeadingDigits(headers.Find("total-length"));
-    if (total <= packet.body.size() && !correlationValue) {
-        return &packet;
+    if (total <= bodySize && !correlationValue) {
+        return bodyIn();
     }
     if (IsJoinedFurtherUp(packet.command)) {
-        return &packet;
+        return bodyIn();
     }
 
     const bool last = headers.Find("last").has_value();
@@ -78,13 +96,14 @@ fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet) {
         if (auto old = partial_.find(key); old != partial_.end()) {
             Erase(old);
         }
-        if (packet.body.size() > maxPacketBytes_) {
+        if (bodySize > maxPacketBytes_) {
             VX_LOG(logging::kLogError, "Dropping chunked packet %llu: first chunk of %zu bytes",
-                   static_cast<unsigned long long>(key), packet.body.size());
+                   static_cast<unsigned long long>(key), bodySize);
             return nullptr;
         }
-        DropOldestWhileOver(maxPackets_ - 1, maxBytes_ - std::min(maxBytes_, packet.body.size()));
-        bytes_ += packet.body.size();
+        DropOldestWhileOver(maxPackets_ - 1, maxBytes_ - std::min(maxBytes_, bodySize));
+        bytes_ += bodySize;
+        bodyIn();
         Entry& entry = partial_[key];
         entry.age = nextAge_++;
         // The first chunk moves into the table; the caller's packet gets the storage of the
@@ -107,7 +126,7 @@ fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet) {
             return nullptr;
         }
         fwk::VexilonPacket& assembled = entry->second.packet;
-        if (assembled.body.size() + packet.body.size() > maxPacketBytes_) {
+        if (assembled.body.size() + bodySize > maxPacketBytes_) {
             VX_LOG(logging::kLogError, "Dropping chunked packet %llu: over %zu bytes",
                    static_cast<unsigned long long>(key), maxPacketBytes_);
             Erase(entry);
@@ -115,14 +134,14 @@ fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet) {
         }
         // The entry being filled is the newest: room is made from the others first.
         entry->second.age = nextAge_++;
-        if (DropOldestWhileOver(maxPackets_, maxBytes_ - std::min(maxBytes_, packet.body.size()))) {
+        if (DropOldestWhileOver(maxPackets_, maxBytes_ - std::min(maxBytes_, bodySize))) {
             entry = partial_.find(key);
             if (entry == partial_.end()) {
                 return nullptr;
             }
         }
-        entry->second.packet.body += packet.body;
-        bytes_ += packet.body.size();
+        entry->second.packet.body.append(apart != nullptr ? *apart : std::string_view(packet.body));
+        bytes_ += bodySize;
         return Continued(entry, packet, last);
     }
     if (!last) {
@@ -161,7 +180,7 @@ void ChunkReassembler::Erase(std::map<std::uint64_t, Entry>::iterator entry) {
     partial_.erase(entry);
 }
 
-bool ChunkReassembler::DropOldestWhileOver(std::size_t packets, std::size_t bytes) {
+bool ChunkReassembler::DropOldest(std::size_t packets, std::size_t bytes) {
     bool dropped = false;
     while (!partial_.empty() && (partial_.size() > packets || bytes_ > bytes)) {
         auto oldest =

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <string_view>
 
 namespace vexilon {
 
@@ -21,6 +22,9 @@ public:
     // call), or null when there is none yet. A first chunk is moved into the table, and the
     // given packet is left empty.
     [[nodiscard]] fwk::VexilonPacket* Accept(fwk::VexilonPacket& packet);
+    // The same for a packet whose body is still in the received bytes (the packet's own is
+    // empty): the bytes are copied once, to where they end.
+    [[nodiscard]] fwk::VexilonPacket* Accept(fwk::VexilonPacket& packet, std::string_view body);
 
     [[nodiscard]] std::size_t PendingCount() const { return partial_.size(); }
     [[nodiscard]] std::size_t PendingBytes() const { return bytes_; }
@@ -31,6 +35,8 @@ private:
         std::uint64_t age = 0;
     };
 
+    // apart: the body when it is not in the packet yet, or null.
+    fwk::VexilonPacket* Accept(fwk::VexilonPacket& packet, const std::string_view* apart);
     void Erase(std::map<std::uint64_t, Entry>::iterator entry);
     // The rest of a continuation chunk once its body is in the entry.
     fwk::VexilonPacket* Continued(std::map<std::uint64_t, Entry>::iterator entry,
@@ -38,7 +44,14 @@ private:
     // Hands the entry's packet out; null for the table's end.
     fwk::VexilonPacket* Complete(std::map<std::uint64_t, Entry>::iterator entry);
     // Whether any entry was dropped.
-    bool DropOldestWhileOver(std::size_t packets, std::size_t bytes);
+    bool DropOldestWhileOver(std::size_t packets, std::size_t bytes) {
+        // Checked inline: mostly the table is far from its bounds.
+        if (partial_.size() <= packets && bytes_ <= bytes) {
+            return false;
+        }
+        return DropOldest(packets, bytes);
+    }
+    bool DropOldest(std::size_t packets, std::size_t bytes);
 
     std::map<std::uint64_t, Entry> partial_;
     fwk::VexilonPacket completed_;

@@ -74,6 +74,18 @@ void VexilonConnection::OnClosed() {
 }
 
 void VexilonConnection::OnDataReceived() {
+    if (reading_) {
+        // Bytes that arrive while a packet is handled (its handler ran an event loop): they
+        // wait for the read under way, so that packets keep their order and the packet being
+        // handled is not read over. They are the caller's, so they are kept now.
+        input.Keep();
+        return;
+    }
+    reading_ = true;
+    const struct Done {
+        bool& reading;
+        ~Done() { reading = false; }
+    } done{reading_};
     const ReceiveScope scope(input, batch_);
     if (failed_) {
         // Closing: whatever still arrives is not read.
@@ -99,7 +111,7 @@ void VexilonConnection::ReadAvailable() {
             more = ReadBody();
             break;
         default:
-            HandlePacket();
+            HandlePacket({});
             readState = kReadingCommand;
             more = true;
             break;
@@ -142,8 +154,9 @@ bool VexilonConnection::ReadHead() {
         }
         const char* const data = text.data();
         const std::size_t size = text.size();
-        std::size_t pos = 0;  // where the next line starts
-        std::size_t base = 0; // where the block of the marks starts
+        std::size_t pos = 0;   // where the next line starts
+        std::size_t front = 0; // how much of the view the input has consumed already
+        std::size_t base = 0;  // where the block of the marks starts
         fwk::BlockMarks marks = fwk::MarkBlock(data, size);
         while (pos < size) {
             std::size_t shift = pos - base;
@@ -171,7 +184,7 @@ bool VexilonConnection::ReadHead() {
                 // A line longer than a block, or one that has not ended yet.
                 line = fwk::ScanFirstLine(data + pos, size - pos);
                 if (line.end == Line::npos) {
-                    input.Consume(pos);
+                    input.Consume(pos - front);
                     keepCounts();
                     return false;
                 }
@@ -194,9 +207,40 @@ bool VexilonConnection::ReadHead() {
                 continue;
             }
             if (length == 0) {
-                input.Consume(next);
+                input.Consume(next - front);
                 keepCounts();
-                return OnHeadersComplete();
+                if (!OnHeadersComplete()) {
+                    return false;
+                }
+                // Most bodies come with their head: the body and the packet's end are taken
+                // here, and the next packet's lines from the same marks, unless handling the
+                // packet moved the received bytes.
+                const auto bodySize = static_cast<std::size_t>(bodyLength_);
+                if (readState == kReadingBody && size - next >= bodySize &&
+                    input.View().data() == data + next) {
+                    // The whole body in this view: it is copied once, to where it ends (the
+                    // packet, or the end of the packet that a chunk continues).
+                    OnPacketProgress(bodyLength_, bodyLength_);
+                    HandlePacket(std::string_view(data + next, bodySize));
+                } else {
+                    if (readState == kReadingBody && !ReadBody()) {
+                        return false;
+                    }
+                    HandlePacket({});
+                }
+                readState = kReadingCommand;
+                if (failed_) {
+                    return false;
+                }
+                const std::size_t after = next + static_cast<std::size_t>(bodyLength_);
+                const std::string_view now = input.View();
+                if (after >= size || now.data() != data + after || now.size() != size - after) {
+                    return true;
+                }
+                front = after;
+                pos = after;
+                command = true;
+                continue;
             }
             if (++lines > kMaxHeaderLines) {
                 keepCounts();
@@ -232,7 +276,7 @@ bool VexilonConnection::ReadHead() {
             current_.SetParsedHeaderLine(at, colon, valueStart, valueEnd - valueStart,
                                          static_cast<std::size_t>(data + size - at));
         }
-        input.Consume(pos);
+        input.Consume(pos - front);
     }
 }
 
@@ -255,7 +299,9 @@ bool VexilonConnection::OnHeader(const std::string& name, const std::string& val
 }
 
 bool VexilonConnection::OnHeadersComplete() {
-    const std::int32_t length = current_.GetHeaderInt("content-length");
+    // The stored names are lower-case already: an exact lookup.
+    const std::optional<std::string_view> lengthText = current_.Headers().Find("content-length");
+    const std::int32_t length = lengthText ? fwk::VexilonObject::ReadInt(*lengthText) : 0;
     if (length < 0 || length > kMaxBodyLength) {
         VX_LOG(logging::kLogError, "Bad content-length \"%s\" of %s",
                current_.GetHeader("content-length").c_str(), current_.command.c_str());
@@ -266,7 +312,6 @@ bool VexilonConnection::OnHeadersComplete() {
     if (length == 0) {
         readState = kPacketComplete;
     } else {
-        current_.body.reserve(std::min(static_cast<std::size_t>(length), kInitialBodyReserve));
         readState = kReadingBody;
     }
     return true;
@@ -275,6 +320,10 @@ bool VexilonConnection::OnHeadersComplete() {
 bool VexilonConnection::ReadBody() {
     const auto wanted = static_cast<std::size_t>(bodyLength_);
     std::string& body = current_.body;
+    if (body.empty()) {
+        // Room for the announced length at once, up to what a body is given at first.
+        body.reserve(std::min(wanted, kInitialBodyReserve));
+    }
     // The received bytes may come in two pieces (see ReceiveBuffer); both are taken.
     for (;;) {
         const std::string_view available = input.View();
@@ -297,9 +346,17 @@ bool VexilonConnection::ReadBody() {
     return true;
 }
 
-void VexilonConnection::HandlePacket() {
+void VexilonConnection::HandlePacket(std::optional<std::string_view> body) {
     ++packetsReceived;
-    if (fwk::VexilonPacket* packet = partial_.Accept(current_)) {
+    fwk::VexilonPacket* packet = nullptr;
+    if (body) {
+        packet = partial_.Accept(current_, *body);
+        // The bytes are used: consumed before the packet goes on.
+        input.Consume(body->size());
+    } else {
+        packet = partial_.Accept(current_);
+    }
+    if (packet != nullptr) {
         OnPacket(*packet);
     }
 }

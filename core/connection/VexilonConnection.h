@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -80,7 +81,8 @@ private:
     void StartPacket(std::string_view commandLine);
     bool StoreHeader(std::string_view name, std::string_view value);
     bool ReadBody();
-    void HandlePacket();
+    // body: a body still in the received bytes, consumed here once it is taken.
+    void HandlePacket(std::optional<std::string_view> body);
     // Closes the connection over broken framing; nothing more is read from it.
     void Fail(const char* reason);
 
@@ -92,6 +94,8 @@ private:
     std::size_t headerBytes_ = 0;
     std::size_t headerLines_ = 0;
     bool failed_ = false;
+    // Within OnDataReceived: a receive meanwhile only adds its bytes.
+    bool reading_ = false;
 };
 
 } // namespace vexilon

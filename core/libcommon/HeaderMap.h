@@ -112,8 +112,7 @@ public:
             // The name's first sixteen bytes lowered at once, without a branch on its length.
             const std::uint64_t head = LowerNameBytes(line, nameSize, to);
             const std::uint64_t key = __builtin_bswap64(head);
-            const std::size_t count = slots_.size();
-            if (count == 0 || (ordered_ && slots_[count - 1].key < key)) {
+            if (slots_.empty() || (ordered_ && slots_.back().key < key)) {
                 slots_.push_back(Slot{textSize_, nameSize, textSize_ + valueStart, valueSize, key});
                 textSize_ += length;
                 orderValid_ = false;

@@ -184,6 +184,29 @@ TEST_F(PacketReaderTest, ChunksOfOtherCommandsAreJoinedMessageChunksPassOnOneByO
     EXPECT_EQ(connection.packetsReceived, 6u);
 }
 
+// A packet's handler may close the connection or take in more bytes (a nested event loop)
+// while the reader is in the middle of a receive: nothing is delivered twice, and nothing after
+// a close.
+TEST_F(PacketReaderTest, AHandlerThatClosesOrReceivesInTheMiddleOfARead) {
+    const std::string three = "A\ncontent-length: 1\n\naB\n\nC\ncontent-length: 2\n\ncc";
+    connection.afterPacket = [](RecordingPacketConnection& self) {
+        if (self.packets.size() == 1) {
+            self.Receive("D\n\n");
+        }
+    };
+    connection.Receive(three);
+    EXPECT_EQ(commands(), (std::vector<std::string>{"A", "B", "C", "D"}));
+    EXPECT_EQ(connection.packets[2].body, "cc");
+    EXPECT_TRUE(connection.Input().empty());
+
+    connection.packets.clear();
+    connection.afterPacket = [](RecordingPacketConnection& self) { self.Close(); };
+    connection.Receive(three);
+    EXPECT_EQ(commands(), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(connection.closes, 1);
+    EXPECT_TRUE(connection.Input().empty());
+}
+
 TEST_F(PacketReaderTest, WholeAndOrphanedChunks) {
     // "Total-Length" equal to the body and no "Correlation-Id": whole.
     connection.Receive("URL\ntotal-length: 3\ncontent-length: 3\n\nabc");
@@ -206,6 +229,17 @@ TEST_F(PacketReaderTest, WriterOutputReadsBackToTheSameBodies) {
         ASSERT_EQ(connection.packets.size(), 1u) << length;
         EXPECT_EQ(connection.packets[0].body, body) << length;
     }
+}
+
+// The table's two ways in: the body in the packet, or given apart (still in the received
+// bytes, as the reader gives it); both must come to the same.
+fwk::VexilonPacket* accept(vexilon::ChunkReassembler& table, fwk::VexilonPacket& packet,
+                           bool apart) {
+    if (!apart) {
+        return table.Accept(packet);
+    }
+    const std::string body = std::exchange(packet.body, {});
+    return table.Accept(packet, body);
 }
 
 fwk::VexilonPacket chunk(std::uint64_t id, std::uint64_t correlation, std::size_t bytes,
@@ -236,37 +270,62 @@ TEST(ChunkReassembler, JoinedPacketCarriesTheLastChunksPsAsANumber) {
         {{"5", "-2", "-2"}, "-2"}, {{"5", "5", nullptr}, "0"},
         {{"5", " 9", "9"}, "9"},   {{"1", "2", "99999999999"}, "2147483647"},
     };
-    for (const Case& c : cases) {
-        vexilon::ChunkReassembler table(4, 10000, 10000);
-        fwk::VexilonPacket* joined = nullptr;
-        for (std::size_t n = 0; n < c.ps.size(); ++n) {
-            fwk::VexilonPacket packet = chunk(50 + n, n == 0 ? 0 : 50, 10, n + 1 == c.ps.size());
-            if (c.ps[n] != nullptr) {
-                packet.SetHeader("PS", c.ps[n]);
+    for (const bool apart : {false, true}) {
+        for (const Case& c : cases) {
+            vexilon::ChunkReassembler table(4, 10000, 10000);
+            fwk::VexilonPacket* joined = nullptr;
+            for (std::size_t n = 0; n < c.ps.size(); ++n) {
+                fwk::VexilonPacket packet =
+                    chunk(50 + n, n == 0 ? 0 : 50, 10, n + 1 == c.ps.size());
+                packet.body.assign(10, static_cast<char>('a' + n));
+                if (c.ps[n] != nullptr) {
+                    packet.SetHeader("PS", c.ps[n]);
+                }
+                joined = accept(table, packet, apart);
             }
-            joined = table.Accept(packet);
+            ASSERT_NE(joined, nullptr) << c.joined;
+            EXPECT_EQ(joined->GetHeader("ps"), c.joined);
+            EXPECT_EQ(joined->body,
+                      std::string(10, 'a') + std::string(10, 'b') + std::string(10, 'c'));
         }
-        ASSERT_NE(joined, nullptr) << c.joined;
-        EXPECT_EQ(joined->GetHeader("ps"), c.joined);
-        EXPECT_EQ(joined->body.size(), 30u);
     }
 }
 
-TEST(ChunkReassembler, TableIsBoundedOldestFirst) {
+// Packets that are not joined here go on with their bodies, whichever way the body came.
+TEST(ChunkReassembler, PacketsPassingThroughKeepTheirBodies) {
+    for (const bool apart : {false, true}) {
+        vexilon::ChunkReassembler table(4, 10000, 10000);
+        fwk::VexilonPacket whole("URL");
+        whole.body = "whole";
+        fwk::VexilonPacket* out = accept(table, whole, apart);
+        ASSERT_EQ(out, &whole);
+        EXPECT_EQ(out->body, "whole");
+
+        fwk::VexilonPacket message = chunk(7, 3, 5, false);
+        message.command = "MESG";
+        message.body = "piece";
+        out = accept(table, message, apart);
+        ASSERT_EQ(out, &message);
+        EXPECT_EQ(out->body, "piece");
+        EXPECT_EQ(table.PendingCount(), 0u);
+    }
+}
+
+void TableIsBoundedOldestFirst(bool apart) {
     vexilon::ChunkReassembler table(3, 1000, 1500);
     for (std::uint64_t id = 1; id <= 4; ++id) {
         auto first = chunk(id, 0, 100, false);
-        EXPECT_EQ(table.Accept(first), nullptr);
+        EXPECT_EQ(accept(table, first, apart), nullptr);
     }
     EXPECT_EQ(table.PendingCount(), 3u);
     auto orphan = chunk(50, 1, 10, true); // 1 was dropped to make room
-    EXPECT_EQ(table.Accept(orphan), nullptr);
+    EXPECT_EQ(accept(table, orphan, apart), nullptr);
 
     // Bytes: growing entry 2 past the table's total drops the entries idle longest (3, then
     // 4), never the one being filled.
     for (int i = 0; i < 9; ++i) {
         auto more = chunk(60 + i, 2, 100, false);
-        EXPECT_EQ(table.Accept(more), nullptr);
+        EXPECT_EQ(accept(table, more, apart), nullptr);
         EXPECT_LE(table.PendingBytes(), 1000u);
     }
     EXPECT_EQ(table.PendingCount(), 1u);
@@ -274,21 +333,28 @@ TEST(ChunkReassembler, TableIsBoundedOldestFirst) {
 
     // One packet beyond its own limit is dropped whole.
     auto tooMuch = chunk(90, 2, 600, false);
-    EXPECT_EQ(table.Accept(tooMuch), nullptr);
+    EXPECT_EQ(accept(table, tooMuch, apart), nullptr);
     EXPECT_EQ(table.PendingCount(), 0u);
     EXPECT_EQ(table.PendingBytes(), 0u);
 
     // A restarted first chunk replaces the old entry and its bytes.
     auto a = chunk(5, 0, 300, false);
     auto again = chunk(5, 0, 200, false);
-    EXPECT_EQ(table.Accept(a), nullptr);
-    EXPECT_EQ(table.Accept(again), nullptr);
+    EXPECT_EQ(accept(table, a, apart), nullptr);
+    EXPECT_EQ(accept(table, again, apart), nullptr);
     EXPECT_EQ(table.PendingBytes(), 200u);
     auto end = chunk(6, 5, 50, true);
-    fwk::VexilonPacket* done = table.Accept(end);
+    fwk::VexilonPacket* done = accept(table, end, apart);
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(done->body.size(), 250u);
     EXPECT_EQ(table.PendingBytes(), 0u);
+}
+
+TEST(ChunkReassembler, TableIsBoundedOldestFirst) {
+    for (const bool apart : {false, true}) {
+        SCOPED_TRACE(apart ? "body apart" : "body in the packet");
+        TableIsBoundedOldestFirst(apart);
+    }
 }
 
 } // namespace

@@ -41,6 +41,9 @@ public:
 
     bool OnPacket(fwk::VexilonPacket& packet) override {
         packets.push_back(packet);
+        if (afterPacket) {
+            afterPacket(*this);
+        }
         return true;
     }
     void OnPacketProgress(std::int64_t received, std::int64_t total) override {
@@ -51,6 +54,8 @@ public:
         VexilonConnection::OnClosed();
     }
 
+    // Runs in the middle of a read, after each packet is kept.
+    std::function<void(RecordingPacketConnection&)> afterPacket;
     std::vector<fwk::VexilonPacket> packets;
     std::vector<std::pair<std::int64_t, std::int64_t>> progress;
     int closes = 0;
