@@ -80,7 +80,9 @@ fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet,
     // Every packet passes here: each header is looked up once (stored names are lower-case).
     const fwk::HeaderMap& headers = packet.Headers();
     const std::optional<std::string_view> correlationValue = headers.Find("correlation-id");
-    const std::uint64_t total = LeadingDigits(headers.Find("total-length"));
+    // Only a packet without a correlation can be whole or a first chunk: a continuation (most
+    // chunks) is spared the lookup of a header it never has.
+    std::uint64_t total = correlationValue ? 0 : LeadingDigits(headers.Find("total-length"));
     if (total <= bodySize && !correlationValue) {
         return bodyIn();
     }
@@ -92,6 +94,9 @@ fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet,
     const std::uint64_t correlation = LeadingDigits(correlationValue);
     std::uint64_t key = 0;
     if (correlation == 0) {
+        if (correlationValue) {
+            total = LeadingDigits(headers.Find("total-length")); // a correlation of no number
+        }
         key = packet.GetHeaderInt64("mesg-id");
         if (auto old = partial_.find(key); old != partial_.end()) {
             Erase(old);
