@@ -14,7 +14,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/web/BundleScheme.h"
 #include "platform/web/MemoryURLProtocol.h"
-#include "platform/web/UrlSchemes.h"
 #include "ui/common/DomNode.h"
 #include "ui/quorvane/chatlog/ChatLogController.h"
 #include "ui/quorvane/chatlog/ChatLogEnvironment.h"
@@ -22,6 +21,7 @@
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
 #include "ui/quorvane/chatlog/MemoryChatLogPage.h"
+#include "ui/quorvane/chatlog/tests/WebEngineTests.h"
 
 #include <QApplication>
 #include <QDir>
@@ -226,13 +226,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    if (!qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS")
-             .contains(QStringLiteral("--no-sandbox"))) {
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + QByteArrayLiteral(" --no-sandbox"));
-    }
-    web::registerUrlSchemes();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qvtest::prepareWebEngine();
     QApplication app(argc, argv);
 
     double ratio = 0;

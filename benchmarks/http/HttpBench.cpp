@@ -9,18 +9,16 @@
 #include "platform/dispatch/MainQueue.h"
 #include "support/webrequests/WRHTTPRequest.h"
 #include "support/webrequests/tests/e2e/HttpServerProcess.h"
+#include "tests/support/PumpableMainQueue.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <condition_variable>
+#include <chrono>
 #include <cstdio>
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -31,39 +29,8 @@ constexpr std::size_t kDownloadBytes = 100 * 1024 * 1024;
 constexpr int kSmallRequests = 1000;
 constexpr int kSamples = 5;
 
-// The main thread of this program: it waits for the tasks the request thread posts.
-class WaitingMainQueue final : public platform::MainQueue {
-public:
-    void post(std::function<void()> task) override {
-        {
-            const std::lock_guard lock(mutex_);
-            tasks_.push_back(std::move(task));
-        }
-        posted_.notify_one();
-    }
-    [[nodiscard]] bool isMainThread() const override { return std::this_thread::get_id() == main_; }
-    // Runs posted tasks until done() holds.
-    void runUntil(const std::function<bool()>& done) {
-        while (!done()) {
-            std::function<void()> task;
-            {
-                std::unique_lock lock(mutex_);
-                posted_.wait(lock, [this] { return !tasks_.empty(); });
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task();
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable posted_;
-    std::deque<std::function<void()>> tasks_;
-    const std::thread::id main_ = std::this_thread::get_id();
-};
-
-WaitingMainQueue* mainQueue = nullptr;
+// The main thread of this program: it runs the tasks that the request thread posts.
+qvtest::PumpableMainQueue* mainQueue = nullptr;
 webrequeststest::HttpServerProcess* server = nullptr;
 
 struct Done : webrequests::WRRequestFinishedDelegate, webrequests::WRRequestFailedDelegate {
@@ -85,7 +52,11 @@ std::optional<std::size_t> fetch(const std::string& url, std::string* error) {
     request->setAllowCompressedResponse(false);
     request->setDelegate(&done);
     request->startAsynchronous();
-    mainQueue->runUntil([&] { return done.finished; });
+    // The limit only keeps a broken run from hanging.
+    if (!mainQueue->pumpUntil([&] { return done.finished; }, std::chrono::hours(1))) {
+        *error = "no answer";
+        return std::nullopt;
+    }
     if (done.failed) {
         *error = done.error;
         return std::nullopt;
@@ -195,7 +166,7 @@ void printRatio(const qvbench::RatioReporter& reporter, const char* task, const 
 } // namespace
 
 int main(int argc, char** argv) {
-    WaitingMainQueue queue;
+    qvtest::PumpableMainQueue queue;
     platform::bindMainQueue(&queue);
     mainQueue = &queue;
     webrequeststest::HttpServerProcess process;

@@ -145,11 +145,8 @@ namespace {
 // The elements of "results" when the reply is an object (or null) with such an array (or
 // null); null otherwise.
 const Json::Value* ResultList(const Json::Value& root) {
-    // A null root has no members to read.
-    if (!root.isObject()) {
-        return nullptr;
-    }
-    const Json::Value* results = root.find("results", "results" + 7);
+    // A root that is not an object (null among them) has no members to read.
+    const Json::Value* results = json::Member(root, "results");
     if (results == nullptr || !IsJsonArrayOrNull(*results)) {
         return nullptr;
     }

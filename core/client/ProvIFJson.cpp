@@ -8,6 +8,7 @@
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "core/client/VexilonClient.h"
+#include "support/json/JsonReply.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,13 +21,7 @@ namespace {
 
 constexpr double kInt64Bound = 9223372036854775808.0; // 2^63
 
-// The member of an object, or null; asking anything else for a member would throw.
-const Json::Value* Member(const Json::Value& object, std::string_view name) {
-    if (!object.isObject()) {
-        return nullptr;
-    }
-    return object.find(name.data(), name.data() + name.size());
-}
+using json::Member;
 
 bool FitsInt32(const Json::Value& value) {
     if (value.type() == Json::intValue) {

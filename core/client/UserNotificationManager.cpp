@@ -8,6 +8,7 @@
 #include "core/client/VexilonClient.h"
 #include "core/quorvane/SqlTransaction.h"
 #include "support/dates/PreferredLanguages.h"
+#include "support/json/JsonReply.h"
 #include "support/logging/VxLog.h"
 
 #include <sqlite3.h>
@@ -58,13 +59,6 @@ std::string UrlQueryBody(const char* url, const std::string& parameters) {
     map.Set("url", url);
     map.Set("parameters", parameters);
     return map.Serialise();
-}
-
-const Json::Value* Member(const Json::Value& object, const char* name) {
-    if (!object.isObject()) {
-        return nullptr;
-    }
-    return object.find(name, name + std::char_traits<char>::length(name));
 }
 
 // The protocol client as the manager's host.
@@ -147,24 +141,22 @@ bool UserNotificationManager::ShouldPollForNotifications() {
     return poll;
 }
 
-std::int32_t UserNotificationManager::GetNewestTimestamp() {
-    std::int32_t newest = 0;
-    (void)newest_.BindInt64(1, static_cast<std::int64_t>(host_.UserId()));
-    if (newest_.Step() == SQLITE_ROW) {
-        newest = static_cast<std::int32_t>(newest_.ColumnInt64(0));
+std::int64_t UserNotificationManager::ReadUserValue(sql::Statement& statement) {
+    std::int64_t value = 0;
+    (void)statement.BindInt64(1, static_cast<std::int64_t>(host_.UserId()));
+    if (statement.Step() == SQLITE_ROW) {
+        value = statement.ColumnInt64(0);
     }
-    newest_.Reset();
-    return newest;
+    statement.Reset();
+    return value;
+}
+
+std::int32_t UserNotificationManager::GetNewestTimestamp() {
+    return static_cast<std::int32_t>(ReadUserValue(newest_));
 }
 
 std::int64_t UserNotificationManager::CountNotifications() {
-    std::int64_t count = 0;
-    (void)countStatement_.BindInt64(1, static_cast<std::int64_t>(host_.UserId()));
-    if (countStatement_.Step() == SQLITE_ROW) {
-        count = countStatement_.ColumnInt64(0);
-    }
-    countStatement_.Reset();
-    return count;
+    return ReadUserValue(countStatement_);
 }
 
 bool UserNotificationManager::InsertNotification(const Q::Notification& notification) {
@@ -262,10 +254,10 @@ void UserNotificationManager::HandlePollReply(const Json::Value& root,
         return;
     }
     if (!root.empty()) {
-        const Json::Value* name = Member(root[0], "name");
+        const Json::Value* name = json::Member(root[0], "name");
         if (name != nullptr && name->isString() && name->asString() == "error") {
-            const Json::Value* value = Member(root[0], "value");
-            const Json::Value* code = value != nullptr ? Member(*value, "code") : nullptr;
+            const Json::Value* value = json::Member(root[0], "value");
+            const Json::Value* code = value != nullptr ? json::Member(*value, "code") : nullptr;
             if (code != nullptr && ProvIF::IsJsonInteger(*code)) {
                 request.code = static_cast<std::int32_t>(code->asLargestInt());
             }
@@ -303,7 +295,7 @@ void UserNotificationManager::HandlePollReply(const Json::Value& root,
 
 Q::Notification* ParseUserNotificationsJson(const Json::Value& item) {
     auto* notification = new Q::Notification();
-    if (const Json::Value* name = Member(item, "name"); name != nullptr && name->isString()) {
+    if (const Json::Value* name = json::Member(item, "name"); name != nullptr && name->isString()) {
         const std::string scope = name->asString();
         if (scope == "global") {
             notification->scope = Q::Notification::kScopeGlobal;
@@ -311,7 +303,7 @@ Q::Notification* ParseUserNotificationsJson(const Json::Value& item) {
             notification->scope = Q::Notification::kScopePrivate;
         }
     }
-    const Json::Value* value = Member(item, "value");
+    const Json::Value* value = json::Member(item, "value");
     if (value == nullptr || !value->isObject()) {
         return notification;
     }
@@ -320,22 +312,23 @@ Q::Notification* ParseUserNotificationsJson(const Json::Value& item) {
         : notification->scope == Q::Notification::kScopePrivate ? "notification_private_id"
                                                                 : nullptr;
     if (idName != nullptr) {
-        if (const Json::Value* id = Member(*value, idName)) {
+        if (const Json::Value* id = json::Member(*value, idName)) {
             notification->id = ProvIF::NumericAsInt64(*id).value_or(0);
         }
     }
-    if (const Json::Value* type = Member(*value, "notification_type_id");
+    if (const Json::Value* type = json::Member(*value, "notification_type_id");
         type != nullptr && ProvIF::IsJsonInteger(*type)) {
         notification->type = static_cast<std::int32_t>(type->asLargestInt());
     }
-    if (const Json::Value* created = Member(*value, "created_at_time");
+    if (const Json::Value* created = json::Member(*value, "created_at_time");
         created != nullptr && ProvIF::IsJsonInteger(*created)) {
         notification->created.tv_sec = static_cast<std::int32_t>(created->asLargestInt());
     }
     for (const auto& [key, field] : {std::pair{"title", &Q::Notification::title},
                                      std::pair{"message", &Q::Notification::message},
                                      std::pair{"link", &Q::Notification::link}}) {
-        if (const Json::Value* text = Member(*value, key); text != nullptr && text->isString()) {
+        if (const Json::Value* text = json::Member(*value, key);
+            text != nullptr && text->isString()) {
             notification->*field = text->asString();
         }
     }

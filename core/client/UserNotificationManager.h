@@ -80,6 +80,9 @@ private:
     void Subscribe();
     void OpenDatabase();
     [[nodiscard]] bool ShouldPollForNotifications();
+    // The first column of the statement's first row for the signed-in user (its one
+    // parameter); 0 when there is no row.
+    [[nodiscard]] std::int64_t ReadUserValue(sql::Statement& statement);
     [[nodiscard]] std::int32_t GetNewestTimestamp();
     [[nodiscard]] std::int64_t CountNotifications();
     [[nodiscard]] bool InsertNotification(const Q::Notification& notification);

@@ -148,7 +148,7 @@ void ConversationDatabase::JoinBatch() {
     if (batchDepth_ == 0 || !connection_.IsOpen()) {
         return;
     }
-    if (batchGeneration_ == connection_.Generation() && connection_.InTransaction()) {
+    if (InBatch()) {
         return;
     }
     batchGeneration_ = 0;

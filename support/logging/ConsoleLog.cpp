@@ -1,5 +1,7 @@
 #include "support/logging/ConsoleLog.h"
 
+#include "support/logging/LogFormat.h"
+
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -20,18 +22,6 @@ void consoleLog(const char* format, ...) {
     va_end(args);
 }
 
-std::string formatv(const char* format, va_list args) {
-    va_list measure;
-    va_copy(measure, args);
-    const int needed = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    std::string text(needed > 0 ? static_cast<std::size_t>(needed) : 0U, '\0');
-    if (needed > 0) {
-        std::vsnprintf(text.data(), text.size() + 1, format, args);
-    }
-    return text;
-}
-
 void consoleLogv(const char* format, va_list args) {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
@@ -48,7 +38,7 @@ void consoleLogv(const char* format, va_list args) {
         local.tm_sec, static_cast<int>(millis), program_invocation_short_name,
         static_cast<int>(getpid()), static_cast<long>(syscall(SYS_gettid)));
 
-    std::string text = formatv(format, args);
+    std::string text = formatLogText(format, args);
     if (text.empty() || text.back() != '\n') {
         text.push_back('\n');
     }

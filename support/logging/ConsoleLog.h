@@ -12,7 +12,4 @@ namespace logging {
 void consoleLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void consoleLogv(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
-// The printf-style text of a format and its arguments (args is consumed).
-std::string formatv(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
-
 } // namespace logging

@@ -436,13 +436,17 @@ bool WRDownloadCache::isCachedDataCurrent(const WRCacheRequest& request) {
     if (!cached || !pathToCachedResponseDataForURL(request.url)) {
         return false;
     }
+    return isCurrent(request, *cached);
+}
+
+bool WRDownloadCache::isCurrent(const WRCacheRequest& request, const WRHeaders& cached) {
     if (request.responseStatusCode == 304) {
         return true;
     }
     if (request.responseHeaders && request.complete) {
         for (const char* name : {"Etag", "Last-Modified"}) {
             const std::optional<std::string> fresh = request.responseHeaders->value(name);
-            if (!fresh || fresh != cached->value(name)) {
+            if (!fresh || fresh != cached.value(name)) {
                 return false;
             }
         }
@@ -450,7 +454,7 @@ bool WRDownloadCache::isCachedDataCurrent(const WRCacheRequest& request) {
     if (!shouldRespectCacheControlHeaders_) {
         return true;
     }
-    const std::optional<WRDate> expires = cachedExpiry(*cached);
+    const std::optional<WRDate> expires = cachedExpiry(cached);
     return expires && *expires >= WRHTTPUtilities::now();
 }
 
@@ -463,7 +467,9 @@ bool WRDownloadCache::canUseCachedData(const WRCacheRequest& request) {
     if ((policy & kWRDontLoadCachePolicy) != 0) {
         return true;
     }
-    if (!cachedResponseHeadersForURL(request.url) || !pathToCachedResponseDataForURL(request.url)) {
+    // The headers are read once here and serve the currency check below.
+    const std::optional<WRHeaders> cached = cachedResponseHeadersForURL(request.url);
+    if (!cached || !pathToCachedResponseDataForURL(request.url)) {
         return false;
     }
     if ((policy & kWROnlyLoadIfNotCachedCachePolicy) != 0) {
@@ -473,10 +479,10 @@ bool WRDownloadCache::canUseCachedData(const WRCacheRequest& request) {
         return true;
     }
     if ((policy & kWRAskServerIfModifiedWhenStaleCachePolicy) != 0) {
-        return isCachedDataCurrent(request);
+        return isCurrent(request, *cached);
     }
     if ((policy & kWRAskServerIfModifiedCachePolicy) != 0) {
-        return request.responseHeaders && isCachedDataCurrent(request);
+        return request.responseHeaders && isCurrent(request, *cached);
     }
     return false;
 }

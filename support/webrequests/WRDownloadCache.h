@@ -91,6 +91,8 @@ public:
 
 private:
     [[nodiscard]] std::optional<std::string> storeFolder(int storagePolicy);
+    // isCachedDataCurrent on the cached headers, once they and the data file were found.
+    [[nodiscard]] bool isCurrent(const WRCacheRequest& request, const WRHeaders& cached);
     void clearFolder(const std::string& folder);
 
     std::recursive_mutex accessLock_;

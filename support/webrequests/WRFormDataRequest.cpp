@@ -42,6 +42,12 @@ std::string lastPathComponent(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+template <class Part>
+const std::vector<Part>& none() {
+    static const std::vector<Part> empty;
+    return empty;
+}
+
 bool isRegularFile(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
@@ -264,7 +270,7 @@ void WRFormDataRequest::buildURLEncodedPostBody() {
         return;
     }
     addRequestHeader("Content-Type", "application/x-www-form-urlencoded; charset=" + charsetName());
-    const std::vector<Field> fields = postData_.value_or(std::vector<Field>());
+    const std::vector<Field>& fields = postData_ ? *postData_ : none<Field>();
     for (std::size_t i = 0; i < fields.size(); ++i) {
         appendPostString(encodeURL(fields[i].key) + "=" + encodeURL(fields[i].value) +
                          (i + 1 < fields.size() ? "&" : ""));
@@ -281,8 +287,9 @@ void WRFormDataRequest::buildMultipartFormDataPostBody() {
     addRequestHeader("Content-Type",
                      "multipart/form-data; charset=" + charsetName() + "; boundary=" + boundary);
     const std::string separator = "\r\n--" + boundary + "\r\n";
-    const std::vector<Field> fields = postData_.value_or(std::vector<Field>());
-    const std::vector<File> files = fileData_.value_or(std::vector<File>());
+    // Read in place under the lock: a copy would double the bytes of every part in memory.
+    const std::vector<Field>& fields = postData_ ? *postData_ : none<Field>();
+    const std::vector<File>& files = fileData_ ? *fileData_ : none<File>();
 
     appendPostString("--" + boundary + "\r\n");
     for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -378,6 +378,22 @@ private:
         const std::lock_guard lock(cancelledLock_);
         return field;
     }
+    // Calls the block in the field with the arguments on the main thread, where it is read
+    // again; nothing is posted while the request has none.
+    template <class Block, class... Args>
+    void performBlock(Block WRHTTPRequest::*field, Args... args) {
+        {
+            const std::lock_guard lock(cancelledLock_);
+            if (!(this->*field)) {
+                return;
+            }
+        }
+        performOnMainThread([me = self(), field, args...] {
+            if (const Block block = me->locked((*me).*field)) {
+                block(args...);
+            }
+        });
+    }
     [[nodiscard]] std::shared_ptr<WRHTTPRequest> self();
     [[nodiscard]] std::shared_ptr<WRHTTPRequest> lockedMainRequest() const;
     [[nodiscard]] bool isHEADForOtherRequest() const { return !mainRequest_.expired(); }

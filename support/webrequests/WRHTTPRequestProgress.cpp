@@ -109,14 +109,7 @@ void WRHTTPRequest::updateUploadProgress() {
     performAmountSelector(WRSelectors::requestDidSendBytes(), uploadIndicatorOf(me), me, amount);
     updateProgressIndicator(uploadIndicatorOf(me), totalBytesSent_ - uploadBufferSize_,
                             postLength_ - uploadBufferSize_);
-    const unsigned long long total = postLength_;
-    if (bytesSentBlock_) {
-        performOnMainThread([me, amount, total] {
-            if (const SizeBlock block = me->locked(me->bytesSentBlock_)) {
-                block(amount, total);
-            }
-        });
-    }
+    performBlock(&WRHTTPRequest::bytesSentBlock_, amount, postLength_);
 }
 
 void WRHTTPRequest::updateDownloadProgress() {
@@ -144,13 +137,7 @@ void WRHTTPRequest::updateDownloadProgress() {
     performAmountSelector(WRSelectors::requestDidReceiveBytes(), downloadIndicatorOf(me), me,
                           amount);
     updateProgressIndicator(downloadIndicatorOf(me), read, total);
-    if (bytesReceivedBlock_) {
-        performOnMainThread([me, amount, total] {
-            if (const SizeBlock block = me->locked(me->bytesReceivedBlock_)) {
-                block(amount, total);
-            }
-        });
-    }
+    performBlock(&WRHTTPRequest::bytesReceivedBlock_, amount, total);
     lastBytesRead_ = read;
 }
 
@@ -159,13 +146,7 @@ void WRHTTPRequest::incrementUploadSizeBy(long long amount) {
     performAmountSelector(WRSelectors::requestIncrementUploadSizeBy(), queueOf(me), me, amount);
     performAmountSelector(WRSelectors::requestIncrementUploadSizeBy(), uploadIndicatorOf(me), me,
                           amount);
-    if (locked(uploadSizeIncrementedBlock_)) {
-        performOnMainThread([me, amount] {
-            if (const AmountBlock block = me->locked(me->uploadSizeIncrementedBlock_)) {
-                block(amount);
-            }
-        });
-    }
+    performBlock(&WRHTTPRequest::uploadSizeIncrementedBlock_, amount);
 }
 
 void WRHTTPRequest::incrementDownloadSizeBy(long long amount) {
@@ -173,13 +154,7 @@ void WRHTTPRequest::incrementDownloadSizeBy(long long amount) {
     performAmountSelector(WRSelectors::requestIncrementDownloadSizeBy(), queueOf(me), me, amount);
     performAmountSelector(WRSelectors::requestIncrementDownloadSizeBy(), downloadIndicatorOf(me),
                           me, amount);
-    if (locked(downloadSizeIncrementedBlock_)) {
-        performOnMainThread([me, amount] {
-            if (const AmountBlock block = me->locked(me->downloadSizeIncrementedBlock_)) {
-                block(amount);
-            }
-        });
-    }
+    performBlock(&WRHTTPRequest::downloadSizeIncrementedBlock_, amount);
 }
 
 void WRHTTPRequest::removeUploadProgressSoFar() {
@@ -189,14 +164,7 @@ void WRHTTPRequest::removeUploadProgressSoFar() {
     performAmountSelector(WRSelectors::requestDidSendBytes(), queueOf(me), me, amount);
     performAmountSelector(WRSelectors::requestDidSendBytes(), uploadIndicatorOf(me), me, amount);
     updateProgressIndicator(uploadIndicatorOf(me), 0, postLength_);
-    const unsigned long long total = postLength_;
-    if (bytesSentBlock_) {
-        performOnMainThread([me, amount, total] {
-            if (const SizeBlock block = me->locked(me->bytesSentBlock_)) {
-                block(amount, total);
-            }
-        });
-    }
+    performBlock(&WRHTTPRequest::bytesSentBlock_, amount, postLength_);
 }
 
 } // namespace webrequests

@@ -22,15 +22,19 @@ void WRNetworkQueue::go() {
     setSuspended(false);
 }
 
+std::function<WRObject*()> WRNetworkQueue::indicatorOf(bool upload) {
+    return [weak = weak_from_this(), upload]() -> WRObject* {
+        const auto q = weak.lock();
+        return !q ? nullptr
+                  : (upload ? q->uploadProgressDelegate() : q->downloadProgressDelegate());
+    };
+}
+
 void WRNetworkQueue::resetProgressIndicator(bool upload) {
     // The indicator is read again on the main thread, so that one cleared meanwhile is left
     // alone.
-    const std::weak_ptr<WRNetworkQueue> weak = weak_from_this();
-    WRHTTPRequest::performOnMainThread([weak, upload] {
-        const auto q = weak.lock();
-        WRObject* indicator =
-            !q ? nullptr : (upload ? q->uploadProgressDelegate() : q->downloadProgressDelegate());
-        if (auto* progress = dynamic_cast<WRProgressIndicator*>(indicator)) {
+    WRHTTPRequest::performOnMainThread([indicator = indicatorOf(upload)] {
+        if (auto* progress = dynamic_cast<WRProgressIndicator*>(indicator())) {
             progress->setMaxValue(1.0);
             progress->setDoubleValue(0.0);
         }
@@ -251,44 +255,32 @@ void WRNetworkQueue::setUserInfo(std::any info) {
 
 // ---- request callbacks --------------------------------------------------------------------
 
-void WRNetworkQueue::requestStarted(WRHTTPRequest& request) {
-    WRRequestSelector selector;
+template <class Selector, class... Args>
+void WRNetworkQueue::forward(Selector WRNetworkQueue::*field, WRHTTPRequest& request,
+                             const Args&... args) {
+    Selector selector;
     WRObject* target = nullptr;
     {
         const std::lock_guard lock(mutex_);
-        selector = requestDidStartSelector_;
+        selector = this->*field;
         target = delegate_;
     }
     if (selector) {
-        selector.perform(target, request);
+        selector.perform(target, request, args...);
     }
+}
+
+void WRNetworkQueue::requestStarted(WRHTTPRequest& request) {
+    forward(&WRNetworkQueue::requestDidStartSelector_, request);
 }
 
 void WRNetworkQueue::requestDidReceiveResponseHeaders(WRHTTPRequest& request,
                                                       const WRHeaders& headers) {
-    WRHeadersSelector selector;
-    WRObject* target = nullptr;
-    {
-        const std::lock_guard lock(mutex_);
-        selector = requestDidReceiveResponseHeadersSelector_;
-        target = delegate_;
-    }
-    if (selector) {
-        selector.perform(target, request, headers);
-    }
+    forward(&WRNetworkQueue::requestDidReceiveResponseHeadersSelector_, request, headers);
 }
 
 void WRNetworkQueue::requestWillRedirectToURL(WRHTTPRequest& request, const QUrl& url) {
-    WRRedirectSelector selector;
-    WRObject* target = nullptr;
-    {
-        const std::lock_guard lock(mutex_);
-        selector = requestWillRedirectSelector_;
-        target = delegate_;
-    }
-    if (selector) {
-        selector.perform(target, request, url);
-    }
+    forward(&WRNetworkQueue::requestWillRedirectSelector_, request, url);
 }
 
 void WRNetworkQueue::finishOne(WRHTTPRequest& request, bool failed) {
@@ -335,48 +327,29 @@ void WRNetworkQueue::proxyAuthenticationNeededForRequest(WRHTTPRequest& request)
     WRSelectors::proxyAuthenticationNeededForRequest().perform(delegate(), request);
 }
 
-void WRNetworkQueue::requestDidReceiveBytes(WRHTTPRequest&, long long bytes) {
+void WRNetworkQueue::addBytes(bool upload, long long bytes) {
     unsigned long long soFar = 0;
     unsigned long long total = 0;
     bool indicator = false;
     {
         const std::lock_guard lock(mutex_);
-        bytesDownloadedSoFar_ += static_cast<unsigned long long>(bytes);
-        soFar = bytesDownloadedSoFar_;
-        total = totalBytesToDownload_;
-        indicator = downloadProgressDelegate_ != nullptr;
+        unsigned long long& count = upload ? bytesUploadedSoFar_ : bytesDownloadedSoFar_;
+        count += static_cast<unsigned long long>(bytes);
+        soFar = count;
+        total = upload ? totalBytesToUpload_ : totalBytesToDownload_;
+        indicator = (upload ? uploadProgressDelegate_ : downloadProgressDelegate_) != nullptr;
     }
     if (indicator) {
-        const std::weak_ptr<WRNetworkQueue> weak = weak_from_this();
-        WRHTTPRequest::updateProgressIndicator(
-            [weak]() -> WRObject* {
-                const auto q = weak.lock();
-                return q ? q->downloadProgressDelegate() : nullptr;
-            },
-            soFar, total);
+        WRHTTPRequest::updateProgressIndicator(indicatorOf(upload), soFar, total);
     }
 }
 
+void WRNetworkQueue::requestDidReceiveBytes(WRHTTPRequest&, long long bytes) {
+    addBytes(false, bytes);
+}
+
 void WRNetworkQueue::requestDidSendBytes(WRHTTPRequest&, long long bytes) {
-    unsigned long long soFar = 0;
-    unsigned long long total = 0;
-    bool indicator = false;
-    {
-        const std::lock_guard lock(mutex_);
-        bytesUploadedSoFar_ += static_cast<unsigned long long>(bytes);
-        soFar = bytesUploadedSoFar_;
-        total = totalBytesToUpload_;
-        indicator = uploadProgressDelegate_ != nullptr;
-    }
-    if (indicator) {
-        const std::weak_ptr<WRNetworkQueue> weak = weak_from_this();
-        WRHTTPRequest::updateProgressIndicator(
-            [weak]() -> WRObject* {
-                const auto q = weak.lock();
-                return q ? q->uploadProgressDelegate() : nullptr;
-            },
-            soFar, total);
-    }
+    addBytes(true, bytes);
 }
 
 void WRNetworkQueue::requestIncrementDownloadSizeBy(WRHTTPRequest&, long long size) {

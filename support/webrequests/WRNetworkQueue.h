@@ -3,6 +3,7 @@
 #include "support/webrequests/WRHTTPRequest.h"
 
 #include <any>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -90,8 +91,16 @@ public:
 
 private:
     WRNetworkQueue();
+    // The upload or download indicator, read again whenever it is asked for; none once the
+    // queue is gone.
+    [[nodiscard]] std::function<WRObject*()> indicatorOf(bool upload);
     void resetProgressIndicator(bool upload);
+    // Passes a request's callback on to the delegate with the selector in the field.
+    template <class Selector, class... Args>
+    void forward(Selector WRNetworkQueue::*field, WRHTTPRequest& request, const Args&... args);
     void finishOne(WRHTTPRequest& request, bool failed);
+    // Adds a request's bytes to the count of the direction and shows it on its indicator.
+    void addBytes(bool upload, long long bytes);
 
     mutable std::recursive_mutex mutex_;
     WRObject* delegate_ = nullptr;

@@ -1,14 +1,9 @@
 #include "tests/e2e/ChatServerProcess.h"
+#include "tests/support/ScriptProcess.h"
 #include "tests/support/TempFolder.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -18,98 +13,12 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using connectiontest::ChatServerProcess;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kMessages = 4000;
 constexpr int kLength = 120;
-
-// The helper client as a child process: its standard input and output are pipes; killing it
-// is the test's business.
-class HelperProcess {
-public:
-    explicit HelperProcess(const std::vector<std::string>& arguments) {
-        int in[2] = {-1, -1};
-        int out[2] = {-1, -1};
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        toHelper_ = in[1];
-        fromHelper_ = out[0];
-    }
-    ~HelperProcess() {
-        kill();
-        ::close(toHelper_);
-        ::close(fromHelper_);
-    }
-    HelperProcess(const HelperProcess&) = delete;
-    HelperProcess& operator=(const HelperProcess&) = delete;
-
-    [[nodiscard]] bool started() const { return pid_ > 0; }
-
-    // The next line, or empty when none comes in time (or the helper ended).
-    std::string readLine(std::chrono::milliseconds limit) {
-        const auto deadline = Clock::now() + limit;
-        for (;;) {
-            const std::size_t end = pending_.find('\n');
-            if (end != std::string::npos) {
-                std::string line = pending_.substr(0, end);
-                pending_.erase(0, end + 1);
-                return line;
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) {
-                return {};
-            }
-            pollfd wait{fromHelper_, POLLIN, 0};
-            if (::poll(&wait, 1, static_cast<int>(left.count())) <= 0) {
-                continue;
-            }
-            char buffer[512];
-            const ssize_t got = ::read(fromHelper_, buffer, sizeof buffer);
-            if (got <= 0) {
-                return {};
-            }
-            pending_.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-
-    // SIGKILL: no chance to commit or flush anything.
-    void kill() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-            pid_ = -1;
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-    int toHelper_ = -1;
-    int fromHelper_ = -1;
-    std::string pending_;
-};
 
 std::string ok(const std::string& reply) {
     EXPECT_EQ(reply.substr(0, 2), "OK") << reply;
@@ -174,9 +83,10 @@ TEST(HistoryKillE2E, EveryAcknowledgedMessageIsStoredWhenTheClientIsKilled) {
     ok(server.command("KEEP 600")); // the session outlives the killed client's link
     const qvtest::TempFolder folder("qv-history-kill");
 
-    HelperProcess helper(
+    // The helper client as a child process; killing it is the test's business.
+    qvtest::ScriptProcess helper(
         {QV_HISTORY_CLIENT_HELPER, std::to_string(server.port()), folder.path(), "bob", "hunter2"});
-    ASSERT_TRUE(helper.started());
+    ASSERT_TRUE(helper.running());
     ASSERT_EQ(helper.readLine(std::chrono::seconds(30)), "SIGNED IN");
 
     // From here on the only packets the server sends to bob are the burst's, numbered one

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,9 +11,24 @@
 namespace qvtest {
 
 ScriptProcess::ScriptProcess(const char* python, const char* script) {
+    const char* argv[] = {"python3", script, nullptr};
+    start(python, const_cast<char* const*>(argv));
+}
+
+ScriptProcess::ScriptProcess(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    start(argv[0], argv.data());
+}
+
+void ScriptProcess::start(const char* program, char* const argv[]) {
     int in[2] = {-1, -1};
     int out[2] = {-1, -1};
-    if (::pipe(in) != 0 || ::pipe(out) != 0) {
+    // Close-on-exec: no other child started later holds this one's pipes open.
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
         return;
     }
     pid_ = ::fork();
@@ -24,7 +40,7 @@ ScriptProcess::ScriptProcess(const char* python, const char* script) {
         ::close(out[0]);
         ::close(out[1]);
         ::setenv("PYTHONDONTWRITEBYTECODE", "1", 1);
-        ::execlp(python, "python3", script, static_cast<char*>(nullptr));
+        ::execvp(program, argv);
         ::_exit(127);
     }
     ::close(in[0]);
@@ -53,6 +69,15 @@ ScriptProcess::~ScriptProcess() {
     }
     if (fromChild_ >= 0) {
         ::close(fromChild_);
+    }
+}
+
+void ScriptProcess::kill() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
     }
 }
 

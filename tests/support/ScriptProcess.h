@@ -4,15 +4,19 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 namespace qvtest {
 
-// One of our Python test servers as a child process, driven over its standard input and
-// output: one command line in, one reply line out. Closing its input stops it.
+// One of our Python test servers, or another test program, as a child process driven over its
+// standard input and output: one command line in, one reply line out. Closing its input stops
+// it.
 class ScriptProcess final {
 public:
     // `python` is the interpreter's name or path.
     ScriptProcess(const char* python, const char* script);
+    // Any program: the first argument is its path, the rest are its arguments.
+    explicit ScriptProcess(const std::vector<std::string>& arguments);
     ~ScriptProcess();
     ScriptProcess(const ScriptProcess&) = delete;
     ScriptProcess& operator=(const ScriptProcess&) = delete;
@@ -23,8 +27,13 @@ public:
     std::string readLine(std::chrono::milliseconds limit);
     // The reply line to the command line, or "ERR no reply".
     std::string command(std::string_view line);
+    // SIGKILL now: the child gets no chance to commit or flush anything.
+    void kill();
 
 private:
+    // argv ends with a null pointer.
+    void start(const char* program, char* const argv[]);
+
     pid_t pid_ = -1;
     int toChild_ = -1;
     int fromChild_ = -1;

@@ -1,9 +1,7 @@
 #include "ui/common/VXFrameworkFunctions.h"
 
 #include "core/api/ApiContacts.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
-#include "core/api/FunctionNames.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/common/ServiceHosts.h"
 #include "ui/common/VXString.h"
@@ -39,10 +37,10 @@ QString VXLevelString(int level) {
 }
 
 Q::Contact* VXGetMyHandle() {
-    ServiceHandle* mine = api::VX_GetMyService();
-    const std::string name = api::ServiceFunctionName(mine, "GetMyHandle");
+    ServiceHandle* const mine = api::VX_GetMyService();
+    Q::Contact* const contact = api::MyContactOf(mine);
     api::VX_ReleaseService(mine);
-    return reinterpret_cast<Q::Contact*>(api::VX_CallFunction(name.c_str(), nullptr));
+    return contact;
 }
 
 QString VXWebAPIURLString() {

@@ -4,7 +4,6 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/QtMainQueue.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 
 #include <cstdlib>

@@ -3,8 +3,6 @@
 #include "tests/support/RunEvents.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 
 #include <functional>
 

@@ -123,9 +123,7 @@ void ServiceEditController::awakeFromNib(const std::vector<int>& pages) {
     if (record.nDesiredOnlineStatus == 0) {
         const std::string user = readSettingText(kUserSetting);
         if (!user.empty() && !isFacebookLinkedUserName(user)) {
-            selectTab(kLoginPage);
-            setHelpButtonVisible(false);
-            setBackButtonVisible(true);
+            selectWelcomeStep(kLoginPage);
         }
     }
 
@@ -166,9 +164,7 @@ void ServiceEditController::applyPrefill() {
         view_->showLoginForm(form);
     }
     if (contains(pages_, kLoginPage)) {
-        selectTab(kLoginPage);
-        setHelpButtonVisible(false);
-        setBackButtonVisible(true);
+        selectWelcomeStep(kLoginPage);
     }
 }
 
@@ -212,19 +208,19 @@ void ServiceEditController::didSelectPage(int page) {
 }
 
 void ServiceEditController::newUserButtonPressed() {
-    selectTab(kRegistrationPage);
-    setBackButtonVisible(true);
-    setHelpButtonVisible(false);
+    selectWelcomeStep(kRegistrationPage);
 }
 
 void ServiceEditController::existingUserButtonPressed() {
-    selectTab(kLoginPage);
-    setBackButtonVisible(true);
-    setHelpButtonVisible(false);
+    selectWelcomeStep(kLoginPage);
 }
 
 void ServiceEditController::helpButtonPressed() {
-    selectTab(kHelpPage);
+    selectWelcomeStep(kHelpPage);
+}
+
+void ServiceEditController::selectWelcomeStep(int page) {
+    selectTab(page);
     setBackButtonVisible(true);
     setHelpButtonVisible(false);
 }

@@ -136,6 +136,8 @@ private:
     void didSelectPage(int page);
     void setBackButtonVisible(bool visible);
     void setHelpButtonVisible(bool visible);
+    // One of the welcome page's own pages: Back leads back, Help goes.
+    void selectWelcomeStep(int page);
     void applyPrefill();
     void closeWindow();
     void openURL(const QString& url);

@@ -1,7 +1,6 @@
 #include "ui/quorvane/chat/ChatLogViewAdapter.h"
 
 #include "ui/quorvane/chatlog/ChatLogController.h"
-#include "ui/quorvane/chatlog/ChatLogItem.h"
 #include "ui/quorvane/chatlog/ChatLogView.h"
 
 namespace chat {
@@ -27,9 +26,7 @@ void ChatLogViewAdapter::addHistoryPlaceholder() {
 }
 
 void ChatLogViewAdapter::popHistoryPlaceholder() {
-    if (isPlaceholderAt(1)) {
-        view_.popHistoryPlaceholder();
-    }
+    view_.popHistoryPlaceholder();
 }
 
 void ChatLogViewAdapter::removeHistoryButton() {
@@ -55,12 +52,6 @@ std::size_t ChatLogViewAdapter::itemCount() const {
 void ChatLogViewAdapter::windowWillClose() {
     view_.setController(nullptr);
     view_.clearItems();
-}
-
-bool ChatLogViewAdapter::isPlaceholderAt(std::size_t row) const {
-    const auto& items = view_.items();
-    return row < items.size() && dynamic_cast<const chatlog::ChatLogItem_HistoryPlaceholder*>(
-                                     items[row].get()) != nullptr;
 }
 
 } // namespace chat

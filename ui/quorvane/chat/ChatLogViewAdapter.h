@@ -30,8 +30,6 @@ public:
     [[nodiscard]] chatlog::ChatLogView& view() const { return view_; }
 
 private:
-    [[nodiscard]] bool isPlaceholderAt(std::size_t row) const;
-
     chatlog::ChatLogView& view_;
 };
 

@@ -3,8 +3,6 @@
 #include "platform/web/BundleScheme.h"
 #include "ui/quorvane/chatlog/ChatLogView.h"
 
-#include <atomic>
-
 namespace chatlog {
 
 namespace {

@@ -16,6 +16,17 @@ namespace chatlog {
 
 namespace {
 
+// The completion with a fetched thumbnail noted first, for the thumbnail cache.
+web::ImageMessageFetcher::Completion notingThumbnail(const QString& url, bool thumbnail,
+                                                     web::ImageMessageFetcher::Completion done) {
+    return [url, thumbnail, done = std::move(done)](int code, const QByteArray& data) {
+        if (code == 0 && thumbnail) {
+            FetchedThumbnails::remember(url, data);
+        }
+        done(code, data);
+    };
+}
+
 // A "GET IMAGE" request on the protocol client's image queue: the address as the body,
 // "Thumb" "T" for a thumbnail; the reply's body is the picture.
 class ImageFetchRequest final : public MediaRequestQueue::PendingMediaRequestWithCallback {
@@ -56,12 +67,10 @@ public:
         const std::uint64_t ticket = ++lastTicket_;
         auto* request = new ImageFetchRequest(
             url, thumbnail,
-            [this, ticket, url, thumbnail, completion](int code, const QByteArray& data) {
+            [this, ticket, done = notingThumbnail(url, thumbnail, std::move(completion))](
+                int code, const QByteArray& data) {
                 requests_.erase(ticket);
-                if (code == 0 && thumbnail) {
-                    FetchedThumbnails::remember(url, data);
-                }
-                completion(code, data);
+                done(code, data);
             });
         const MediaRequestQueue::Handle handle(request);
         requests_.emplace(ticket, Entry{handle, request});
@@ -90,25 +99,6 @@ private:
     std::map<std::uint64_t, Entry> requests_;
 };
 
-// Notes the thumbnails another fetcher brings (tests put theirs in).
-class RecordingFetcher final : public web::ImageMessageFetcher {
-public:
-    explicit RecordingFetcher(web::ImageMessageFetcher& inner) : inner_(inner) {}
-    std::uint64_t fetch(const QString& url, bool thumbnail, Completion completion) override {
-        return inner_.fetch(url, thumbnail,
-                            [url, thumbnail, completion](int code, const QByteArray& data) {
-                                if (code == 0 && thumbnail) {
-                                    FetchedThumbnails::remember(url, data);
-                                }
-                                completion(code, data);
-                            });
-    }
-    void clearCompletion(std::uint64_t ticket) override { inner_.clearCompletion(ticket); }
-
-private:
-    web::ImageMessageFetcher& inner_;
-};
-
 web::ImageMessageFetcher*& override() {
     static web::ImageMessageFetcher* fetcher = nullptr;
     return fetcher;
@@ -121,8 +111,10 @@ public:
 
     std::uint64_t fetch(const QString& url, bool thumbnail, Completion completion) override {
         if (override() != nullptr) {
-            RecordingFetcher recording(*override());
-            return recording.fetch(url, thumbnail, std::move(completion)) | kOverrideBit;
+            // A test's fetcher: its thumbnails are noted as the connection's are.
+            return override()->fetch(url, thumbnail,
+                                     notingThumbnail(url, thumbnail, std::move(completion))) |
+                   kOverrideBit;
         }
         return client_.fetch(url, thumbnail, std::move(completion));
     }

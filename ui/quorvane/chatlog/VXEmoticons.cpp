@@ -117,10 +117,22 @@ QImage EmoticonModel::image() const {
 }
 
 std::vector<EmoticonModel> EmoticonModel::pickerEntries() {
+    // Every code of the picker's list is in the table.
+    return pickerEntries(VXEmoticons::sortedEmoticons(),
+                         VXEmoticons::instance().emoticonDictionary());
+}
+
+std::vector<EmoticonModel>
+EmoticonModel::pickerEntries(const std::vector<QString>& sortedCodes,
+                             const std::vector<std::pair<QString, QString>>& dictionary) {
     std::vector<EmoticonModel> entries;
-    const VXEmoticons& table = VXEmoticons::instance();
-    for (const QString& code : VXEmoticons::sortedEmoticons()) {
-        EmoticonModel entry(code, table.imageURLForCode(code));
+    for (const QString& code : sortedCodes) {
+        const auto found = std::find_if(dictionary.begin(), dictionary.end(),
+                                        [&code](const auto& pair) { return pair.first == code; });
+        if (found == dictionary.end()) {
+            continue;
+        }
+        EmoticonModel entry(code, found->second);
         if (std::find(entries.begin(), entries.end(), entry) == entries.end()) {
             entries.push_back(std::move(entry));
         }

@@ -50,6 +50,11 @@ public:
 
     // One entry per code of sortedEmoticons, skipping any equal to one already made.
     [[nodiscard]] static std::vector<EmoticonModel> pickerEntries();
+    // One entry per code, with its address in the dictionary; codes the dictionary lacks are
+    // left out, and so are entries equal to one already made.
+    [[nodiscard]] static std::vector<EmoticonModel>
+    pickerEntries(const std::vector<QString>& sortedCodes,
+                  const std::vector<std::pair<QString, QString>>& dictionary);
 
 private:
     QString code_;

@@ -13,19 +13,8 @@ EmoticonPanelController::EmoticonPanelController(Selected emoticonSelected)
 EmoticonPanelController::EmoticonPanelController(
     const std::vector<QString>& sortedCodes,
     const std::vector<std::pair<QString, QString>>& dictionary, Selected emoticonSelected)
-    : emoticonSelected_(std::move(emoticonSelected)) {
-    for (const QString& code : sortedCodes) {
-        const auto entry = std::find_if(dictionary.begin(), dictionary.end(),
-                                        [&code](const auto& pair) { return pair.first == code; });
-        if (entry == dictionary.end()) {
-            continue;
-        }
-        chatlog::EmoticonModel model(code, entry->second);
-        if (std::find(emoticons_.begin(), emoticons_.end(), model) == emoticons_.end()) {
-            emoticons_.push_back(std::move(model));
-        }
-    }
-}
+    : emoticons_(chatlog::EmoticonModel::pickerEntries(sortedCodes, dictionary)),
+      emoticonSelected_(std::move(emoticonSelected)) {}
 
 void EmoticonPanelController::selectionIndexesChanged(const std::vector<int>& indexes) {
     if (indexes.empty() || !emoticonSelected_) {

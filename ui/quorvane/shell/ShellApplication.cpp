@@ -21,6 +21,20 @@
 
 namespace shell {
 
+namespace {
+
+// The test's piece when it gave one, else the program's own stand-in, kept in own.
+template <class StandIn, class Piece>
+Piece& orStandIn(Piece* given, std::unique_ptr<Piece>& own) {
+    if (given != nullptr) {
+        return *given;
+    }
+    own = std::make_unique<StandIn>();
+    return *own;
+}
+
+} // namespace
+
 void ShellApplication::registerUrlSchemes() {
     // The web engine reads the schemes' declarations when it starts: before the application
     // object exists.
@@ -56,35 +70,20 @@ ShellApplication::ShellApplication(const CommandLineOptions& options)
 
 ShellApplication::ShellApplication(const CommandLineOptions& options, Overrides overrides)
     : options_(options) {
-    ShellParts* parts = overrides.parts;
-    if (parts == nullptr) {
-        ownParts_ = std::make_unique<StandInShellParts>();
-        parts = ownParts_.get();
-    }
-    ShellWindowFactory* windows = overrides.windows;
-    if (windows == nullptr) {
-        ownWindows_ = std::make_unique<StandInWindowFactory>();
-        windows = ownWindows_.get();
-    }
-    MainWindowPageFactory* pages = overrides.pages;
-    if (pages == nullptr) {
-        ownPages_ = std::make_unique<StandInPageFactory>();
-        pages = ownPages_.get();
-    }
-    PresenceMenuFactory* presenceMenus = overrides.presenceMenus;
-    if (presenceMenus == nullptr) {
-        ownPresenceMenus_ = std::make_unique<StandInPresenceMenuFactory>();
-        presenceMenus = ownPresenceMenus_.get();
-    }
+    ShellParts& parts = orStandIn<StandInShellParts>(overrides.parts, ownParts_);
+    ShellWindowFactory& windows = orStandIn<StandInWindowFactory>(overrides.windows, ownWindows_);
+    MainWindowPageFactory& pages = orStandIn<StandInPageFactory>(overrides.pages, ownPages_);
+    PresenceMenuFactory& presenceMenus =
+        orStandIn<StandInPresenceMenuFactory>(overrides.presenceMenus, ownPresenceMenus_);
     alerts_ = std::make_unique<QtAlertPresenter>();
     session_ = std::make_unique<session::ClientSession>(
         sessionOptions(options_, std::move(overrides.session)));
-    host_ = std::make_unique<ShellHost>(*pages, *presenceMenus, []() -> std::int64_t {
+    host_ = std::make_unique<ShellHost>(pages, presenceMenus, []() -> std::int64_t {
         return ConversationUnreadCount::HasInstance()
                    ? ConversationUnreadCount::Instance()->PrivateTotal()
                    : 0;
     });
-    delegate_ = std::make_unique<QuorvaneAppDelegate>(*session_, *parts, *windows, *host_);
+    delegate_ = std::make_unique<QuorvaneAppDelegate>(*session_, parts, windows, *host_);
     host_->bind(*delegate_);
 }
 

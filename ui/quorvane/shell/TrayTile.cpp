@@ -17,7 +17,9 @@
 namespace shell {
 
 TrayTile::TrayTile(QuorvaneAppDelegate& delegate, PresenceMenuFactory& presenceMenus)
-    : delegate_(delegate), presenceMenus_(presenceMenus), tray_(new QSystemTrayIcon(this)) {
+    : delegate_(delegate), presenceMenus_(presenceMenus), tray_(new QSystemTrayIcon(this)),
+      // Read once: the tile is drawn again on every change of the unread counts.
+      applicationIcon_(ui::ImageUtilities::imageNamed(QStringLiteral("NSApplicationIcon"), false)) {
     buildMenu();
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -46,8 +48,7 @@ void TrayTile::buildMenu() {
 void TrayTile::display(const DockTileState& state) {
     state_ = state;
     ui::DockTilePainter::Tile tile;
-    tile.applicationIcon =
-        ui::ImageUtilities::imageNamed(QStringLiteral("NSApplicationIcon"), false);
+    tile.applicationIcon = applicationIcon_;
     tile.connected = state.connected;
     tile.label = state.label;
     tile.secondaryBadge = state.secondaryBadge;

@@ -35,6 +35,7 @@ private:
     PresenceMenuFactory& presenceMenus_;
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* menu_ = nullptr;
+    const QImage applicationIcon_;
     DockTileState state_;
     QImage image_;
 };

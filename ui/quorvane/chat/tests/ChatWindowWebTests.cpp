@@ -7,13 +7,13 @@
 #include "core/api/Contact.h"
 #include "core/api/Message.h"
 #include "core/api/tests/StoreFixture.h"
-#include "platform/web/UrlSchemes.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindowWidget.h"
 #include "ui/quorvane/chat/ChatWindows.h"
 #include "ui/quorvane/chat/ComposerGeometry.h"
 #include "ui/quorvane/chat/QtChatWindowDesktop.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
+#include "ui/quorvane/chatlog/tests/WebEngineTests.h"
 #include "ui/quorvane/media/MediaTrayWidget.h"
 
 #include <QApplication>
@@ -152,15 +152,7 @@ int main(int argc, char** argv) {
     if (GTEST_FLAG_GET(list_tests)) {
         return RUN_ALL_TESTS();
     }
-    // The engine runs without its sandbox in tests; set here as well, since the runner may pass
-    // only the first of the environment settings.
-    if (!qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS")
-             .contains(QStringLiteral("--no-sandbox"))) {
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + QByteArrayLiteral(" --no-sandbox"));
-    }
-    web::registerUrlSchemes();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qvtest::prepareWebEngine();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,9 +2,10 @@
 
 #include "core/api/ApiContacts.h"
 #include "core/api/Contact.h"
-#include "platform/web/UrlSchemes.h"
+#include "tests/support/RunEvents.h"
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
+#include "ui/quorvane/chatlog/tests/WebEngineTests.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,15 +20,7 @@ namespace {
 // Runs the main loop until the condition holds; false when it never does (a failure, not a
 // measurement: the limit only keeps a broken test from hanging).
 bool waitUntil(const std::function<bool()>& condition) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > 30000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return runEventsUntil(condition, 30000);
 }
 
 class ChatLogWebTest : public ChatLogFixture {
@@ -200,16 +193,7 @@ int main(int argc, char** argv) {
         // Listing needs no engine (and may run without a display).
         return RUN_ALL_TESTS();
     }
-    // The tests' engine runs without its sandbox, as the test environment asks; set here as
-    // well, since the test runner passes only the first of the environment settings.
-    if (!qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS")
-             .contains(QStringLiteral("--no-sandbox"))) {
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + QByteArrayLiteral(" --no-sandbox"));
-    }
-    // The engine reads our schemes when it starts, before the application object exists.
-    web::registerUrlSchemes();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qvtest::prepareWebEngine();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

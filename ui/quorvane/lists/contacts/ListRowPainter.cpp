@@ -10,6 +10,7 @@
 #include "ui/common/ImageRounding.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/common/VXString.h"
+#include "ui/quorvane/lists/common/ElidedLine.h"
 #include "ui/quorvane/lists/common/StraplineGenerator.h"
 #include "ui/quorvane/lists/common/VXStrapline.h"
 #include "ui/quorvane/lists/contacts/ContactListItem.h"
@@ -45,18 +46,6 @@ QFont textFont() {
     QFont font = QApplication::font();
     font.setPixelSize(12);
     return font;
-}
-
-void drawLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
-              const QColor& colour) {
-    if (rect.width() <= 0) {
-        return;
-    }
-    painter.setFont(font);
-    painter.setPen(colour);
-    const QString elided =
-        QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width(), Qt::TextSingleLine);
-    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, elided);
 }
 
 void drawAvatar(QPainter& painter, const QRectF& frame, const QImage& picture) {
@@ -138,10 +127,11 @@ void ListRowPainter::paintContactRow(QPainter& painter, const QStyleOptionViewIt
         }
         nameLine.setWidth(nameLine.width() - used - 5);
     }
-    drawLine(painter, nameLine, ContactListItemCell::displayName(record), nameFont(), colours.name);
-    drawLine(painter, geometry.status,
-             ContactListItemCell::statusLine(record, item.gmd().capability), textFont(),
-             colours.text);
+    drawElidedLine(painter, nameLine, ContactListItemCell::displayName(record), nameFont(),
+                   colours.name);
+    drawElidedLine(painter, geometry.status,
+                   ContactListItemCell::statusLine(record, item.gmd().capability), textFont(),
+                   colours.text);
     drawStrapline(painter, geometry.strapline, item.pContact(),
                   ContactListItemCell::straplineContext(item.context()), colours.text);
 }
@@ -156,9 +146,10 @@ void ListRowPainter::paintGroupRow(QPainter& painter, const QStyleOptionViewItem
     drawAvatar(
         painter, frame,
         ui::GroupIcons::groupIcon(item.pGroup(), static_cast<int>(GroupListItemCell::kImageSize)));
-    drawLine(painter, geometry.name, GroupListItemCell::name(record), nameFont(), colours.name);
-    drawLine(painter, geometry.status, GroupListItemCell::secondLine(record), textFont(),
-             colours.text);
+    drawElidedLine(painter, geometry.name, GroupListItemCell::name(record), nameFont(),
+                   colours.name);
+    drawElidedLine(painter, geometry.status, GroupListItemCell::secondLine(record), textFont(),
+                   colours.text);
     drawStrapline(painter, geometry.strapline, item.pGroup(), strapline_context::kGroupList,
                   colours.text);
 }

@@ -10,12 +10,12 @@
 #include "ui/common/ImageRounding.h"
 #include "ui/common/RelativeTime.h"
 #include "ui/common/VXBadge.h"
+#include "ui/quorvane/lists/common/ElidedLine.h"
 #include "ui/quorvane/lists/conversations/ChatListItem.h"
 #include "ui/quorvane/lists/conversations/ChatListItemCell.h"
 #include "ui/quorvane/lists/conversations/ChatListModel.h"
 
 #include <QApplication>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
 
@@ -34,18 +34,6 @@ QImage AvatarOf(Q::Contactable* partner, int size) {
             ? ui::GroupIcons::groupIcon(static_cast<Q::Group*>(partner), size)
             : ui::ContactIcons::contactIcon(static_cast<Q::Contact*>(partner), size).frame(0);
     return picture.isNull() ? picture : ui::ImageRounding::roundedAvatar(picture);
-}
-
-void DrawLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
-              const QColor& colour) {
-    if (rect.width() <= 0) {
-        return;
-    }
-    painter.setFont(font);
-    painter.setPen(colour);
-    const QString elided =
-        QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width(), Qt::TextSingleLine);
-    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, elided);
 }
 
 } // namespace
@@ -111,8 +99,8 @@ void ChatListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     }
 
     const ChatListItemCell::Geometry geometry = ChatListItemCell::geometry(frame, badgeLeft);
-    DrawLine(*painter, geometry.name, content.name, nameFont(), nameColour);
-    DrawLine(*painter, geometry.preview, content.preview, textFont(), textColour);
+    drawElidedLine(*painter, geometry.name, content.name, nameFont(), nameColour);
+    drawElidedLine(*painter, geometry.preview, content.preview, textFont(), textColour);
 
     if (geometry.strapline.width() > 0) {
         VXStrapline strapline = cell.makeStrapline(clock_, *dateHelpers_);

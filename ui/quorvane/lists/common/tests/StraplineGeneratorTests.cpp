@@ -1,6 +1,5 @@
 #include "ui/quorvane/lists/common/StraplineGenerator.h"
 #include "ui/quorvane/lists/common/VXStrapline.h"
-#include "ui/quorvane/lists/common/tests/ListsTestApplication.h"
 
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiGroups.h"
@@ -15,6 +14,7 @@
 #include "core/api/tests/StoreFixture.h"
 #include "ui/common/ImageUtilities.h"
 #include "ui/common/LocationIcons.h"
+#include "ui/common/tests/GuiApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +83,7 @@ public:
 class StraplineGeneratorTest : public qvtest::StoreFixture {
 protected:
     StraplineGeneratorTest() {
-        qvtest::listsApplication();
+        qvtest::guiApplication();
         FakeUnreadCounts::instance().counts.clear();
         api::BindUnreadCountKeeper(
             []() -> api::UnreadCountKeeper* { return &FakeUnreadCounts::instance(); });
