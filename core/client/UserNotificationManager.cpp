@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <unistd.h>
@@ -40,6 +41,11 @@ constexpr const char* kLoad =
     "`notification_id` DESC ";
 // Offset and count travel as bound parameters.
 constexpr const char* kLimit = "LIMIT ?, ?";
+// Everything of the user but the newest notices, in the order the centre shows them.
+constexpr const char* kDropOldest =
+    "DELETE FROM `notifications` WHERE `subscriber_id` = ?1 AND rowid NOT IN (SELECT rowid "
+    "FROM `notifications` WHERE `subscriber_id` = ?1 ORDER BY `created_timestamp` DESC, "
+    "`notification_id` DESC LIMIT ?2)";
 
 constexpr const char* kReceived = "notifications/received";
 constexpr const char* kClearAll = "notifications/clearall";
@@ -51,6 +57,43 @@ constexpr int kDeviceId = 2;
 
 void Emit(const char* name) {
     (void)api::VX_EmitEvent(name, nullptr);
+}
+
+bool IsStorable(const Q::Notification& notification) {
+    return notification.title.size() <= UserNotificationManager::kMaxTitleBytes &&
+           notification.message.size() <= UserNotificationManager::kMaxMessageBytes &&
+           notification.link.size() <= UserNotificationManager::kMaxLinkBytes;
+}
+
+// Newer first, as the centre lists them.
+bool IsNewer(const Q::Notification& a, const Q::Notification& b) {
+    if (a.created.tv_sec != b.created.tv_sec) {
+        return a.created.tv_sec > b.created.tv_sec;
+    }
+    return a.id > b.id;
+}
+
+// Which of the reply's notices to store: the storable ones, and of those at most the newest
+// `limit`, so that a huge reply costs no more writes than the file keeps.
+std::vector<bool> NoticesToStore(const std::vector<Q::Notification*>& notices, int limit) {
+    std::vector<bool> keep(notices.size(), false);
+    std::vector<std::size_t> storable;
+    for (std::size_t i = 0; i < notices.size(); ++i) {
+        if (IsStorable(*notices[i])) {
+            storable.push_back(i);
+        } else {
+            VX_LOG(logging::kLogWarning, "Notification %lld is too large to keep",
+                   static_cast<long long>(notices[i]->id));
+        }
+    }
+    const auto kept = std::min(storable.size(), static_cast<std::size_t>(limit));
+    std::nth_element(
+        storable.begin(), storable.begin() + static_cast<std::ptrdiff_t>(kept), storable.end(),
+        [&notices](std::size_t a, std::size_t b) { return IsNewer(*notices[a], *notices[b]); });
+    for (std::size_t i = 0; i < kept; ++i) {
+        keep[storable[i]] = true;
+    }
+    return keep;
 }
 
 // The body of a "URL QUERY": the endpoint and the query text as a DataMap.
@@ -123,6 +166,8 @@ void UserNotificationManager::OnConnectionState() {
     if (api::VX_GetVariableInt("connection.state") != VexilonClient::kConnected) {
         return;
     }
+    // A file of an earlier version may hold more than is kept now.
+    (void)DropOldestNotifications();
     count_ = CountNotifications();
     if (ShouldPollForNotifications()) {
         Poll();
@@ -171,6 +216,16 @@ bool UserNotificationManager::InsertNotification(const Q::Notification& notifica
     const int result = insert_.Step();
     insert_.Reset();
     return result == SQLITE_OK || result == SQLITE_DONE;
+}
+
+int UserNotificationManager::DropOldestNotifications() {
+    sql::Statement drop = db_.Prepare(kDropOldest);
+    (void)drop.BindInt64(1, static_cast<std::int64_t>(host_.UserId()));
+    (void)drop.BindInt64(2, kMaxStoredNotifications);
+    if (drop.Step() != SQLITE_DONE) {
+        return 0;
+    }
+    return db_.Changes();
 }
 
 UserNotificationManager::notification_list
@@ -268,15 +323,18 @@ void UserNotificationManager::HandlePollReply(const Json::Value& root,
     }
     sql::Transaction transaction(db_);
     VX_LOG(logging::kLogVerbose, "Received %u notifications", root.size());
+    std::vector<Q::Notification*> notices;
+    for (Json::ArrayIndex i = 0; i < root.size(); ++i) {
+        if (ProvIF::IsJsonObjectOrNull(root[i])) {
+            notices.push_back(ParseUserNotificationsJson(root[i]));
+        }
+    }
+    const std::vector<bool> store = NoticesToStore(notices, kMaxStoredNotifications);
     bool clearCacheSeen = false;
     bool achievementSeen = false;
-    for (Json::ArrayIndex i = 0; i < root.size(); ++i) {
-        const Json::Value& item = root[i];
-        if (!ProvIF::IsJsonObjectOrNull(item)) {
-            continue;
-        }
-        Q::Notification* const notification = ParseUserNotificationsJson(item);
-        if (InsertNotification(*notification)) {
+    for (std::size_t i = 0; i < notices.size(); ++i) {
+        Q::Notification* const notification = notices[i];
+        if (store[i] && InsertNotification(*notification)) {
             ++count_;
         }
         const std::int32_t type = notification->type;
@@ -289,6 +347,7 @@ void UserNotificationManager::HandlePollReply(const Json::Value& root,
             Emit(kAchievement);
         }
     }
+    count_ = std::max<std::int64_t>(0, count_ - DropOldestNotifications());
     (void)transaction.Commit();
     Emit(kReceived);
 }

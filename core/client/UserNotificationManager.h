@@ -8,6 +8,7 @@
 #include "core/quorvane/SqlConnection.h"
 #include "core/quorvane/SqlStatement.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,6 +53,16 @@ public:
     // Announced notifications are fetched this long after the last announcement.
     static constexpr int kAnnouncementDelayMs = 1000;
 
+    // The most notices kept for one user: the newest. A person reads a few screens of notices
+    // at most, and the server sends only those newer than the newest kept, so a dropped old one
+    // is never asked for again; whatever a reply holds, the file and the centre stay small.
+    static constexpr int kMaxStoredNotifications = 500;
+    // A notice with a longer text (in bytes) is no notice as the banner and the centre show
+    // them: it is not stored.
+    static constexpr std::size_t kMaxTitleBytes = 1024;
+    static constexpr std::size_t kMaxMessageBytes = 8 * 1024;
+    static constexpr std::size_t kMaxLinkBytes = 2048;
+
     // Bound to the given host and database file (tests); the host must outlive the manager.
     UserNotificationManager(Host& host, std::string path);
     ~UserNotificationManager() override;
@@ -86,6 +97,8 @@ private:
     [[nodiscard]] std::int32_t GetNewestTimestamp();
     [[nodiscard]] std::int64_t CountNotifications();
     [[nodiscard]] bool InsertNotification(const Q::Notification& notification);
+    // Drops the user's notices beyond the newest kMaxStoredNotifications; returns how many.
+    int DropOldestNotifications();
     void Poll();
     void SendClear();
     void ResetDatabase();

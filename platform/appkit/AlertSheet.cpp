@@ -2,6 +2,7 @@
 
 #include "platform/appkit/PlainText.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -18,6 +19,12 @@ QWidget* showAlert(QWidget* sheetParent, const QString& message, const QString& 
     box->setTextFormat(Qt::PlainText);
     box->setText(message);
     box->setInformativeText(informativeText);
+    // The box's format reaches only its main label; the informative one, made by the text,
+    // would guess rich text and follow a link in it through the desktop. Every label of the
+    // box shows our texts, so each is told.
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+    }
     box->setIcon(QMessageBox::Warning);
     box->setWindowModality(sheetParent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
 

@@ -1,5 +1,7 @@
 #include "platform/appkit/ElidedLabel.h"
 
+#include "platform/appkit/PlainText.h"
+
 #include <QFontMetrics>
 #include <QResizeEvent>
 
@@ -30,7 +32,7 @@ void ElidedLabel::elide() {
     oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QString shown = fontMetrics().elidedText(oneLine, Qt::ElideRight, width());
     setText(shown);
-    setToolTip(shown == oneLine ? QString() : fullText_);
+    setToolTip(shown == oneLine ? QString() : plainToolTip(fullText_));
 }
 
 } // namespace platform::appkit

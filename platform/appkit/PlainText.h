@@ -16,6 +16,12 @@ namespace platform::appkit {
 // "&" doubled.
 [[nodiscard]] QString escapedTitle(const QString& text);
 
+// A tool tip that shows the text as written. Qt shows a tool tip as rich text whenever
+// Qt::mightBeRichText guesses so, and rich text loads the pictures it names (a device or a
+// pipe as a picture stops or hangs the program); such text comes back escaped inside a
+// paragraph that keeps its spaces and line breaks, any other text unchanged.
+[[nodiscard]] QString plainToolTip(const QString& text);
+
 void setPlainText(QLabel& label, const QString& text);
 void setPlainTitle(QAbstractButton& button, const QString& text);
 void setPlainTitle(QAction& action, const QString& text);

@@ -86,6 +86,7 @@ protected:
         UserNotificationManager made(host, path()); // creates the table
         sql::Connection db;
         ASSERT_EQ(db.Open(path()), SQLITE_OK);
+        ASSERT_EQ(db.Begin(), SQLITE_OK);
         for (const Row& row : rows) {
             sql::Statement insert =
                 db.Prepare("INSERT INTO notifications VALUES (?, ?, ?, ?, ?, ?, '', '')");
@@ -97,6 +98,7 @@ protected:
             (void)insert.BindText(6, row.title);
             ASSERT_EQ(insert.Step(), SQLITE_DONE);
         }
+        ASSERT_EQ(db.Commit(), SQLITE_OK);
     }
 
     static void GoOnline() {
@@ -209,6 +211,97 @@ TEST_F(UserNotificationManagerTest, PollRepliesStoreCountAndAnnounceOnce) {
     EXPECT_EQ(manager->Count(), 4);
     EXPECT_EQ(Titles(),
               (std::vector<std::string>{"achieved", "clear two", "clear one", "already stored"}));
+}
+
+TEST_F(UserNotificationManagerTest, AHugeReplyKeepsOnlyTheNewestNotices) {
+    constexpr int kMax = UserNotificationManager::kMaxStoredNotifications;
+    constexpr int kSent = 20000;
+    Seed({{1, host.userId, 1, 0, 5, "older than the reply"}, {1, 999, 1, 0, 5, "someone else"}});
+    Make();
+    GoOnline();
+    EXPECT_EQ(manager->Count(), 1);
+    api::VX_EmitEvent("notifications/new", nullptr);
+    timers_.advance(UserNotificationManager::kAnnouncementDelayMs);
+    ASSERT_EQ(host.sent.size(), 1U);
+    // Creation times 10..20009 in a scrambled order, so the newest are not simply the first.
+    std::string body = "[";
+    for (int i = 0; i < kSent; ++i) {
+        const int created = 10 + (i * 7919) % kSent;
+        body += (i == 0 ? "" : ",") + Item(i % 2 == 0 ? "global" : "private", 100 + i, 0, created,
+                                           std::to_string(created));
+    }
+    body += "]";
+    Answer(host.sent[0], body);
+
+    EXPECT_EQ(manager->Count(), kMax);
+    const std::vector<std::string> titles = Titles();
+    ASSERT_EQ(titles.size(), static_cast<std::size_t>(kMax));
+    EXPECT_EQ(titles.front(), std::to_string(10 + kSent - 1));
+    EXPECT_EQ(titles.back(), std::to_string(10 + kSent - kMax));
+    // Another user's notices are theirs to keep.
+    sql::Connection db;
+    ASSERT_EQ(db.Open(path()), SQLITE_OK);
+    sql::Statement others =
+        db.Prepare("SELECT COUNT(*) FROM notifications WHERE subscriber_id = 999");
+    ASSERT_EQ(others.Step(), SQLITE_ROW);
+    EXPECT_EQ(others.ColumnInt64(0), 1);
+}
+
+TEST_F(UserNotificationManagerTest, AFileOfAnEarlierRunIsCutToTheNewestOnGoingOnline) {
+    constexpr int kMax = UserNotificationManager::kMaxStoredNotifications;
+    std::vector<Row> rows;
+    for (int i = 0; i < kMax + 100; ++i) {
+        rows.push_back({i, host.userId, 1, 0, 1000 + i, std::to_string(i)});
+    }
+    Seed(rows);
+    host.newSession = false;
+    Make();
+    GoOnline();
+    EXPECT_EQ(manager->Count(), kMax);
+    const std::vector<std::string> titles = Titles();
+    ASSERT_EQ(titles.size(), static_cast<std::size_t>(kMax));
+    EXPECT_EQ(titles.back(), "100");
+}
+
+TEST_F(UserNotificationManagerTest, ANoticeWithAnOversizedTextIsNotStored) {
+    struct Case {
+        const char* what;
+        std::size_t title;
+        std::size_t message;
+        std::size_t link;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"largest kept", UserNotificationManager::kMaxTitleBytes,
+         UserNotificationManager::kMaxMessageBytes, UserNotificationManager::kMaxLinkBytes, true},
+        {"title", UserNotificationManager::kMaxTitleBytes + 1, 1, 1, false},
+        {"message", 1, UserNotificationManager::kMaxMessageBytes + 1, 1, false},
+        {"link", 1, 1, UserNotificationManager::kMaxLinkBytes + 1, false},
+    };
+    Make();
+    std::int64_t id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.sent.clear();
+        events.clear();
+        const std::int64_t before = manager->Count();
+        api::VX_EmitEvent("notifications/new", nullptr);
+        timers_.advance(UserNotificationManager::kAnnouncementDelayMs);
+        ASSERT_EQ(host.sent.size(), 1U);
+        ++id;
+        const std::string item =
+            std::string(R"({"name":"global","value":{)") + R"("notification_global_id":)" +
+            std::to_string(id) + R"(,"notification_type_id":9,"created_at_time":)" +
+            std::to_string(100 + id) + R"(,"title":")" + std::string(c.title, 't') +
+            R"(","message":")" + std::string(c.message, 'm') + R"(","link":")" +
+            std::string(c.link, 'l') + R"("}})";
+        // A small notice in the same reply is stored whatever happens to the large one.
+        Answer(host.sent[0], "[" + item + "," + Item("global", 1000 + id, 0, 1) + "]");
+        EXPECT_EQ(manager->Count(), before + (c.stored ? 2 : 1));
+        // Its order is still announced.
+        EXPECT_EQ(events, (std::vector<std::string>{"notification/received/clearcache",
+                                                    "notifications/received"}));
+    }
 }
 
 TEST_F(UserNotificationManagerTest, RepliesWithoutNotices) {

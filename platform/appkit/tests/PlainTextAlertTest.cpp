@@ -1,4 +1,5 @@
 #include "platform/appkit/AlertSheet.h"
+#include "platform/appkit/ElidedLabel.h"
 #include "platform/appkit/PlainText.h"
 #include "platform/appkit/tests/AppkitTestApp.h"
 
@@ -8,6 +9,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,81 @@ namespace {
 
 // What a server may send as a nickname or status message.
 const QString kServerText = QStringLiteral("<b>Tom</b> & <i>Jerry</i>");
+
+// Texts from other people that Qt would take for rich text, or nearly.
+const QString kHostileTexts[] = {
+    QStringLiteral("<img src=\"/dev/zero\">"),
+    QStringLiteral("<img src=\"/tmp/a-fifo\"> hello"),
+    QStringLiteral("  <a href=\"file:///etc/passwd\">look</a>"),
+    QStringLiteral("<!DOCTYPE html><p>x</p>"),
+    QStringLiteral("&lt;b&gt; and <b>"),
+    QStringLiteral("<b>two</b>\n  lines  kept"),
+    QStringLiteral("first line\n<img src=\"/dev/zero\">"),
+    QStringLiteral("Tom & Jerry <3"),
+    QString(),
+};
+
+// A document as a tool tip's label makes one, that records the pictures it would read.
+class RecordingDocument final : public QTextDocument {
+public:
+    std::vector<QUrl> loaded;
+
+protected:
+    QVariant loadResource(int /*type*/, const QUrl& name) override {
+        loaded.push_back(name);
+        return {};
+    }
+};
+
+// Shows the tool tip as Qt does (rich text when Qt guesses so) and checks that the reader
+// sees exactly the original text and that nothing was read to show it.
+::testing::AssertionResult ShowsAsWritten(const QString& toolTip, const QString& original) {
+    RecordingDocument document;
+    if (Qt::mightBeRichText(toolTip)) {
+        document.setHtml(toolTip);
+    } else {
+        document.setPlainText(toolTip);
+    }
+    (void)document.size(); // lays it out, which is when pictures are read
+    if (!document.loaded.empty()) {
+        return ::testing::AssertionFailure()
+               << "reads " << document.loaded.front().toString().toStdString();
+    }
+    if (document.toPlainText() != original) {
+        return ::testing::AssertionFailure()
+               << "shows \"" << document.toPlainText().toStdString() << "\"";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(PlainTextTest, ToolTipsShowOtherPeoplesTextAsWritten) {
+    appkittest::app();
+    for (const QString& text : kHostileTexts) {
+        SCOPED_TRACE(text.toStdString());
+        const QString tip = platform::appkit::plainToolTip(text);
+        EXPECT_TRUE(ShowsAsWritten(tip, text));
+        // Text Qt shows as it is stays as it is (the accessible and test views read it).
+        if (!Qt::mightBeRichText(text)) {
+            EXPECT_EQ(tip, text);
+        }
+    }
+}
+
+TEST(PlainTextTest, AnElidedLabelsToolTipShowsTheFullTextAsWritten) {
+    appkittest::app();
+    platform::appkit::ElidedLabel label;
+    label.resize(40, 20);
+    for (const QString& text : kHostileTexts) {
+        SCOPED_TRACE(text.toStdString());
+        const QString longer = text + QStringLiteral(" and then a good deal more to cut off");
+        label.setFullText(longer);
+        ASSERT_FALSE(label.toolTip().isEmpty());
+        EXPECT_TRUE(ShowsAsWritten(label.toolTip(), longer));
+    }
+    label.resize(2000, 20);
+    label.setFullText(kHostileTexts[0]);
+    EXPECT_TRUE(label.toolTip().isEmpty());
+}
 
 TEST(PlainTextTest, LabelsShowServerTextAsWritten) {
     appkittest::app();
@@ -67,6 +145,26 @@ TEST(AlertSheetTest, ASheetIsModalToItsWindowAndReportsTheButtonPressed) {
     QTest::mouseClick(second, Qt::LeftButton);
     ASSERT_TRUE(appkittest::runUntil([&] { return pressed != -1; }));
     EXPECT_EQ(pressed, 1);
+}
+
+TEST(AlertSheetTest, EveryTextOfTheAlertIsPlain) {
+    appkittest::app();
+    const QString message = QStringLiteral("<a href=\"https://example.org/a\">Failed</a>");
+    const QString reason = QStringLiteral("<a href=\"https://example.org/b\">Read more</a>");
+    QWidget* shown = platform::appkit::showAlert(nullptr, message, reason, {}, {});
+    auto* box = qobject_cast<QMessageBox*>(shown);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->informativeText(), reason);
+    int showing = 0;
+    for (const QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->text() == message || label->text() == reason) {
+            ++showing;
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    }
+    EXPECT_EQ(showing, 2);
+    box->close();
 }
 
 TEST(AlertSheetTest, WithoutAWindowTheAlertIsOfTheWholeApplication) {

@@ -7,9 +7,13 @@
 #include <QAbstractTableModel>
 #include <QDesktopServices>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -37,7 +41,7 @@ public:
         : controller_(controller) {}
 
     [[nodiscard]] int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : controller_.dataSource().numberOfRows();
+        return parent.isValid() ? 0 : rows_;
     }
     [[nodiscard]] int columnCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : 1;
@@ -48,15 +52,28 @@ public:
         }
         const VXNotificationItem* const item =
             controller_.dataSource().objectValueForRow(index.row());
-        return item != nullptr ? QVariant(item->text()) : QVariant();
+        if (item == nullptr) {
+            return {};
+        }
+        return role == Qt::ToolTipRole ? platform::appkit::plainToolTip(item->text())
+                                       : item->text();
     }
     void reset() {
         beginResetModel();
+        rows_ = controller_.dataSource().numberOfRows();
         endResetModel();
+    }
+    // The data source has these rows after the ones shown.
+    void append(int first, int count) {
+        beginInsertRows({}, first, first + count - 1);
+        rows_ = first + count;
+        endInsertRows();
     }
 
 private:
     VXNotificationsController& controller_;
+    // The rows as the views last heard of them.
+    int rows_ = 0;
 };
 
 namespace {
@@ -134,7 +151,19 @@ void NotificationsWindow::load() {
     model_->setParent(table_);
     table_->setModel(model_);
     table_->setItemDelegate(new NotificationsItemDelegate(controller_, table_));
-    layout->addWidget(table_);
+    emptyState_ = new QLabel(window_.get());
+    emptyState_->setAlignment(Qt::AlignCenter);
+    QPalette grey = emptyState_->palette();
+    grey.setColor(QPalette::WindowText, Qt::gray);
+    emptyState_->setPalette(grey);
+    pages_ = new QStackedWidget(window_.get());
+    pages_->addWidget(table_);
+    pages_->addWidget(emptyState_);
+    layout->addWidget(pages_);
+    QScrollBar* const scrollBar = table_->verticalScrollBar();
+    QObject::connect(scrollBar, &QScrollBar::valueChanged, table_, [this] { scrolled(); });
+    // A table whose rows all fit cannot be scrolled: it asks as soon as it is laid out.
+    QObject::connect(scrollBar, &QScrollBar::rangeChanged, table_, [this] { scrolled(); });
     clearAll_ = new QPushButton(window_.get());
     platform::appkit::setPlainTitle(*clearAll_, ui::LocalizedString("Clear All"));
     layout->addWidget(clearAll_, 0, Qt::AlignRight);
@@ -153,6 +182,26 @@ void NotificationsWindow::reloadData() {
     model_->reset();
     for (int row = 0; row < model_->rowCount({}); ++row) {
         noteHeightOfRowChanged(row);
+    }
+    platform::appkit::setPlainText(*emptyState_, controller_.emptyStateText());
+    pages_->setCurrentWidget(controller_.isEmpty() ? static_cast<QWidget*>(emptyState_) : table_);
+    clearAll_->setEnabled(controller_.canClearAll());
+}
+
+void NotificationsWindow::rowsAppended(int first, int count) {
+    if (model_ == nullptr) {
+        return;
+    }
+    model_->append(first, count);
+    for (int row = first; row < first + count; ++row) {
+        noteHeightOfRowChanged(row);
+    }
+}
+
+void NotificationsWindow::scrolled() {
+    const QScrollBar* const scrollBar = table_->verticalScrollBar();
+    if (scrollBar->value() == scrollBar->maximum()) {
+        controller_.scrolledToEnd();
     }
 }
 

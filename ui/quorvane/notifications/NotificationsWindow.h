@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QPushButton;
+class QStackedWidget;
 class QTableView;
 class QWidget;
 
@@ -28,7 +30,8 @@ private:
 
 // The notification centre as the application owns it: one per opening, from the first
 // request until its window closes, so that each opening reads the store afresh. The window
-// is a table of the notifications, one column without a header, and a clear-all button.
+// is a table of the notifications, one column without a header, that reads more rows when
+// scrolled to its end, a grey text in its place while there are none, and a clear-all button.
 // The window handle is the window's QWidget. Main thread only.
 class NotificationsWindow final : private NotificationsWindowView {
 public:
@@ -48,10 +51,14 @@ public:
     [[nodiscard]] QWidget* window() const;
     [[nodiscard]] QTableView* tableView() const { return table_; }
     [[nodiscard]] QPushButton* clearAllButton() const { return clearAll_; }
+    [[nodiscard]] QLabel* emptyStateLabel() const { return emptyState_; }
 
 private:
     void load();
     void reloadData() override;
+    void rowsAppended(int first, int count) override;
+    // Asks for more rows when the table shows its last one.
+    void scrolled();
     void noteHeightOfRowChanged(int row) override;
     void close() override;
 
@@ -59,6 +66,8 @@ private:
     std::unique_ptr<QWidget> window_;
     NotificationsTableModel* model_ = nullptr;
     QTableView* table_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    QLabel* emptyState_ = nullptr;
     QPushButton* clearAll_ = nullptr;
 };
 

@@ -10,13 +10,14 @@ std::int64_t UserNotificationManagerStore::notificationCount() const {
                                                   : 0;
 }
 
-std::vector<NotificationEntry> UserNotificationManagerStore::loadAllNotifications() {
+std::vector<NotificationEntry> UserNotificationManagerStore::loadNotifications(std::uint64_t offset,
+                                                                               int count) {
     std::vector<NotificationEntry> entries;
     if (!UserNotificationManager::HasInstance()) {
         return entries;
     }
     const UserNotificationManager::notification_list list =
-        UserNotificationManager::Instance()->LoadAllNotifications();
+        UserNotificationManager::Instance()->LoadNotifications(offset, count);
     entries.reserve(list.size());
     for (Q::Notification* const notification : list) {
         NotificationEntry entry;

@@ -9,7 +9,8 @@ namespace notifications {
 class UserNotificationManagerStore final : public UserNotificationStore {
 public:
     [[nodiscard]] std::int64_t notificationCount() const override;
-    [[nodiscard]] std::vector<NotificationEntry> loadAllNotifications() override;
+    [[nodiscard]] std::vector<NotificationEntry> loadNotifications(std::uint64_t offset,
+                                                                   int count) override;
     void clearAll() override;
 };
 

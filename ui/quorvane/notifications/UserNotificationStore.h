@@ -25,8 +25,12 @@ public:
     virtual ~UserNotificationStore() = default;
     // The signed-in user's stored notifications.
     [[nodiscard]] virtual std::int64_t notificationCount() const = 0;
-    // All of them, newest first.
-    [[nodiscard]] virtual std::vector<NotificationEntry> loadAllNotifications() = 0;
+    // Those from the offset on, newest first, at most `count` of them (0: all).
+    [[nodiscard]] virtual std::vector<NotificationEntry> loadNotifications(std::uint64_t offset,
+                                                                           int count) = 0;
+    [[nodiscard]] std::vector<NotificationEntry> loadAllNotifications() {
+        return loadNotifications(0, 0);
+    }
     // Asks the server to clear them and empties the store.
     virtual void clearAll() = 0;
 
@@ -40,7 +44,10 @@ protected:
 class StandInUserNotificationStore final : public UserNotificationStore {
 public:
     [[nodiscard]] std::int64_t notificationCount() const override { return 0; }
-    [[nodiscard]] std::vector<NotificationEntry> loadAllNotifications() override { return {}; }
+    [[nodiscard]] std::vector<NotificationEntry> loadNotifications(std::uint64_t /*offset*/,
+                                                                   int /*count*/) override {
+        return {};
+    }
     void clearAll() override {}
 };
 

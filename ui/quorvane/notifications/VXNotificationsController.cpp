@@ -5,20 +5,38 @@
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "ui/common/AutoSignIn.h"
+#include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/notifications/NotificationLinks.h"
 #include "ui/quorvane/notifications/UserNotificationStore.h"
 #include "ui/quorvane/notifications/VXNotificationUI.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace notifications {
 
-VXNotificationsDataSource::VXNotificationsDataSource(UserNotificationStore& store)
-    : store_(store), notifications_(store.loadAllNotifications()) {}
+VXNotificationsDataSource::VXNotificationsDataSource(UserNotificationStore& store) : store_(store) {
+    reload();
+}
 
 void VXNotificationsDataSource::reload() {
-    notifications_ = store_.loadAllNotifications();
+    const int wanted = std::max(kPageSize, numberOfRows());
+    notifications_ = store_.loadNotifications(0, wanted);
+    hasMore_ = numberOfRows() >= wanted;
     itemCache_.clear();
+}
+
+int VXNotificationsDataSource::loadMore() {
+    if (!hasMore_) {
+        return 0;
+    }
+    std::vector<NotificationEntry> page =
+        store_.loadNotifications(notifications_.size(), kPageSize);
+    hasMore_ = static_cast<int>(page.size()) >= kPageSize;
+    const int added = static_cast<int>(std::min<std::size_t>(page.size(), kPageSize));
+    notifications_.insert(notifications_.end(), std::make_move_iterator(page.begin()),
+                          std::make_move_iterator(page.begin() + added));
+    return added;
 }
 
 const VXNotificationItem* VXNotificationsDataSource::objectValueForRow(int row) {
@@ -86,6 +104,22 @@ void VXNotificationsController::cellDrawn(int row, double height) {
     if (delegate_.setHeight(row, height) && view_ != nullptr) {
         view_->noteHeightOfRowChanged(row);
     }
+}
+
+void VXNotificationsController::scrolledToEnd() {
+    const int first = dataSource().numberOfRows();
+    const int added = dataSource().loadMore();
+    if (added > 0 && view_ != nullptr) {
+        view_->rowsAppended(first, added);
+    }
+}
+
+bool VXNotificationsController::isEmpty() {
+    return dataSource().numberOfRows() == 0;
+}
+
+QString VXNotificationsController::emptyStateText() {
+    return isEmpty() ? ui::LocalizedString("No Notifications") : QString();
 }
 
 void VXNotificationsController::doubleClick(int clickedRow) {

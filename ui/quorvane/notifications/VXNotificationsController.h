@@ -3,6 +3,7 @@
 #include "core/api/ScopedSubscription.h"
 #include "ui/quorvane/notifications/VXNotificationItem.h"
 
+#include <QString>
 #include <QUrl>
 
 #include <map>
@@ -37,8 +38,11 @@ protected:
 class NotificationsWindowView {
 public:
     virtual ~NotificationsWindowView() = default;
-    // The row count and every row's height may have changed: lay the table out again.
+    // The row count and every row's height may have changed, and the table may have become
+    // empty or stopped being so: lay the table out again.
     virtual void reloadData() = 0;
+    // Rows were added after the last one.
+    virtual void rowsAppended(int first, int count) = 0;
     virtual void noteHeightOfRowChanged(int row) = 0;
     virtual void close() = 0;
 
@@ -48,15 +52,24 @@ protected:
     NotificationsWindowView& operator=(const NotificationsWindowView&) = default;
 };
 
-// The rows of the notification centre: the store's notifications, newest first; each row's
-// item is made when first asked for and kept until the rows are read again.
+// The rows of the notification centre: the store's notifications, newest first, read a page
+// at a time; each row's item is made when first asked for and kept until the rows are read
+// again.
 class VXNotificationsDataSource final {
 public:
-    // Reads the store.
+    // Rows read at once: a few screens of the window.
+    static constexpr int kPageSize = 50;
+
+    // Reads the first page.
     explicit VXNotificationsDataSource(UserNotificationStore& store);
 
-    // Reads the store again and drops the cached items.
+    // Reads the store again, as many rows as were read before (at least a page), and drops
+    // the cached items.
     void reload();
+    // Reads the next page after the last row; returns the number of rows added.
+    int loadMore();
+    // False once a read came back short of what it asked for.
+    [[nodiscard]] bool hasMore() const { return hasMore_; }
 
     [[nodiscard]] int numberOfRows() const { return static_cast<int>(notifications_.size()); }
     // Null for a row outside the table.
@@ -67,6 +80,7 @@ private:
     UserNotificationStore& store_;
     std::vector<NotificationEntry> notifications_;
     std::map<int, VXNotificationItem> itemCache_;
+    bool hasMore_ = false;
 };
 
 // The heights of the rows as their cells were last drawn.
@@ -105,6 +119,14 @@ public:
 
     // A cell was drawn at this height: the table hears of it when it changed.
     void cellDrawn(int row, double height);
+
+    // The table was scrolled to its last row: the next page is read, when there is one.
+    void scrolledToEnd();
+    // With no notifications the window shows a text in place of the table and the clear-all
+    // button is off.
+    [[nodiscard]] bool isEmpty();
+    [[nodiscard]] QString emptyStateText();
+    [[nodiscard]] bool canClearAll() { return !isEmpty(); }
 
     // The table's double action with its clicked row (negative for none).
     void doubleClick(int clickedRow);

@@ -4,6 +4,8 @@
 #include "ui/quorvane/lists/conversations/ChatListItemCell.h"
 #include "ui/quorvane/lists/conversations/ChatListSource.h"
 
+#include "platform/appkit/PlainText.h"
+
 namespace lists {
 
 ChatListModel::ChatListModel(ChatListSource& source, QObject* parent)
@@ -32,7 +34,7 @@ QVariant ChatListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return ChatListItemCell(item).content().name;
     case Qt::ToolTipRole:
-        return item->messagePreview();
+        return platform::appkit::plainToolTip(item->messagePreview());
     case kItemRole:
         return QVariant::fromValue(item);
     default:

@@ -33,7 +33,11 @@ QVariant AwaitingContactsModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const std::shared_ptr<AwaitingContactListItem> item = source_.objectValueForRow(index.row());
-    return item != nullptr ? QVariant(item->firstLineText()) : QVariant();
+    if (item == nullptr) {
+        return {};
+    }
+    return role == Qt::ToolTipRole ? platform::appkit::plainToolTip(item->firstLineText())
+                                   : item->firstLineText();
 }
 
 AwaitingContactsTableView::AwaitingContactsTableView(AwaitingContactsViewController& controller,

@@ -223,6 +223,54 @@ TEST_F(NotificationCentreTest, NewNotificationsRefreshTheOpenWindow) {
     EXPECT_EQ(view_.reloads, 1);
 }
 
+TEST_F(NotificationCentreTest, RowsAreReadAPageAtATimeAsTheTableScrollsToItsEnd) {
+    using Read = std::pair<std::uint64_t, int>;
+    constexpr int kPage = notifications::VXNotificationsDataSource::kPageSize;
+    store_.fill(2 * kPage + 20);
+    auto& controller = open();
+    notifications::VXNotificationsDataSource& rows = controller.dataSource();
+    EXPECT_EQ(rows.numberOfRows(), kPage);
+    EXPECT_EQ(store_.loads, std::vector<Read>{Read(0, kPage)});
+
+    controller.scrolledToEnd();
+    controller.scrolledToEnd();
+    EXPECT_EQ(rows.numberOfRows(), 2 * kPage + 20);
+    EXPECT_EQ(rows.objectValueForRow(kPage)->text(), QStringLiteral("N51"));
+    EXPECT_EQ(rows.objectValueForRow(2 * kPage + 19)->text(), QStringLiteral("N120"));
+    EXPECT_EQ(view_.appended, (std::vector<std::pair<int, int>>{{kPage, kPage}, {2 * kPage, 20}}));
+    // The last read came back short: there is nothing more to read.
+    controller.scrolledToEnd();
+    EXPECT_EQ(store_.loads.size(), 3U);
+    EXPECT_EQ(view_.appended.size(), 2U);
+
+    // New notices read as many rows as the table showed, and the next scroll reads on.
+    store_.fill(2 * kPage + 25);
+    store_.entries[0].title = "Newest";
+    api::VX_EmitEvent("notifications/received", nullptr);
+    EXPECT_EQ(store_.loads.back(), Read(0, 2 * kPage + 20));
+    EXPECT_EQ(rows.objectValueForRow(0)->text(), QStringLiteral("Newest"));
+    controller.scrolledToEnd();
+    EXPECT_EQ(rows.numberOfRows(), 2 * kPage + 25);
+    EXPECT_EQ(view_.appended.back(), (std::pair<int, int>{2 * kPage + 20, 5}));
+}
+
+TEST_F(NotificationCentreTest, AnEmptyCentreSaysSoAndCannotBeCleared) {
+    auto& controller = open();
+    EXPECT_TRUE(controller.isEmpty());
+    EXPECT_EQ(controller.emptyStateText(), QStringLiteral("No Notifications"));
+    EXPECT_FALSE(controller.canClearAll());
+    // Scrolling an empty table reads nothing more.
+    controller.scrolledToEnd();
+    EXPECT_EQ(store_.loads.size(), 1U);
+
+    store_.fill(1);
+    api::VX_EmitEvent("notifications/received", nullptr);
+    EXPECT_EQ(view_.reloads, 1);
+    EXPECT_FALSE(controller.isEmpty());
+    EXPECT_TRUE(controller.emptyStateText().isEmpty());
+    EXPECT_TRUE(controller.canClearAll());
+}
+
 TEST_F(NotificationCentreTest, ClearAllEmptiesTheStoreHidesTheBannerAndCloses) {
     store_.fill(3);
     open().clearAll();

@@ -37,6 +37,18 @@ void RecordingChats::openGroupChat(Q::Group* group) {
     opened.push_back({'G', group, true});
 }
 
+std::vector<notifications::NotificationEntry> FakeStore::loadNotifications(std::uint64_t offset,
+                                                                           int count) {
+    loads.emplace_back(offset, count);
+    if (offset >= entries.size()) {
+        return {};
+    }
+    const std::size_t left = entries.size() - offset;
+    const std::size_t taken = count == 0 ? left : std::min(left, static_cast<std::size_t>(count));
+    const auto begin = entries.begin() + static_cast<std::ptrdiff_t>(offset);
+    return {begin, begin + static_cast<std::ptrdiff_t>(taken)};
+}
+
 void FakeStore::fill(int n, const std::string& firstLink) {
     entries.clear();
     for (int i = 0; i < n; ++i) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace notificationstest {
@@ -117,10 +118,8 @@ public:
     [[nodiscard]] std::int64_t notificationCount() const override {
         return static_cast<std::int64_t>(entries.size());
     }
-    [[nodiscard]] std::vector<notifications::NotificationEntry> loadAllNotifications() override {
-        ++loads;
-        return entries;
-    }
+    [[nodiscard]] std::vector<notifications::NotificationEntry>
+    loadNotifications(std::uint64_t offset, int count) override;
     void clearAll() override {
         ++clears;
         entries.clear();
@@ -130,7 +129,8 @@ public:
     void fill(int n, const std::string& firstLink = {});
 
     std::vector<notifications::NotificationEntry> entries;
-    int loads = 0;
+    // The offset and count of each read.
+    std::vector<std::pair<std::uint64_t, int>> loads;
     int clears = 0;
 };
 
@@ -158,11 +158,13 @@ public:
 class RecordingWindowView final : public notifications::NotificationsWindowView {
 public:
     void reloadData() override { ++reloads; }
+    void rowsAppended(int first, int count) override { appended.emplace_back(first, count); }
     void noteHeightOfRowChanged(int row) override { heightChanges.push_back(row); }
     void close() override { ++closes; }
 
     int reloads = 0;
     int closes = 0;
+    std::vector<std::pair<int, int>> appended;
     std::vector<int> heightChanges;
 };
 

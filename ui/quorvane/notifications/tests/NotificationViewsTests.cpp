@@ -17,11 +17,14 @@
 #include "ui/quorvane/notifications/tests/NotificationFakes.h"
 #include "ui/quorvane/notifications/tests/NotificationsTestApplication.h"
 
+#include "platform/appkit/PlainText.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -133,6 +136,44 @@ TEST_F(NotificationsWindowTest, TheTableListsTheStoreAndGrowsRowsToTheirText) {
     EXPECT_EQ(store_.clears, 1);
     EXPECT_FALSE(window.window()->isVisible());
     EXPECT_EQ(host_.calls, std::vector<std::string>{"hide animated"});
+}
+
+TEST_F(NotificationsWindowTest, AnEmptyCentreShowsAGreyTextInPlaceOfTheTableAndNoClearAll) {
+    notifications::NotificationsWindow window(store_, actions_, &banner_);
+    window.showWindow();
+    QLabel* const empty = window.emptyStateLabel();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->text(), QStringLiteral("No Notifications"));
+    EXPECT_EQ(empty->alignment(), Qt::AlignCenter);
+    EXPECT_FALSE(window.tableView()->isVisible());
+    EXPECT_FALSE(window.clearAllButton()->isEnabled());
+
+    // A notice arrives; its title is someone else's text, shown as written in its tool tip.
+    store_.fill(1);
+    store_.entries[0].title = "<img src=\"/dev/zero\">";
+    api::VX_EmitEvent("notifications/received", nullptr);
+    EXPECT_FALSE(empty->isVisible());
+    EXPECT_TRUE(window.tableView()->isVisible());
+    EXPECT_TRUE(window.clearAllButton()->isEnabled());
+    const QModelIndex row = window.tableView()->model()->index(0, 0);
+    EXPECT_EQ(row.data(Qt::ToolTipRole).toString(),
+              platform::appkit::plainToolTip(QStringLiteral("<img src=\"/dev/zero\">")));
+    EXPECT_EQ(row.data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("<img src=\"/dev/zero\">"));
+}
+
+TEST_F(NotificationsWindowTest, ScrollingToTheEndReadsTheNextPage) {
+    constexpr int kPage = notifications::VXNotificationsDataSource::kPageSize;
+    store_.fill(2 * kPage + 20);
+    notifications::NotificationsWindow window(store_, actions_, &banner_);
+    window.showWindow();
+    QTableView* const table = window.tableView();
+    EXPECT_EQ(table->model()->rowCount(), kPage);
+    table->scrollToBottom();
+    EXPECT_EQ(table->model()->rowCount(), 2 * kPage);
+    EXPECT_EQ(table->model()->index(2 * kPage - 1, 0).data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("N100"));
 }
 
 TEST(VXNotificationButtonCellTest, TheBannerIsABlueGradientUnderABlackLine) {

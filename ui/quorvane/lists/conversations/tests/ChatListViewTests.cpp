@@ -6,10 +6,13 @@
 #include "core/quorvane/ConversationUnreadCount.h"
 #include "ui/quorvane/chat/tests/ChatTestApplication.h"
 #include "ui/quorvane/lists/conversations/ChatListDelegate.h"
+#include "ui/quorvane/lists/conversations/ChatListItem.h"
 #include "ui/quorvane/lists/conversations/ChatListItemCell.h"
 #include "ui/quorvane/lists/conversations/ChatListModel.h"
 #include "ui/quorvane/lists/conversations/ChatListTableView.h"
 #include "ui/quorvane/lists/conversations/tests/ChatListFixture.h"
+
+#include "platform/appkit/PlainText.h"
 
 #include <QApplication>
 #include <QImage>
@@ -58,6 +61,23 @@ TEST_F(ChatListViewTest, SelectionFollowsARowThatMovesToTheTop) {
     EXPECT_EQ(model.data(model.index(0, 0), Qt::ToolTipRole).toString(), "three");
     ASSERT_EQ(view.selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(view.selectionModel()->selectedRows().front().row(), 0);
+}
+
+TEST_F(ChatListViewTest, ARowsToolTipShowsTheLastMessageAsWritten) {
+    lists::ChatListModel& model = *page_->model();
+    const std::string messages[] = {"<img src=\"/dev/zero\">", "<a href=\"file:///etc\">x</a>",
+                                    "plain & simple"};
+    std::int64_t at = 100;
+    for (const std::string& message : messages) {
+        SCOPED_TRACE(message);
+        receive(alice_, me(), message, at += 100);
+        const QString preview = model.itemAt(0)->messagePreview();
+        ASSERT_TRUE(preview.contains(QString::fromStdString(message)));
+        const QString tip = model.data(model.index(0, 0), Qt::ToolTipRole).toString();
+        EXPECT_EQ(tip, platform::appkit::plainToolTip(preview));
+        // No tag of the message reaches Qt as a tag.
+        EXPECT_FALSE(tip.contains(QStringLiteral("<img")) || tip.contains(QStringLiteral("<a ")));
+    }
 }
 
 TEST_F(ChatListViewTest, DoubleClickOnARowOpensItsChat) {

@@ -5,6 +5,7 @@
 #include "ui/quorvane/lists/home/HomeWidget.h"
 #include "ui/quorvane/lists/home/ServiceMenu.h"
 
+#include "platform/appkit/PlainText.h"
 #include "ui/quorvane/lists/common/VXSectionedItemModel.h"
 
 #include <QAction>
@@ -209,6 +210,28 @@ TEST_F(HomeWidgetTest, FriendRequestPageSlidesInAndGoesASecondAfterBack) {
     EXPECT_NE(pageView, nullptr);
     advanceMs(1);
     EXPECT_EQ(pageView, nullptr);
+}
+
+TEST_F(HomeWidgetTest, AFriendRequestsToolTipShowsTheNicknameAsWritten) {
+    const char* nicknames[] = {"<img src=\"/dev/zero\">", "<b>Bo</b> & co", "Plain Bo"};
+    long long id = 40;
+    for (const char* nickname : nicknames) {
+        addRequest(++id, "hello", nickname);
+    }
+    lists::AwaitingContactsViewController page(menus(), timers_);
+    advanceMs(100);
+    lists::AwaitingContactsModel model(page.dataSource());
+    ASSERT_EQ(model.rowCount({}), 3);
+    for (int row = 0; row < 3; ++row) {
+        const QString nickname = QString::fromUtf8(nicknames[row]);
+        SCOPED_TRACE(nickname.toStdString());
+        const QModelIndex index = model.index(row, 0);
+        EXPECT_EQ(model.data(index, Qt::ToolTipRole).toString(),
+                  platform::appkit::plainToolTip(nickname));
+        EXPECT_EQ(model.data(index, Qt::AccessibleTextRole).toString(), nickname);
+    }
+    EXPECT_NE(model.data(model.index(0, 0), Qt::ToolTipRole).toString(),
+              QString::fromUtf8(nicknames[0]));
 }
 
 TEST_F(HomeWidgetTest, PageOutlivedByItsViewLeavesItHarmless) {
