@@ -66,7 +66,12 @@ void ChatWindowController::sendMessage(Q::Message* message) {
     record.hTarget = target_;
     record.targetIsGroup = targetIsGroup_;
     api::VX_UpdateMessage(message, &record);
-    addMessageToLog(message);
+    if (logHeldBack()) {
+        // The log shows it from the store, after what it held back.
+        holdBackLog();
+    } else {
+        addMessageToLog(message);
+    }
     api::VX_NotifyOutgoingMessage(message);
 }
 
