@@ -40,7 +40,8 @@ bool isWebAddress(const QUrl& url) {
 
 void ChatWindowController::expandingTextViewOnEnterKey() {
     const QString text = view_->composerText();
-    if (text.isEmpty()) {
+    // Blanks alone say nothing: they are not sent, and the field keeps them.
+    if (text.trimmed().isEmpty()) {
         return;
     }
     const QByteArray utf8 = text.toUtf8();
