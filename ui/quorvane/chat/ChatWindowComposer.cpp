@@ -40,7 +40,8 @@ bool isWebAddress(const QUrl& url) {
 
 void ChatWindowController::expandingTextViewOnEnterKey() {
     const QString text = view_->composerText();
-    if (text.isEmpty()) {
+    // Blanks alone say nothing: they are not sent, and the field keeps them.
+    if (text.trimmed().isEmpty()) {
         return;
     }
     const QByteArray utf8 = text.toUtf8();
@@ -66,7 +67,12 @@ void ChatWindowController::sendMessage(Q::Message* message) {
     record.hTarget = target_;
     record.targetIsGroup = targetIsGroup_;
     api::VX_UpdateMessage(message, &record);
-    addMessageToLog(message);
+    if (logHeldBack()) {
+        // The log shows it from the store, after what it held back.
+        holdBackLog();
+    } else {
+        addMessageToLog(message);
+    }
     api::VX_NotifyOutgoingMessage(message);
 }
 

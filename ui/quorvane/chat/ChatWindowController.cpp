@@ -121,6 +121,9 @@ void ChatWindowController::showWindow() {
 
 void ChatWindowController::showMiniaturised() {
     view_->showMiniaturised();
+    if (view_->isMiniaturised()) {
+        holdBackLog();
+    }
 }
 
 void ChatWindowController::requestUserAttention() {
@@ -232,12 +235,13 @@ void ChatWindowController::chatLogLoaded() {
         return;
     }
     chatLog().addHistoryScrollIndicator(0);
+    logLoaded_ = true;
     if (view_->isMiniaturised()) {
+        holdBackLog();
         raiseDockBadge();
         return;
     }
-    firstLoadDone_ = true;
-    addStoredMessagesToLog(storedMark_);
+    catchUpLog();
 }
 
 chatlog::JoinHelper& ChatWindowController::joinHelper() {
@@ -285,9 +289,12 @@ void ChatWindowController::onNewMessage(void* argument) {
         }
         chatLog().addHistoryMessage(message);
     } else {
-        if (view_->isMiniaturised()) {
-            // Left unread: it is shown when the window comes back.
-            raiseDockBadge();
+        if (logHeldBack()) {
+            // Left unread: it comes from the store when the window is seen.
+            holdBackLog();
+            if (view_->isMiniaturised()) {
+                raiseDockBadge();
+            }
             return;
         }
         addMessageToLog(message);

@@ -10,8 +10,8 @@
 #include <QUrl>
 
 #include <cstdint>
-#include <limits>
 #include <memory>
+#include <optional>
 
 struct ServiceHandle;
 
@@ -105,12 +105,12 @@ public:
 
     // ---- history (ChatWindowHistory.cpp) ----
 
-    // The newest stored messages: the unread count, at least 50 and at most 250, up to the
-    // row maxRowId.
-    void addStoredMessagesToLog(std::int64_t maxRowId = std::numeric_limits<std::int64_t>::max());
+    // The newest stored messages: the unread count, at least 50 and at most 250.
+    void addStoredMessagesToLog();
     // The newest n stored messages up to the session break, oldest first, with a history
-    // button after each gap; rows after maxRowId are left out. Then the conversation is read.
-    void addStoredMessagesToLog(int n, std::int64_t maxRowId);
+    // button after each gap. Then the conversation is read.
+    void addStoredMessagesToLog(int n);
+    // The window is in sight again: the log takes what it held back while it was not.
     void windowDidDeminiaturize();
     // The history button: count placeholders below the row and a request soon; false while
     // offline or while placeholders wait at another row.
@@ -164,9 +164,24 @@ private:
     // The conversation a message belongs to: its target for a group message, else whichever
     // of its sender and target is not the user.
     [[nodiscard]] Q::Contactable* conversationOf(Q::Message* message) const;
-    // The newest stored row of the conversation when the window was made: the first load
-    // shows rows up to it, and messages after it come live.
+    // The newest stored row of the conversation (0 for none).
     [[nodiscard]] std::int64_t newestStoredRow() const;
+
+    // Which stored rows a load leaves out: those at or before `floor`, which the log shows
+    // already, and those after `liveAfter` up to `liveThrough`, which it showed as they came.
+    struct StoredRows {
+        std::int64_t floor = 0;
+        std::int64_t liveAfter = 0;
+        std::int64_t liveThrough = 0;
+    };
+    void addStoredRowsToLog(int n, const StoredRows& rows);
+    // While the user cannot see the window the log takes nothing new: it notes the newest
+    // stored row, and what is stored after it comes from the store once the window is seen.
+    [[nodiscard]] bool logHeldBack() const;
+    void holdBackLog();
+    // The page has loaded and the window is in sight: the first load, then whatever was
+    // held back, each stored message once and in order.
+    void catchUpLog();
 
     static void OnHistoryResponse(void* context, long long* code);
     void historyResponse(long long code);
@@ -201,8 +216,13 @@ private:
     std::unique_ptr<ChatMediaPicker> cameraCapture_;
 
     bool closed_ = false;
+    bool logLoaded_ = false;
     bool firstLoadDone_ = false;
+    // The newest stored row when the window was made: the first load shows rows up to it,
+    // messages after it come live.
     std::int64_t storedMark_ = 0;
+    // The newest stored row when the log began to hold back; none while it takes messages.
+    std::optional<std::int64_t> heldBackAfter_;
     std::shared_ptr<void> imageLoad_;
 
     // Declared last, so that they end first.

@@ -35,12 +35,16 @@ constexpr long long kCodeNotConnected = 100;
 
 } // namespace
 
-void ChatWindowController::addStoredMessagesToLog(std::int64_t maxRowId) {
+void ChatWindowController::addStoredMessagesToLog() {
     const int unread = api::VX_GetUnreadCount(target_, targetIsGroup_);
-    addStoredMessagesToLog(std::clamp(unread, kFewestStored, kMostStored), maxRowId);
+    addStoredMessagesToLog(std::clamp(unread, kFewestStored, kMostStored));
 }
 
-void ChatWindowController::addStoredMessagesToLog(int n, std::int64_t maxRowId) {
+void ChatWindowController::addStoredMessagesToLog(int n) {
+    addStoredRowsToLog(n, StoredRows{});
+}
+
+void ChatWindowController::addStoredRowsToLog(int n, const StoredRows& rows) {
     struct Kept {
         Q::Message* message;
         std::int32_t discontinuity;
@@ -53,8 +57,13 @@ void ChatWindowController::addStoredMessagesToLog(int n, std::int64_t maxRowId) 
             if (message == nullptr) {
                 break;
             }
-            if (reader.RowId() > maxRowId) {
-                // Came after the window was made: the log has it from its live arrival.
+            const std::int64_t row = reader.RowId();
+            if (row <= rows.floor) {
+                api::VX_ReleaseMessage(message);
+                break;
+            }
+            if (row > rows.liveAfter && row <= rows.liveThrough) {
+                // Shown as it came.
                 api::VX_ReleaseMessage(message);
                 continue;
             }
@@ -77,17 +86,45 @@ void ChatWindowController::addStoredMessagesToLog(int n, std::int64_t maxRowId) 
     ConversationStore::Instance()->MarkRead(target_);
 }
 
+bool ChatWindowController::logHeldBack() const {
+    return heldBackAfter_.has_value() || view_->isMiniaturised();
+}
+
+void ChatWindowController::holdBackLog() {
+    if (!heldBackAfter_.has_value()) {
+        heldBackAfter_ = newestStoredRow();
+    }
+}
+
+void ChatWindowController::catchUpLog() {
+    if (closed_ || !logLoaded_ || view_->isMiniaturised()) {
+        return;
+    }
+    const std::optional<std::int64_t> heldBackAfter = std::exchange(heldBackAfter_, std::nullopt);
+    if (!firstLoadDone_) {
+        firstLoadDone_ = true;
+        // Rows stored after the window was made came live, until the log began to hold back;
+        // the ones stored since then are the held-back ones and load with the others.
+        StoredRows rows;
+        rows.liveAfter = storedMark_;
+        rows.liveThrough = heldBackAfter.value_or(std::numeric_limits<std::int64_t>::max());
+        const int unread = api::VX_GetUnreadCount(target_, targetIsGroup_);
+        addStoredRowsToLog(std::clamp(unread, kFewestStored, kMostStored), rows);
+    } else if (heldBackAfter.has_value()) {
+        // Only what was stored while the log held back: whatever the unread count says (the
+        // user's own messages, missed messages counted in, a count cleared elsewhere), the
+        // rows it shows already are not shown again.
+        StoredRows rows;
+        rows.floor = *heldBackAfter;
+        addStoredRowsToLog(kMostStored, rows);
+    }
+}
+
 void ChatWindowController::windowDidDeminiaturize() {
     if (closed_) {
         return;
     }
-    if (chatLog().itemCount() >= 2) {
-        addStoredMessagesToLog(api::VX_GetUnreadCount(target_, targetIsGroup_),
-                               std::numeric_limits<std::int64_t>::max());
-    } else {
-        addStoredMessagesToLog();
-    }
-    firstLoadDone_ = true;
+    catchUpLog();
     view_->setDockBadgeLabel(QString());
 }
 

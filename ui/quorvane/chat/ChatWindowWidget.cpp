@@ -14,6 +14,7 @@
 #include "ui/quorvane/chat/ComposerGeometry.h"
 #include "ui/quorvane/chat/StandInChatParts.h"
 #include "ui/quorvane/chat/VXButton.h"
+#include "ui/quorvane/chat/WindowManager.h"
 #include "ui/quorvane/chatlog/ChatLogEnvironment.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
 #include "ui/quorvane/media/EmoticonPanelController.h"
@@ -211,18 +212,36 @@ void ChatWindowWidget::showWindow() {
     }
     raise();
     activateWindow();
+    watchWindowSystem();
 }
 
 void ChatWindowWidget::showMiniaturised() {
-    // Straight into the dock without being seen.
-    setWindowOpacity(0.0);
-    showMinimized();
-    setWindowOpacity(1.0);
-    wasMinimised_ = true;
+    WindowManager::shared().showMinimised(*this);
+    watchWindowSystem();
 }
 
-bool ChatWindowWidget::isMiniaturised() const {
-    return isMinimized();
+void ChatWindowWidget::watchWindowSystem() {
+    QWindow* const window = QWidget::windowHandle();
+    if (window != nullptr && window != watchedWindow_) {
+        watchedWindow_ = window;
+        window->installEventFilter(this);
+    }
+    updateMiniaturised();
+}
+
+void ChatWindowWidget::updateMiniaturised() {
+    // What the window system reports, not what was asked of it: a window left on screen
+    // although it asked to start minimised (no window manager, or one that ignores the
+    // request) is in sight, and so is one that is exposed again.
+    const QWindow* const window = QWidget::windowHandle();
+    const bool miniaturised = isMinimized() && (window == nullptr || !window->isExposed());
+    if (miniaturised == miniaturised_) {
+        return;
+    }
+    miniaturised_ = miniaturised;
+    if (!miniaturised) {
+        controller_.windowDidDeminiaturize();
+    }
 }
 
 void ChatWindowWidget::requestUserAttention() {
@@ -341,18 +360,15 @@ void ChatWindowWidget::changeEvent(QEvent* event) {
     if (event->type() != QEvent::WindowStateChange) {
         return;
     }
-    const bool minimised = isMinimized();
-    if (wasMinimised_ && !minimised) {
-        wasMinimised_ = false;
-        controller_.windowDidDeminiaturize();
-    } else if (minimised) {
-        wasMinimised_ = true;
-    }
+    updateMiniaturised();
 }
 
 bool ChatWindowWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched == content_ && event->type() == QEvent::Resize) {
         layoutContent();
+    } else if (watched == watchedWindow_ && event->type() == QEvent::Expose) {
+        // The window system has already noted the exposure when its event arrives.
+        updateMiniaturised();
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -6,6 +6,8 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <QPointer>
+#include <QWindow>
 
 #include <memory>
 
@@ -51,7 +53,7 @@ public:
     ChatLog& chatLog() override;
     void showWindow() override;
     void showMiniaturised() override;
-    [[nodiscard]] bool isMiniaturised() const override;
+    [[nodiscard]] bool isMiniaturised() const override { return miniaturised_; }
     void requestUserAttention() override;
     void performClose() override;
     [[nodiscard]] const void* windowHandle() const override { return this; }
@@ -96,6 +98,10 @@ private:
     void expandingTextViewOnEnterKey() override;
     void layoutContent();
     void updateWindowIcon();
+    // Follows the window system's word on the window: its state and whether it is exposed.
+    void watchWindowSystem();
+    // Out of sight: minimised and not exposed. Coming back into sight tells the controller.
+    void updateMiniaturised();
 
     ChatWindowController& controller_;
     chatlog::ChatLogEnvironment& logEnvironment_;
@@ -118,7 +124,8 @@ private:
     QLabel* avatarLabel_ = nullptr;
     QImage targetImage_;
     QString badgeLabel_;
-    bool wasMinimised_ = false;
+    QPointer<QWindow> watchedWindow_;
+    bool miniaturised_ = false;
 };
 
 } // namespace chat

@@ -140,6 +140,70 @@ TEST_F(ChatHistoryTest, AWindowMadeInTheDockLoadsEverythingWhenItComesBack) {
     EXPECT_EQ(view.log.payloads(), (std::vector<std::string>{"m0", "m1", "m0"}));
 }
 
+// What reaches the store while the log holds back comes back once, in order, whatever the
+// unread count says by then: the user's own reply (written while the window was taken for
+// being in the dock), missed group messages counted in, or a count cleared elsewhere.
+TEST_F(ChatHistoryTest, WhatTheLogHeldBackComesBackOnceAndInOrder) {
+    enum class Meanwhile { Reply, MissedCountedIn, CountCleared };
+    struct Case {
+        const char* name;
+        Meanwhile meanwhile;
+        bool loadedBeforeTheDock;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        {"reply in a window made in the dock",
+         Meanwhile::Reply,
+         false,
+         {"first", "second", "reply"}},
+        {"reply after the window went to the dock",
+         Meanwhile::Reply,
+         true,
+         {"first", "second", "reply"}},
+        {"missed messages counted in", Meanwhile::MissedCountedIn, true, {"first", "second"}},
+        {"count cleared elsewhere", Meanwhile::CountCleared, true, {"first", "second"}},
+    };
+    std::int64_t id = 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Q::Contact* const bob = contact(++id);
+        receiveComplete(bob, me(), "first", 100);
+        ChatWindowController* chat = nullptr;
+        if (c.loadedBeforeTheDock) {
+            chat = &openChat(bob, false);
+            viewOf(*chat).miniaturised = true;
+        } else {
+            // As the notification handler opens it for the first message.
+            chat::ChatWindows::Instance()->OpenChatMinimised(bob, false);
+            chat = chat::ChatWindows::Instance()->FindChat(bob);
+            chat->chatLogLoaded();
+        }
+        FakeChatWindowView& view = viewOf(*chat);
+        receiveComplete(bob, me(), "second", 101);
+        switch (c.meanwhile) {
+        case Meanwhile::Reply:
+            view.text = QStringLiteral("reply");
+            chat->expandingTextViewOnEnterKey();
+            break;
+        case Meanwhile::MissedCountedIn:
+            ConversationUnreadCount::Instance()->SetCount(bob, false,
+                                                          api::VX_GetUnreadCount(bob, false) + 5);
+            break;
+        case Meanwhile::CountCleared:
+            ConversationUnreadCount::Instance()->Clear(bob, false);
+            break;
+        }
+
+        // Opened again from the lists.
+        openChat(bob, false);
+        EXPECT_EQ(view.log.payloads(), c.shown);
+        EXPECT_EQ(view.badge, QString());
+        EXPECT_EQ(api::VX_GetUnreadCount(bob, false), 0);
+        view.performClose();
+        main_.pump();
+    }
+}
+
 class HistoryDownloadTest : public ChatHistoryTest {
 protected:
     void SetUp() override {

@@ -244,8 +244,15 @@ TEST_F(ChatWindowControllerTest, ReturnSendsOneTextMessageOfTheTextsBytes) {
     FakeChatWindowView& view = viewOf(chat);
     Outgoing outgoing;
 
-    chat.expandingTextViewOnEnterKey();
-    EXPECT_EQ(outgoing.count(), 0U);
+    // Nothing, or blanks alone (spaces, tabs, line breaks, no-break spaces): nothing is sent
+    // and the field keeps what it holds.
+    for (const QString& blank : {QString(), QStringLiteral(" "), QStringLiteral(" \t\n \u00a0")}) {
+        view.text = blank;
+        chat.expandingTextViewOnEnterKey();
+        EXPECT_EQ(outgoing.count(), 0U);
+        EXPECT_EQ(view.text, blank);
+    }
+    EXPECT_TRUE(view.log.payloads().empty());
 
     view.text = QStringLiteral("h\u00e9");
     chat.expandingTextViewOnEnterKey();

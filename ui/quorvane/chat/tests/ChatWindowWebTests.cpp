@@ -12,6 +12,7 @@
 #include "ui/quorvane/chat/ChatWindows.h"
 #include "ui/quorvane/chat/ComposerGeometry.h"
 #include "ui/quorvane/chat/QtChatWindowDesktop.h"
+#include "ui/quorvane/chat/WindowManager.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
 #include "ui/quorvane/chatlog/tests/WebEngineTests.h"
 #include "ui/quorvane/media/MediaTrayWidget.h"
@@ -22,6 +23,7 @@
 #include <QWebEnginePage>
 
 #include <functional>
+#include <vector>
 
 namespace chattest {
 namespace {
@@ -142,6 +144,76 @@ TEST_F(ChatWindowWebTest, TheTraySlidesUpUnderTheComposerAndTheLogEndsAboveBoth)
     EXPECT_EQ(bottom(window.chatLogWidget()), closedLogBottom);
     EXPECT_TRUE(waitUntil([&] { return top(tray) >= contentBottom; }));
     EXPECT_TRUE(waitUntil([&] { return contentBottom - bottom(field) == fieldToBottom; }));
+}
+
+// A window manager that honours a minimised start: the window goes to the dock unseen.
+class DockingWindowManager final : public chat::WindowManager {
+public:
+    void showMinimised(QWidget& window) override {
+        window.setWindowState(window.windowState() | Qt::WindowMinimized);
+    }
+};
+
+// A chat opened minimised for an incoming message follows what the window system does with
+// it: left on screen (offscreen has no window manager), it shows its messages as they come and
+// the user can answer; put into the dock, it only counts them until the user brings it back.
+// Either way the conversation then reads once, in order.
+TEST_F(ChatWindowWebTest, AChatOpenedMinimisedShowsItsMessagesWhereTheWindowSystemShowsIt) {
+    DockingWindowManager docking;
+    struct Case {
+        const char* name;
+        chat::WindowManager* manager;
+    };
+    std::int64_t id = 40;
+    for (const Case& c : {Case{"left on screen", nullptr}, Case{"put into the dock", &docking}}) {
+        SCOPED_TRACE(c.name);
+        chat::WindowManager::setShared(c.manager);
+        const bool docked = c.manager != nullptr;
+        Q::Contact* const bob = contact(++id);
+        receiveComplete(bob, me(), "Apricot", 100);
+        chat::ChatWindows::Instance()->OpenChatMinimised(bob, false);
+        ChatWindowController* const chat = chat::ChatWindows::Instance()->FindChat(bob);
+        ASSERT_NE(chat, nullptr);
+        auto& window = static_cast<ChatWindowWidget&>(chat->view());
+        ASSERT_TRUE(waitUntil([&] { return chat->chatLog().itemCount() >= 1; }));
+        receiveComplete(bob, me(), "Blueberry", 101);
+
+        std::vector<QString> said = {QStringLiteral("Apricot"), QStringLiteral("Blueberry")};
+        if (docked) {
+            EXPECT_TRUE(window.isMiniaturised());
+            EXPECT_FALSE(window.isVisible());
+            EXPECT_EQ(window.dockBadgeLabel(), QStringLiteral("2"));
+            EXPECT_EQ(chat->chatLog().itemCount(), 1U);
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return !window.isMiniaturised(); }));
+            EXPECT_TRUE(window.isVisible());
+            EXPECT_TRUE(waitUntil([&] { return chat->chatLog().itemCount() == 3; }));
+            EXPECT_EQ(window.dockBadgeLabel(), QString());
+            QTest::keyClicks(&window.textField(), QStringLiteral("Cherry"));
+            QTest::keyClick(&window.textField(), Qt::Key_Return);
+            said.push_back(QStringLiteral("Cherry"));
+        }
+
+        // Opened again from the lists.
+        api::VX_CallFunction("Messaging/Chat/Contact", bob);
+        EXPECT_TRUE(waitUntil([&] { return !window.isMiniaturised() && window.isVisible(); }));
+        EXPECT_TRUE(waitUntil([&] { return chat->chatLog().itemCount() == said.size() + 1; }));
+        QString text;
+        EXPECT_TRUE(waitUntil([&] {
+            text = pageText(window);
+            return text.contains(said.back());
+        }));
+        qsizetype at = -1;
+        for (const QString& words : said) {
+            EXPECT_EQ(text.count(words), 1) << words.toStdString();
+            EXPECT_GT(text.indexOf(words), at) << words.toStdString();
+            at = text.indexOf(words);
+        }
+        EXPECT_EQ(window.dockBadgeLabel(), QString());
+        window.performClose();
+        main_.pump();
+    }
+    chat::WindowManager::setShared(nullptr);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "ui/quorvane/lists/common/VXStraplineView.h"
 #include "ui/quorvane/lists/contacts/ContactListItem.h"
 #include "ui/quorvane/lists/contacts/ContactListItemCell.h"
+#include "ui/quorvane/lists/contacts/ListedContact.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -112,8 +113,7 @@ void ContactListCellView::update() {
     if (object_ == nullptr) {
         return;
     }
-    VX_CONTACTDATA record{};
-    api::VX_GetContactInfo(object_->pContact(), &record);
+    const VX_CONTACTDATA record = listedContactInfo(object_->pContact());
     platform::appkit::setPlainText(*textLabel(), ContactListItemCell::displayName(record));
     platform::appkit::setPlainText(
         *detailTextLabel(), ContactListItemCell::statusLine(record, object_->gmd().capability));

@@ -5,6 +5,7 @@
 #include "core/api/Contact.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
+#include "ui/quorvane/lists/contacts/ListedContact.h"
 
 namespace lists {
 
@@ -26,8 +27,7 @@ int flagFirst(std::uint32_t left, std::uint32_t right, std::uint32_t flag) {
 }
 
 const char* nicknameOf(const Q::Contact* contact) {
-    VX_CONTACTDATA record{};
-    api::VX_GetContactInfo(contact, &record);
+    const VX_CONTACTDATA record = listedContactInfo(contact);
     return record.szNickname;
 }
 

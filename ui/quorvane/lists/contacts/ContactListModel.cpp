@@ -4,6 +4,7 @@
 #include "core/api/Records.h"
 #include "ui/quorvane/lists/contacts/ContactListItemCell.h"
 #include "ui/quorvane/lists/contacts/ContactListSource.h"
+#include "ui/quorvane/lists/contacts/ListedContact.h"
 
 namespace lists {
 
@@ -96,8 +97,7 @@ QVariant ContactListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (const ContactListItem* item = contactItemOf(*row)) {
-        VX_CONTACTDATA record{};
-        api::VX_GetContactInfo(item->pContact(), &record);
+        const VX_CONTACTDATA record = listedContactInfo(item->pContact());
         return ContactListItemCell::displayName(record);
     }
     return groupItemOf(*row)->groupName();

@@ -11,6 +11,7 @@
 #include "ui/common/VXDelayedUpdater.h"
 #include "ui/quorvane/lists/contacts/ContactListController.h"
 #include "ui/quorvane/lists/contacts/ContactListOutline.h"
+#include "ui/quorvane/lists/contacts/ListedContact.h"
 
 #include <array>
 #include <vector>
@@ -103,8 +104,7 @@ void ContactListSource::realUpdate() {
         sectionOfType(type)->clear();
     }
     for (std::uint32_t i = 0; i < count && i < contacts.size(); ++i) {
-        VX_CONTACTDATA record{};
-        api::VX_GetContactInfo(contacts[i], &record);
+        const VX_CONTACTDATA record = listedContactInfo(contacts[i]);
         if (!nicknameMatches(record.szNickname, filter_)) {
             continue;
         }

@@ -16,6 +16,7 @@
 #include "ui/quorvane/lists/contacts/ContactListItem.h"
 #include "ui/quorvane/lists/contacts/ContactListItemCell.h"
 #include "ui/quorvane/lists/contacts/GroupListItemCell.h"
+#include "ui/quorvane/lists/contacts/ListedContact.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -97,8 +98,7 @@ void ListRowPainter::paintBackground(QPainter& painter, const QStyleOptionViewIt
 
 void ListRowPainter::paintContactRow(QPainter& painter, const QStyleOptionViewItem& option,
                                      const ContactListItem& item) {
-    VX_CONTACTDATA record{};
-    api::VX_GetContactInfo(item.pContact(), &record);
+    const VX_CONTACTDATA record = listedContactInfo(item.pContact());
     const Colours colours = coloursOf(option);
     const QRectF frame = option.rect;
     const ContactListItemCell::Geometry geometry = ContactListItemCell::geometry(frame);

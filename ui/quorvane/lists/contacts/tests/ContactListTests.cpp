@@ -1,10 +1,16 @@
 #include "core/api/ApiEvents.h"
+#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
+#include "core/api/ApiServices.h"
 #include "core/api/ApiVariables.h"
 #include "core/api/Contact.h"
+#include "core/api/FunctionNames.h"
 #include "core/api/Group.h"
+#include "core/api/Records.h"
 #include "ui/common/VXDelayedUpdater.h"
+#include "ui/quorvane/lists/contacts/ContactListItemCell.h"
 #include "ui/quorvane/lists/contacts/ContactListSource.h"
+#include "ui/quorvane/lists/contacts/ListedContact.h"
 #include "ui/quorvane/lists/contacts/tests/ListFixture.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +64,48 @@ TEST_F(ContactListTest, MembersGoIntoSectionsByStateAndPresence) {
     EXPECT_EQ(view_.rows(), (Rows{"Nearby (1)", "  near", "Online (3)", "  away", "  far",
                                   "  online", "Offline (4)", "  awaiting", "  nearoffline",
                                   "  offline", "  status100", "Banned (1)", "  banned"}));
+}
+
+// The user among a group's members: the server sends him no contact record, so his contact
+// has no name and reads offline; he is listed as his account shows him.
+TEST_F(ContactListTest, TheUserHimselfIsListedAsHisAccountShowsHim) {
+    Q::Contact* const me = contact(100, "", 0);
+    const std::string getMyHandle = api::ServiceFunctionName(myService_, "GetMyHandle");
+    api::VX_RegisterFunction(
+        getMyHandle.c_str(),
+        [](void* context, void* /*argument*/) { return reinterpret_cast<std::size_t>(context); },
+        me);
+    VX_SERVICEDATA account{};
+    account.uFlags =
+        VX_SERVICEDATA::kNickName | VX_SERVICEDATA::kOnlineStatus | VX_SERVICEDATA::kStatusMessage;
+    account.szNickName = "Zoe Quinn";
+    account.nOnlineStatus = 1;
+    account.szStatusMessage = "Out walking";
+    api::VX_UpdateService(myService_, &account);
+    Q::Group* const hikers = group(7, "Hikers");
+    addMember(hikers, contact(1, "bob", 1));
+    addMember(hikers, me);
+    Q::Contact* const carl = contact(2, "carl", 0);
+    addMember(hikers, carl);
+
+    open(7, true);
+    EXPECT_EQ(view_.rows(), (Rows{"Online (2)", "  bob", "  Zoe Quinn", "Offline (1)", "  carl"}));
+    VX_CONTACTDATA shown = lists::listedContactInfo(me);
+    EXPECT_EQ(lists::ContactListItemCell::displayName(shown), QStringLiteral("Zoe Quinn"));
+    EXPECT_EQ(lists::ContactListItemCell::statusLine(shown, 0), QStringLiteral("Out walking"));
+
+    // Without a nickname, his user name; without a status text, his account's presence.
+    account.szNickName = "";
+    account.nOnlineStatus = 2;
+    account.szStatusMessage = "";
+    api::VX_UpdateService(myService_, &account);
+    shown = lists::listedContactInfo(me);
+    EXPECT_EQ(lists::ContactListItemCell::displayName(shown), QStringLiteral("alice"));
+    EXPECT_EQ(lists::ContactListItemCell::statusLine(shown, 0), QStringLiteral("Away"));
+    // Any other member keeps his own record.
+    EXPECT_EQ(lists::ContactListItemCell::displayName(lists::listedContactInfo(carl)),
+              QStringLiteral("carl"));
+    api::VX_UnregisterFunction(getMyHandle.c_str());
 }
 
 TEST_F(ContactListTest, GroupRowComesFirstInARealGroupOnly) {

@@ -14,6 +14,7 @@
 #include "core/api/Records.h"
 #include "core/quorvane/ContactLookup.h"
 #include "ui/quorvane/lists/contacts/ContactListSource.h"
+#include "ui/quorvane/lists/contacts/ListedContact.h"
 
 #include <algorithm>
 
@@ -55,8 +56,7 @@ std::size_t recordChat(void* context, void* argument) {
 
 std::string nicknameOf(const lists::ContactListRow& row) {
     if (const lists::ContactListItem* item = lists::contactItemOf(row)) {
-        VX_CONTACTDATA record{};
-        api::VX_GetContactInfo(item->pContact(), &record);
+        const VX_CONTACTDATA record = lists::listedContactInfo(item->pContact());
         return record.szNickname != nullptr ? record.szNickname : "";
     }
     return "group:" + lists::groupItemOf(row)->groupName().toStdString();

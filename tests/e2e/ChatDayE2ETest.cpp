@@ -1,0 +1,299 @@
+// A user's day in the program's chat windows, against the demo world of the test chat server:
+// messages from three contacts open their chats by themselves, the user reads and answers
+// them, closes and reopens them, quits, starts again and brings the conversations back from
+// the server's history. Run with a window manager that puts a window that starts minimised
+// into the dock, and with one that leaves it on screen (offscreen has no window manager, so
+// its windows stay where they are shown).
+
+#include "core/api/ApiFunctions.h"
+#include "core/api/Contact.h"
+#include "core/client/VexilonClient.h"
+#include "platform/appkit/ElidedLabel.h"
+#include "tests/e2e/ChatServerProcess.h"
+#include "tests/support/RunEvents.h"
+#include "tests/support/TempFolder.h"
+#include "ui/quorvane/app/QuorvaneProgram.h"
+#include "ui/quorvane/chat/ChatLog.h"
+#include "ui/quorvane/chat/ChatWindowController.h"
+#include "ui/quorvane/chat/ChatWindowWidget.h"
+#include "ui/quorvane/chat/ChatWindows.h"
+#include "ui/quorvane/chat/WindowManager.h"
+#include "ui/quorvane/chatlog/ChatLogWidget.h"
+#include "ui/quorvane/shell/MainWindow.h"
+#include "ui/quorvane/shell/QuorvaneAppDelegate.h"
+#include "ui/quorvane/shell/ShellHost.h"
+#include "ui/quorvane/shell/StatusBarWidget.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QWebEnginePage>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using chat::ChatWindowController;
+using chat::ChatWindowWidget;
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "qv_tests_e2e_chatday_tests";
+    static char* argv[] = {name, nullptr};
+    // Kept to the end of the process: Qt cannot be torn down among the static destructors.
+    static QApplication* const made = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The web engine's sandbox cannot run as root, as tests on CI do.
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+        return shell::ShellApplication::createApplication(argc, argv).release();
+    }();
+    return *made;
+}
+
+bool runUntil(const std::function<bool()>& done, int guardMs = 20000) {
+    return qvtest::runEventsUntil(done, guardMs);
+}
+
+// A window manager that honours a minimised start: the window goes to the dock unseen.
+class DockingWindowManager final : public chat::WindowManager {
+public:
+    void showMinimised(QWidget& window) override {
+        window.setWindowState(window.windowState() | Qt::WindowMinimized);
+    }
+};
+
+// A contact of the demo world and what the day brings from and to him.
+struct Friend {
+    const char* name;
+    std::uint64_t id;
+    std::vector<QString> said() const {
+        const QString stem = QString::fromLatin1(name);
+        return {stem + QStringLiteral("-one"), stem + QStringLiteral("-two"),
+                stem + QStringLiteral("-reply")};
+    }
+};
+
+const std::vector<Friend> kFriends = {{"dana", 2005}, {"hana", 2009}, {"kira", 2012}};
+
+class ChatDayE2ETest : public ::testing::TestWithParam<bool> {
+protected:
+    ChatDayE2ETest() {
+        application();
+        if (windowManagerDocks()) {
+            chat::WindowManager::setShared(&docking_);
+        }
+    }
+    ~ChatDayE2ETest() override {
+        quit();
+        chat::WindowManager::setShared(nullptr);
+    }
+
+    [[nodiscard]] static bool windowManagerDocks() { return GetParam(); }
+
+    void start() {
+        shell::CommandLineOptions options;
+        options.configDir = QString::fromStdString(folder_.path());
+        options.server = ui::ServerOverride{"127.0.0.1", server_.port()};
+        program_ = std::make_unique<app::QuorvaneProgram>(options);
+        program_->launch();
+    }
+    void quit() {
+        if (program_ != nullptr) {
+            program_->terminate();
+            program_.reset();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    [[nodiscard]] QWidget* accountWindow() const {
+        const shell::ServiceEditWindow* controller =
+            program_->shell().delegate().editServiceWindowController();
+        return controller == nullptr
+                   ? nullptr
+                   : const_cast<QWidget*>(static_cast<const QWidget*>(controller->windowHandle()));
+    }
+    [[nodiscard]] QString statusTitle() const {
+        const shell::MainWindow* const main = program_->shell().host().mainWindow();
+        return main == nullptr ? QString() : main->statusBar()->titleView()->fullText();
+    }
+
+    [[nodiscard]] bool online() const {
+        return statusTitle().endsWith(QStringLiteral(" - Online"));
+    }
+
+    // Types the demo account into the sign-in window and signs in; returns once online. A
+    // program that remembers the account signs in by itself.
+    void signIn() {
+        ASSERT_TRUE(runUntil([this] {
+            return online() || (accountWindow() != nullptr && accountWindow()->isVisible());
+        }));
+        if (online()) {
+            return;
+        }
+        QWidget* window = accountWindow();
+        auto* username = window->findChild<QLineEdit*>(QStringLiteral("usernameTextField"));
+        auto* password = window->findChild<QLineEdit*>(QStringLiteral("passwordTextField"));
+        auto* signIn = window->findChild<QAbstractButton*>(QStringLiteral("loginButtonCell"));
+        ASSERT_NE(username, nullptr);
+        ASSERT_NE(password, nullptr);
+        ASSERT_NE(signIn, nullptr);
+        username->clear();
+        QTest::keyClicks(username, QStringLiteral("demo"));
+        password->clear();
+        QTest::keyClicks(password, QStringLiteral("demo1234"));
+        QTest::mouseClick(signIn, Qt::LeftButton);
+        ASSERT_TRUE(runUntil([this] { return online(); })) << statusTitle().toStdString();
+    }
+
+    static Q::Contact* contactOf(const Friend& f) {
+        return VexilonClient::Instance()->GetContact(f.id, false);
+    }
+    static ChatWindowController* chatOf(const Friend& f) {
+        Q::Contact* const contact = contactOf(f);
+        return contact == nullptr ? nullptr : chat::ChatWindows::Instance()->FindChat(contact);
+    }
+    static ChatWindowWidget& windowOf(ChatWindowController& chat) {
+        return static_cast<ChatWindowWidget&>(chat.view());
+    }
+    // Opens the chat as the lists do.
+    static ChatWindowController* open(const Friend& f) {
+        api::VX_CallFunction("Messaging/Chat/Contact", contactOf(f));
+        return chatOf(f);
+    }
+
+    static QString pageText(ChatWindowWidget& window) {
+        QString text;
+        bool done = false;
+        window.chatLogWidget().page()->runJavaScript(QStringLiteral("document.body.innerText"),
+                                                     [&](const QVariant& value) {
+                                                         text = value.toString();
+                                                         done = true;
+                                                     });
+        EXPECT_TRUE(runUntil([&] { return done; }));
+        return text;
+    }
+    // Waits until the page shows the words, and checks that it shows each once, in order.
+    static void expectShown(ChatWindowWidget& window, const std::vector<QString>& words) {
+        QString text;
+        ASSERT_TRUE(runUntil([&] {
+            text = pageText(window);
+            for (const QString& word : words) {
+                if (!text.contains(word)) {
+                    return false;
+                }
+            }
+            return true;
+        })) << text.toStdString();
+        qsizetype at = -1;
+        for (const QString& word : words) {
+            EXPECT_EQ(text.count(word), 1) << word.toStdString() << " in " << text.toStdString();
+            EXPECT_GT(text.indexOf(word), at) << word.toStdString() << " in " << text.toStdString();
+            at = text.indexOf(word);
+        }
+    }
+
+    std::string say(const Friend& f, const QString& text) {
+        return server_.command(std::string("say ") + f.name + " demo text/plain " +
+                               text.toStdString());
+    }
+
+    connectiontest::ChatServerProcess server_{QV_DEMO_SERVER_SCRIPT};
+    qvtest::TempFolder folder_{"qv-chatday"};
+    DockingWindowManager docking_;
+    std::unique_ptr<app::QuorvaneProgram> program_;
+};
+
+TEST_P(ChatDayE2ETest, MessagesAreSeenAnsweredAndBroughtBackAfterARestart) {
+    ASSERT_TRUE(server_.started());
+    start();
+    signIn();
+
+    // Each first message opens its chat by itself, minimised.
+    for (const Friend& f : kFriends) {
+        EXPECT_EQ(say(f, f.said()[0]).rfind("OK", 0), 0U);
+    }
+    ASSERT_TRUE(runUntil([] {
+        for (const Friend& f : kFriends) {
+            if (chatOf(f) == nullptr || chatOf(f)->chatLog().itemCount() == 0) {
+                return false;
+            }
+        }
+        return true;
+    }));
+
+    for (const Friend& f : kFriends) {
+        SCOPED_TRACE(f.name);
+        const std::vector<QString> said = f.said();
+        ChatWindowController* chat = chatOf(f);
+        ChatWindowWidget& window = windowOf(*chat);
+        ASSERT_EQ(say(f, said[1]).rfind("OK", 0), 0U);
+        if (windowManagerDocks()) {
+            // In the dock: the messages are counted, not shown.
+            ASSERT_TRUE(runUntil([&] { return window.dockBadgeLabel() == QStringLiteral("2"); }))
+                << window.dockBadgeLabel().toStdString();
+            EXPECT_TRUE(window.isMiniaturised());
+            EXPECT_FALSE(window.isVisible());
+            EXPECT_EQ(chat->chatLog().itemCount(), 1U);
+        } else {
+            // On screen: the log shows them as they come.
+            ASSERT_TRUE(runUntil([&] { return !window.isMiniaturised() && window.isVisible(); }));
+            expectShown(window, {said[0], said[1]});
+            EXPECT_EQ(window.dockBadgeLabel(), QString());
+        }
+
+        // Brought up from the lists, read and answered.
+        ASSERT_EQ(open(f), chat);
+        ASSERT_TRUE(runUntil([&] { return !window.isMiniaturised() && window.isVisible(); }));
+        expectShown(window, {said[0], said[1]});
+        EXPECT_EQ(window.dockBadgeLabel(), QString());
+        QTest::keyClicks(&window.textField(), said[2]);
+        QTest::keyClick(&window.textField(), Qt::Key_Return);
+        EXPECT_EQ(server_.command(std::string("hear 10000 ") + f.name),
+                  std::string("OK demo ") + f.name + " text/plain " + said[2].toStdString());
+        expectShown(window, said);
+
+        // Closed and opened again: the conversation comes from the store.
+        window.performClose();
+        ASSERT_TRUE(runUntil([&] { return chatOf(f) == nullptr; }));
+        chat = open(f);
+        ASSERT_NE(chat, nullptr);
+        expectShown(windowOf(*chat), said);
+    }
+
+    // A new start is a session break: the chats open empty, and the history button brings
+    // the conversations back from the server.
+    quit();
+    start();
+    signIn();
+    for (const Friend& f : kFriends) {
+        SCOPED_TRACE(f.name);
+        ChatWindowController* const chat = open(f);
+        ASSERT_NE(chat, nullptr);
+        ASSERT_TRUE(runUntil([&] { return chat->chatLog().itemCount() == 1; }));
+        for (const QString& word : f.said()) {
+            EXPECT_FALSE(pageText(windowOf(*chat)).contains(word)) << word.toStdString();
+        }
+        // What the history button asks for.
+        chat->downloadMessageHistory(3, 0);
+        expectShown(windowOf(*chat), f.said());
+        ASSERT_TRUE(runUntil([&] {
+            return chat->mesgHistRequestState() == ChatWindowController::kHistoryIdle &&
+                   chat->nHistoryDownloads() == 0;
+        }));
+        EXPECT_EQ(chat->chatLog().itemCount(), 4U);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, ChatDayE2ETest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& docks) {
+                             return std::string(docks.param ? "DocksMinimisedWindows"
+                                                            : "LeavesThemOnScreen");
+                         });
+
+} // namespace
