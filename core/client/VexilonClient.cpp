@@ -55,7 +55,9 @@ VexilonClient::VexilonClient()
     // Supplies the client nonce of the Salsa20 login.
     std::srand(static_cast<unsigned>(fwk::Time().Seconds()));
     // The messages of one receive are stored in one transaction, committed before anything
-    // (an acknowledgement among it) is sent.
+    // (an acknowledgement among it) is sent. An acknowledgement covers every packet received
+    // so far, so a message that the history cannot take is not held back from it: the
+    // conversation store keeps the message and writes it once the file takes it.
     SetReceiveBatch({&ConversationDatabase::BeginBatchScope, &ConversationDatabase::EndBatchScope,
                      &ConversationDatabase::CommitBatch});
 

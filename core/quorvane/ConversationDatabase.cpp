@@ -180,6 +180,33 @@ void ConversationDatabase::WriteDeferredCounts() {
     }
 }
 
+void ConversationDatabase::AbandonBatch() {
+    if (batchGeneration_ == 0) {
+        return;
+    }
+    const bool ours = InBatch();
+    batchGeneration_ = 0;
+    // The counts belong to writes that are undone with the batch.
+    for (ConversationWriter* const writer : std::exchange(deferred_, {})) {
+        writer->DropDeferredCount();
+    }
+    if (ours) {
+        connection_.Rollback();
+    }
+    ForgetRows();
+    TellBatchEnded(false);
+}
+
+void ConversationDatabase::SetBatchListener(std::function<void(bool committed)> listener) {
+    batchListener_ = std::move(listener);
+}
+
+void ConversationDatabase::TellBatchEnded(bool committed) {
+    if (batchListener_) {
+        batchListener_(committed);
+    }
+}
+
 void ConversationDatabase::CommitOpenBatch() {
     if (batchGeneration_ == 0) {
         return;
@@ -190,12 +217,17 @@ void ConversationDatabase::CommitOpenBatch() {
     }
     batchGeneration_ = 0;
     if (!ours) {
-        return; // the file was closed or replaced, and its transaction with it
+        // The file was closed or replaced, and its transaction with it.
+        TellBatchEnded(false);
+        return;
     }
     if (connection_.Commit() != SQLITE_OK) {
         VX_LOG(logging::kLogError, "The conversation history could not commit its batch: %s",
                connection_.ErrorMessage().c_str());
         connection_.Rollback();
         ForgetRows();
+        TellBatchEnded(false);
+        return;
     }
+    TellBatchEnded(true);
 }

@@ -4,6 +4,7 @@
 #include "core/quorvane/SqlConnection.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,11 @@ public:
     // opens before the packets of one receive are handled and closes after them; the writes
     // made inside it join one transaction, begun by the first of them and committed when the
     // outermost scope closes, or earlier by CommitBatch, which the client calls before it sends
-    // anything: the server never hears an acknowledgement of a message that is not stored.
-    // Outside a scope every write commits on its own. The three act on the database only when
-    // it exists, so the client may call them whether or not the history is in use.
+    // anything: the server never hears an acknowledgement of a message that is neither stored
+    // nor kept to be written again (a batch that fails to commit hands its messages to the
+    // batch listener, which keeps them). Outside a scope every write commits on its own. The three
+    // act on the database only when it exists, so the client may call them whether or not the
+    // history is in use.
     static void BeginBatchScope();
     static void EndBatchScope();
     static void CommitBatch();
@@ -65,6 +68,16 @@ public:
     // Called by every write before it runs: inside a batch scope, begins the batch's
     // transaction unless it is under way.
     void JoinBatch();
+
+    // After a write inside the batch failed: rolls the batch's transaction back (SQLite may
+    // have done so already) with the counts waiting for it, so that nothing of it is half
+    // kept. Nothing when no batch transaction was begun.
+    void AbandonBatch();
+
+    // Told how every batch transaction ends: committed, or undone (a failed commit, an
+    // abandoned batch, the file closed under it). The conversation store keeps the messages
+    // of an undone batch to write them again. One listener; empty to stop.
+    static void SetBatchListener(std::function<void(bool committed)> listener);
 
     // Whether the batch's transaction is under way on the open file.
     [[nodiscard]] bool InBatch() const;
@@ -86,6 +99,7 @@ private:
 
     // Commits the batch's transaction, if one is under way on the open file.
     void CommitOpenBatch();
+    static void TellBatchEnded(bool committed);
 
     std::string path_;
     sql::Connection connection_;
@@ -96,4 +110,5 @@ private:
 
     // Open batch scopes; kept apart from the instance, which may be made inside a scope.
     static inline int batchDepth_ = 0;
+    static inline std::function<void(bool)> batchListener_;
 };

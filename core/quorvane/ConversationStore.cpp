@@ -14,6 +14,7 @@
 #include "core/quorvane/ConversationUnreadCount.h"
 #include "core/quorvane/SqlTransaction.h"
 #include "platform/dispatch/MainThread.h"
+#include "support/logging/VxLog.h"
 
 #include <sqlite3.h>
 
@@ -87,17 +88,25 @@ void ConversationStore::Unsubscribe::operator()(vexilon::Subscription* subscript
 ConversationStore::ConversationStore()
     : newComplete_(api::VX_SubscribeEvent(OnMessage, "messages.new.complete", this, false)),
       newOutgoing_(api::VX_SubscribeEvent(OnMessage, "messages.new.outgoing", this, false)),
-      sessionEnded_(
-          api::VX_SubscribeEvent(OnSessionEnded, "Connection/SessionEnded", this, false)) {
+      sessionEnded_(api::VX_SubscribeEvent(OnSessionEnded, "Connection/SessionEnded", this, false)),
+      unwritten_([this](Q::Message* message) { return WriteNow(message); }) {
     // Made at start-up right after the data store: from here on the protocol client's
     // unread messages are counted.
     ConversationUnreadCount::BindToApi();
+    ConversationDatabase::SetBatchListener(
+        [this](bool committed) { unwritten_.BatchEnded(committed); });
 }
 
 ConversationStore::~ConversationStore() {
     newComplete_.reset();
     newOutgoing_.reset();
     sessionEnded_.reset();
+    ConversationDatabase::SetBatchListener({});
+    // The last chance for the messages that wait: what is still refused now is gone.
+    if (unwritten_.Waiting() && !unwritten_.Retry()) {
+        VX_LOG(logging::kLogError, "%zu messages could not be written to the history and are lost",
+               unwritten_.Count());
+    }
     writers_.clear();
 }
 
@@ -109,25 +118,48 @@ void ConversationStore::OnSessionEnded(void* context, void* /*argument*/) {
     static_cast<ConversationStore*>(context)->MarkSessionBreaks();
 }
 
-void ConversationStore::WriteMessage(Q::Message* message) {
-    QV_ASSERT_MAIN_THREAD();
+Q::Contactable* ConversationStore::PartnerOf(Q::Message* message) {
     if (message == nullptr) {
-        return;
+        return nullptr;
     }
     VX_MESSAGEDATA data{};
     api::VX_GetMessageInfo(message, &data);
     const bool advert = data.szAdvertURL != nullptr && data.szAdvertURL[0] != '\0';
     if (data.deliveryType == kReadBack || advert) {
-        return;
+        return nullptr;
     }
-    Q::Contactable* partner = data.hTarget;
     if (data.deliveryType != 0 && !data.targetIsGroup) {
-        partner = data.hSource;
+        return data.hSource;
     }
+    return data.hTarget;
+}
+
+bool ConversationStore::WriteNow(Q::Message* message) {
+    Q::Contactable* const partner = PartnerOf(message);
+    return partner == nullptr || GetWriter(partner)->WriteMessage(message);
+}
+
+void ConversationStore::WriteMessage(Q::Message* message) {
+    QV_ASSERT_MAIN_THREAD();
+    Q::Contactable* const partner = PartnerOf(message);
     if (partner == nullptr) {
         return;
     }
-    GetWriter(partner)->WriteMessage(message);
+    // Never ahead of a message that waits: the history keeps the order of arrival.
+    if (unwritten_.Waiting()) {
+        unwritten_.Keep(message);
+        return;
+    }
+    ConversationDatabase* const database = ConversationDatabase::Instance();
+    if (!GetWriter(partner)->WriteMessage(message)) {
+        // A batch that lost a write is undone whole: its other messages wait with this one.
+        database->AbandonBatch();
+        unwritten_.Keep(message);
+        return;
+    }
+    if (database->InBatch()) {
+        unwritten_.HoldForBatch(message);
+    }
 }
 
 counted_ptr<ConversationWriter> ConversationStore::GetWriter(Q::Contactable* partner) {
@@ -152,6 +184,8 @@ void ConversationStore::MarkRead(Q::Contactable* partner) {
 
 void ConversationStore::MarkSessionBreaks() {
     QV_ASSERT_MAIN_THREAD();
+    // The messages that wait belong before the break.
+    unwritten_.Retry();
     ConversationDatabase::Instance()->JoinBatch();
     sql::Connection& db = connection();
     std::vector<ConversationName> names;
@@ -230,6 +264,7 @@ void ConversationStore::DeleteConversation(Q::Contactable* partner) {
         found->second->DropDeferredCount();
         writers_.erase(found);
     }
+    unwritten_.ForgetIf([partner](Q::Message* message) { return PartnerOf(message) == partner; });
     const std::optional<ConversationName> name = ConversationName::ForPartner(partner);
     if (!name) {
         return;
@@ -248,6 +283,7 @@ void ConversationStore::DeleteAll() {
     QV_ASSERT_MAIN_THREAD();
     writers_.clear();
     ConversationDatabase::Instance()->Reset();
+    unwritten_.Clear();
 }
 
 void ConversationStore::RestoreUnreadCounts() {

@@ -3,6 +3,7 @@
 #include "core/api/counted_ptr.h"
 #include "core/libcommon/Singleton.h"
 #include "core/quorvane/ConversationWriter.h"
+#include "core/quorvane/UnwrittenMessages.h"
 
 #include <cstdint>
 #include <map>
@@ -32,7 +33,8 @@ struct ConversationListEntry {
 // The process-wide entry to the conversation history: stores every message that is sent or
 // completely received (it hears "messages.new.complete" and "messages.new.outgoing"), marks
 // session breaks (at start-up and on "Connection/SessionEnded"), and keeps one writer per
-// conversation. Main thread only.
+// conversation. A message that cannot be written is kept and written again later, in order
+// (UnwrittenMessages, which also tells the user). Main thread only.
 class ConversationStore final : public fwk::Singleton<ConversationStore> {
 public:
     // Ends the subscriptions and drops the writers.
@@ -40,8 +42,12 @@ public:
 
     // Stores a sent or received message in its partner's conversation: the target, or for a
     // received private message the sender. Skips messages read back from this store
-    // (delivery type 3), adverts, and messages without a partner.
+    // (delivery type 3), adverts, and messages without a partner. A message that cannot be
+    // written now, or that must wait behind one that could not, is kept to be written later.
     void WriteMessage(Q::Message* message);
+
+    // The messages that wait to be written.
+    [[nodiscard]] UnwrittenMessages& Unwritten() { return unwritten_; }
 
     // The partner's writer, made on first request.
     counted_ptr<ConversationWriter> GetWriter(Q::Contactable* partner);
@@ -77,8 +83,14 @@ private:
     static void OnMessage(void* context, void* message);
     static void OnSessionEnded(void* context, void* argument);
 
+    // The conversation partner of a message to store; null for one that is not stored.
+    static Q::Contactable* PartnerOf(Q::Message* message);
+    // Writes the message's row; true also for a message that is not stored.
+    bool WriteNow(Q::Message* message);
+
     std::map<Q::Contactable*, counted_ptr<ConversationWriter>> writers_;
     SubscriptionHandle newComplete_;
     SubscriptionHandle newOutgoing_;
     SubscriptionHandle sessionEnded_;
+    UnwrittenMessages unwritten_;
 };

@@ -87,13 +87,17 @@ bool ConversationWriter::Prepare() {
     if (!name_) {
         return false;
     }
+    ConversationDatabase* const database = ConversationDatabase::Instance();
+    // A rollback may have taken the table made in its transaction along: in a new epoch the
+    // table is made again if need be.
     if (insertMessage_.IsPrepared() && insertConversation_.IsPrepared() &&
-        addUnread_.IsPrepared()) {
+        addUnread_.IsPrepared() && preparedIn_ == database->Epoch()) {
         return true;
     }
     sql::Connection& db = connection();
     // Its result is not needed: a table that cannot be made fails the prepare below.
     db.Execute(name_->Substitute(kCreateTable).c_str());
+    preparedIn_ = database->Epoch();
     insertMessage_ = db.Prepare(name_->Substitute(kInsertMessage));
     insertConversation_ = db.Prepare(kInsertConversation);
     addUnread_ = db.Prepare(kAddUnread);
@@ -101,14 +105,18 @@ bool ConversationWriter::Prepare() {
            addUnread_.IsPrepared();
 }
 
-void ConversationWriter::WriteMessage(Q::Message* message) {
+bool ConversationWriter::WriteMessage(Q::Message* message) {
     QV_ASSERT_MAIN_THREAD();
     if (message == nullptr || !name_) {
-        return;
+        return true; // nothing that could ever be written
     }
     VX_MESSAGEDATA data{};
     api::VX_GetMessageInfo(message, &data);
-    Prepare();
+    if (!Prepare()) {
+        VX_LOG(logging::kLogError, "prepared_write_stmt fail: %s",
+               connection().ErrorMessage().c_str());
+        return false;
+    }
     ConversationDatabase::Instance()->JoinBatch();
     // The row and its unread count go in together: one write of the file, not two, and no
     // row without its count (inside a batch, both join the batch's transaction).
@@ -131,6 +139,9 @@ void ConversationWriter::WriteMessage(Q::Message* message) {
     if (insertMessage_.Step() != SQLITE_DONE) {
         VX_LOG(logging::kLogError, "prepared_write_stmt fail: %s",
                connection().ErrorMessage().c_str());
+        insertMessage_.Reset();
+        ConversationDatabase::Instance()->ForgetRows(); // the guard rolls back what it began
+        return false;
     }
     insertMessage_.Reset();
 
@@ -140,7 +151,9 @@ void ConversationWriter::WriteMessage(Q::Message* message) {
         VX_LOG(logging::kLogError, "prepared_write_stmt fail: %s",
                connection().ErrorMessage().c_str());
         ConversationDatabase::Instance()->ForgetRows(); // the guard rolls it back
+        return false;
     }
+    return true;
 }
 
 void ConversationWriter::UnreadCountAdd(int n) {

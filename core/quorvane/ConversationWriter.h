@@ -34,8 +34,11 @@ public:
 
     // Appends the message as the newest row, then adds 1 to the unread count for a received
     // message that is not read yet (delivery type 1 or 2), else 0, which enters a
-    // conversation of only the user's own messages in `conversations`.
-    void WriteMessage(Q::Message* message);
+    // conversation of only the user's own messages in `conversations`. False when the row
+    // could not be written (nothing of it is kept then, unless a transaction of the caller's
+    // goes on: the caller decides what becomes of that); inside a batch, true says only that
+    // the row waits for the batch's commit.
+    [[nodiscard]] bool WriteMessage(Q::Message* message);
 
     // Adds n to the conversation's unread count, making its row when there is none.
     void UnreadCountAdd(int n);
@@ -73,6 +76,8 @@ private:
     // The database's epoch in which this conversation's row of `conversations` was last seen
     // to exist; 0: not known. Adding 0 to a count that exists changes nothing and is skipped.
     std::uint64_t rowKnownIn_ = 0;
+    // The database's epoch in which the table was made and the statements prepared.
+    std::uint64_t preparedIn_ = 0;
     // A count added inside a batch, not written yet; registered with the database meanwhile.
     // Wide, so that counts added up within one batch cannot overflow before the store clamps.
     std::int64_t deferredUnread_ = 0;

@@ -2,19 +2,26 @@
 // given user, with its settings and conversation history in the given folder, and stores
 // every message it receives, as the program does. It reports on standard output:
 //   "SIGNED IN"   once the session is up,
-//   "GOT <n>"     after every 20th complete message received.
+//   "GOT <n>"     after every 20th complete message received,
+//   "UNWRITTEN <n>" whenever the count of messages waiting to be written to the history changes.
+// Commands on standard input, one a line, each answered "OK":
+//   "LIMIT <bytes>" a full disk: writes to files at or past that offset fail from now on,
+//   "UNLIMIT"       room again.
 // It runs until it is killed or its standard input closes.
 //
 // Arguments: <port> <folder> <user> <password>
 
 #include "core/api/ApiSettings.h"
+#include "core/api/ApiVariables.h"
 #include "core/api/Data.h"
 #include "core/api/ScopedSubscription.h"
 #include "core/api/Setting.h"
 #include "core/client/VexilonClient.h"
 #include "core/connection/ServerList.h"
 #include "core/libcommon/Md5.h"
+#include "core/quorvane/UnwrittenMessages.h"
 #include "session/ClientSession.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -24,6 +31,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -66,13 +74,44 @@ int main(int argc, char** argv) {
         }
     });
 
+    auto unwritten = api::ScopedSubscription::Variable(UnwrittenMessages::kCountVariable, [] {
+        std::printf("UNWRITTEN %lld\n", static_cast<long long>(api::VX_GetVariableInt64(
+                                            UnwrittenMessages::kCountVariable)));
+        std::fflush(stdout);
+    });
+
+    std::unique_ptr<qvtest::FileSizeLimit> limit;
+    const auto run = [&limit](const std::string& line) {
+        if (line.rfind("LIMIT ", 0) == 0) {
+            limit = std::make_unique<qvtest::FileSizeLimit>(
+                std::strtoull(line.c_str() + 6, nullptr, 10));
+            std::printf(limit->applied() ? "OK\n" : "ERR setrlimit\n");
+        } else if (line == "UNLIMIT") {
+            limit.reset();
+            std::printf("OK\n");
+        } else {
+            std::printf("ERR unknown command\n");
+        }
+        std::fflush(stdout);
+    };
+
     // Standard input closing is the orderly way to stop.
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
-        char byte = 0;
-        if (::read(STDIN_FILENO, &byte, 1) <= 0) {
+    std::string pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&input, &pending, &run] {
+        char bytes[256];
+        const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        if (got <= 0) {
             input.setEnabled(false);
             QCoreApplication::quit();
+            return;
+        }
+        pending.append(bytes, static_cast<std::size_t>(got));
+        for (std::size_t end = pending.find('\n'); end != std::string::npos;
+             end = pending.find('\n')) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            run(line);
         }
     });
 
@@ -80,6 +119,7 @@ int main(int argc, char** argv) {
     const int status = QCoreApplication::exec();
     complete.reset();
     state.reset();
+    unwritten.reset();
     session.stop();
     return status;
 }

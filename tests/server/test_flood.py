@@ -20,9 +20,17 @@ class FloodTest(ServiceCase):
         self.assertEqual(bodies[1][2:6], b"bcde")
         self.assertEqual({len(b) for b in bodies}, {600})
 
+    def test_a_first_index_continues_the_numbering(self):
+        control = Controller(self.server)
+        a = self.online("alice", "secret")
+        self.assertEqual(control.handle("FLOOD bob alice 2 10 998"), ("OK 2", False))
+        bodies = [a.expect("MESG").body for _ in range(2)]
+        self.assertEqual(bodies, [b"998:klmnop", b"999:lmnopq"])
+
     def test_bad_arguments(self):
         control = Controller(self.server)
-        for line in ("FLOOD bob alice 3", "FLOOD bob alice -1 10", "FLOOD bob alice x 10"):
+        for line in ("FLOOD bob alice 3", "FLOOD bob alice -1 10", "FLOOD bob alice x 10",
+                     "FLOOD bob alice 3 10 -1", "FLOOD bob alice 3 10 0 0"):
             self.assertEqual(control.handle(line)[0][:3], "ERR", line)
 
 

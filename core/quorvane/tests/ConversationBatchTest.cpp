@@ -137,7 +137,7 @@ TEST_F(ConversationBatchTest, BatchesEndWithTheFile) {
 TEST_F(ConversationBatchTest, AConversationsRowIsTakenForGrantedOnlyWhileItSurelyExists) {
     const counted_ptr<ConversationWriter> held = store().GetWriter(contact(9));
     Q::Message* const own = ownMessage(contact(9), "text/plain", "hello", at(1));
-    held->WriteMessage(own);
+    EXPECT_TRUE(held->WriteMessage(own));
     own->release();
     const std::string id = "'" + myHash() + " user 9'";
     EXPECT_EQ(scalar("SELECT unread_count FROM conversations WHERE id = " + id), "0");

@@ -160,7 +160,7 @@ TEST_F(ConversationStoreTest, DeletingAConversationStartsItAfresh) {
 TEST_F(ConversationStoreTest, DeleteAllLeavesAnEmptyFileAndOldWritersWriteIntoTheNewOne) {
     const counted_ptr<ConversationWriter> held = store().GetWriter(contact(7));
     Q::Message* const message = ownMessage(contact(7), "text/plain", "before", at(1));
-    held->WriteMessage(message);
+    EXPECT_TRUE(held->WriteMessage(message));
     message->release();
     // A reader under way when the file goes.
     ConversationReader reader(contact(7));
@@ -175,7 +175,7 @@ TEST_F(ConversationStoreTest, DeleteAllLeavesAnEmptyFileAndOldWritersWriteIntoTh
 
     // The writer made before the reset makes its table in the new file.
     Q::Message* const after = receivedMessage(contact(7), me(), "text/plain", "after", at(2));
-    held->WriteMessage(after);
+    EXPECT_TRUE(held->WriteMessage(after));
     after->release();
     EXPECT_THAT(payloads(contact(7)), ElementsAre("after"));
     EXPECT_EQ(scalar("SELECT unread_count FROM conversations"), "1");

@@ -1,0 +1,170 @@
+#include "core/api/ApiVariables.h"
+#include "core/api/Contact.h"
+#include "core/api/Message.h"
+#include "core/api/ScopedSubscription.h"
+#include "core/quorvane/ConversationDatabase.h"
+#include "core/quorvane/ConversationStore.h"
+#include "core/quorvane/UnwrittenMessages.h"
+#include "core/quorvane/tests/ConversationFixture.h"
+#include "tests/support/FileSizeLimit.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using qvtest::at;
+using ::testing::ElementsAre;
+
+// Offsets past this fail to be written: the write-ahead log's first frame does not fit.
+constexpr std::uint64_t kFullDisk = 1024;
+
+// The history when the disk is full: what cannot be written is kept and written later, in
+// the order of arrival, and the user hears of it.
+class ConversationUnwrittenTest : public qvtest::ConversationFixture {
+protected:
+    ConversationUnwrittenTest() {
+        failed_ = api::ScopedSubscription::Event(UnwrittenMessages::kFailedEvent,
+                                                 [this] { ++failures_; });
+    }
+
+    ConversationStore& store() { return *ConversationStore::Instance(); }
+
+    void received(Q::Contact* from, const std::string& text) {
+        Q::Message* const message = receivedMessage(from, me(), "text/plain", text, at(1));
+        store().WriteMessage(message);
+        message->release();
+    }
+
+    std::string table(Q::Contactable* partner) {
+        return myHash() + " user " + std::to_string(partner->id);
+    }
+    std::vector<std::string> rows(Q::Contactable* partner) {
+        std::vector<std::string> payloads;
+        for (const qvtest::Row& row :
+             query("SELECT data FROM `" + table(partner) + "` ORDER BY rowid")) {
+            payloads.push_back(row[0].value_or("NULL"));
+        }
+        return payloads;
+    }
+    std::string unread(Q::Contactable* partner) {
+        return scalar("SELECT unread_count FROM conversations WHERE id = '" + table(partner) + "'")
+            .value_or("none");
+    }
+
+    static std::int64_t waiting() {
+        return api::VX_GetVariableInt64(UnwrittenMessages::kCountVariable);
+    }
+
+    int failures_ = 0;
+
+private:
+    api::ScopedSubscription failed_;
+};
+
+TEST_F(ConversationUnwrittenTest, AFailedWriteIsKeptAndWrittenInOrderOnceThereIsRoom) {
+    received(contact(7), "0");
+    {
+        qvtest::FileSizeLimit full(kFullDisk);
+        ASSERT_TRUE(full.applied());
+        received(contact(7), "1");
+        EXPECT_EQ(waiting(), 1);
+        EXPECT_EQ(failures_, 1);
+        // Later messages wait behind it, for any conversation.
+        received(contact(8), "2");
+        received(contact(7), "3");
+        EXPECT_EQ(waiting(), 3);
+
+        // Still full: the retries change nothing and tell nothing new.
+        timers_.advance(3 * UnwrittenMessages::kRetryMs);
+        EXPECT_EQ(waiting(), 3);
+        EXPECT_EQ(failures_, 1);
+
+        full.lift();
+        timers_.advance(UnwrittenMessages::kRetryMs);
+    }
+    EXPECT_EQ(waiting(), 0);
+    EXPECT_THAT(rows(contact(7)), ElementsAre("0", "1", "3"));
+    EXPECT_THAT(rows(contact(8)), ElementsAre("2"));
+    // Counted unread as they are written, once each.
+    EXPECT_EQ(unread(contact(7)), "3");
+    EXPECT_EQ(unread(contact(8)), "1");
+
+    // Writing on as usual; a new failure is told again.
+    received(contact(7), "4");
+    EXPECT_THAT(rows(contact(7)), ElementsAre("0", "1", "3", "4"));
+    {
+        qvtest::FileSizeLimit full(kFullDisk);
+        received(contact(7), "5");
+    }
+    EXPECT_EQ(failures_, 2);
+    timers_.advance(UnwrittenMessages::kRetryMs);
+    EXPECT_THAT(rows(contact(7)), ElementsAre("0", "1", "3", "4", "5"));
+}
+
+// The messages of one receive share a transaction that commits before anything is sent: a
+// commit that fails undoes all of them, and all of them are kept.
+TEST_F(ConversationUnwrittenTest, AnUndoneBatchKeepsEveryMessageOfIt) {
+    received(contact(7), "0");
+    {
+        qvtest::FileSizeLimit full(kFullDisk);
+        ConversationDatabase::BeginBatchScope();
+        received(contact(7), "1");
+        received(contact(7), "2");
+        ConversationDatabase::EndBatchScope();
+        EXPECT_EQ(waiting(), 2);
+        received(contact(7), "3");
+        EXPECT_EQ(waiting(), 3);
+    }
+    // One that arrives when there is room again still waits its turn.
+    ConversationDatabase::BeginBatchScope();
+    received(contact(7), "4");
+    ConversationDatabase::EndBatchScope();
+    timers_.advance(UnwrittenMessages::kRetryMs);
+    EXPECT_EQ(waiting(), 0);
+    EXPECT_THAT(rows(contact(7)), ElementsAre("0", "1", "2", "3", "4"));
+    EXPECT_EQ(unread(contact(7)), "5");
+}
+
+// A failed write in the middle of a batch undoes the batch's earlier rows with it (SQLite
+// may have rolled it back already): they wait together, nothing is stored twice.
+TEST_F(ConversationUnwrittenTest, AWriteThatFailsInsideABatchTakesTheBatchAlong) {
+    sql::Connection& db = ConversationDatabase::Instance()->Connection();
+    // A conversation whose table cannot be made fails its write.
+    const std::string view = "`" + table(contact(8)) + "`";
+    ASSERT_EQ(db.Execute(("CREATE VIEW " + view + " AS SELECT 1").c_str()), SQLITE_OK);
+    ConversationDatabase::BeginBatchScope();
+    received(contact(7), "1");
+    received(contact(8), "2");
+    received(contact(7), "3");
+    ConversationDatabase::EndBatchScope();
+    EXPECT_EQ(waiting(), 3);
+
+    ASSERT_EQ(db.Execute(("DROP VIEW " + view).c_str()), SQLITE_OK);
+    timers_.advance(UnwrittenMessages::kRetryMs);
+    EXPECT_EQ(waiting(), 0);
+    EXPECT_THAT(rows(contact(7)), ElementsAre("1", "3"));
+    EXPECT_THAT(rows(contact(8)), ElementsAre("2"));
+}
+
+TEST_F(ConversationUnwrittenTest, DeletingAConversationLetsGoOfItsWaitingMessages) {
+    received(contact(8), "0");
+    {
+        qvtest::FileSizeLimit full(kFullDisk);
+        received(contact(7), "1");
+        received(contact(8), "2");
+    }
+    store().DeleteConversation(contact(7));
+    EXPECT_EQ(waiting(), 1);
+    timers_.advance(UnwrittenMessages::kRetryMs);
+    EXPECT_EQ(waiting(), 0);
+    EXPECT_THAT(rows(contact(8)), ElementsAre("0", "2"));
+    EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE name = '" + table(contact(7)) + "'"),
+              "0");
+}
+
+} // namespace
