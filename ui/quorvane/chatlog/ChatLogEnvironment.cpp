@@ -1,7 +1,6 @@
 #include "ui/quorvane/chatlog/ChatLogEnvironment.h"
 
 #include "core/api/ApiFolders.h"
-#include "ui/common/VXTemporaryFile.h"
 #include "ui/quorvane/chatlog/VoiceRx.h"
 
 #include <QDesktopServices>
@@ -63,7 +62,7 @@ QString SystemChatLogEnvironment::thumbnailCacheFolder() {
 }
 
 QString SystemChatLogEnvironment::previewFolder() {
-    return ui::VXTemporaryFile::privateFolder();
+    return previewFolder_.path();
 }
 
 } // namespace chatlog

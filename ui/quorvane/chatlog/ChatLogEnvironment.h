@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/VXTemporaryFile.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QTimeZone>
@@ -33,8 +35,8 @@ public:
 
     // Where thumbnails of linked pictures are cached (ends in "/").
     [[nodiscard]] virtual QString thumbnailCacheFolder() = 0;
-    // A private folder (mode 0700) for pictures written out for preview (ends in "/");
-    // empty when it cannot be made.
+    // A private folder (mode 0700) for pictures written out for preview (ends in "/"), removed
+    // with its files when the environment goes; empty when it cannot be made.
     [[nodiscard]] virtual QString previewFolder() = 0;
 
 protected:
@@ -48,7 +50,8 @@ protected:
 [[nodiscard]] bool isOpenableLink(const QUrl& url);
 
 // The desktop: the system clock and zone, QDesktopServices, the caches folder of the api
-// layer, a private folder under the temporary folder, the voice player it is given (the
+// layer, a private folder under the temporary folder (removed with the environment, so at
+// the latest when the program ends), the voice player it is given (the
 // voice library sits above this one) and the stand-in of the "JoinGroup" window until that
 // lands.
 class SystemChatLogEnvironment final : public ChatLogEnvironment {
@@ -72,7 +75,7 @@ public:
 
 private:
     VoicePlayerFactory makeVoicePlayer_;
-    QString previewFolder_;
+    ui::PrivateTemporaryFolder previewFolder_;
 };
 
 } // namespace chatlog

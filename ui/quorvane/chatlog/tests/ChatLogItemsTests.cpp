@@ -16,7 +16,10 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+
+#include <sys/stat.h>
 
 namespace qvtest {
 namespace {
@@ -181,6 +184,23 @@ TEST_F(ChatLogItemsTest, LinkedThumbnailsComeFromTheCacheAndAreCachedWhole) {
     QFile check(cachePath);
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
     EXPECT_EQ(check.readAll(), QByteArray("garbage"));
+}
+
+TEST(SystemChatLogEnvironment, PreviewFolderIsPrivateAndGoesWithTheEnvironment) {
+    QString path;
+    {
+        chatlog::SystemChatLogEnvironment environment;
+        path = environment.previewFolder();
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_EQ(environment.previewFolder(), path);
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0700u);
+        QFile preview(path + QStringLiteral("a.png"));
+        ASSERT_TRUE(preview.open(QIODevice::WriteOnly));
+        preview.write("picture");
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 TEST_F(ChatLogItemsTest, LocationShowsItsStaticMapAndOpensTheLink) {
