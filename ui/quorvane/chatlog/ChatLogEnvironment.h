@@ -10,6 +10,10 @@
 #include <functional>
 #include <memory>
 
+namespace platform {
+class SerialQueue;
+} // namespace platform
+
 namespace chatlog {
 
 class VoiceRx;
@@ -38,6 +42,12 @@ public:
     // A private folder (mode 0700) for pictures written out for preview (ends in "/"), removed
     // with its files when the environment goes; empty when it cannot be made.
     [[nodiscard]] virtual QString previewFolder() = 0;
+
+    // Runs work away from the main thread, one piece at a time in the order given, and then
+    // done (when set) on the main thread. Pictures from the wire are decoded this way, so a
+    // large one never stalls the log. Work must not touch the log or its rows. This base runs
+    // both at once on the calling thread, for stand-ins that have no thread of their own.
+    virtual void runPictureWork(std::function<void()> work, std::function<void()> done);
 
 protected:
     ChatLogEnvironment() = default;
@@ -69,6 +79,10 @@ public:
     [[nodiscard]] std::unique_ptr<VoiceRx> makeVoicePlayer() override;
     [[nodiscard]] QString thumbnailCacheFolder() override;
     [[nodiscard]] QString previewFolder() override;
+    // On a serial queue of its own; done goes through the main queue. Pieces still waiting
+    // when the environment goes are finished first; their done reaches a main loop that has
+    // ended no more.
+    void runPictureWork(std::function<void()> work, std::function<void()> done) override;
 
     // The one the program's logs share.
     [[nodiscard]] static SystemChatLogEnvironment& shared();
@@ -76,6 +90,8 @@ public:
 private:
     VoicePlayerFactory makeVoicePlayer_;
     ui::PrivateTemporaryFolder previewFolder_;
+    // Last, so that it drains before the rest goes.
+    std::unique_ptr<platform::SerialQueue> pictureQueue_;
 };
 
 } // namespace chatlog
