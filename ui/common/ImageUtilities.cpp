@@ -86,7 +86,20 @@ QImage ImageUtilities::transformWidth(const QImage& image, qreal width, qreal he
 }
 
 QByteArray ImageUtilities::jpegRepresentationWithQuality(const QImage& image, double quality) {
-    return encode(image, "jpeg", std::clamp(static_cast<int>(std::lround(quality * 100)), 0, 100));
+    const int jpegQuality = std::clamp(static_cast<int>(std::lround(quality * 100)), 0, 100);
+    if (!image.hasAlphaChannel()) {
+        return encode(image, "jpeg", jpegQuality);
+    }
+    // JPEG keeps no transparency; dropping the alpha of premultiplied pixels would leave black
+    // where the picture was clear, so it is laid on white as a viewer would show it.
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.setDevicePixelRatio(image.devicePixelRatio());
+    flat.fill(Qt::white);
+    {
+        QPainter painter(&flat);
+        painter.drawImage(QPointF(0, 0), image);
+    }
+    return encode(flat, "jpeg", jpegQuality);
 }
 
 QByteArray ImageUtilities::JFIFData(const QImage& image, float quality) {

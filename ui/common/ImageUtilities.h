@@ -27,7 +27,8 @@ public:
     [[nodiscard]] static QImage transformWidth(const QImage& image, qreal width, qreal height,
                                                bool rotate);
 
-    // JPEG data at a quality from 0 to 1; empty for a null image.
+    // JPEG data at a quality from 0 to 1; empty for a null image. A picture with transparency
+    // is laid on white first.
     [[nodiscard]] static QByteArray jpegRepresentationWithQuality(const QImage& image,
                                                                   double quality);
     // The same JPEG data as jpegRepresentationWithQuality.

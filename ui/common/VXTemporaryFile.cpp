@@ -6,19 +6,31 @@
 
 namespace ui {
 
+PrivateTemporaryFolder::PrivateTemporaryFolder() = default;
+
+// QTemporaryDir removes the folder and what is in it.
+PrivateTemporaryFolder::~PrivateTemporaryFolder() = default;
+
+QString PrivateTemporaryFolder::path() {
+    const std::lock_guard lock(mutex_);
+    if (!dir_) {
+        // mkdtemp makes the folder for the owner alone, under a name nobody can take first.
+        auto dir =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quorvane-XXXXXX"));
+        if (!dir->isValid()) {
+            return {};
+        }
+        dir_ = std::move(dir);
+    }
+    return dir_->path() + u'/';
+}
+
 VXTemporaryFile::VXTemporaryFile(QString extension) : extension_(std::move(extension)) {}
 
 QString VXTemporaryFile::privateFolder() {
-    static const QString folder = [] {
-        // mkdtemp makes the folder for the owner alone, under a name nobody can take first.
-        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quorvane-XXXXXX"));
-        if (!dir.isValid()) {
-            return QString();
-        }
-        dir.setAutoRemove(false);
-        return dir.path() + u'/';
-    }();
-    return folder;
+    // Destroyed, and so removed, when the program ends.
+    static PrivateTemporaryFolder folder;
+    return folder.path();
 }
 
 const QString& VXTemporaryFile::path() {

@@ -1,8 +1,11 @@
+#include "tests/support/HandmadePNG.h"
+#include "ui/common/BoundedImageReader.h"
 #include "ui/common/ImageRounding.h"
 #include "ui/common/ImageUtilities.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 
@@ -283,6 +286,63 @@ TEST(ImageRoundingTest, AvatarAndServiceShapes) {
     ASSERT_EQ(service.size(), QSize(38, 38));
     EXPECT_EQ(service.pixelColor(37, 37).alpha(), 0);
     expectColour(service, 19, 19, Qt::green);
+}
+
+TEST(BoundedImageReaderTest, RefusesAHugeDeclaredSizeWithoutDecoding) {
+    // A few dozen bytes that declare ten billion pixels; the data would not even decode, so
+    // a refusal that says "too large" and not "broken" was made from the header alone.
+    const QByteArray bomb = qvtest::handmadePNG(100000, 100000, "not deflate data");
+    ASSERT_LT(bomb.size(), 200);
+    BoundedImageReader reader(bomb);
+    EXPECT_EQ(reader.format(), "png");
+    EXPECT_EQ(reader.declaredSize(), QSize(100000, 100000));
+    EXPECT_EQ(reader.status(), BoundedImageReader::Status::TooLarge);
+    EXPECT_TRUE(reader.readFitting(260, 96).isNull());
+    EXPECT_EQ(reader.status(), BoundedImageReader::Status::TooLarge);
+
+    // The same file with an ordinary size is read, finds the data broken and says so.
+    BoundedImageReader small(qvtest::handmadePNG(10, 10, "not deflate data"));
+    EXPECT_EQ(small.status(), BoundedImageReader::Status::Readable);
+    EXPECT_TRUE(small.read().isNull());
+    EXPECT_EQ(small.status(), BoundedImageReader::Status::Broken);
+}
+
+TEST(BoundedImageReaderTest, LimitsOfSideAndArea) {
+    const struct {
+        QSize size;
+        bool acceptable;
+    } cases[] = {
+        {QSize(8192, 8192), true}, {QSize(16384, 4096), true}, {QSize(16385, 1), false},
+        {QSize(1, 16385), false},  {QSize(8192, 8193), false}, {QSize(0, 5), false},
+        {QSize(-1, -1), false},    {QSize(4000, 3000), true},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(BoundedImageReader::isAcceptableSize(test.size), test.acceptable)
+            << test.size.width() << " x " << test.size.height();
+    }
+}
+
+TEST(BoundedImageReaderTest, ReadsPicturesAndFitsThemIntoABox) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(solid(1024, 768, Qt::blue).save(&buffer, "PNG"));
+    BoundedImageReader reader(png);
+    EXPECT_EQ(reader.status(), BoundedImageReader::Status::Readable);
+    EXPECT_EQ(reader.declaredSize(), QSize(1024, 768));
+    const QImage thumbnail = reader.readFitting(260, 96);
+    EXPECT_EQ(thumbnail.size(), QSize(128, 96));
+    expectColour(thumbnail, 64, 48, Qt::blue);
+    EXPECT_TRUE(reader.read().isNull()) << "reads once";
+
+    for (const QByteArray& other :
+         {QByteArray("#!/bin/sh\nrm -rf ~\n"), QByteArray(),
+          QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
+                     "<rect width=\"8\" height=\"8\"/></svg>")}) {
+        BoundedImageReader refused(other);
+        EXPECT_EQ(refused.status(), BoundedImageReader::Status::NotAPicture) << other.constData();
+        EXPECT_TRUE(refused.read().isNull());
+    }
 }
 
 } // namespace

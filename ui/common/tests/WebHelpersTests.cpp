@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -103,6 +107,26 @@ TEST(VXTemporaryFile, NamesFilesInAPrivateFolder) {
     EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
               QFile::Permissions());
+}
+
+TEST(PrivateTemporaryFolder, IsTheOwnersAloneAndGoesWithEverythingInIt) {
+    QString path;
+    {
+        ui::PrivateTemporaryFolder folder;
+        path = folder.path();
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_TRUE(path.endsWith(u'/'));
+        EXPECT_EQ(folder.path(), path);
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0700u);
+        QFile file(path + QStringLiteral("preview.png"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("bytes");
+        file.close();
+        ASSERT_TRUE(QDir(path).mkdir(QStringLiteral("inner")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 TEST(PlainFunctions, LevelsAndSigns) {

@@ -1,7 +1,8 @@
 #include "ui/quorvane/chatlog/ChatLogEnvironment.h"
 
 #include "core/api/ApiFolders.h"
-#include "ui/common/VXTemporaryFile.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/SerialQueue.h"
 #include "ui/quorvane/chatlog/VoiceRx.h"
 
 #include <QDesktopServices>
@@ -21,8 +22,16 @@ bool isOpenableLink(const QUrl& url) {
     return scheme == u"quorvane";
 }
 
+void ChatLogEnvironment::runPictureWork(std::function<void()> work, std::function<void()> done) {
+    work();
+    if (done) {
+        done();
+    }
+}
+
 SystemChatLogEnvironment::SystemChatLogEnvironment(VoicePlayerFactory makeVoicePlayer)
-    : makeVoicePlayer_(std::move(makeVoicePlayer)) {}
+    : makeVoicePlayer_(std::move(makeVoicePlayer)),
+      pictureQueue_(std::make_unique<platform::SerialQueue>("chatlog.pictures")) {}
 
 SystemChatLogEnvironment::~SystemChatLogEnvironment() = default;
 
@@ -63,7 +72,17 @@ QString SystemChatLogEnvironment::thumbnailCacheFolder() {
 }
 
 QString SystemChatLogEnvironment::previewFolder() {
-    return ui::VXTemporaryFile::privateFolder();
+    return previewFolder_.path();
+}
+
+void SystemChatLogEnvironment::runPictureWork(std::function<void()> work,
+                                              std::function<void()> done) {
+    pictureQueue_->async([work = std::move(work), done = std::move(done)]() mutable {
+        work();
+        if (done) {
+            platform::postToMain(std::move(done));
+        }
+    });
 }
 
 } // namespace chatlog

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/VXTemporaryFile.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QTimeZone>
@@ -7,6 +9,10 @@
 
 #include <functional>
 #include <memory>
+
+namespace platform {
+class SerialQueue;
+} // namespace platform
 
 namespace chatlog {
 
@@ -33,9 +39,15 @@ public:
 
     // Where thumbnails of linked pictures are cached (ends in "/").
     [[nodiscard]] virtual QString thumbnailCacheFolder() = 0;
-    // A private folder (mode 0700) for pictures written out for preview (ends in "/");
-    // empty when it cannot be made.
+    // A private folder (mode 0700) for pictures written out for preview (ends in "/"), removed
+    // with its files when the environment goes; empty when it cannot be made.
     [[nodiscard]] virtual QString previewFolder() = 0;
+
+    // Runs work away from the main thread, one piece at a time in the order given, and then
+    // done (when set) on the main thread. Pictures from the wire are decoded this way, so a
+    // large one never stalls the log. Work must not touch the log or its rows. This base runs
+    // both at once on the calling thread, for stand-ins that have no thread of their own.
+    virtual void runPictureWork(std::function<void()> work, std::function<void()> done);
 
 protected:
     ChatLogEnvironment() = default;
@@ -48,7 +60,8 @@ protected:
 [[nodiscard]] bool isOpenableLink(const QUrl& url);
 
 // The desktop: the system clock and zone, QDesktopServices, the caches folder of the api
-// layer, a private folder under the temporary folder, the voice player it is given (the
+// layer, a private folder under the temporary folder (removed with the environment, so at
+// the latest when the program ends), the voice player it is given (the
 // voice library sits above this one) and the stand-in of the "JoinGroup" window until that
 // lands.
 class SystemChatLogEnvironment final : public ChatLogEnvironment {
@@ -66,13 +79,19 @@ public:
     [[nodiscard]] std::unique_ptr<VoiceRx> makeVoicePlayer() override;
     [[nodiscard]] QString thumbnailCacheFolder() override;
     [[nodiscard]] QString previewFolder() override;
+    // On a serial queue of its own; done goes through the main queue. Pieces still waiting
+    // when the environment goes are finished first; their done reaches a main loop that has
+    // ended no more.
+    void runPictureWork(std::function<void()> work, std::function<void()> done) override;
 
     // The one the program's logs share.
     [[nodiscard]] static SystemChatLogEnvironment& shared();
 
 private:
     VoicePlayerFactory makeVoicePlayer_;
-    QString previewFolder_;
+    ui::PrivateTemporaryFolder previewFolder_;
+    // Last, so that it drains before the rest goes.
+    std::unique_ptr<platform::SerialQueue> pictureQueue_;
 };
 
 } // namespace chatlog

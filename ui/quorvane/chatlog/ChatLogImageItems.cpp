@@ -2,6 +2,7 @@
 
 #include "core/api/Message.h"
 #include "core/libcommon/Md5.h"
+#include "ui/common/BoundedImageReader.h"
 #include "ui/common/ImageUtilities.h"
 #include "ui/common/ServiceHosts.h"
 #include "ui/common/VXFrameworkFunctions.h"
@@ -10,10 +11,8 @@
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/FetchedThumbnails.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QImageReader>
 #include <QRandomGenerator>
 #include <QSaveFile>
 
@@ -26,28 +25,18 @@ namespace chatlog {
 
 namespace {
 
-// Formats a preview or a cached thumbnail may have: plain pixels. Vector pictures (SVG) can
-// carry script and links, and the desktop may hand them to a browser.
-bool isRasterFormat(const QByteArray& format) {
-    static const QByteArray kRaster[] = {"jpeg", "png", "gif", "bmp", "webp"};
-    return std::find(std::begin(kRaster), std::end(kRaster), format) != std::end(kRaster);
+// The format of picture bytes ("jpeg", "png"...), as far as their header tells without
+// decoding; empty when they are no raster picture of an acceptable size.
+QByteArray pictureFormat(const QByteArray& bytes) {
+    const ui::BoundedImageReader reader(bytes);
+    return reader.status() == ui::BoundedImageReader::Status::Readable ? reader.format()
+                                                                       : QByteArray();
 }
 
-// The format of picture bytes ("jpeg", "png"...), or empty when they are no raster picture.
-QByteArray pictureFormat(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    if (!reader.canRead()) {
-        return {};
-    }
-    const QByteArray format = reader.format();
-    if (!isRasterFormat(format)) {
-        return {};
-    }
-    QImage probe;
-    return reader.read(&probe) ? format : QByteArray();
+// The format of picture bytes that decode whole; empty otherwise. Decodes: picture work only.
+QByteArray decodedPictureFormat(const QByteArray& bytes) {
+    ui::BoundedImageReader reader(bytes);
+    return reader.read().isNull() ? QByteArray() : reader.format();
 }
 
 QString extensionFor(const QByteArray& format) {
@@ -122,16 +111,29 @@ void ChatLogItem_ImageMessage::setImageSource(const QString& source) {
     elementChanged();
 }
 
+void ChatLogItem_ImageMessage::runPictureWork(std::function<void()> work,
+                                              std::function<void()> done) {
+    const std::weak_ptr<int> alive = alive_;
+    chatLogView().environment().runPictureWork(std::move(work), [alive, done = std::move(done)] {
+        if (!alive.expired() && done) {
+            done();
+        }
+    });
+}
+
 void ChatLogItem_ImageMessage::updateThumbnail() {
-    const QImage picture = QImage::fromData(pictureBytes());
-    const QImage thumbnail =
-        ui::ImageUtilities::thumbnailWithWidth(picture, thumbnailWidth, thumbnailHeight);
-    if (thumbnail.isNull()) {
-        setImageSource({});
-        return;
-    }
-    const QByteArray png = ui::ImageUtilities::PNGRepresentation(thumbnail);
-    setImageSource(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
+    auto source = std::make_shared<QString>();
+    runPictureWork(
+        [bytes = pictureBytes(), source] {
+            ui::BoundedImageReader reader(bytes);
+            const QImage thumbnail = reader.readFitting(thumbnailWidth, thumbnailHeight);
+            if (!thumbnail.isNull()) {
+                const QByteArray png = ui::ImageUtilities::PNGRepresentation(thumbnail);
+                *source =
+                    QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+            }
+        },
+        [this, source] { setImageSource(*source); });
 }
 
 QUrl ChatLogItem_ImageMessage::previewItemURL() {
@@ -183,29 +185,44 @@ QString ChatLogItem_LinkedImageMessage::pathForCachedThumbnail() {
 }
 
 void ChatLogItem_LinkedImageMessage::updateThumbnail() {
-    const QString path = pathForCachedThumbnail();
-    QFile cached(path);
-    if (!path.isEmpty() && cached.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = cached.readAll();
-        const QByteArray format = pictureFormat(bytes);
-        if (!format.isEmpty()) {
-            setImageSource(QStringLiteral("data:image/") + QString::fromLatin1(format) +
-                           QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64()));
-            return;
-        }
-        // A damaged cache file is fetched again.
-    }
-    const QString source = thumbnailURL();
-    setImageSource(isLoadableSource(source) ? source : QString());
+    auto cached = std::make_shared<QString>();
+    runPictureWork(
+        [path = pathForCachedThumbnail(), cached] {
+            QFile file(path);
+            if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+                return;
+            }
+            const QByteArray bytes = file.readAll();
+            // A damaged cache file is fetched again.
+            const QByteArray format = decodedPictureFormat(bytes);
+            if (!format.isEmpty()) {
+                *cached = QStringLiteral("data:image/") + QString::fromLatin1(format) +
+                          QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64());
+            }
+        },
+        [this, cached] {
+            if (!cached->isEmpty()) {
+                setImageSource(*cached);
+                return;
+            }
+            const QString source = thumbnailURL();
+            setImageSource(isLoadableSource(source) ? source : QString());
+        });
 }
 
 void ChatLogItem_LinkedImageMessage::cacheThumbnail() {
-    const auto bytes = FetchedThumbnails::take(fullURL());
+    auto bytes = FetchedThumbnails::take(fullURL());
     const QString path = pathForCachedThumbnail();
-    if (!bytes || path.isEmpty() || pictureFormat(*bytes).isEmpty()) {
+    if (!bytes || path.isEmpty()) {
         return;
     }
-    writeAtomically(path, *bytes);
+    runPictureWork(
+        [bytes = std::move(*bytes), path] {
+            if (!decodedPictureFormat(bytes).isEmpty()) {
+                writeAtomically(path, bytes);
+            }
+        },
+        {});
 }
 
 QUrl ChatLogItem_LinkedImageMessage::previewItemURL() {

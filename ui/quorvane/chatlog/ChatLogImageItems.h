@@ -6,12 +6,14 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace chatlog {
 
 // A picture sent in the message itself: a thumbnail in the bubble; a click opens the whole
-// picture, written to a private temporary file, with the desktop's viewer.
+// picture, written to a private temporary file, with the desktop's viewer. Pictures are
+// decoded away from the main thread; a row that is gone when the work ends gets nothing.
 class ChatLogItem_ImageMessage : public ChatLogItem_BubbledMessage {
 public:
     using ChatLogItem_BubbledMessage::ChatLogItem_BubbledMessage;
@@ -22,6 +24,7 @@ public:
 
     void awake() override;
     void update() override;
+    // Asks for the thumbnail; it arrives once the picture work has run.
     virtual void updateThumbnail();
     // The address the desktop opens for the whole picture; empty when there is none to open.
     [[nodiscard]] virtual QUrl previewItemURL();
@@ -36,8 +39,13 @@ protected:
     // The script action of the picture's click.
     [[nodiscard]] virtual QString clickAction() const { return QStringLiteral("previewImage"); }
     void setImageSource(const QString& source);
+    // Runs work through the log's picture work, then done on the main thread while this row
+    // still exists. Work must not touch the row.
+    void runPictureWork(std::function<void()> work, std::function<void()> done);
 
 private:
+    // Picture work checks it before it reaches the row.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     ui::DomNode* image_ = nullptr;
     QString imageTempFile_;
     std::unique_ptr<ui::VXDelayedUpdater> delayedUpdater_;
@@ -56,8 +64,8 @@ public:
     [[nodiscard]] QString pathForCachedThumbnail();
 
     void updateThumbnail() override;
-    // Writes the fetched thumbnail to the cache (atomically), when it was fetched through the
-    // image scheme and decodes as a picture.
+    // Writes the fetched thumbnail to the cache (atomically, through the picture work), when
+    // it was fetched through the image scheme and decodes as a picture.
     void cacheThumbnail();
     [[nodiscard]] QUrl previewItemURL() override;
 

@@ -4,6 +4,7 @@
 #include "ui/common/DomNode.h"
 #include "ui/quorvane/chatlog/VXEmoticons.h"
 
+#include <algorithm>
 #include <array>
 
 namespace chatlog {
@@ -23,6 +24,10 @@ bool isWhitespaceOrNewline(QChar c) {
 constexpr std::array<const char16_t*, 4> kWebPrefixes = {u"http://", u"https://", u"quorvane://",
                                                          u"www."};
 
+// A bracketed group name is "[", at most 50 characters and "]": no "]" further away can close
+// one, so the search for it stops there and a text full of "[" stays linear.
+constexpr qsizetype kMaxGroupRunLength = 52;
+
 } // namespace
 
 QString VXStyledTextParser::emoticonSource(const QString& imageURL) {
@@ -40,16 +45,22 @@ void VXStyledTextParser::parseText(const QString& text, ui::DomNode& element) {
         }
     };
 
+    // The first delimiter at or after the last scan's start. A group link can move pos into
+    // the middle of a word; the delimiter found for that word still holds, so no character is
+    // scanned twice.
+    qsizetype w = -1;
     while (pos < length) {
         // 1. The word and its core.
-        qsizetype w = pos;
-        while (w < length && !isWhitespaceOrNewline(text[w])) {
-            ++w;
+        if (w < pos) {
+            w = pos;
+            while (w < length && !isWhitespaceOrNewline(text[w])) {
+                ++w;
+            }
         }
         const bool delimited = w < length;
         qsizetype wordLength = delimited ? w + 1 - pos : length - pos;
         const qsizetype coreLength = delimited ? w - pos : length - pos;
-        const QString core = text.mid(pos, coreLength);
+        const QStringView core = QStringView(text).mid(pos, coreLength);
 
         // 2. Web link.
         if (parseURLs) {
@@ -57,13 +68,13 @@ void VXStyledTextParser::parseText(const QString& text, ui::DomNode& element) {
                 const QString p = QString::fromUtf16(prefix);
                 if (core.startsWith(p, Qt::CaseInsensitive)) {
                     writePending(pos);
-                    QString href = p + core.mid(p.size());
+                    QString href = p + core.mid(p.size()).toString();
                     if (p == u"www.") {
                         href.prepend(QStringLiteral("http://"));
                     }
                     ui::DomNode& link =
                         element.appendChild(ui::DomNode::element(QStringLiteral("a")));
-                    link.setInnerText(core);
+                    link.setInnerText(core.toString());
                     link.setAttribute(QStringLiteral("href"), href);
                     link.setAttribute(QStringLiteral("rel"), QStringLiteral("external"));
                     pending = pos + coreLength;
@@ -75,13 +86,14 @@ void VXStyledTextParser::parseText(const QString& text, ui::DomNode& element) {
         // 3. Emoticon.
         if (parseEmoticons && coreLength >= VXEmoticons::kMinCodeLength &&
             coreLength <= VXEmoticons::kMaxCodeLength) {
-            const QString url = VXEmoticons::instance().imageURLForCode(core);
+            const QString code = core.toString();
+            const QString url = VXEmoticons::instance().imageURLForCode(code);
             if (!url.isEmpty()) {
                 writePending(pos);
                 ui::DomNode& picture =
                     element.appendChild(ui::DomNode::element(QStringLiteral("img")));
                 picture.setAttribute(QStringLiteral("src"), emoticonSource(url));
-                picture.setAttribute(QStringLiteral("alt"), core);
+                picture.setAttribute(QStringLiteral("alt"), code);
                 const QString side = QString::number(static_cast<int>(smileySize));
                 picture.setAttribute(QStringLiteral("width"), side);
                 picture.setAttribute(QStringLiteral("height"), side);
@@ -91,7 +103,10 @@ void VXStyledTextParser::parseText(const QString& text, ui::DomNode& element) {
 
         // 4. Group name in brackets.
         if (parseGroupNames && text[pos] == u'[') {
-            const qsizetype b = text.indexOf(u']', pos);
+            const QStringView run =
+                QStringView(text).mid(pos, std::min(kMaxGroupRunLength, length - pos));
+            const qsizetype found = run.indexOf(u']');
+            const qsizetype b = found < 0 ? -1 : pos + found;
             const qsizetype runLength = b < 0 ? 0 : b + 1 - pos;
             if (b >= 0 && runLength >= 2 && runLength <= 52) {
                 QString name = text.mid(pos, runLength);

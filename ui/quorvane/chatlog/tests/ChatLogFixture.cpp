@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 
 #include <filesystem>
+#include <thread>
 
 namespace qvtest {
 
@@ -60,6 +61,20 @@ FakeChatLogEnvironment::FakeChatLogEnvironment(const std::string& folder)
       previewFolderPath(QString::fromStdString(folder) + "/preview/") {
     std::filesystem::create_directories(cacheFolder.toStdString());
     std::filesystem::create_directories(previewFolderPath.toStdString());
+}
+
+int FakeChatLogEnvironment::finishPictureWork() {
+    int count = 0;
+    while (!pictureWork.empty()) {
+        auto [work, done] = std::move(pictureWork.front());
+        pictureWork.erase(pictureWork.begin());
+        std::thread(std::move(work)).join();
+        if (done) {
+            done();
+        }
+        ++count;
+    }
+    return count;
 }
 
 std::unique_ptr<chatlog::VoiceRx> FakeChatLogEnvironment::makeVoicePlayer() {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,13 @@ public:
     [[nodiscard]] std::unique_ptr<chatlog::VoiceRx> makeVoicePlayer() override;
     [[nodiscard]] QString thumbnailCacheFolder() override { return cacheFolder; }
     [[nodiscard]] QString previewFolder() override { return previewFolderPath; }
+    void runPictureWork(std::function<void()> work, std::function<void()> done) override {
+        pictureWork.emplace_back(std::move(work), std::move(done));
+    }
+    // Runs the picture work asked for so far, in order, each piece on a thread of its own and
+    // then its done on the calling thread, as the picture queue and the main loop would;
+    // returns how many pieces ran.
+    int finishPictureWork();
 
     QDateTime nowValue;
     QTimeZone zone;
@@ -48,6 +56,7 @@ public:
     QString previewFolderPath;
     std::vector<QUrl> opened;
     std::vector<QString> joinWindows;
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> pictureWork;
     // The players made, in order; each records its payloads and whether it started.
     struct Player final : chatlog::VoiceRx {
         void setSpeexData(const QByteArray& payload) override { payloads.push_back(payload); }

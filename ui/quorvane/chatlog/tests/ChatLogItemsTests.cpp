@@ -10,13 +10,22 @@
 #include "core/api/Group.h"
 #include "core/api/Message.h"
 #include "core/libcommon/Md5.h"
+#include "platform/dispatch/MainThread.h"
+#include "tests/support/Bindings.h"
+#include "tests/support/HandmadePNG.h"
+#include "tests/support/PumpableMainQueue.h"
 #include "ui/quorvane/chatlog/ChatLogImageItems.h"
 #include "ui/quorvane/chatlog/ChatLogVoiceEventItems.h"
 #include "ui/quorvane/chatlog/FetchedThumbnails.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+
+#include <sys/stat.h>
+
+#include <thread>
 
 namespace qvtest {
 namespace {
@@ -127,9 +136,11 @@ TEST_F(ChatLogItemsTest, ThumbnailIsRebuiltOnceAfterQuickChanges) {
         message->notifyChanged();
         timers.advance(50);
     }
-    EXPECT_FALSE(page.row(1).firstElementWithClass("image")->hasAttribute("src"));
     timers.advance(200);
     EXPECT_FALSE(image.thumbnailUpdatePending());
+    // The picture is decoded by the picture work, not on the main thread in passing.
+    EXPECT_FALSE(page.row(1).firstElementWithClass("image")->hasAttribute("src"));
+    EXPECT_EQ(environment->finishPictureWork(), 1);
     const QString source = page.row(1).firstElementWithClass("image")->attribute("src");
     ASSERT_TRUE(source.startsWith(QStringLiteral("data:image/png;base64,")));
     const QImage thumbnail =
@@ -138,9 +149,48 @@ TEST_F(ChatLogItemsTest, ThumbnailIsRebuiltOnceAfterQuickChanges) {
 
     view->addMessage(makeMessage(ann, ann, "image/png", png(200, 50)));
     timers.advance(200);
+    environment->finishPictureWork();
     const QString small = page.row(2).firstElementWithClass("image")->attribute("src");
     EXPECT_EQ(QImage::fromData(QByteArray::fromBase64(small.mid(22).toLatin1())).size(),
               QSize(200, 50));
+}
+
+TEST_F(ChatLogItemsTest, PictureDeclaringAHugeSizeGetsNoThumbnail) {
+    // A few dozen bytes whose header claims 100000 x 100000 pixels.
+    Q::Contact* ann = makeContact(7, "Ann");
+    view->addMessage(
+        makeMessage(ann, ann, "image/png", handmadePNG(100000, 100000, QByteArray(64, 'x'))));
+    timers.advance(200);
+    environment->finishPictureWork();
+    EXPECT_FALSE(page.row(1).firstElementWithClass("image")->hasAttribute("src"));
+}
+
+TEST_F(ChatLogItemsTest, ThumbnailOfARowThatIsGoneReachesNobody) {
+    Q::Contact* ann = makeContact(7, "Ann");
+    view->addMessage(makeMessage(ann, ann, "image/png", png(300, 200)));
+    timers.advance(200);
+    // The rows go while the picture is decoded; a row that comes later gets its own.
+    view->clearItems();
+    view->addMessage(makeMessage(ann, ann, "image/png", png(40, 30)));
+    timers.advance(200);
+    ASSERT_EQ(environment->pictureWork.size(), 2u);
+    EXPECT_EQ(environment->finishPictureWork(), 2);
+    ASSERT_EQ(view->items().size(), 1u);
+    const QString source =
+        item<chatlog::ChatLogItem_ImageMessage>(0).imageElement()->attribute(QStringLiteral("src"));
+    EXPECT_EQ(QImage::fromData(QByteArray::fromBase64(source.mid(22).toLatin1())).size(),
+              QSize(40, 30));
+
+    // The log closes before the decodes end, a thumbnail still on its way to the cache.
+    const QString address = QStringLiteral("http://www.quorvane.example/b.jpg");
+    view->addMessage(makeMessage(ann, ann, "image/png", png(50, 50)));
+    view->addMessage(makeMessage(ann, ann, "text/image_link", address.toUtf8()));
+    timers.advance(200);
+    chatlog::FetchedThumbnails::remember(address, png(20, 20));
+    bridge().imageHasLoaded(view->items().at(2)->itemId(), "img");
+    ASSERT_EQ(environment->pictureWork.size(), 3u);
+    view.reset();
+    EXPECT_EQ(environment->finishPictureWork(), 3);
 }
 
 TEST_F(ChatLogItemsTest, LinkedThumbnailsComeFromTheCacheAndAreCachedWhole) {
@@ -151,6 +201,7 @@ TEST_F(ChatLogItemsTest, LinkedThumbnailsComeFromTheCacheAndAreCachedWhole) {
 
     view->addMessage(makeMessage(ann, ann, "text/image_link", address));
     timers.advance(200);
+    environment->finishPictureWork();
     const QString fetched = page.row(1).firstElementWithClass("image")->attribute("src");
     EXPECT_TRUE(fetched.startsWith(QStringLiteral("quorvane-image:http%3A%2F%2Fwww.quorvane."
                                                   "example%2Fpics%2Fa.jpg?thumb=1")))
@@ -159,11 +210,13 @@ TEST_F(ChatLogItemsTest, LinkedThumbnailsComeFromTheCacheAndAreCachedWhole) {
     // The page loaded the thumbnail that came over the connection: it goes to the cache.
     chatlog::FetchedThumbnails::remember(QString::fromLatin1(address), png(60, 40));
     bridge().imageHasLoaded(page.rowId(1), "img");
+    environment->finishPictureWork();
     ASSERT_TRUE(QFile::exists(cachePath));
     EXPECT_EQ(QImage(cachePath).size(), QSize(60, 40));
 
     view->addMessage(makeMessage(ann, ann, "text/image_link", address));
     timers.advance(200);
+    environment->finishPictureWork();
     EXPECT_TRUE(page.row(2).firstElementWithClass("image")->attribute("src").startsWith(
         QStringLiteral("data:image/png;base64,")));
 
@@ -174,13 +227,52 @@ TEST_F(ChatLogItemsTest, LinkedThumbnailsComeFromTheCacheAndAreCachedWhole) {
     damaged.close();
     view->addMessage(makeMessage(ann, ann, "text/image_link", address));
     timers.advance(200);
+    environment->finishPictureWork();
     EXPECT_EQ(page.row(3).firstElementWithClass("image")->attribute("src"), fetched);
     // Bytes that are no picture never reach the cache.
     chatlog::FetchedThumbnails::remember(QString::fromLatin1(address), "not a picture");
     bridge().imageHasLoaded(page.rowId(3), "img");
+    environment->finishPictureWork();
     QFile check(cachePath);
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
     EXPECT_EQ(check.readAll(), QByteArray("garbage"));
+}
+
+TEST(SystemChatLogEnvironment, PictureWorkRunsOffTheMainThreadInOrderAndReportsOnIt) {
+    PumpableMainQueue mainQueue;
+    const ScopedMainQueue bound(mainQueue);
+    chatlog::SystemChatLogEnvironment environment;
+    std::vector<std::thread::id> workThreads;
+    std::vector<int> done;
+    for (int i = 0; i < 3; ++i) {
+        environment.runPictureWork(
+            [&workThreads] { workThreads.push_back(std::this_thread::get_id()); },
+            [&done, i] {
+                EXPECT_TRUE(platform::isMainThread());
+                done.push_back(i);
+            });
+    }
+    ASSERT_TRUE(mainQueue.pumpUntil([&] { return done.size() == 3; }));
+    EXPECT_EQ(done, (std::vector<int>{0, 1, 2}));
+    ASSERT_EQ(workThreads.size(), 3u);
+    EXPECT_NE(workThreads[0], std::this_thread::get_id());
+}
+
+TEST(SystemChatLogEnvironment, PreviewFolderIsPrivateAndGoesWithTheEnvironment) {
+    QString path;
+    {
+        chatlog::SystemChatLogEnvironment environment;
+        path = environment.previewFolder();
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_EQ(environment.previewFolder(), path);
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0700u);
+        QFile preview(path + QStringLiteral("a.png"));
+        ASSERT_TRUE(preview.open(QIODevice::WriteOnly));
+        preview.write("picture");
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 TEST_F(ChatLogItemsTest, LocationShowsItsStaticMapAndOpensTheLink) {
@@ -188,6 +280,7 @@ TEST_F(ChatLogItemsTest, LocationShowsItsStaticMapAndOpensTheLink) {
     const QString link = chatlog::ChatLogItem_LocationMessage::payloadWithCoordinate(51.5, -0.25);
     view->addMessage(makeMessage(ann, ann, "text/loc_link", link.toUtf8()));
     timers.advance(200);
+    environment->finishPictureWork();
     const QString map = page.row(1).firstElementWithClass("image")->attribute("src");
     EXPECT_TRUE(map.contains(QStringLiteral("/maps/api/staticmap?size=200x96&markers=icon:")));
     EXPECT_TRUE(map.endsWith(QStringLiteral("%7C51.5000,-0.2500&sensor=false&zoom=11&scale=1")))

@@ -91,6 +91,40 @@ TEST(StyledTextParser, NumbersGroupLinksAndKeepsTheirNames) {
     EXPECT_EQ(groups, (std::vector<QString>{QStringLiteral("One"), QStringLiteral("Two")}));
 }
 
+// Each "[" starts a word that may open a group link; the search for its "]" must not run through
+// the rest of the message, or a message of brackets takes time that grows with its square (this
+// message of 4 MiB took about ten minutes).
+TEST(StyledTextParser, TextFullOfOpenBracketsStaysText) {
+    QString text;
+    text.reserve(4 * 1024 * 1024);
+    for (int i = 0; i < 2 * 1024 * 1024; ++i) {
+        text += QStringLiteral("[ ");
+    }
+    ui::DomNode span = ui::DomNode::element(QStringLiteral("span"));
+    chatlog::VXStyledTextParser parser;
+    parser.parseGroupNames = true;
+    parser.parseLineBreaks = true;
+    parser.parseText(text, span);
+    ASSERT_EQ(span.childCount(), 1u);
+    EXPECT_EQ(span.child(0).data(), text);
+    EXPECT_TRUE(parser.groupNames().empty());
+}
+
+// After a group link the rest of its word is read again as a word: the links in a text without
+// spaces still come out one after the other, and a "]" just out of reach closes nothing.
+TEST(StyledTextParser, GroupLinksInsideOneWord) {
+    std::vector<QString> groups;
+    EXPECT_EQ(parsed(QStringLiteral("[a][b]c[d] [e]"), &groups),
+              groupLink(0, QStringLiteral("a")) + groupLink(1, QStringLiteral("b")) +
+                  QStringLiteral("c[d] ") + groupLink(2, QStringLiteral("e")));
+    EXPECT_EQ(groups, (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b"),
+                                            QStringLiteral("e")}));
+    const QString far = u'[' + QString(51, u' ') + QStringLiteral("x]");
+    EXPECT_EQ(parsed(far), far);
+    const QString near = u'[' + QString(49, u' ') + QStringLiteral("x]");
+    EXPECT_EQ(parsed(near), groupLink(0, QStringLiteral("x")));
+}
+
 TEST(StyledTextParser, FeaturesThatAreOffWriteText) {
     ui::DomNode span = ui::DomNode::element(QStringLiteral("span"));
     chatlog::VXStyledTextParser parser;

@@ -162,6 +162,35 @@ TEST(ImageProcessorScaling, NoisyPhotoComesOutAsAJpegWithinTheLimit) {
     EXPECT_EQ(size.height(), 1200 * size.width() / 1600);
 }
 
+TEST(ImageProcessorScaling, TransparencyBecomesWhite) {
+    // Left half clear, right half opaque blue, saved and read back as a PNG as a file would be.
+    QImage drawn(64, 32, QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 32; x < 64; ++x) {
+            drawn.setPixel(x, y, qRgba(0, 0, 255, 255));
+        }
+    }
+    QByteArray png;
+    QBuffer pngBuffer(&png);
+    pngBuffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(drawn.save(&pngBuffer, "PNG"));
+    const QImage loaded = QImage::fromData(png, "PNG");
+    ASSERT_TRUE(loaded.hasAlphaChannel());
+
+    const QImage sent = QImage::fromData(media::ImageProcessor::scaleImage(loaded), "JPEG");
+    ASSERT_EQ(sent.size(), QSize(64, 32));
+    for (const QPoint clear : {QPoint(2, 2), QPoint(16, 16), QPoint(28, 30)}) {
+        const QColor colour = sent.pixelColor(clear);
+        EXPECT_GE(colour.red(), 245) << clear.x() << "," << clear.y();
+        EXPECT_GE(colour.green(), 245) << clear.x() << "," << clear.y();
+        EXPECT_GE(colour.blue(), 245) << clear.x() << "," << clear.y();
+    }
+    const QColor blue = sent.pixelColor(48, 16);
+    EXPECT_LE(blue.red(), 10);
+    EXPECT_GE(blue.blue(), 245);
+}
+
 class ImageMessageTest : public qvtest::StoreFixture {};
 
 TEST_F(ImageMessageTest, PreparedMessageIsACompleteJpegWithAFreshIdAndNoTarget) {
