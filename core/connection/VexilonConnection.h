@@ -56,7 +56,8 @@ public:
     // What the client keeps in step with the stream (the history writes of the messages that
     // a receive delivers): opened before the packets of one receive are handled, closed after
     // them, and committed before any packet is sent, so that nothing is acknowledged before it
-    // is stored. Any of the three may be null.
+    // is stored (or, where the disk refuses it, kept for a later write). Any of the three may
+    // be null.
     struct ReceiveBatch {
         void (*open)() = nullptr;
         void (*close)() = nullptr;

@@ -5,6 +5,7 @@
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
 #include "ui/quorvane/lists/menus/MnuContact.h"
 #include "ui/quorvane/notifications/VXNotificationButtonCell.h"
+#include "ui/quorvane/shell/HistoryWriteAlert.h"
 #include "ui/quorvane/shell/MainWindow.h"
 #include "ui/quorvane/shell/MainWindowController.h"
 #include "ui/quorvane/shell/QuorvaneAppDelegate.h"
@@ -67,6 +68,7 @@ void QuorvaneProgram::mainWindowBuilt() {
             notifications::VXNotificationUI::sharedInstance()) {
         banner->setHost(notificationButton_.get());
     }
+    historyWriteAlert_ = std::make_unique<shell::HistoryWriteAlert>(windows_.alerts());
 }
 
 void QuorvaneProgram::terminate() {
@@ -77,6 +79,7 @@ void QuorvaneProgram::terminate() {
         banner != nullptr && banner->host() == notificationButton_.get()) {
         banner->setHost(nullptr);
     }
+    historyWriteAlert_.reset();
     shell_->terminate();
     chatlog::ChatLogWidget::setContactMenuFactory({});
 }

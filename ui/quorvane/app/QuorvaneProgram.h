@@ -10,6 +10,10 @@
 
 #include <memory>
 
+namespace shell {
+class HistoryWriteAlert;
+} // namespace shell
+
 namespace app {
 
 // The program as main puts it together, with the real windows in the shell: made after the
@@ -39,6 +43,7 @@ private:
     // The main window's notification button, as the banner shows and hides it.
     std::unique_ptr<notifications::NotificationButtonFunctions> notificationButton_;
     std::unique_ptr<notifications::VXNotificationBannerButton> bannerTitle_;
+    std::unique_ptr<shell::HistoryWriteAlert> historyWriteAlert_;
     std::unique_ptr<shell::ShellApplication> shell_;
 };
 

@@ -32,7 +32,13 @@ StatusBarContent StatusBarContent::compute(const StatusBarInputs& inputs) {
     }
 
     content.subtitleShown = true;
-    if (inputs.unreadMessages == 1) {
+    if (inputs.unwrittenMessages == 1) {
+        content.subtitle = ui::LocalizedString("History cannot be written: 1 message waiting");
+    } else if (inputs.unwrittenMessages > 1) {
+        content.subtitle = ui::FormatLocalizedInt(
+            ui::LocalizedString("History cannot be written: %d messages waiting"),
+            inputs.unwrittenMessages);
+    } else if (inputs.unreadMessages == 1) {
         content.subtitle = ui::LocalizedString("1 New Message");
     } else if (inputs.unreadMessages != 0) {
         content.subtitle =

@@ -17,11 +17,14 @@ struct StatusBarInputs {
     int onlineStatus = 0;
     int progressTotal = 0;
     int progressDone = 0;
+    // Received messages waiting for the history file to take them (a full disk).
+    std::int64_t unwrittenMessages = 0;
 };
 
 // What the status bar shows: who the user is and how the connection stands as its title;
 // below, either the unread count (or the user's status message) or a progress bar while a
-// large packet arrives during sign-in.
+// large packet arrives during sign-in. While the history cannot be written, that says so in
+// place of the unread count: it is what the user must act on.
 struct StatusBarContent {
     QString title;
     bool progressShown = false;

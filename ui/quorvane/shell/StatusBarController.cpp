@@ -19,6 +19,8 @@ StatusBarController::StatusBarController(StatusBarView& view) : view_(view) {
     throttleState_ =
         api::ScopedSubscription::Variable("Connection/Throttling/Duration", [this] { update(); });
     unreadMessages_ = api::ScopedSubscription::Variable("messages.unread", [this] { update(); });
+    unwrittenMessages_ =
+        api::ScopedSubscription::Variable("messages.unwritten", [this] { update(); });
     ServiceHandle* const mine = api::VX_GetMyService();
     serviceChanged_ = api::ScopedSubscription::Service(mine, [this] { update(); });
     api::VX_ReleaseService(mine);
@@ -31,6 +33,7 @@ StatusBarInputs StatusBarController::readInputs() {
     StatusBarInputs inputs;
     inputs.connectionState = api::VX_GetVariableInt("connection.state");
     inputs.unreadMessages = static_cast<std::int32_t>(api::VX_GetVariableInt64("messages.unread"));
+    inputs.unwrittenMessages = api::VX_GetVariableInt64("messages.unwritten");
     inputs.progressTotal = api::VX_GetVariableInt("Connection/PacketProgress/Total");
     inputs.progressDone = api::VX_GetVariableInt("Connection/PacketProgress/Done");
     ServiceHandle* const mine = api::VX_GetMyService();

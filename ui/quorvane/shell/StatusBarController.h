@@ -41,6 +41,7 @@ private:
     api::ScopedSubscription connectionState_;
     api::ScopedSubscription throttleState_;
     api::ScopedSubscription unreadMessages_;
+    api::ScopedSubscription unwrittenMessages_;
     api::ScopedSubscription serviceChanged_;
     api::ScopedSubscription connectionProgress_;
 };

@@ -1,7 +1,10 @@
+#include "ui/common/AlertPresenter.h"
+#include "ui/quorvane/shell/HistoryWriteAlert.h"
 #include "ui/quorvane/shell/StatusBarContent.h"
 #include "ui/quorvane/shell/StatusBarController.h"
 #include "ui/quorvane/shell/tests/ShellTestSession.h"
 
+#include "core/api/ApiEvents.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiVariables.h"
 
@@ -26,6 +29,11 @@ StatusBarInputs inputs(int state, int unread, const char* nick = "", const char*
     made.onlineStatus = online;
     made.progressTotal = total;
     made.progressDone = done;
+    return made;
+}
+
+StatusBarInputs unwritten(StatusBarInputs made, std::int64_t count) {
+    made.unwrittenMessages = count;
     return made;
 }
 
@@ -57,6 +65,10 @@ TEST(StatusBarContentTest, UpdateRules) {
          nullptr},
         {"large packet after logging in", inputs(50, 0, "", "", "", 0, 4096, 100),
          "Synchronizing contacts...", false, "No Messages"},
+        {"one message the history cannot take", unwritten(inputs(100, 4, "D"), 1), "D - Online",
+         false, "History cannot be written: 1 message waiting"},
+        {"several the history cannot take", unwritten(inputs(0, 0), 250), "Offline", false,
+         "History cannot be written: 250 messages waiting"},
     };
     for (const Case& c : cases) {
         const StatusBarContent content = StatusBarContent::compute(c.in);
@@ -108,6 +120,10 @@ TEST(StatusBarControllerTest, FollowsTheCoreAndShowsServerTextAsItIs) {
 
         api::VX_SetVariableInt("messages.unread", 2);
         EXPECT_EQ(view.shown.back().subtitle, "2 New Messages");
+        api::VX_SetVariableInt64("messages.unwritten", 3);
+        EXPECT_EQ(view.shown.back().subtitle, "History cannot be written: 3 messages waiting");
+        api::VX_SetVariableInt64("messages.unwritten", 0);
+        EXPECT_EQ(view.shown.back().subtitle, "2 New Messages");
         const std::size_t before = view.shown.size();
         api::VX_SetVariableInt("Connection/Throttling/Duration", 30);
         EXPECT_EQ(view.shown.size(), before + 1);
@@ -116,6 +132,25 @@ TEST(StatusBarControllerTest, FollowsTheCoreAndShowsServerTextAsItIs) {
     const std::size_t after = view.shown.size();
     api::VX_SetVariableInt("messages.unread", 3);
     EXPECT_EQ(view.shown.size(), after);
+}
+
+TEST(HistoryWriteAlertTest, OneAlertWhileWritingFailsAndAnotherOnlyOnceItWasAnswered) {
+    shelltest::ShellTestSession session;
+    ui::RecordingAlertPresenter alerts;
+    {
+        shell::HistoryWriteAlert alert(alerts);
+        api::VX_EmitEvent("messages.unwritten.failed", nullptr);
+        api::VX_EmitEvent("messages.unwritten.failed", nullptr);
+        ASSERT_EQ(alerts.alerts().size(), 1U);
+        EXPECT_EQ(alerts.alerts()[0].message, "The conversation history cannot be written.");
+        ASSERT_TRUE(alerts.answer());
+        api::VX_EmitEvent("messages.unwritten.failed", nullptr);
+        EXPECT_EQ(alerts.alerts().size(), 2U);
+    }
+    // Answered after the program let it go: nothing freed is touched, nothing more shown.
+    EXPECT_TRUE(alerts.answer());
+    api::VX_EmitEvent("messages.unwritten.failed", nullptr);
+    EXPECT_EQ(alerts.alerts().size(), 2U);
 }
 
 } // namespace

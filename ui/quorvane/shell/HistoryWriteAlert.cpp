@@ -1,0 +1,28 @@
+#include "ui/quorvane/shell/HistoryWriteAlert.h"
+
+#include "ui/common/AlertPresenter.h"
+#include "ui/common/LocalizedStrings.h"
+
+namespace shell {
+
+HistoryWriteAlert::HistoryWriteAlert(ui::AlertPresenter& alerts) : alerts_(alerts) {
+    failed_ = api::ScopedSubscription::Event("messages.unwritten.failed",
+                                             [this](void*) { writingFailed(); });
+}
+
+void HistoryWriteAlert::writingFailed() {
+    if (*shown_) {
+        return;
+    }
+    *shown_ = true;
+    ui::Alert alert;
+    alert.message = ui::LocalizedString("The conversation history cannot be written.");
+    alert.informativeText = ui::LocalizedString(
+        "The disk may be full. Received messages are kept and will be saved once there is room; "
+        "messages still waiting when you quit are lost.");
+    // The flag is shared so that an answer coming after this object has gone (the program
+    // quitting) touches nothing freed.
+    alerts_.present(alert, [shown = shown_](int) { *shown = false; });
+}
+
+} // namespace shell
