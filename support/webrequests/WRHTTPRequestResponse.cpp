@@ -7,6 +7,7 @@
 #include "support/webrequests/WRCookieStore.h"
 #include "support/webrequests/WRSessionCookies.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -17,6 +18,10 @@ namespace {
 // Memory reserved ahead for a body of announced length; beyond it the buffer grows as bytes
 // arrive, so that a length the server merely claims costs nothing.
 constexpr unsigned long long kMaximumReservation = 128ULL * 1024 * 1024;
+
+// The request headers that carry credentials; a redirect to another origin drops them all.
+constexpr std::array<const char*, 3> kCredentialHeaders = {"Authorization", "Proxy-Authorization",
+                                                           "Cookie"};
 
 bool sameOrigin(const QUrl& a, const QUrl& b) {
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
@@ -229,12 +234,20 @@ void WRHTTPRequest::performRedirect() {
         return;
     }
     const QUrl target = redirectURL_;
-    if (!sameOrigin(target, url_)) {
+    const bool leavesOrigin = !sameOrigin(target, url_);
+    if (leavesOrigin) {
         // Credentials meant for one server never travel on to another.
-        requestHeaders_.remove("Authorization");
+        for (const char* name : kCredentialHeaders) {
+            requestHeaders_.remove(name);
+        }
         leftOriginalOrigin_ = true;
     }
     setURL(target);
+    if (leavesOrigin && haveBuiltRequestHeaders_) {
+        // Headers kept across the redirect: the new server gets the cookies stored for it,
+        // and only those (headers built again get them anyway).
+        applyCookieHeader();
+    }
     complete_ = true;
     needsRedirect_ = false;
     ++redirectCount_;
