@@ -11,6 +11,8 @@ namespace webrequests {
 namespace {
 
 std::atomic<double> defaultTimeOut{10.0};
+std::mutex defaultLimitsMutex;
+WRResponseLimits defaultLimits;
 std::mutex defaultCacheMutex;
 WRCacheDelegate* defaultCacheDelegate = nullptr;
 
@@ -39,7 +41,7 @@ struct ReleasedBlocks {
 
 WRHTTPRequest::WRHTTPRequest(const QUrl& url)
     : url_(url), timeOutSeconds_(defaultTimeOutSeconds()), downloadCache_(defaultCache()),
-      didStartSelector_(WRSelectors::requestStarted()),
+      responseLimits_(defaultResponseLimits()), didStartSelector_(WRSelectors::requestStarted()),
       didReceiveResponseHeadersSelector_(WRSelectors::requestDidReceiveResponseHeaders()),
       willRedirectSelector_(WRSelectors::requestWillRedirectToURL()),
       didFinishSelector_(WRSelectors::requestFinished()),
@@ -177,6 +179,7 @@ void WRHTTPRequest::copySettingsInto(WRHTTPRequest& c) const {
     c.shouldAttemptPersistentConnection_ = shouldAttemptPersistentConnection_;
     c.persistentConnectionTimeoutSeconds_ = persistentConnectionTimeoutSeconds_;
     c.authenticationScheme_ = authenticationScheme_;
+    c.responseLimits_ = responseLimits_;
 }
 
 std::shared_ptr<WRHTTPRequest> WRHTTPRequest::HEADRequest() {
@@ -869,7 +872,8 @@ bool WRHTTPRequest::isResponseCompressed() {
 std::optional<Bytes> WRHTTPRequest::responseData() {
     const std::lock_guard lock(cancelledLock_);
     if (isResponseCompressed() && shouldWaitToInflateCompressedResponses_ && rawResponseData_) {
-        return WRDataDecompressor::uncompressData(*rawResponseData_, nullptr);
+        return WRDataDecompressor::uncompressData(*rawResponseData_, nullptr,
+                                                  responseLimits_.inflatedBody);
     }
     return rawResponseData_;
 }
@@ -899,6 +903,16 @@ double WRHTTPRequest::defaultTimeOutSeconds() {
 
 void WRHTTPRequest::setDefaultTimeOutSeconds(double seconds) {
     defaultTimeOut.store(seconds);
+}
+
+WRResponseLimits WRHTTPRequest::defaultResponseLimits() {
+    const std::lock_guard lock(defaultLimitsMutex);
+    return defaultLimits;
+}
+
+void WRHTTPRequest::setDefaultResponseLimits(const WRResponseLimits& limits) {
+    const std::lock_guard lock(defaultLimitsMutex);
+    defaultLimits = limits;
 }
 
 WROperationQueue& WRHTTPRequest::sharedQueue() {

@@ -15,6 +15,7 @@
 #include "support/webrequests/WRInputStream.h"
 #include "support/webrequests/WROperation.h"
 #include "support/webrequests/WRReadStream.h"
+#include "support/webrequests/WRResponseLimits.h"
 #include "support/webrequests/WRRunLoop.h"
 #include "support/webrequests/WRSelector.h"
 #include "support/webrequests/WRSessionCredentials.h"
@@ -137,6 +138,9 @@ public:
     // ---- class-wide settings -----------------------------------------------------------
     [[nodiscard]] static double defaultTimeOutSeconds();
     static void setDefaultTimeOutSeconds(double seconds);
+    // The limits a new request starts with.
+    [[nodiscard]] static WRResponseLimits defaultResponseLimits();
+    static void setDefaultResponseLimits(const WRResponseLimits& limits);
     [[nodiscard]] static WROperationQueue& sharedQueue();
     [[nodiscard]] static WRCacheDelegate* defaultCache();
     static void setDefaultCache(WRCacheDelegate* cache);
@@ -280,6 +284,10 @@ public:
     void setCacheStoragePolicy(int policy);
     [[nodiscard]] double secondsToCache() const;
     void setSecondsToCache(double seconds);
+    // How much of the response this request takes into memory; a body or a PAC file beyond
+    // them fails (code 1 for a body held in memory, code 11 for inflating past the bound).
+    [[nodiscard]] WRResponseLimits responseLimits() const;
+    void setResponseLimits(const WRResponseLimits& limits);
     [[nodiscard]] bool showAccurateProgress() const;
     void setShowAccurateProgress(bool accurate);
     [[nodiscard]] bool shouldResetDownloadProgress() const;
@@ -446,6 +454,8 @@ private:
     bool removeTemporaryUploadFile();
     bool removeTemporaryCompressedUploadFile();
     bool openDownloadStreams();
+    // Keeps the bytes in memory; false (the request has failed) past the limit.
+    bool keepInMemory(std::span<const std::uint8_t> bytes);
     void readConnectionReuse(const WRHTTPResponseMessage& message);
 
     // Authentication (WRHTTPRequestAuthentication.cpp).
@@ -528,6 +538,7 @@ private:
     int cachePolicy_ = 0;
     int cacheStoragePolicy_ = 0;
     double secondsToCache_ = 0;
+    WRResponseLimits responseLimits_;
     bool showAccurateProgress_ = true;
     bool shouldResetDownloadProgress_ = true;
     bool shouldResetUploadProgress_ = true;

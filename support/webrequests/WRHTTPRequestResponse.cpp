@@ -7,6 +7,7 @@
 #include "support/webrequests/WRCookieStore.h"
 #include "support/webrequests/WRSessionCookies.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -115,8 +116,9 @@ void WRHTTPRequest::readResponseHeaders() {
         }
         if (!owner && downloadDestinationPath_.empty() && rawResponseData_ &&
             requestMethod_ != "HEAD") {
-            rawResponseData_->reserve(
-                static_cast<std::size_t>(std::min(contentLength_, kMaximumReservation)));
+            rawResponseData_->reserve(static_cast<std::size_t>(
+                std::min({contentLength_, kMaximumReservation,
+                          static_cast<unsigned long long>(responseLimits_.bodyInMemory)})));
         }
     }
     readConnectionReuse(message);
@@ -327,6 +329,11 @@ void WRHTTPRequest::handleBytesAvailable() {
     if (isResponseCompressed() && !shouldWaitToInflateCompressedResponses_) {
         if (!dataDecompressor_) {
             dataDecompressor_ = WRDataDecompressor::decompressor();
+            const bool toMemory = downloadDestinationPath_.empty() && !dataReceivedBlock_ &&
+                                  !didReceiveDataSelector_.respondsTo(delegate_);
+            if (toMemory) {
+                dataDecompressor_->setMaximumOutputSize(responseLimits_.inflatedBody);
+            }
         }
         WRError failure;
         inflated = dataDecompressor_->uncompressBytes(bytes.data(), bytes.size(), &failure);
@@ -350,14 +357,7 @@ void WRHTTPRequest::handleBytesAvailable() {
         return;
     }
     if (downloadDestinationPath_.empty()) {
-        if (!rawResponseData_) {
-            rawResponseData_ = Bytes();
-        }
-        if (inflated) {
-            rawResponseData_->insert(rawResponseData_->end(), inflated->begin(), inflated->end());
-        } else {
-            rawResponseData_->insert(rawResponseData_->end(), bytes.begin(), bytes.end());
-        }
+        (void)keepInMemory(inflated ? std::span<const std::uint8_t>(*inflated) : bytes);
         return;
     }
     if (fileDownloadOutputStream_ == nullptr && !openDownloadStreams()) {
@@ -367,6 +367,22 @@ void WRHTTPRequest::handleBytesAvailable() {
     if (inflated && inflatedFileDownloadOutputStream_ != nullptr) {
         std::fwrite(inflated->data(), 1, inflated->size(), inflatedFileDownloadOutputStream_);
     }
+}
+
+bool WRHTTPRequest::keepInMemory(std::span<const std::uint8_t> bytes) {
+    if (!rawResponseData_) {
+        rawResponseData_ = Bytes();
+    }
+    const std::uint64_t limit = responseLimits_.bodyInMemory;
+    if (rawResponseData_->size() > limit || bytes.size() > limit - rawResponseData_->size()) {
+        failWithError(WRHTTPUtilities::requestError(kWRConnectionFailureErrorType,
+                                                    "The response is larger than the " +
+                                                        std::to_string(limit) +
+                                                        " bytes a request keeps in memory"));
+        return false;
+    }
+    rawResponseData_->insert(rawResponseData_->end(), bytes.begin(), bytes.end());
+    return true;
 }
 
 void WRHTTPRequest::handleStreamComplete() {
@@ -405,6 +421,13 @@ void WRHTTPRequest::handleStreamComplete() {
     }
 
     std::optional<WRError> fileError;
+    // A gzip body kept as it came is inflated only when asked for: whether it stays within
+    // its bound is known now, so that such a body fails the request itself.
+    if (downloadDestinationPath_.empty() && rawResponseData_ && isResponseCompressed() &&
+        shouldWaitToInflateCompressedResponses_ && !needsRedirect_ &&
+        !WRDataDecompressor::inflatesWithin(*rawResponseData_, responseLimits_.inflatedBody)) {
+        fileError = WRDataDecompressor::outputLimitError(responseLimits_.inflatedBody);
+    }
     if (!temporaryFileDownloadPath_.empty()) {
         if (fileDownloadOutputStream_ != nullptr) {
             std::fclose(fileDownloadOutputStream_);
@@ -445,7 +468,7 @@ void WRHTTPRequest::handleStreamComplete() {
         }
     }
 
-    if (downloadCache_ != nullptr && !didUseCachedResponse_) {
+    if (downloadCache_ != nullptr && !didUseCachedResponse_ && !fileError) {
         downloadCache_->storeResponseForRequest(*this, secondsToCache_);
     }
 
