@@ -91,14 +91,15 @@ WRHTTPRequest::~WRHTTPRequest() {
     if (inflatedFileDownloadOutputStream_ != nullptr) {
         std::fclose(inflatedFileDownloadOutputStream_);
     }
-    if (!complete_) {
-        if (!allowResumeForFileDownloads_ && !temporaryFileDownloadPath_.empty()) {
-            (void)WRHTTPUtilities::removeFileAtPath(temporaryFileDownloadPath_, nullptr);
-        }
-        if (!temporaryUncompressedDataDownloadPath_.empty()) {
-            (void)WRHTTPUtilities::removeFileAtPath(temporaryUncompressedDataDownloadPath_,
-                                                    nullptr);
-        }
+    // A download that ended without reaching its destination leaves nothing behind (but a
+    // partial file kept for resuming); staged files go even when the request failed at its end.
+    if ((!complete_ || ownsStagedFile(temporaryFileDownloadPath_)) &&
+        !allowResumeForFileDownloads_ && !temporaryFileDownloadPath_.empty()) {
+        (void)WRHTTPUtilities::removeFileAtPath(temporaryFileDownloadPath_, nullptr);
+    }
+    if ((!complete_ || ownsStagedFile(temporaryUncompressedDataDownloadPath_)) &&
+        !temporaryUncompressedDataDownloadPath_.empty()) {
+        (void)WRHTTPUtilities::removeFileAtPath(temporaryUncompressedDataDownloadPath_, nullptr);
     }
     if (didCreateTemporaryPostDataFile_) {
         (void)WRHTTPUtilities::removeFileAtPath(postBodyFilePath_, nullptr);
@@ -180,6 +181,8 @@ void WRHTTPRequest::copySettingsInto(WRHTTPRequest& c) const {
     c.persistentConnectionTimeoutSeconds_ = persistentConnectionTimeoutSeconds_;
     c.authenticationScheme_ = authenticationScheme_;
     c.responseLimits_ = responseLimits_;
+    // The copied paths may point into the staging folder: it stays while either needs it.
+    c.staging_ = staging_;
 }
 
 std::shared_ptr<WRHTTPRequest> WRHTTPRequest::HEADRequest() {
@@ -704,6 +707,7 @@ void WRHTTPRequest::markAsFinished() {
         notify = !finished_;
         inProgress_ = false;
         finished_ = true;
+        releaseStagingFolder();
     }
     if (notify) {
         operationDidFinish();
@@ -736,10 +740,13 @@ void WRHTTPRequest::cancelLoad() {
             std::fclose(inflatedFileDownloadOutputStream_);
             inflatedFileDownloadOutputStream_ = nullptr;
         }
-        if (!complete_) {
-            if (!allowResumeForFileDownloads_) {
-                removeTemporaryDownloadFile();
-            }
+        // A failure or a cancel sets complete first: files of the request's own staging
+        // folder go all the same, as nothing can use them now.
+        if ((!complete_ || ownsStagedFile(temporaryFileDownloadPath_)) &&
+            !allowResumeForFileDownloads_) {
+            removeTemporaryDownloadFile();
+        }
+        if (!complete_ || ownsStagedFile(temporaryUncompressedDataDownloadPath_)) {
             removeTemporaryUncompressedDownloadFile();
         }
     }
@@ -748,6 +755,7 @@ void WRHTTPRequest::cancelLoad() {
         removeTemporaryCompressedUploadFile();
         didCreateTemporaryPostDataFile_ = false;
     }
+    releaseStagingFolder();
 }
 
 // ---- reports ------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "support/webrequests/WRRunLoop.h"
 #include "support/webrequests/WRSelector.h"
 #include "support/webrequests/WRSessionCredentials.h"
+#include "support/webrequests/WRStagingFolder.h"
 
 #include <QUrl>
 
@@ -477,6 +478,12 @@ private:
 
     // Building (WRHTTPRequestBuilding.cpp).
     void closePostBodyWriteStream();
+    // A new path in the request's private staging folder (made on first use).
+    std::string stagedFilePath();
+    // Lets the staging folder go (removed once empty) when no path of the request is in it.
+    void releaseStagingFolder();
+    // Whether the path is in the staging folder and no copy of the request shares it.
+    [[nodiscard]] bool ownsStagedFile(const std::string& path) const;
 
     // ---- state -------------------------------------------------------------------------
     mutable std::recursive_mutex cancelledLock_;
@@ -623,6 +630,8 @@ private:
     std::optional<WRHTTPMessage> request_;
     std::shared_ptr<WRAuthentication> requestAuthentication_;
     std::shared_ptr<WRAuthentication> proxyAuthentication_;
+    // Where the request's own temporary files live, private to the user.
+    std::shared_ptr<WRStagingFolder> staging_;
     // A redirect left the URL's origin: credentials given for the first one stay behind.
     bool leftOriginalOrigin_ = false;
     // The proxy step has asked about this response already (bounds refused proxy logins).

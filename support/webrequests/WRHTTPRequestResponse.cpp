@@ -266,7 +266,7 @@ void WRHTTPRequest::performRedirect() {
 bool WRHTTPRequest::openDownloadStreams() {
     bool append = false;
     if (temporaryFileDownloadPath_.empty()) {
-        temporaryFileDownloadPath_ = WRHTTPUtilities::temporaryFilePath();
+        temporaryFileDownloadPath_ = stagedFilePath();
     } else if (allowResumeForFileDownloads_ && request_ && request_->headers.contains("Range")) {
         if (responseHeaders_ && responseHeaders_->contains("Content-Range")) {
             append = true;
@@ -276,8 +276,8 @@ bool WRHTTPRequest::openDownloadStreams() {
             partialDownloadSize_ = 0;
         }
     }
-    const char* mode = append ? "ab" : "wb";
-    fileDownloadOutputStream_ = std::fopen(temporaryFileDownloadPath_.c_str(), mode);
+    fileDownloadOutputStream_ =
+        WRStagingFolder::openPrivateFile(temporaryFileDownloadPath_, append);
     if (fileDownloadOutputStream_ == nullptr) {
         const int failure = errno;
         failWithError(WRHTTPUtilities::requestError(
@@ -288,10 +288,10 @@ bool WRHTTPRequest::openDownloadStreams() {
     }
     if (isResponseCompressed() && !shouldWaitToInflateCompressedResponses_) {
         if (temporaryUncompressedDataDownloadPath_.empty()) {
-            temporaryUncompressedDataDownloadPath_ = WRHTTPUtilities::temporaryFilePath();
+            temporaryUncompressedDataDownloadPath_ = stagedFilePath();
         }
         inflatedFileDownloadOutputStream_ =
-            std::fopen(temporaryUncompressedDataDownloadPath_.c_str(), mode);
+            WRStagingFolder::openPrivateFile(temporaryUncompressedDataDownloadPath_, append);
         if (inflatedFileDownloadOutputStream_ == nullptr) {
             const int failure = errno;
             failWithError(WRHTTPUtilities::requestError(

@@ -1,14 +1,12 @@
 #include "support/webrequests/WRHTTPUtilities.h"
 
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/Paths.h"
 
 #include <QCoreApplication>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QUuid>
 
 #include <array>
 #include <cerrno>
@@ -474,11 +472,6 @@ bool WRHTTPUtilities::removeFileAtPath(const std::string& path, WRError* error) 
              requestError(kWRFileManagementError, "Failed to delete file at path '" + path + "'",
                           std::make_shared<const WRError>(posixError(failure))));
     return false;
-}
-
-std::string WRHTTPUtilities::temporaryFilePath() {
-    return platform::Paths::TemporaryFolder() +
-           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
 }
 
 WRDate WRHTTPUtilities::now() {
