@@ -3,6 +3,7 @@
 #include "support/webrequests/CompressionFileIo.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <limits>
 
@@ -41,6 +42,7 @@ std::optional<WRError> WRDataDecompressor::setupStream() {
     streamReady_ = true;
     streamEnded_ = false;
     fed_ = false;
+    totalOutput_ = 0;
     return std::nullopt;
 }
 
@@ -70,10 +72,15 @@ std::optional<Bytes> WRDataDecompressor::uncompressBytes(const void* bytes, std:
     }
     fed_ = true;
     const auto* input = static_cast<const std::uint8_t*>(bytes);
+    // The output never grows past one byte more than the bound allows: that byte tells.
+    const std::uint64_t allowed = maximumOutput_ - std::min(totalOutput_, maximumOutput_);
+    const std::size_t ceiling = allowed >= std::numeric_limits<std::size_t>::max()
+                                    ? std::numeric_limits<std::size_t>::max()
+                                    : static_cast<std::size_t>(allowed) + 1;
     const std::size_t growth = std::max(length / 2, kMinimumGrowth);
     const std::size_t initial =
         length > std::numeric_limits<std::size_t>::max() / 2 ? length : length + length / 2;
-    Bytes output(std::max(initial, kMinimumGrowth));
+    Bytes output(std::min(std::max(initial, kMinimumGrowth), ceiling));
     std::size_t produced = 0;
     std::size_t consumed = 0;
     while (!streamEnded_) {
@@ -81,7 +88,7 @@ std::optional<Bytes> WRDataDecompressor::uncompressBytes(const void* bytes, std:
         stream_.next_in = const_cast<Bytef*>(input + consumed);
         stream_.avail_in = static_cast<uInt>(slice);
         if (produced == output.size()) {
-            output.resize(output.size() + growth);
+            output.resize(output.size() + std::min(growth, ceiling - output.size()));
         }
         const std::size_t room = std::min(output.size() - produced, kMaxSlice);
         stream_.next_out = output.data() + produced;
@@ -89,6 +96,10 @@ std::optional<Bytes> WRDataDecompressor::uncompressBytes(const void* bytes, std:
         const int result = inflate(&stream_, Z_NO_FLUSH);
         produced += room - stream_.avail_out;
         consumed += slice - stream_.avail_in;
+        if (produced > allowed) {
+            setError(error, outputLimitError(maximumOutput_));
+            return std::nullopt;
+        }
         if (result == Z_STREAM_END) {
             streamEnded_ = true;
             break;
@@ -108,11 +119,13 @@ std::optional<Bytes> WRDataDecompressor::uncompressBytes(const void* bytes, std:
         }
     }
     output.resize(produced);
+    totalOutput_ += produced;
     return output;
 }
 
 std::optional<Bytes> WRDataDecompressor::uncompressData(std::span<const std::uint8_t> data,
-                                                        WRError* error) {
+                                                        WRError* error,
+                                                        std::uint64_t maximumOutput) {
     if (data.empty()) {
         return std::nullopt;
     }
@@ -121,6 +134,7 @@ std::optional<Bytes> WRDataDecompressor::uncompressData(std::span<const std::uin
         setError(error, std::move(*failed));
         return std::nullopt;
     }
+    decompressor.setMaximumOutputSize(maximumOutput);
     std::optional<Bytes> result = decompressor.uncompressBytes(data.data(), data.size(), error);
     if (!result) {
         return std::nullopt;
@@ -171,6 +185,38 @@ bool WRDataDecompressor::uncompressDataFromFile(const std::string& sourcePath,
         return false;
     }
     return true;
+}
+
+bool WRDataDecompressor::inflatesWithin(std::span<const std::uint8_t> data, std::uint64_t maximum) {
+    z_stream stream{};
+    if (data.empty() || inflateInit2(&stream, 15 + 32) != Z_OK) {
+        return true;
+    }
+    std::array<std::uint8_t, 65536> scratch{};
+    std::uint64_t total = 0;
+    std::size_t consumed = 0;
+    int result = Z_OK;
+    while (result == Z_OK && total <= maximum) {
+        const std::size_t slice = std::min(data.size() - consumed, kMaxSlice);
+        stream.next_in = const_cast<Bytef*>(data.data() + consumed);
+        stream.avail_in = static_cast<uInt>(slice);
+        stream.next_out = scratch.data();
+        stream.avail_out = static_cast<uInt>(scratch.size());
+        result = inflate(&stream, Z_NO_FLUSH);
+        consumed += slice - stream.avail_in;
+        total += scratch.size() - stream.avail_out;
+        // Everything in and nothing more to come out: the data ends before its stream does.
+        if (result == Z_BUF_ERROR || (consumed == data.size() && stream.avail_out != 0)) {
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    return total <= maximum;
+}
+
+WRError WRDataDecompressor::outputLimitError(std::uint64_t maximum) {
+    return compressionError("Decompression of data failed: it inflates to more than " +
+                            std::to_string(maximum) + " bytes");
 }
 
 WRError WRDataDecompressor::inflateErrorWithCode(int code) {

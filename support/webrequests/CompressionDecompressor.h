@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -38,6 +39,10 @@ public:
     // True once the compressed stream's end has been read.
     [[nodiscard]] bool streamEnded() const { return streamEnded_; }
 
+    // Bounds what the stream may inflate to, over all pieces; past it uncompressBytes fails
+    // with outputLimitError. Unbounded at first.
+    void setMaximumOutputSize(std::uint64_t bytes) { maximumOutput_ = bytes; }
+
     // The bytes this piece inflated to. Nothing for an empty piece (no error) and on failure
     // (with the error). Bytes after the end of the compressed stream are ignored.
     [[nodiscard]] std::optional<Bytes> uncompressBytes(const void* bytes, std::size_t length,
@@ -45,8 +50,15 @@ public:
 
     // The whole data inflated; nothing for empty data (no error) or on failure, including
     // data that ends before its stream does.
-    [[nodiscard]] static std::optional<Bytes> uncompressData(std::span<const std::uint8_t> data,
-                                                             WRError* error);
+    [[nodiscard]] static std::optional<Bytes>
+    uncompressData(std::span<const std::uint8_t> data, WRError* error,
+                   std::uint64_t maximumOutput = std::numeric_limits<std::uint64_t>::max());
+
+    // Whether the data inflates to no more than the maximum. Inflated through a small buffer
+    // and only counted, so that a body can be checked before anybody asks for it. Data that
+    // does not inflate at all passes: other failures are for those who inflate it.
+    [[nodiscard]] static bool inflatesWithin(std::span<const std::uint8_t> data,
+                                             std::uint64_t maximum);
 
     // Inflates the source file into the destination file, which is created or emptied first,
     // reading in chunks of kFileChunkSize bytes. A non-empty source that ends before its
@@ -56,6 +68,8 @@ public:
 
     // "Decompression of data failed with code %d" with the zlib result code.
     [[nodiscard]] static WRError inflateErrorWithCode(int code);
+    // The compression error (code 11) of data that inflates to more than the maximum.
+    [[nodiscard]] static WRError outputLimitError(std::uint64_t maximum);
 
     static constexpr std::size_t kFileChunkSize = 262144;
 
@@ -64,6 +78,8 @@ private:
     bool streamReady_ = false;
     bool streamEnded_ = false;
     bool fed_ = false;
+    std::uint64_t maximumOutput_ = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t totalOutput_ = 0;
 };
 
 } // namespace webrequests

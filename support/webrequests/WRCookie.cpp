@@ -228,7 +228,9 @@ std::optional<WRCookie> WRCookie::parse(std::string_view setCookie, const QUrl& 
             return std::nullopt;
         }
         cookie.domain = domainAttribute;
-        cookie.hostOnly = domainAttribute == host;
+        // Any domain named clears the host-only flag, the host's own name too; a single label
+        // stands for a public suffix, which may only ever name its own host.
+        cookie.hostOnly = singleLabel;
     } else {
         cookie.domain = host;
         cookie.hostOnly = true;

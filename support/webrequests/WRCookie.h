@@ -23,7 +23,8 @@ struct WRCookie {
     std::optional<WRDate> expires;
     bool secure = false;
     bool httpOnly = false;
-    // Sent back only to the very host that set it (no "Domain" attribute).
+    // Sent back only to the very host that set it (no "Domain" attribute, or one that names
+    // a single label); a cookie with a domain goes to that domain's subdomains as well.
     bool hostOnly = true;
     WRDate creationTime = 0;
 

@@ -60,13 +60,8 @@ std::optional<WRHTTPResponseMessage> WRHTTPResponseMessage::parse(std::string_vi
         }
         if ((line.front() == ' ' || line.front() == '\t') && !message.headers.empty()) {
             // A folded line continues the field before it.
-            auto fields = message.headers.fields();
-            fields.back().second += " ";
-            fields.back().second += std::string(wrTrim(line));
-            message.headers.clear();
-            for (const auto& [name, value] : fields) {
-                message.headers.add(name, value);
-            }
+            message.headers.appendToLastValue(" ");
+            message.headers.appendToLastValue(wrTrim(line));
             continue;
         }
         const std::size_t colon = line.find(':');

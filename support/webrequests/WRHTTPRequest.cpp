@@ -11,6 +11,8 @@ namespace webrequests {
 namespace {
 
 std::atomic<double> defaultTimeOut{10.0};
+std::mutex defaultLimitsMutex;
+WRResponseLimits defaultLimits;
 std::mutex defaultCacheMutex;
 WRCacheDelegate* defaultCacheDelegate = nullptr;
 
@@ -39,7 +41,7 @@ struct ReleasedBlocks {
 
 WRHTTPRequest::WRHTTPRequest(const QUrl& url)
     : url_(url), timeOutSeconds_(defaultTimeOutSeconds()), downloadCache_(defaultCache()),
-      didStartSelector_(WRSelectors::requestStarted()),
+      responseLimits_(defaultResponseLimits()), didStartSelector_(WRSelectors::requestStarted()),
       didReceiveResponseHeadersSelector_(WRSelectors::requestDidReceiveResponseHeaders()),
       willRedirectSelector_(WRSelectors::requestWillRedirectToURL()),
       didFinishSelector_(WRSelectors::requestFinished()),
@@ -89,14 +91,15 @@ WRHTTPRequest::~WRHTTPRequest() {
     if (inflatedFileDownloadOutputStream_ != nullptr) {
         std::fclose(inflatedFileDownloadOutputStream_);
     }
-    if (!complete_) {
-        if (!allowResumeForFileDownloads_ && !temporaryFileDownloadPath_.empty()) {
-            (void)WRHTTPUtilities::removeFileAtPath(temporaryFileDownloadPath_, nullptr);
-        }
-        if (!temporaryUncompressedDataDownloadPath_.empty()) {
-            (void)WRHTTPUtilities::removeFileAtPath(temporaryUncompressedDataDownloadPath_,
-                                                    nullptr);
-        }
+    // A download that ended without reaching its destination leaves nothing behind (but a
+    // partial file kept for resuming); staged files go even when the request failed at its end.
+    if ((!complete_ || ownsStagedFile(temporaryFileDownloadPath_)) &&
+        !allowResumeForFileDownloads_ && !temporaryFileDownloadPath_.empty()) {
+        (void)WRHTTPUtilities::removeFileAtPath(temporaryFileDownloadPath_, nullptr);
+    }
+    if ((!complete_ || ownsStagedFile(temporaryUncompressedDataDownloadPath_)) &&
+        !temporaryUncompressedDataDownloadPath_.empty()) {
+        (void)WRHTTPUtilities::removeFileAtPath(temporaryUncompressedDataDownloadPath_, nullptr);
     }
     if (didCreateTemporaryPostDataFile_) {
         (void)WRHTTPUtilities::removeFileAtPath(postBodyFilePath_, nullptr);
@@ -177,6 +180,9 @@ void WRHTTPRequest::copySettingsInto(WRHTTPRequest& c) const {
     c.shouldAttemptPersistentConnection_ = shouldAttemptPersistentConnection_;
     c.persistentConnectionTimeoutSeconds_ = persistentConnectionTimeoutSeconds_;
     c.authenticationScheme_ = authenticationScheme_;
+    c.responseLimits_ = responseLimits_;
+    // The copied paths may point into the staging folder: it stays while either needs it.
+    c.staging_ = staging_;
 }
 
 std::shared_ptr<WRHTTPRequest> WRHTTPRequest::HEADRequest() {
@@ -701,6 +707,7 @@ void WRHTTPRequest::markAsFinished() {
         notify = !finished_;
         inProgress_ = false;
         finished_ = true;
+        releaseStagingFolder();
     }
     if (notify) {
         operationDidFinish();
@@ -733,10 +740,13 @@ void WRHTTPRequest::cancelLoad() {
             std::fclose(inflatedFileDownloadOutputStream_);
             inflatedFileDownloadOutputStream_ = nullptr;
         }
-        if (!complete_) {
-            if (!allowResumeForFileDownloads_) {
-                removeTemporaryDownloadFile();
-            }
+        // A failure or a cancel sets complete first: files of the request's own staging
+        // folder go all the same, as nothing can use them now.
+        if ((!complete_ || ownsStagedFile(temporaryFileDownloadPath_)) &&
+            !allowResumeForFileDownloads_) {
+            removeTemporaryDownloadFile();
+        }
+        if (!complete_ || ownsStagedFile(temporaryUncompressedDataDownloadPath_)) {
             removeTemporaryUncompressedDownloadFile();
         }
     }
@@ -745,6 +755,7 @@ void WRHTTPRequest::cancelLoad() {
         removeTemporaryCompressedUploadFile();
         didCreateTemporaryPostDataFile_ = false;
     }
+    releaseStagingFolder();
 }
 
 // ---- reports ------------------------------------------------------------------------------
@@ -869,7 +880,8 @@ bool WRHTTPRequest::isResponseCompressed() {
 std::optional<Bytes> WRHTTPRequest::responseData() {
     const std::lock_guard lock(cancelledLock_);
     if (isResponseCompressed() && shouldWaitToInflateCompressedResponses_ && rawResponseData_) {
-        return WRDataDecompressor::uncompressData(*rawResponseData_, nullptr);
+        return WRDataDecompressor::uncompressData(*rawResponseData_, nullptr,
+                                                  responseLimits_.inflatedBody);
     }
     return rawResponseData_;
 }
@@ -899,6 +911,16 @@ double WRHTTPRequest::defaultTimeOutSeconds() {
 
 void WRHTTPRequest::setDefaultTimeOutSeconds(double seconds) {
     defaultTimeOut.store(seconds);
+}
+
+WRResponseLimits WRHTTPRequest::defaultResponseLimits() {
+    const std::lock_guard lock(defaultLimitsMutex);
+    return defaultLimits;
+}
+
+void WRHTTPRequest::setDefaultResponseLimits(const WRResponseLimits& limits) {
+    const std::lock_guard lock(defaultLimitsMutex);
+    defaultLimits = limits;
 }
 
 WROperationQueue& WRHTTPRequest::sharedQueue() {

@@ -15,9 +15,11 @@
 #include "support/webrequests/WRInputStream.h"
 #include "support/webrequests/WROperation.h"
 #include "support/webrequests/WRReadStream.h"
+#include "support/webrequests/WRResponseLimits.h"
 #include "support/webrequests/WRRunLoop.h"
 #include "support/webrequests/WRSelector.h"
 #include "support/webrequests/WRSessionCredentials.h"
+#include "support/webrequests/WRStagingFolder.h"
 
 #include <QUrl>
 
@@ -137,6 +139,9 @@ public:
     // ---- class-wide settings -----------------------------------------------------------
     [[nodiscard]] static double defaultTimeOutSeconds();
     static void setDefaultTimeOutSeconds(double seconds);
+    // The limits a new request starts with.
+    [[nodiscard]] static WRResponseLimits defaultResponseLimits();
+    static void setDefaultResponseLimits(const WRResponseLimits& limits);
     [[nodiscard]] static WROperationQueue& sharedQueue();
     [[nodiscard]] static WRCacheDelegate* defaultCache();
     static void setDefaultCache(WRCacheDelegate* cache);
@@ -280,6 +285,10 @@ public:
     void setCacheStoragePolicy(int policy);
     [[nodiscard]] double secondsToCache() const;
     void setSecondsToCache(double seconds);
+    // How much of the response this request takes into memory; a body or a PAC file beyond
+    // them fails (code 1 for a body held in memory, code 11 for inflating past the bound).
+    [[nodiscard]] WRResponseLimits responseLimits() const;
+    void setResponseLimits(const WRResponseLimits& limits);
     [[nodiscard]] bool showAccurateProgress() const;
     void setShowAccurateProgress(bool accurate);
     [[nodiscard]] bool shouldResetDownloadProgress() const;
@@ -446,6 +455,8 @@ private:
     bool removeTemporaryUploadFile();
     bool removeTemporaryCompressedUploadFile();
     bool openDownloadStreams();
+    // Keeps the bytes in memory; false (the request has failed) past the limit.
+    bool keepInMemory(std::span<const std::uint8_t> bytes);
     void readConnectionReuse(const WRHTTPResponseMessage& message);
 
     // Authentication (WRHTTPRequestAuthentication.cpp).
@@ -467,6 +478,12 @@ private:
 
     // Building (WRHTTPRequestBuilding.cpp).
     void closePostBodyWriteStream();
+    // A new path in the request's private staging folder (made on first use).
+    std::string stagedFilePath();
+    // Lets the staging folder go (removed once empty) when no path of the request is in it.
+    void releaseStagingFolder();
+    // Whether the path is in the staging folder and no copy of the request shares it.
+    [[nodiscard]] bool ownsStagedFile(const std::string& path) const;
 
     // ---- state -------------------------------------------------------------------------
     mutable std::recursive_mutex cancelledLock_;
@@ -528,6 +545,7 @@ private:
     int cachePolicy_ = 0;
     int cacheStoragePolicy_ = 0;
     double secondsToCache_ = 0;
+    WRResponseLimits responseLimits_;
     bool showAccurateProgress_ = true;
     bool shouldResetDownloadProgress_ = true;
     bool shouldResetUploadProgress_ = true;
@@ -612,6 +630,8 @@ private:
     std::optional<WRHTTPMessage> request_;
     std::shared_ptr<WRAuthentication> requestAuthentication_;
     std::shared_ptr<WRAuthentication> proxyAuthentication_;
+    // Where the request's own temporary files live, private to the user.
+    std::shared_ptr<WRStagingFolder> staging_;
     // A redirect left the URL's origin: credentials given for the first one stay behind.
     bool leftOriginalOrigin_ = false;
     // The proxy step has asked about this response already (bounds refused proxy logins).

@@ -33,15 +33,43 @@ void WRHTTPRequest::closePostBodyWriteStream() {
     }
 }
 
+std::string WRHTTPRequest::stagedFilePath() {
+    const std::lock_guard lock(cancelledLock_);
+    if (!staging_) {
+        staging_ = std::make_shared<WRStagingFolder>();
+    }
+    return staging_->newFilePath();
+}
+
+bool WRHTTPRequest::ownsStagedFile(const std::string& path) const {
+    // A copy of the request shares the folder and may write to the same path.
+    return staging_ && staging_.use_count() == 1 && staging_->holds(path);
+}
+
+void WRHTTPRequest::releaseStagingFolder() {
+    const std::lock_guard lock(cancelledLock_);
+    if (!staging_) {
+        return;
+    }
+    for (const std::string* path :
+         {&postBodyFilePath_, &compressedPostBodyFilePath_, &temporaryFileDownloadPath_,
+          &temporaryUncompressedDataDownloadPath_}) {
+        if (staging_->holds(*path)) {
+            return;
+        }
+    }
+    staging_.reset();
+}
+
 void WRHTTPRequest::setupPostBody() {
     const std::lock_guard lock(cancelledLock_);
     if (shouldStreamPostDataFromDisk_) {
         if (postBodyFilePath_.empty()) {
-            postBodyFilePath_ = WRHTTPUtilities::temporaryFilePath();
+            postBodyFilePath_ = stagedFilePath();
             didCreateTemporaryPostDataFile_ = true;
         }
         if (postBodyWriteStream_ == nullptr) {
-            postBodyWriteStream_ = std::fopen(postBodyFilePath_.c_str(), "wb");
+            postBodyWriteStream_ = WRStagingFolder::openPrivateFile(postBodyFilePath_, false);
         }
     } else if (!postBody_) {
         postBody_ = Bytes();
@@ -89,7 +117,12 @@ void WRHTTPRequest::buildPostBody() {
     if (!postBodyFilePath_.empty()) {
         closePostBodyWriteStream();
         if (shouldCompressRequestBody_ && compressedPostBodyFilePath_.empty()) {
-            compressedPostBodyFilePath_ = WRHTTPUtilities::temporaryFilePath();
+            compressedPostBodyFilePath_ = stagedFilePath();
+            // Made private first; the compressor then empties it and keeps its mode.
+            if (std::FILE* made =
+                    WRStagingFolder::openPrivateFile(compressedPostBodyFilePath_, false)) {
+                std::fclose(made);
+            }
             WRError failure;
             if (!WRDataCompressor::compressDataFromFile(postBodyFilePath_,
                                                         compressedPostBodyFilePath_, &failure)) {

@@ -10,11 +10,11 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <limits>
+
 namespace webrequests {
 namespace {
-
-// PAC files are short scripts; a longer one is not read.
-constexpr qint64 kMaximumPACFileSize = 1024 * 1024;
 
 const char* const kSSLProblem =
     "A connection failure occurred: SSL problem (Possible causes may include a "
@@ -60,10 +60,13 @@ bool WRHTTPRequest::configureProxies() {
 
 void WRHTTPRequest::fetchPACFile() {
     const std::lock_guard lock(cancelledLock_);
+    // PAC files are short scripts; a longer one is not read, and the request goes directly.
+    const auto pacLimit = static_cast<qint64>(
+        std::min<std::uint64_t>(responseLimits_.pacFile, std::numeric_limits<qint64>::max()));
     if (PACurl_.isLocalFile()) {
         QFile file(PACurl_.toLocalFile());
-        if (file.open(QIODevice::ReadOnly) && file.size() <= kMaximumPACFileSize) {
-            const QByteArray bytes = file.read(kMaximumPACFileSize);
+        if (file.open(QIODevice::ReadOnly) && file.size() <= pacLimit) {
+            const QByteArray bytes = file.read(pacLimit);
             PACFileData_ = Bytes(bytes.begin(), bytes.end());
             QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             QString text = utf8.decode(bytes);
@@ -87,6 +90,8 @@ void WRHTTPRequest::fetchPACFile() {
         const std::lock_guard pacLock(pac->cancelledLock_);
         pac->isPACFileRequest_ = true;
         pac->timeOutSeconds_ = timeOutSeconds_;
+        pac->responseLimits_.bodyInMemory = responseLimits_.pacFile;
+        pac->responseLimits_.inflatedBody = responseLimits_.pacFile;
     }
     if (isSynchronous_) {
         pac->startSynchronous();

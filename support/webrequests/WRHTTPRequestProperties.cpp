@@ -431,6 +431,15 @@ void WRHTTPRequest::setCacheStoragePolicy(int value) {
     cacheStoragePolicy_ = value;
 }
 
+WRResponseLimits WRHTTPRequest::responseLimits() const {
+    return locked(responseLimits_);
+}
+
+void WRHTTPRequest::setResponseLimits(const WRResponseLimits& limits) {
+    const std::lock_guard lock(cancelledLock_);
+    responseLimits_ = limits;
+}
+
 double WRHTTPRequest::secondsToCache() const {
     return locked(secondsToCache_);
 }

@@ -7,6 +7,8 @@
 #include "support/webrequests/WRCookieStore.h"
 #include "support/webrequests/WRSessionCookies.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -17,6 +19,10 @@ namespace {
 // Memory reserved ahead for a body of announced length; beyond it the buffer grows as bytes
 // arrive, so that a length the server merely claims costs nothing.
 constexpr unsigned long long kMaximumReservation = 128ULL * 1024 * 1024;
+
+// The request headers that carry credentials; a redirect to another origin drops them all.
+constexpr std::array<const char*, 3> kCredentialHeaders = {"Authorization", "Proxy-Authorization",
+                                                           "Cookie"};
 
 bool sameOrigin(const QUrl& a, const QUrl& b) {
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
@@ -110,8 +116,9 @@ void WRHTTPRequest::readResponseHeaders() {
         }
         if (!owner && downloadDestinationPath_.empty() && rawResponseData_ &&
             requestMethod_ != "HEAD") {
-            rawResponseData_->reserve(
-                static_cast<std::size_t>(std::min(contentLength_, kMaximumReservation)));
+            rawResponseData_->reserve(static_cast<std::size_t>(
+                std::min({contentLength_, kMaximumReservation,
+                          static_cast<unsigned long long>(responseLimits_.bodyInMemory)})));
         }
     }
     readConnectionReuse(message);
@@ -229,12 +236,20 @@ void WRHTTPRequest::performRedirect() {
         return;
     }
     const QUrl target = redirectURL_;
-    if (!sameOrigin(target, url_)) {
+    const bool leavesOrigin = !sameOrigin(target, url_);
+    if (leavesOrigin) {
         // Credentials meant for one server never travel on to another.
-        requestHeaders_.remove("Authorization");
+        for (const char* name : kCredentialHeaders) {
+            requestHeaders_.remove(name);
+        }
         leftOriginalOrigin_ = true;
     }
     setURL(target);
+    if (leavesOrigin && haveBuiltRequestHeaders_) {
+        // Headers kept across the redirect: the new server gets the cookies stored for it,
+        // and only those (headers built again get them anyway).
+        applyCookieHeader();
+    }
     complete_ = true;
     needsRedirect_ = false;
     ++redirectCount_;
@@ -251,7 +266,7 @@ void WRHTTPRequest::performRedirect() {
 bool WRHTTPRequest::openDownloadStreams() {
     bool append = false;
     if (temporaryFileDownloadPath_.empty()) {
-        temporaryFileDownloadPath_ = WRHTTPUtilities::temporaryFilePath();
+        temporaryFileDownloadPath_ = stagedFilePath();
     } else if (allowResumeForFileDownloads_ && request_ && request_->headers.contains("Range")) {
         if (responseHeaders_ && responseHeaders_->contains("Content-Range")) {
             append = true;
@@ -261,8 +276,8 @@ bool WRHTTPRequest::openDownloadStreams() {
             partialDownloadSize_ = 0;
         }
     }
-    const char* mode = append ? "ab" : "wb";
-    fileDownloadOutputStream_ = std::fopen(temporaryFileDownloadPath_.c_str(), mode);
+    fileDownloadOutputStream_ =
+        WRStagingFolder::openPrivateFile(temporaryFileDownloadPath_, append);
     if (fileDownloadOutputStream_ == nullptr) {
         const int failure = errno;
         failWithError(WRHTTPUtilities::requestError(
@@ -273,10 +288,10 @@ bool WRHTTPRequest::openDownloadStreams() {
     }
     if (isResponseCompressed() && !shouldWaitToInflateCompressedResponses_) {
         if (temporaryUncompressedDataDownloadPath_.empty()) {
-            temporaryUncompressedDataDownloadPath_ = WRHTTPUtilities::temporaryFilePath();
+            temporaryUncompressedDataDownloadPath_ = stagedFilePath();
         }
         inflatedFileDownloadOutputStream_ =
-            std::fopen(temporaryUncompressedDataDownloadPath_.c_str(), mode);
+            WRStagingFolder::openPrivateFile(temporaryUncompressedDataDownloadPath_, append);
         if (inflatedFileDownloadOutputStream_ == nullptr) {
             const int failure = errno;
             failWithError(WRHTTPUtilities::requestError(
@@ -314,6 +329,11 @@ void WRHTTPRequest::handleBytesAvailable() {
     if (isResponseCompressed() && !shouldWaitToInflateCompressedResponses_) {
         if (!dataDecompressor_) {
             dataDecompressor_ = WRDataDecompressor::decompressor();
+            const bool toMemory = downloadDestinationPath_.empty() && !dataReceivedBlock_ &&
+                                  !didReceiveDataSelector_.respondsTo(delegate_);
+            if (toMemory) {
+                dataDecompressor_->setMaximumOutputSize(responseLimits_.inflatedBody);
+            }
         }
         WRError failure;
         inflated = dataDecompressor_->uncompressBytes(bytes.data(), bytes.size(), &failure);
@@ -337,14 +357,7 @@ void WRHTTPRequest::handleBytesAvailable() {
         return;
     }
     if (downloadDestinationPath_.empty()) {
-        if (!rawResponseData_) {
-            rawResponseData_ = Bytes();
-        }
-        if (inflated) {
-            rawResponseData_->insert(rawResponseData_->end(), inflated->begin(), inflated->end());
-        } else {
-            rawResponseData_->insert(rawResponseData_->end(), bytes.begin(), bytes.end());
-        }
+        (void)keepInMemory(inflated ? std::span<const std::uint8_t>(*inflated) : bytes);
         return;
     }
     if (fileDownloadOutputStream_ == nullptr && !openDownloadStreams()) {
@@ -354,6 +367,22 @@ void WRHTTPRequest::handleBytesAvailable() {
     if (inflated && inflatedFileDownloadOutputStream_ != nullptr) {
         std::fwrite(inflated->data(), 1, inflated->size(), inflatedFileDownloadOutputStream_);
     }
+}
+
+bool WRHTTPRequest::keepInMemory(std::span<const std::uint8_t> bytes) {
+    if (!rawResponseData_) {
+        rawResponseData_ = Bytes();
+    }
+    const std::uint64_t limit = responseLimits_.bodyInMemory;
+    if (rawResponseData_->size() > limit || bytes.size() > limit - rawResponseData_->size()) {
+        failWithError(WRHTTPUtilities::requestError(kWRConnectionFailureErrorType,
+                                                    "The response is larger than the " +
+                                                        std::to_string(limit) +
+                                                        " bytes a request keeps in memory"));
+        return false;
+    }
+    rawResponseData_->insert(rawResponseData_->end(), bytes.begin(), bytes.end());
+    return true;
 }
 
 void WRHTTPRequest::handleStreamComplete() {
@@ -392,6 +421,13 @@ void WRHTTPRequest::handleStreamComplete() {
     }
 
     std::optional<WRError> fileError;
+    // A gzip body kept as it came is inflated only when asked for: whether it stays within
+    // its bound is known now, so that such a body fails the request itself.
+    if (downloadDestinationPath_.empty() && rawResponseData_ && isResponseCompressed() &&
+        shouldWaitToInflateCompressedResponses_ && !needsRedirect_ &&
+        !WRDataDecompressor::inflatesWithin(*rawResponseData_, responseLimits_.inflatedBody)) {
+        fileError = WRDataDecompressor::outputLimitError(responseLimits_.inflatedBody);
+    }
     if (!temporaryFileDownloadPath_.empty()) {
         if (fileDownloadOutputStream_ != nullptr) {
             std::fclose(fileDownloadOutputStream_);
@@ -432,7 +468,7 @@ void WRHTTPRequest::handleStreamComplete() {
         }
     }
 
-    if (downloadCache_ != nullptr && !didUseCachedResponse_) {
+    if (downloadCache_ != nullptr && !didUseCachedResponse_ && !fileError) {
         downloadCache_->storeResponseForRequest(*this, secondsToCache_);
     }
 

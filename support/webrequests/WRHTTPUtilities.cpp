@@ -1,18 +1,17 @@
 #include "support/webrequests/WRHTTPUtilities.h"
 
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/Paths.h"
 
 #include <QCoreApplication>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QUuid>
 
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <sys/stat.h>
@@ -425,6 +424,10 @@ std::string WRHTTPUtilities::rfc1123StringFromDate(WRDate date) {
 
 std::optional<WRDate> WRHTTPUtilities::expiryDateForResponseHeaders(const WRHeaders& headers,
                                                                     double maxAge) {
+    // An age without end ("inf", "nan") makes no date that could be stored and read back.
+    if (!std::isfinite(maxAge)) {
+        maxAge = 0;
+    }
     if (maxAge == 0) {
         if (const std::optional<std::string> control = headers.value("Cache-Control")) {
             const std::string lower = wrLowercase(*control);
@@ -440,14 +443,15 @@ std::optional<WRDate> WRHTTPUtilities::expiryDateForResponseHeaders(const WRHead
                 const auto [end, ec] =
                     std::from_chars(rest.data(), rest.data() + rest.size(), value);
                 (void)end;
-                if (ec == std::errc()) {
+                if (ec == std::errc() && std::isfinite(value)) {
                     maxAge = value;
                 }
             }
         }
     }
     if (maxAge != 0) {
-        return now() + maxAge;
+        const WRDate expiry = now() + maxAge;
+        return std::isfinite(expiry) ? std::optional<WRDate>(expiry) : std::nullopt;
     }
     if (const std::optional<std::string> expires = headers.value("Expires")) {
         return dateFromRFC1123String(*expires);
@@ -468,11 +472,6 @@ bool WRHTTPUtilities::removeFileAtPath(const std::string& path, WRError* error) 
              requestError(kWRFileManagementError, "Failed to delete file at path '" + path + "'",
                           std::make_shared<const WRError>(posixError(failure))));
     return false;
-}
-
-std::string WRHTTPUtilities::temporaryFilePath() {
-    return platform::Paths::TemporaryFolder() +
-           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
 }
 
 WRDate WRHTTPUtilities::now() {

@@ -85,9 +85,6 @@ public:
     // True when nothing is at the path or it was removed; otherwise a code 8 error.
     static bool removeFileAtPath(const std::string& path, WRError* error);
 
-    // A new path in the temporary folder, named by a unique text.
-    [[nodiscard]] static std::string temporaryFilePath();
-
     // Seconds since 1970 as the bound clock tells.
     [[nodiscard]] static WRDate now();
 

@@ -1,6 +1,7 @@
 #include "support/webrequests/WRHeaders.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace webrequests {
 
@@ -38,6 +39,12 @@ void WRHeaders::set(std::string_view name, std::string_view value) {
 
 void WRHeaders::add(std::string_view name, std::string_view value) {
     fields_.emplace_back(std::string(name), std::string(value));
+}
+
+void WRHeaders::appendToLastValue(std::string_view text) {
+    if (!fields_.empty()) {
+        fields_.back().second += text;
+    }
 }
 
 void WRHeaders::remove(std::string_view name) {
@@ -79,14 +86,20 @@ std::vector<std::string> WRHeaders::values(std::string_view name) const {
 
 std::vector<WRHeaders::Field> WRHeaders::merged() const {
     std::vector<Field> out;
+    // Lower-cased name to its place in out: one pass, however many names a response sends.
+    std::unordered_map<std::string, std::size_t> placeOf;
     for (const Field& field : fields_) {
-        auto known = std::find_if(out.begin(), out.end(),
-                                  [&](const Field& f) { return sameName(f.first, field.first); });
-        if (known == out.end()) {
+        std::string key = field.first;
+        for (char& c : key) {
+            c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        }
+        const auto [known, added] = placeOf.try_emplace(std::move(key), out.size());
+        if (added) {
             out.push_back(field);
         } else {
-            known->second += ", ";
-            known->second += field.second;
+            Field& first = out[known->second];
+            first.second += ", ";
+            first.second += field.second;
         }
     }
     return out;

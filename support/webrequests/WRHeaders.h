@@ -23,6 +23,9 @@ public:
     // Adds one more field, even when the name is there already.
     void add(std::string_view name, std::string_view value);
     void remove(std::string_view name);
+    // Appends the text to the value of the last field, in place (a folded line continues the
+    // field before it). Nothing happens without fields.
+    void appendToLastValue(std::string_view text);
     void clear() { fields_.clear(); }
 
     [[nodiscard]] bool contains(std::string_view name) const;

@@ -7,6 +7,26 @@
 #include <cmath>
 
 namespace webrequests {
+namespace {
+
+// Whether an XML document carries the bytes unchanged as text: UTF-8 that reads back to the
+// very same bytes, without control characters other than the tab (a reader refuses them or
+// turns a carriage return into a line feed) and without the two non-characters U+FFFE and
+// U+FFFF.
+bool isXmlText(const std::string& bytes) {
+    const QString text = QString::fromStdString(bytes);
+    if (text.toStdString() != bytes) {
+        return false;
+    }
+    for (const QChar c : text) {
+        if ((c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0xfffe || c.unicode() == 0xffff) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 WRPropertyList::Value WRPropertyList::Value::string(std::string text) {
     Value value;
@@ -58,7 +78,15 @@ std::string WRPropertyList::write(const Entries& entries) {
         writer.writeTextElement(QStringLiteral("key"), QString::fromStdString(key));
         switch (value.type) {
         case Value::Type::String:
-            writer.writeTextElement(QStringLiteral("string"), QString::fromStdString(value.text));
+            if (isXmlText(value.text)) {
+                writer.writeTextElement(QStringLiteral("string"),
+                                        QString::fromStdString(value.text));
+            } else {
+                // Other bytes (a header's ISO Latin 1 text) as they are, in Base64.
+                const QByteArray bytes(value.text.data(), qsizetype(value.text.size()));
+                writer.writeTextElement(QStringLiteral("data"),
+                                        QString::fromLatin1(bytes.toBase64()));
+            }
             break;
         case Value::Type::Real:
             writer.writeTextElement(QStringLiteral("real"), QString::fromStdString(value.toText()));
@@ -102,6 +130,15 @@ std::optional<WRPropertyList::Entries> WRPropertyList::read(const std::string& d
             const std::string text = reader.readElementText().toStdString();
             if (name == u"string") {
                 entries.emplace_back(*key, Value::string(text));
+            } else if (name == u"data") {
+                QByteArray base64 = QByteArray::fromStdString(text);
+                base64.replace(' ', "").replace('\t', "").replace('\n', "").replace('\r', "");
+                const QByteArray::FromBase64Result bytes =
+                    QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+                if (!bytes) {
+                    return std::nullopt;
+                }
+                entries.emplace_back(*key, Value::string(bytes.decoded.toStdString()));
             } else if (name == u"real") {
                 double real = 0;
                 const auto [end, ec] =

@@ -8,7 +8,9 @@
 namespace webrequests {
 
 // A flat dictionary in the XML property-list format: text keys with text, real or integer
-// values, in order. Enough for the download cache's header files.
+// values, in order. Enough for the download cache's header files. A text value is kept byte
+// for byte: one that is not UTF-8 text an XML document can carry is written as data (Base64)
+// and read back as the same bytes.
 class WRPropertyList final {
 public:
     struct Value {

@@ -66,7 +66,16 @@ void WRRunLoop::stop() {
 
 void WRRunLoop::addTransfer(CURL* easy, const std::shared_ptr<WRReadStream>& stream) {
     transfers_[easy] = stream;
-    curl_multi_add_handle(multi_, easy);
+    if (curl_multi_add_handle(multi_, easy) == CURLM_RECURSIVE_API_CALL) {
+        // Opened from inside another transfer's callback (a request started again when the
+        // one it waited for failed): the engine takes it once that callback has returned.
+        post([this, easy, weak = std::weak_ptr<WRReadStream>(stream)] {
+            const auto found = transfers_.find(easy);
+            if (found != transfers_.end() && found->second == weak.lock()) {
+                curl_multi_add_handle(multi_, easy);
+            }
+        });
+    }
 }
 
 void WRRunLoop::removeTransfer(CURL* easy) {

@@ -189,6 +189,44 @@ TEST(CompressionTest, InflatesChunkByChunkAsDataArrives) {
     }
 }
 
+TEST(CompressionTest, InflatingStopsAtItsBound) {
+    // A mebibyte of zeros packs into about a kibibyte.
+    const Bytes zeros(std::size_t{1} << 20, 0);
+    const Bytes gz = *WRDataCompressor::compressData(zeros, nullptr);
+    ASSERT_LT(gz.size(), 4096U);
+    WRError error;
+    EXPECT_EQ(WRDataDecompressor::uncompressData(gz, &error, zeros.size()), zeros);
+    EXPECT_FALSE(WRDataDecompressor::uncompressData(gz, &error, zeros.size() - 1));
+    EXPECT_EQ(error.domain, kWRHTTPRequestErrorDomain);
+    EXPECT_EQ(error.code, kWRCompressionErrorCode);
+    EXPECT_EQ(error.description,
+              "Decompression of data failed: it inflates to more than 1048575 bytes");
+    EXPECT_TRUE(WRDataDecompressor::inflatesWithin(gz, zeros.size()));
+    EXPECT_FALSE(WRDataDecompressor::inflatesWithin(gz, zeros.size() - 1));
+    EXPECT_FALSE(WRDataDecompressor::inflatesWithin(gz, 0));
+    EXPECT_TRUE(WRDataDecompressor::inflatesWithin(bytesOf("not gzip at all"), 0));
+
+    // Piece by piece the bound holds for the whole stream.
+    for (const std::size_t piece : {std::size_t{16}, gz.size()}) {
+        SCOPED_TRACE(piece);
+        auto decompressor = WRDataDecompressor::decompressor();
+        decompressor->setMaximumOutputSize(1000);
+        std::size_t total = 0;
+        std::optional<Bytes> part;
+        for (std::size_t at = 0; at < gz.size(); at += piece) {
+            part = decompressor->uncompressBytes(gz.data() + at, std::min(piece, gz.size() - at),
+                                                 &error);
+            if (!part) {
+                break;
+            }
+            total += part->size();
+        }
+        EXPECT_FALSE(part);
+        EXPECT_EQ(error.code, kWRCompressionErrorCode);
+        EXPECT_LE(total, 1000U);
+    }
+}
+
 TEST(CompressionTest, BytesAfterTheStreamAreIgnored) {
     Bytes gz = *WRDataCompressor::compressData(bytesOf("payload"), nullptr);
     const Bytes tail = bytesOf("trailing junk");

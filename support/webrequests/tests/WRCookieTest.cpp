@@ -40,6 +40,11 @@ TEST_F(Cookies, SetCookieAttributesMakeTheCookie) {
         {"id=1; Path=/", true, "www.example.com", true, "/", std::nullopt},
         {"id=1; Path=relative", true, "www.example.com", true, "/shop/cart", std::nullopt},
         {"id=1; Domain=.example.com", true, "example.com", false, "/shop/cart", std::nullopt},
+        // The host's own name as the domain: no longer host-only.
+        {"id=1; Domain=www.example.com", true, "www.example.com", false, "/shop/cart",
+         std::nullopt},
+        {"id=1; Domain=.WWW.Example.COM", true, "www.example.com", false, "/shop/cart",
+         std::nullopt},
         {"id=1; Domain=other.org", false, "", false, "", std::nullopt},
         {"id=1; Domain=com", false, "", false, "", std::nullopt},
         {"id=1; Max-Age=60", true, "www.example.com", true, "/shop/cart", kNow + 60},
@@ -74,6 +79,18 @@ TEST_F(Cookies, GoBackToMatchingHostsPathsAndSchemes) {
     EXPECT_FALSE(cookie.matchesURL(QUrl("https://badexample.com/shop")));
     const WRCookie hostOnly = *WRCookie::parse("k=v; Path=/", page_, kNow);
     EXPECT_FALSE(hostOnly.matchesURL(QUrl("http://sub.www.example.com/")));
+
+    // A domain equal to the host reaches the host's subdomains too.
+    const WRCookie ownDomain = *WRCookie::parse("k=v; Domain=www.example.com", page_, kNow);
+    EXPECT_TRUE(ownDomain.matchesURL(QUrl("http://www.example.com/shop/cart")));
+    EXPECT_TRUE(ownDomain.matchesURL(QUrl("http://sub.www.example.com/shop/cart")));
+    EXPECT_FALSE(ownDomain.matchesURL(QUrl("http://example.com/shop/cart")));
+    // A single label stays with its very host.
+    const QUrl local("http://localhost/");
+    const WRCookie single = *WRCookie::parse("k=v; Domain=localhost", local, kNow);
+    EXPECT_TRUE(single.hostOnly);
+    EXPECT_TRUE(single.matchesURL(local));
+    EXPECT_FALSE(single.matchesURL(QUrl("http://sub.localhost/")));
 }
 
 TEST_F(Cookies, TheStoreReplacesByNameDomainAndPathAndOrdersByPath) {

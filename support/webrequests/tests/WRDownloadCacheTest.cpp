@@ -171,6 +171,43 @@ TEST_F(DownloadCache, ACompressedResponseIsKeptDecoded) {
     EXPECT_EQ(files, 2U);
 }
 
+TEST_F(DownloadCache, HeaderBytesAreKeptAsTheyCameAndStayCurrent) {
+    // An ISO Latin 1 byte in the tag, a UTF-8 text, a control character.
+    const WRHeaders fresh{{"Etag", "\"caf\xE9\""},
+                          {"Last-Modified", "Wed, 09 Jun 2021 10:18:14 GMT"},
+                          {"Content-Disposition", "attachment; filename=\"caf\xC3\xA9.txt\""},
+                          {"X-Odd", "a\x01\rb"},
+                          {"Cache-Control", "max-age=60"}};
+    cache_.storeResponse(response(url_, fresh), 0);
+    const std::optional<WRHeaders> cached = cache_.cachedResponseHeadersForURL(url_);
+    ASSERT_TRUE(cached);
+    for (const auto& [name, value] : fresh.fields()) {
+        EXPECT_EQ(cached->value(name), value) << name;
+    }
+    WRCacheRequest again = response(url_, fresh);
+    again.cachePolicy = kWRAskServerIfModifiedCachePolicy;
+    EXPECT_TRUE(cache_.canUseCachedData(again));
+
+    // Text stays text; other bytes are data.
+    std::ifstream in(*cache_.pathToCachedResponseHeadersForURL(url_));
+    const std::string document((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(document.find("<key>Etag</key>\n\t\t<data>ImNhZuki</data>"), std::string::npos)
+        << document;
+    EXPECT_NE(document.find("<string>attachment; filename=&quot;caf\xC3\xA9.txt&quot;</string>"),
+              std::string::npos)
+        << document;
+}
+
+TEST_F(DownloadCache, AnEndlessMaxAgeStoresNoExpiry) {
+    for (const char* age : {"max-age=nan", "max-age=inf"}) {
+        cache_.storeResponse(response(url_, {{"Cache-Control", age}}), 0);
+        const std::optional<WRHeaders> cached = cache_.cachedResponseHeadersForURL(url_);
+        ASSERT_TRUE(cached) << age;
+        EXPECT_FALSE(cached->contains(kWRCachedExpiresHeader)) << age;
+        EXPECT_EQ(cached->value(kWRCachedStatusCodeHeader), "200") << age;
+    }
+}
+
 TEST_F(DownloadCache, TheSessionStoreIsSearchedFirstAndRemovedAlone) {
     WRCacheRequest permanent = response(url_, {}, "permanent");
     permanent.cacheStoragePolicy = kWRCachePermanentlyCacheStoragePolicy;
@@ -345,6 +382,40 @@ TEST(PropertyList, KeepsTextsAndNumbers) {
               std::nullopt);
     EXPECT_EQ(WRPropertyList::read("not xml"), std::nullopt);
     EXPECT_EQ(WRPropertyList::read("<plist><dict><key>n</key><real>1,5</real></dict></plist>"),
+              std::nullopt);
+}
+
+TEST(PropertyList, KeepsTextBytesExactly) {
+    const WRPropertyList::Entries entries = {
+        {"utf8", WRPropertyList::Value::string("caf\xC3\xA9 \t tab")},
+        {"latin1", WRPropertyList::Value::string("\xFF\xFE")},
+        {"controls", WRPropertyList::Value::string(std::string("\0\r\n", 3))},
+        {"non-character", WRPropertyList::Value::string("\xEF\xBF\xBF")},
+        {"empty", WRPropertyList::Value::string("")},
+    };
+    const std::string document = WRPropertyList::write(entries);
+    EXPECT_EQ(WRPropertyList::read(document), entries);
+    EXPECT_EQ(document, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                        "<plist version=\"1.0\">\n"
+                        "\t<dict>\n"
+                        "\t\t<key>utf8</key>\n"
+                        "\t\t<string>caf\xC3\xA9 \t tab</string>\n"
+                        "\t\t<key>latin1</key>\n"
+                        "\t\t<data>//4=</data>\n"
+                        "\t\t<key>controls</key>\n"
+                        "\t\t<data>AA0K</data>\n"
+                        "\t\t<key>non-character</key>\n"
+                        "\t\t<data>77+/</data>\n"
+                        "\t\t<key>empty</key>\n"
+                        "\t\t<string></string>\n"
+                        "\t</dict>\n"
+                        "</plist>\n");
+    // Files written before data existed keep reading as they did; data may be wrapped.
+    EXPECT_EQ(WRPropertyList::read("<plist><dict><key>k</key><string>caf\xC3\xA9</string>"
+                                   "<key>d</key><data>\n  //4=\n</data></dict></plist>"),
+              (WRPropertyList::Entries{{"k", WRPropertyList::Value::string("caf\xC3\xA9")},
+                                       {"d", WRPropertyList::Value::string("\xFF\xFE")}}));
+    EXPECT_EQ(WRPropertyList::read("<plist><dict><key>k</key><data>@@</data></dict></plist>"),
               std::nullopt);
 }
 

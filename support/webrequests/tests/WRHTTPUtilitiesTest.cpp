@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fstream>
 #include <sys/stat.h>
 
@@ -101,6 +103,20 @@ TEST(Expiry, MaxAgeWinsOverExpires) {
                          {"Expires", "Thu, 10 Jun 2021 10:18:14 GMT"}};
     EXPECT_EQ(WRHTTPUtilities::expiryDateForResponseHeaders(zero, 0), kWednesday + 86400);
     EXPECT_EQ(WRHTTPUtilities::expiryDateForResponseHeaders(WRHeaders{}, 0), std::nullopt);
+
+    // Ages without end name no date: "Expires" decides, or nothing does.
+    for (const char* age : {"max-age=nan", "max-age=inf", "max-age=-infinity", "max-age=1e999"}) {
+        const WRHeaders endless{{"Cache-Control", age},
+                                {"Expires", "Thu, 10 Jun 2021 10:18:14 GMT"}};
+        EXPECT_EQ(WRHTTPUtilities::expiryDateForResponseHeaders(endless, 0), kWednesday + 86400)
+            << age;
+        EXPECT_EQ(WRHTTPUtilities::expiryDateForResponseHeaders({{"Cache-Control", age}}, 0),
+                  std::nullopt)
+            << age;
+    }
+    for (const double given : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        EXPECT_EQ(WRHTTPUtilities::expiryDateForResponseHeaders(maxAge, given), kWednesday + 3600);
+    }
 }
 
 TEST(FileRemoval, SucceedsForMissingFilesAndReportsCodeEight) {

@@ -179,6 +179,35 @@ TEST_F(Proxies, APACFileOnDiskWorksAndOtherSchemesAreIgnored) {
     EXPECT_EQ(server_.proxyRequestCount("proxy"), 1);
 }
 
+TEST_F(Proxies, APACFileLargerThanItsLimitIsNotRun) {
+    qvtest::TempFolder folder;
+    const std::string path = folder.path() + "/proxy.pac";
+    std::ofstream(path) << "function FindProxyForURL(url, host) { return \"PROXY 127.0.0.1:"
+                        << server_.proxyPort() << "\"; }\n";
+    const QUrl urls[] = {url("/pac"), QUrl::fromLocalFile(QString::fromStdString(path))};
+    for (const QUrl& pac : urls) {
+        SCOPED_TRACE(pac.toString().toStdString());
+        WRResponseLimits limits;
+        limits.pacFile = 40;
+        auto direct = request("/r?body=direct");
+        direct->setPACurl(pac);
+        direct->setResponseLimits(limits);
+        ASSERT_TRUE(run(direct));
+        EXPECT_FALSE(direct->error()) << direct->error()->description;
+        EXPECT_EQ(direct->responseString(), "direct");
+        EXPECT_EQ(direct->proxyPort(), 0);
+
+        limits.pacFile = 200;
+        auto proxied = request("/r?body=proxied");
+        proxied->setPACurl(pac);
+        proxied->setResponseLimits(limits);
+        ASSERT_TRUE(run(proxied));
+        EXPECT_EQ(proxied->responseString(), "proxied");
+        EXPECT_EQ(proxied->proxyPort(), server_.proxyPort());
+    }
+    EXPECT_EQ(server_.proxyRequestCount("proxy"), 2);
+}
+
 TEST_F(Proxies, SynchronousRequestsFetchTheirPACFileSynchronously) {
     auto req = request("/r?body=sync");
     req->setPACurl(url("/pac"));

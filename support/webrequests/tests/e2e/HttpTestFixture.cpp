@@ -53,6 +53,7 @@ void resetLibrary() {
     WRConnectionPool::shared().reset();
     WRBandwidthThrottle::shared().reset();
     WRHTTPRequest::setDefaultTimeOutSeconds(10.0);
+    WRHTTPRequest::setDefaultResponseLimits({});
     WRHTTPRequest::setDefaultCache(nullptr);
     WRSystemProxies::forgetAnswers();
 }

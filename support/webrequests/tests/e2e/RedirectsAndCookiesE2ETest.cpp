@@ -82,39 +82,59 @@ TEST_F(Redirects, FiveAreFollowedAndTheSixthFails) {
     EXPECT_EQ(server_.requestCount(), 6 + 6);
 }
 
-TEST_F(Redirects, AuthorizationStaysWithItsOrigin) {
+TEST_F(Redirects, CredentialsStayWithTheirOrigin) {
     const std::string port = std::to_string(server_.port());
+    // A cookie the store holds for the other host: it, and not the caller's, goes there.
+    WRCookieStore::shared().setCookies(
+        {*WRCookie::parse("own=cookie; Path=/", QUrl("http://localhost/"), 0)},
+        QUrl("http://localhost/"));
     // Where the redirected request arrives: its raw head, read once it is there.
     using Arrival = std::function<std::string()>;
     struct Case {
         const char* name;
         std::string location;
         bool kept;
+        const char* cookieThere;
         Arrival second;
     };
     int seen = 0;
     const Arrival onTheServer = [&] { return server_.request(seen + 1).raw; };
     const Case cases[] = {
-        {"same origin", "/echo", true, onTheServer},
+        {"same origin", "/echo", true, "secret=1", onTheServer},
         // 127.0.0.1 and localhost are two origins of one server.
-        {"other host", "http://localhost:" + port + "/echo", false, onTheServer},
+        {"other host", "http://localhost:" + port + "/echo", false, "own=cookie", onTheServer},
         // The plain proxy listens on another port; it refuses the request but shows its head.
         {"other port", "http://127.0.0.1:" + std::to_string(server_.proxyPort()) + "/echo", false,
-         [&] { return server_.proxyRequest("proxy", 0); }},
-        {"other scheme and port", server_.tlsUrl("/echo"), false, onTheServer},
+         nullptr, [&] { return server_.proxyRequest("proxy", 0); }},
+        {"other scheme and port", server_.tlsUrl("/echo"), false, nullptr, onTheServer},
     };
+    const char* const credentials[][2] = {{"Authorization", "Basic c2VjcmV0OnNlY3JldA=="},
+                                          {"Proxy-Authorization", "Basic cHJveHk6cHJveHk="},
+                                          {"Cookie", "secret=1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto req = request("/r?status=307&header=Location:" + c.location);
-        req->addRequestHeader("Authorization", "Basic c2VjcmV0OnNlY3JldA==");
+        for (const auto& [name, value] : credentials) {
+            req->addRequestHeader(name, value);
+        }
         req->setValidatesSecureCertificate(false);
         ASSERT_TRUE(run(req));
         EXPECT_FALSE(req->error());
         EXPECT_EQ(req->redirectCount(), 1);
-        EXPECT_NE(server_.request(seen).raw.find("Authorization: Basic"), std::string::npos);
+        const std::string first = server_.request(seen).raw;
         const std::string second = c.second();
         EXPECT_NE(second.find("/echo HTTP/1.1"), std::string::npos) << second;
-        EXPECT_EQ(second.find("Authorization") != std::string::npos, c.kept) << second;
+        for (const auto& [name, value] : credentials) {
+            const std::string line = std::string("\r\n") + name + ": " + value + "\r\n";
+            EXPECT_NE(first.find(line), std::string::npos) << name;
+            EXPECT_EQ(second.find(line) != std::string::npos, c.kept) << name << "\n" << second;
+        }
+        const std::string cookie =
+            c.cookieThere != nullptr ? std::string("\r\nCookie: ") + c.cookieThere + "\r\n" : "";
+        EXPECT_EQ(second.find("Cookie") != std::string::npos, !cookie.empty()) << second;
+        if (!cookie.empty()) {
+            EXPECT_NE(second.find(cookie), std::string::npos) << second;
+        }
         seen = server_.requestCount();
     }
 }

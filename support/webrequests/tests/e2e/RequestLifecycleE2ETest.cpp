@@ -5,6 +5,9 @@
 
 #include "support/webrequests/WRHTTPRequest.h"
 
+#include "tests/support/TempFolder.h"
+
+#include <filesystem>
 #include <thread>
 
 namespace webrequeststest {
@@ -150,6 +153,66 @@ TEST_F(RequestLifecycle, GzipBodiesAreKeptCompressedAndInflatedOnDemand) {
     ASSERT_TRUE(eager->rawResponseData());
     EXPECT_EQ(eager->rawResponseData()->size(), 100000U);
     EXPECT_EQ(eager->responseString()->substr(0, 12), "012345678901");
+}
+
+TEST_F(RequestLifecycle, BodiesHeldInMemoryStayWithinTheirLimits) {
+    WRResponseLimits limits;
+    limits.bodyInMemory = 100000;
+    limits.inflatedBody = 1000000;
+    struct Case {
+        const char* path;
+        bool waitToInflate;
+        long long failure; // 0: succeeds
+    };
+    const Case cases[] = {
+        {"/r?size=100000", true, 0},
+        {"/r?size=100001", true, kWRConnectionFailureErrorType},
+        {"/r?size=100001&chunked=1", true, kWRConnectionFailureErrorType},
+        // A few kibibytes on the wire that inflate a thousandfold.
+        {"/r?size=1000000&gzip=1", true, 0},
+        {"/r?size=1000001&gzip=1", true, kWRCompressionErrorCode},
+        {"/r?size=1000001&gzip=1", false, kWRCompressionErrorCode},
+        // Inflated while arriving, the inflated bytes are the body kept.
+        {"/r?size=100001&gzip=1", false, kWRConnectionFailureErrorType},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.path << (c.waitToInflate ? "" : " inflating"));
+        auto req = request(c.path);
+        req->setResponseLimits(limits);
+        req->setShouldWaitToInflateCompressedResponses(c.waitToInflate);
+        ASSERT_TRUE(run(req));
+        if (c.failure == 0) {
+            EXPECT_FALSE(req->error());
+            EXPECT_TRUE(req->responseData());
+            continue;
+        }
+        ASSERT_TRUE(req->error());
+        EXPECT_EQ(req->error()->domain, kWRHTTPRequestErrorDomain);
+        EXPECT_EQ(req->error()->code, c.failure) << req->error()->description;
+        // What was read before the failure stays, within the bound.
+        if (const std::optional<Bytes> data = req->responseData()) {
+            EXPECT_LE(data->size(), limits.bodyInMemory);
+        }
+    }
+    EXPECT_EQ(WRHTTPRequest::requestWithURL(url("/r"))->responseLimits(), WRResponseLimits{});
+}
+
+TEST_F(RequestLifecycle, ADownloadToAFileIsNotBoundByTheMemoryLimits) {
+    qvtest::TempFolder folder;
+    WRResponseLimits limits;
+    limits.bodyInMemory = 1000;
+    limits.inflatedBody = 1000;
+    WRHTTPRequest::setDefaultResponseLimits(limits);
+    for (const char* path : {"/r?size=200000", "/r?size=200000&gzip=1"}) {
+        SCOPED_TRACE(path);
+        auto req = request(path);
+        EXPECT_EQ(req->responseLimits(), limits);
+        req->setDownloadDestinationPath(folder.path() + "/download");
+        ASSERT_TRUE(run(req));
+        EXPECT_FALSE(req->error());
+        EXPECT_EQ(std::filesystem::file_size(folder.path() + "/download"), 200000U);
+    }
+    WRHTTPRequest::setDefaultResponseLimits({});
 }
 
 TEST_F(RequestLifecycle, CharacterSetsComeFromTheContentType) {
