@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QWebEnginePage>
 
+#include <csignal>
 #include <functional>
 
 namespace qvtest {
@@ -249,6 +250,36 @@ TEST_F(ChatLogWebTest, ManyRowsStayInOrderAndEachChangeTouchesAShortContainer) {
     ASSERT_TRUE(pageShowsTheLog());
     waitForFrames();
     EXPECT_EQ(js(QStringLiteral("document.scrollingElement.scrollTop")).toInt(), 0);
+}
+
+TEST_F(ChatLogWebTest, RowsComeBackWhenTheRendererEnds) {
+    Q::Contact* ann = makeContact(7, "Ann");
+    widget.chatLog().addMessage(makeMessage(ann, ann, "text/plain", "one"));
+    widget.chatLog().addHistoryPlaceholder();
+    widget.chatLog().addMessage(makeMessage(ann, ann, "text/plain", "two"));
+    ASSERT_TRUE(pageShowsTheLog());
+    const qint64 renderer = widget.page()->renderProcessPid();
+    ASSERT_GT(renderer, 0);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+    // A message that arrives while the renderer is gone shows once, in its place.
+    widget.chatLog().addMessage(makeMessage(ann, ann, "text/plain", "three"));
+    // Scripts sent to the ended renderer never answer: the page is asked once a new one runs.
+    ASSERT_TRUE(waitUntil([&] {
+        const qint64 now = widget.page()->renderProcessPid();
+        return now > 0 && now != renderer;
+    }));
+    ASSERT_TRUE(pageShowsTheLog());
+    EXPECT_EQ(js(QStringLiteral("Array.prototype.map.call(document.querySelectorAll("
+                                "'.messageText'),function(e){return e.textContent;}).join()"))
+                  .toString(),
+              QStringLiteral("one,two,three"));
+    EXPECT_EQ(controller.loadedCalls, 1);
+    // The bridge answers the new page.
+    ASSERT_TRUE(waitUntil([&] {
+        click(QStringLiteral("#oldermessages a"));
+        return !controller.downloads.empty();
+    }));
 }
 
 } // namespace
