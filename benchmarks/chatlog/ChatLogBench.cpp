@@ -57,7 +57,8 @@ bool waitUntil(const std::function<bool()>& condition) {
         if (clock.elapsed() > 600000) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Sleeps until something happens rather than spinning beside the engine.
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     }
     return true;
 }
