@@ -2,6 +2,9 @@
 // engine: a log opened with 250 stored messages that then takes 10,000 live ones, timed
 // until the page shows them all, beside loading those rows as one finished HTML page.
 // Samples alternate between the two sides; each side's median counts.
+// Then the same 10,000 messages arriving live as from the socket, one per turn of the main
+// loop, into a shown window: the time per message of each thousand, so that a cost that grows
+// with the rows already there shows as a rising line, and the whole against the static page.
 
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiFunctions.h"
@@ -17,6 +20,7 @@
 #include "ui/common/DomNode.h"
 #include "ui/quorvane/chatlog/ChatLogController.h"
 #include "ui/quorvane/chatlog/ChatLogEnvironment.h"
+#include "ui/quorvane/chatlog/ChatLogItem.h"
 #include "ui/quorvane/chatlog/ChatLogSchemes.h"
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
@@ -27,6 +31,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -41,6 +46,9 @@ namespace {
 constexpr int kStored = 250;
 constexpr int kLive = 10000;
 constexpr int kSamples = 3;
+constexpr int kBlock = 1000;
+// A live run that takes longer than this is reported as unfinished.
+constexpr qint64 kLiveLimitMs = 180000;
 
 bool waitUntil(const std::function<bool()>& condition) {
     QElapsedTimer clock;
@@ -49,7 +57,8 @@ bool waitUntil(const std::function<bool()>& condition) {
         if (clock.elapsed() > 600000) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Sleeps until something happens rather than spinning beside the engine.
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     }
     return true;
 }
@@ -215,6 +224,80 @@ double staticSample(const QString& url) {
     return seconds;
 }
 
+// The number of the page's last row, found without a look at every row.
+double lastRow(QWebEnginePage& page) {
+    double id = -1;
+    bool done = false;
+    page.runJavaScript(QStringLiteral("(function(){var e=document.body.lastElementChild;"
+                                      "while(e&&!e.hasAttribute('chatlogitem'))"
+                                      "e=e.lastElementChild;"
+                                      "return e?Number(e.getAttribute('chatlogitem')):0;})()"),
+                       [&](const QVariant& value) {
+                           id = value.toDouble();
+                           done = true;
+                       });
+    waitUntil([&] { return done; });
+    return id;
+}
+
+// Whether the page's last row is the log's last item.
+bool showsLastItem(chatlog::ChatLogWidget& widget) {
+    const auto& items = widget.chatLog().items();
+    return !items.empty() && lastRow(*widget.page()) == static_cast<double>(items.back()->itemId());
+}
+
+struct LiveRun {
+    // Milliseconds per message of each block of kBlock messages, until the page showed them.
+    std::vector<double> perMessageMs;
+    double seconds = 0;
+    bool finished = false;
+};
+
+// A shown log with the stored messages takes the live ones one per turn of the main loop, a
+// block at a time; each block is timed until the page shows its rows.
+LiveRun liveRun(const World& world) {
+    chatlog::ChatLogWidget widget;
+    widget.resize(600, 800);
+    widget.show();
+    Controller controller;
+    controller.view = &widget.chatLog();
+    controller.stored = &world.stored;
+    widget.chatLog().setController(&controller);
+    widget.chatLog().awakeFromNib();
+    waitUntil([&] { return controller.loaded; });
+    waitUntil([&] { return showsLastItem(widget); });
+
+    LiveRun run;
+    QElapsedTimer total;
+    total.start();
+    std::size_t next = 0;
+    while (next < world.live.size()) {
+        if (total.elapsed() > kLiveLimitMs) {
+            run.seconds = total.elapsed() / 1000.0;
+            return run;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const std::size_t end = std::min(next + kBlock, world.live.size());
+        bool sent = false;
+        std::function<void()> step = [&] {
+            widget.chatLog().addMessage(world.live[next++]);
+            if (next < end) {
+                QTimer::singleShot(0, &widget, step);
+            } else {
+                sent = true;
+            }
+        };
+        QTimer::singleShot(0, &widget, step);
+        waitUntil([&] { return sent; });
+        waitUntil([&] { return showsLastItem(widget); });
+        run.perMessageMs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6 / kBlock);
+    }
+    run.seconds = total.elapsed() / 1000.0;
+    run.finished = true;
+    return run;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -226,10 +309,12 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qvtest::prepareWebEngine();
     QApplication app(argc, argv);
+    // "--live-only": one static sample and the live run, for a quicker look.
+    const bool liveOnly = QCoreApplication::arguments().contains(QStringLiteral("--live-only"));
 
-    double ratio = 0;
     {
         World world;
         const QByteArray html = staticPage(world);
@@ -237,7 +322,7 @@ int main(int argc, char** argv) {
             web::MemoryBuffers::add(html, QByteArrayLiteral("text/html"));
         std::vector<double> appendTimes;
         std::vector<double> staticTimes;
-        for (int i = 0; i < kSamples; ++i) {
+        for (int i = 0; i < (liveOnly ? 0 : kSamples); ++i) {
             // Alternate which goes first, so that neither always finds the engine warm.
             if (i % 2 == 0) {
                 appendTimes.push_back(appendSample(world));
@@ -247,14 +332,37 @@ int main(int argc, char** argv) {
                 appendTimes.push_back(appendSample(world));
             }
         }
-        const double appendSeconds = median(appendTimes);
+        if (liveOnly) {
+            staticTimes.push_back(staticSample(page.url()));
+        }
         const double staticSeconds = median(staticTimes);
-        std::printf("chat log, %d stored + %d live rows: %8.3f s\n", kStored, kLive, appendSeconds);
         std::printf("static page of the same rows (%lld bytes): %8.3f s\n",
                     static_cast<long long>(html.size()), staticSeconds);
-        ratio = appendSeconds > 0 ? staticSeconds / appendSeconds : 0.0;
+        if (!liveOnly) {
+            const double appendSeconds = median(appendTimes);
+            std::printf("chat log, %d stored + %d live rows in one turn: %8.3f s\n", kStored, kLive,
+                        appendSeconds);
+            // Speed of the log as a share of the static page's.
+            std::printf("ratio chatlog_append_vs_static = %.4f (goal >= 0)\n",
+                        appendSeconds > 0 ? staticSeconds / appendSeconds : 0.0);
+        }
+
+        const LiveRun live = liveRun(world);
+        for (std::size_t i = 0; i < live.perMessageMs.size(); ++i) {
+            std::printf("live messages %5zu-%5zu: %7.3f ms per message\n", i * kBlock + 1,
+                        (i + 1) * kBlock, live.perMessageMs[i]);
+        }
+        double liveRatio = 0;
+        if (live.finished) {
+            std::printf("chat log, %d live rows one per turn: %8.3f s (first thousand %.3f ms, "
+                        "last thousand %.3f ms per message)\n",
+                        kLive, live.seconds, live.perMessageMs.front(), live.perMessageMs.back());
+            liveRatio = staticSeconds / live.seconds;
+        } else {
+            std::printf("chat log, %d live rows one per turn: unfinished after %.3f s\n", kLive,
+                        live.seconds);
+        }
+        std::printf("ratio chatlog_live_vs_static = %.4f (goal >= 0.5)\n", liveRatio);
     }
-    // Speed of the live log as a share of the static page's.
-    std::printf("ratio chatlog_append_vs_static = %.4f (goal >= 0)\n", ratio);
     return 0;
 }

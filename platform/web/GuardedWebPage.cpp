@@ -27,6 +27,14 @@ void GuardedWebPage::loadOnce() {
     load(pageUrl_);
 }
 
+void GuardedWebPage::loadAgain() {
+    if (!loadCalled_) {
+        return;
+    }
+    firstLoadPending_ = true;
+    load(pageUrl_);
+}
+
 bool GuardedWebPage::allowsNavigation(const QUrl& pageUrl, const QUrl& url, bool isMainFrame,
                                       bool& firstLoadPending) {
     if (firstLoadPending && isMainFrame && url == pageUrl) {

@@ -19,6 +19,9 @@ public:
 
     // Loads the page's address; later calls do nothing.
     void loadOnce();
+    // Loads the page's address afresh, once it has been loaded before (as after its renderer
+    // ended); the load is let through like the first.
+    void loadAgain();
 
     // The navigation policy on its own, for tests: whether a navigation goes ahead, with
     // `allowed` (the first load) consumed when it does.

@@ -21,6 +21,9 @@ public:
     virtual ~ChatLogPageClient() = default;
 
     virtual void pageLoaded() = 0;
+    // The page was loaded afresh after its renderer ended, and shows no rows: the client puts
+    // every row in again.
+    virtual void pageReloaded() = 0;
 
     // The six calls of the bridge. `itemId` is the row the clicked node belongs to and `tag`
     // the node's lower-case tag name.

@@ -102,6 +102,17 @@ void ChatLogView::pageLoaded() {
     }
 }
 
+void ChatLogView::pageReloaded() {
+    if (!loaded_) {
+        pageLoaded();
+        return;
+    }
+    for (const auto& item : items_) {
+        page_.appendRow(item->itemId(), item->DOMElement());
+    }
+    scrollToBottom();
+}
+
 bool ChatLogView::showsMessage(Q::Message* message) const {
     return std::any_of(items_.begin(), items_.end(), [&](const auto& item) {
         const auto* messageItem = dynamic_cast<const ChatLogItem_Message*>(item.get());

@@ -93,6 +93,7 @@ public:
 private:
     // ChatLogPageClient
     void pageLoaded() override;
+    void pageReloaded() override;
     void historyButtonClicked() override;
     void previewImage(ItemId itemId, const QString& tag) override;
     void playVoiceMessage(ItemId itemId, const QString& tag) override;

@@ -13,6 +13,14 @@ void MemoryChatLogPage::finishLoading() {
     }
 }
 
+void MemoryChatLogPage::reloadAfterRendererEnded() {
+    rows_.clear();
+    scrolledToBottom = QStringLiteral("true");
+    if (client_ != nullptr) {
+        client_->pageReloaded();
+    }
+}
+
 std::optional<std::size_t> MemoryChatLogPage::indexOf(ItemId id) const {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (rows_[i].first == id) {

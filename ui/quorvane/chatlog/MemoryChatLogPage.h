@@ -30,6 +30,9 @@ public:
 
     // Tells the client that the page has loaded.
     void finishLoading();
+    // Plays a renderer that ended and a page loaded afresh: the rows are gone and the client
+    // hears pageReloaded.
+    void reloadAfterRendererEnded();
     [[nodiscard]] int loadCount() const { return loads_; }
     [[nodiscard]] ChatLogPageClient* client() const { return client_; }
 

@@ -18,6 +18,9 @@ QJsonValue rowKey(ItemId id) {
     return QString::number(id);
 }
 
+// A renderer that keeps ending (a page that crashes it every time) is not started forever.
+constexpr int kMaxRestarts = 8;
+
 } // namespace
 
 QUrl WebChatLogPage::pageURL() {
@@ -28,9 +31,13 @@ WebChatLogPage::WebChatLogPage(QWebEngineProfile* profile, LinkHandler linkClick
     : QObject(parent) {
     page_ = new web::GuardedWebPage(profile, pageURL(), std::move(linkClicked), this);
     connect(page_, &QWebEnginePage::loadFinished, this, &WebChatLogPage::onLoadFinished);
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+            &WebChatLogPage::onRendererEnded);
 }
 
 WebChatLogPage::~WebChatLogPage() {
+    // The page goes after this object: what it signals while it goes is not ours to hear.
+    page_->disconnect(this);
     if (channel_ != nullptr && bridge_) {
         channel_->deregisterObject(bridge_.get());
     }
@@ -53,10 +60,35 @@ void WebChatLogPage::onLoadFinished(bool ok) {
         return;
     }
     loaded_ = true;
-    if (client_ != nullptr) {
+    if (restoring_) {
+        restoring_ = false;
+        // The client puts in every row as it stands now, what changed meanwhile included.
+        clearPending();
+        if (client_ != nullptr) {
+            client_->pageReloaded();
+        }
+    } else if (client_ != nullptr) {
         client_->pageLoaded();
     }
     flush();
+}
+
+void WebChatLogPage::onRendererEnded() {
+    // Whatever the renderer showed or was about to apply is gone with it.
+    if (client_ == nullptr || restarts_ >= kMaxRestarts) {
+        return;
+    }
+    ++restarts_;
+    restoring_ = restoring_ || loaded_;
+    loaded_ = false;
+    // Loaded from the main loop, not from inside the engine's report.
+    QTimer::singleShot(0, this, [this] { page_->loadAgain(); });
+}
+
+void WebChatLogPage::clearPending() {
+    pending_.clear();
+    carrying_.clear();
+    scroll_.reset();
 }
 
 void WebChatLogPage::enqueue(Operation operation) {
@@ -119,9 +151,7 @@ void WebChatLogPage::flush() {
             break;
         }
     }
-    pending_.clear();
-    carrying_.clear();
-    scroll_.reset();
+    clearPending();
     const QByteArray json = QJsonDocument(operations).toJson(QJsonDocument::Compact);
     const QString script = QStringLiteral("chatLogApply(%1);").arg(QString::fromUtf8(json));
     page_->runJavaScript(script, [this](const QVariant&) {

@@ -26,7 +26,8 @@ class ChatLogBridge;
 // The log's page in the web engine: our page, style sheet and script from the program's
 // resources, the bridge on a web channel, and the row changes sent as one script call per
 // turn of the main loop (held until the page has loaded). Links the user clicks go to the
-// link handler; the page itself never leaves its address.
+// link handler; the page itself never leaves its address. When the page's renderer ends, the
+// page is loaded again and its client puts the rows back.
 class WebChatLogPage final : public QObject, public ChatLogPage {
 public:
     using LinkHandler = std::function<void(const QUrl& url)>;
@@ -66,12 +67,17 @@ private:
     void enqueue(Operation operation);
     void schedule();
     void onLoadFinished(bool ok);
+    void onRendererEnded();
+    void clearPending();
 
     web::GuardedWebPage* page_ = nullptr;
     QWebChannel* channel_ = nullptr;
     std::unique_ptr<ChatLogBridge> bridge_;
     ChatLogPageClient* client_ = nullptr;
     bool loaded_ = false;
+    // The page had loaded before its renderer ended: the next load restores the rows.
+    bool restoring_ = false;
+    int restarts_ = 0;
     bool scheduled_ = false;
     std::vector<Operation> pending_;
     // Row -> the waiting operation that carries its element, so that a row changed several

@@ -15,6 +15,58 @@ function scrollToBottom() {
     var rows = new Map();
     var bridge = null;
 
+    // Rows live in blocks of at most kBlock rows, and blocks in groups of at most kBlock
+    // blocks, in document order: a new row then changes one short block and one short group,
+    // and the engine lays out and paints a few dozen boxes, not every row of a long log.
+    var kBlock = 64;
+    var tail = null;
+    var tailCount = 0;
+    var tailGroup = null;
+    var tailGroupCount = 0;
+
+    function newBlock() {
+        var block = document.createElement("div");
+        block.className = "rows";
+        return block;
+    }
+
+    function appendRow(element) {
+        if (!tail || tailCount >= kBlock) {
+            if (!tailGroup || tailGroupCount >= kBlock) {
+                tailGroup = newBlock();
+                tailGroupCount = 0;
+                document.body.appendChild(tailGroup);
+            }
+            tail = newBlock();
+            tailCount = 0;
+            tailGroup.appendChild(tail);
+            ++tailGroupCount;
+        }
+        tail.appendChild(element);
+        ++tailCount;
+    }
+
+    // A block or group that rows were put into grows past twice its size: its second half
+    // becomes a block of its own behind it.
+    function split(block) {
+        if (!block || block === document.body || block.childElementCount <= 2 * kBlock) return;
+        var half = newBlock();
+        var moved = 0;
+        while (block.childElementCount > kBlock) {
+            half.insertBefore(block.lastElementChild, half.firstChild);
+            ++moved;
+        }
+        block.parentNode.insertBefore(half, block.nextSibling);
+        if (block === tail) {
+            tail = half;
+            tailCount = moved;
+        } else if (block === tailGroup) {
+            tailGroup = half;
+            tailGroupCount = moved;
+        }
+        split(block.parentNode);
+    }
+
     function build(html) {
         var holder = document.createElement("template");
         holder.innerHTML = html;
@@ -27,8 +79,20 @@ function scrollToBottom() {
         }
     }
 
+    // The scroll that new rows ask for waits for the next frame, so that rows arriving one
+    // by one cost one layout per frame rather than one each.
+    var scrollPending = false;
+
+    function requestScroll() {
+        if (scrollPending) return;
+        scrollPending = true;
+        requestAnimationFrame(function () {
+            scrollPending = false;
+            if (String(bScrolledToBottom) === "true") scrollToBottom();
+        });
+    }
+
     window.chatLogApply = function (operations) {
-        var body = document.body;
         for (var i = 0; i < operations.length; ++i) {
             var op = operations[i];
             var element, old;
@@ -36,15 +100,19 @@ function scrollToBottom() {
             case "a":
                 element = build(op[2]);
                 put(op[1], element);
-                if (element) body.appendChild(element);
+                if (element) appendRow(element);
                 break;
             case "i":
                 element = build(op[3]);
                 put(op[1], element);
                 old = rows.get(op[2]);
                 if (!element) break;
-                if (old && old.parentNode === body) body.insertBefore(element, old);
-                else body.appendChild(element);
+                if (old && old.parentNode) {
+                    old.parentNode.insertBefore(element, old);
+                    split(old.parentNode);
+                } else {
+                    appendRow(element);
+                }
                 break;
             case "r":
                 element = build(op[3]);
@@ -52,8 +120,8 @@ function scrollToBottom() {
                 rows.delete(op[2]);
                 put(op[1], element);
                 if (!element) break;
-                if (old && old.parentNode === body) body.replaceChild(element, old);
-                else body.appendChild(element);
+                if (old && old.parentNode) old.parentNode.replaceChild(element, old);
+                else appendRow(element);
                 break;
             case "u":
                 old = rows.get(op[1]);
@@ -72,7 +140,7 @@ function scrollToBottom() {
                 bScrolledToBottom = op[1];
                 break;
             case "b":
-                if (String(bScrolledToBottom) === "true") scrollToBottom();
+                if (String(bScrolledToBottom) === "true") requestScroll();
                 break;
             }
         }

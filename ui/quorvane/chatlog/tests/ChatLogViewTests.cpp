@@ -102,6 +102,41 @@ TEST_F(ChatLogViewTest, HistoryMessagesFillPlaceholdersFromTheBottomUp) {
     EXPECT_EQ(page.rowCount(), rows);
 }
 
+TEST_F(ChatLogViewTest, PageLoadedAfreshGetsEveryRowBackInOrderAsItStandsNow) {
+    Q::Contact* ann = makeContact(7, "Ann");
+    controller.stored = {makeMessage(ann, ann, "text/plain", "stored")};
+    loadPage();
+    view->addHistoryPlaceholder();
+    Q::Message* outgoing = makeMessage(nullptr, ann, "text/plain", "mine", 0);
+    view->addMessage(outgoing);
+    ASSERT_EQ(page.rowCount(), 4u);
+    VX_MESSAGEDATA acked;
+    acked.uFlags = VX_MESSAGEDATA::kAcked;
+    acked.out_cbAcked = 1;
+    api::VX_UpdateMessage(outgoing, &acked);
+
+    page.reloadAfterRendererEnded();
+    EXPECT_EQ(controller.loadedCalls, 1);
+    ASSERT_EQ(page.rowCount(), view->items().size());
+    for (std::size_t i = 0; i < page.rowCount(); ++i) {
+        EXPECT_EQ(page.rowId(i), view->items()[i]->itemId()) << i;
+        EXPECT_EQ(page.row(i).outerHTML(), view->items()[i]->DOMElement().outerHTML()) << i;
+    }
+    EXPECT_TRUE(isA<ChatLogItem_HistoryPlaceholder>(view->items()[1].get()));
+    EXPECT_EQ(rowOf(3).firstElementWithClass("messageText")->innerText(), "mine");
+
+    // A renderer that ends before the page first loaded leaves an ordinary first load.
+    chatlog::MemoryChatLogPage freshPage;
+    FakeChatLogController freshController;
+    chatlog::ChatLogView fresh(freshPage, *environment);
+    freshController.view = &fresh;
+    fresh.setController(&freshController);
+    fresh.awakeFromNib();
+    freshPage.reloadAfterRendererEnded();
+    EXPECT_EQ(freshController.loadedCalls, 1);
+    EXPECT_EQ(freshPage.rowCount(), 1u);
+}
+
 TEST_F(ChatLogViewTest, TimestampAfterRowSkipsUnsentMessagesAndEvents) {
     loadPage();
     Q::Contact* ann = makeContact(7, "Ann");

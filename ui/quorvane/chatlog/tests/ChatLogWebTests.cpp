@@ -3,15 +3,18 @@
 #include "core/api/ApiContacts.h"
 #include "core/api/Contact.h"
 #include "tests/support/RunEvents.h"
+#include "ui/quorvane/chatlog/ChatLogItem.h"
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
 #include "ui/quorvane/chatlog/tests/WebEngineTests.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QTest>
 #include <QWebEnginePage>
 
+#include <csignal>
 #include <functional>
 
 namespace qvtest {
@@ -61,6 +64,30 @@ protected:
         QTest::mouseClick(
             target, Qt::LeftButton, {},
             QPoint(static_cast<int>(box[0].toDouble()), static_cast<int>(box[1].toDouble())));
+    }
+
+    // The row numbers in the page's order, and in the log's.
+    QString pageRows() {
+        return js(QStringLiteral("Array.prototype.map.call(document.querySelectorAll("
+                                 "'[chatlogitem]'),function(e){"
+                                 "return e.getAttribute('chatlogitem');}).join(',')"))
+            .toString();
+    }
+    QString logRows() {
+        QStringList ids;
+        for (const auto& item : widget.chatLog().items()) {
+            ids << QString::number(item->itemId());
+        }
+        return ids.join(u',');
+    }
+    bool pageShowsTheLog() {
+        return waitUntil([&] { return pageRows() == logRows(); });
+    }
+    // Waits until the page has drawn two more frames.
+    void waitForFrames() {
+        js(QStringLiteral("window.framed=false;requestAnimationFrame(function(){"
+                          "requestAnimationFrame(function(){window.framed=true;});});"));
+        EXPECT_TRUE(pageHas(QStringLiteral("window.framed")));
     }
 
     chatlog::ChatLogWidget widget;
@@ -182,6 +209,77 @@ TEST_F(ChatLogWebTest, AvatarChangeIsServedUnderANewAddress) {
     EXPECT_EQ(
         js(QStringLiteral("document.querySelectorAll('.nickname')[0].textContent")).toString(),
         QStringLiteral("Annie"));
+}
+
+TEST_F(ChatLogWebTest, ManyRowsStayInOrderAndEachChangeTouchesAShortContainer) {
+    Q::Contact* ann = makeContact(7, "Ann");
+    for (int i = 0; i < 300; ++i) {
+        widget.chatLog().addMessage(
+            makeMessage(ann, ann, "text/plain", QByteArray::number(i) + " live"));
+    }
+    ASSERT_TRUE(pageShowsTheLog());
+    // The log follows its new rows.
+    const QString atBottom = QStringLiteral(
+        "(function(){var r=document.scrollingElement;"
+        "return r.scrollHeight>r.clientHeight&&r.scrollTop+r.clientHeight>=r.scrollHeight-8;})()");
+    EXPECT_TRUE(pageHas(atBottom));
+    // A history download's rows go in below the first row, two hundred at once.
+    for (int i = 0; i < 200; ++i) {
+        widget.chatLog().addHistoryPlaceholder();
+    }
+    for (const char* text : {"third", "second", "first"}) {
+        widget.chatLog().addHistoryMessage(makeMessage(ann, ann, "text/plain", text, 3));
+    }
+    ASSERT_TRUE(pageShowsTheLog());
+    EXPECT_EQ(js(QStringLiteral("document.querySelectorAll('[chatlogitem]')[200]"
+                                ".querySelector('.messageText').textContent"))
+                  .toString(),
+              QStringLiteral("third"));
+    // A new or changed row is laid out with a bounded number of siblings, not beside every
+    // row of the log.
+    EXPECT_LE(js(QStringLiteral("Math.max.apply(null,Array.prototype.map.call("
+                                "document.querySelectorAll('*'),function(e){"
+                                "return e.childElementCount;}))"))
+                  .toInt(),
+              128);
+
+    // Scrolled away, the log stays where the user put it.
+    js(QStringLiteral("window.scrollTo(0,0);"));
+    ASSERT_TRUE(pageHas(QStringLiteral("bScrolledToBottom===false")));
+    widget.chatLog().addMessage(makeMessage(ann, ann, "text/plain", "later"));
+    ASSERT_TRUE(pageShowsTheLog());
+    waitForFrames();
+    EXPECT_EQ(js(QStringLiteral("document.scrollingElement.scrollTop")).toInt(), 0);
+}
+
+TEST_F(ChatLogWebTest, RowsComeBackWhenTheRendererEnds) {
+    Q::Contact* ann = makeContact(7, "Ann");
+    widget.chatLog().addMessage(makeMessage(ann, ann, "text/plain", "one"));
+    widget.chatLog().addHistoryPlaceholder();
+    widget.chatLog().addMessage(makeMessage(ann, ann, "text/plain", "two"));
+    ASSERT_TRUE(pageShowsTheLog());
+    const qint64 renderer = widget.page()->renderProcessPid();
+    ASSERT_GT(renderer, 0);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+    // A message that arrives while the renderer is gone shows once, in its place.
+    widget.chatLog().addMessage(makeMessage(ann, ann, "text/plain", "three"));
+    // Scripts sent to the ended renderer never answer: the page is asked once a new one runs.
+    ASSERT_TRUE(waitUntil([&] {
+        const qint64 now = widget.page()->renderProcessPid();
+        return now > 0 && now != renderer;
+    }));
+    ASSERT_TRUE(pageShowsTheLog());
+    EXPECT_EQ(js(QStringLiteral("Array.prototype.map.call(document.querySelectorAll("
+                                "'.messageText'),function(e){return e.textContent;}).join()"))
+                  .toString(),
+              QStringLiteral("one,two,three"));
+    EXPECT_EQ(controller.loadedCalls, 1);
+    // The bridge answers the new page.
+    ASSERT_TRUE(waitUntil([&] {
+        click(QStringLiteral("#oldermessages a"));
+        return !controller.downloads.empty();
+    }));
 }
 
 } // namespace
