@@ -248,3 +248,27 @@ TEST_F(ClientSessionTest, TheLoggingStepAddsARollingFileLoggerAndTakesItOffAtSto
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ClientSessionTest, TheProgramsLoggingWritesItsFileUnderTheStateFolder) {
+    session::SessionOptions given = options();
+    given.addLoggers = true;
+    {
+        std::ofstream settings(given.settingsFile);
+        settings << "[General]\nvexilon.loglevel=15\n";
+    }
+    session::ClientSession session(given);
+    session.start();
+    VX_LOG(logging::kLogVerbose, "a verbose line the stored level lets through");
+    session.stop();
+
+    const std::string logFolder = given.folderRoot + "/state/quorvane/log";
+    std::string logged;
+    for (const auto& entry : std::filesystem::directory_iterator(logFolder)) {
+        logged += readFile(entry.path().string());
+    }
+    EXPECT_THAT(logged, ::testing::HasSubstr("a verbose line the stored level lets through"));
+}
+
+} // namespace

@@ -32,8 +32,12 @@ public:
     static constexpr qint64 maxDecodedBytes = 128LL * 1024 * 1024;
 
     [[nodiscard]] bool isNull() const { return frames_.empty(); }
-    // More than one frame.
-    [[nodiscard]] bool isAnimated() const { return frames_.size() > 1; }
+    // The representation whose frames move: the image itself when it has more than one
+    // frame; nullptr for a still or null image.
+    [[nodiscard]] const AnimatedImage* animatedRepresentation() const {
+        return frames_.size() > 1 ? this : nullptr;
+    }
+    [[nodiscard]] bool isAnimated() const { return animatedRepresentation() != nullptr; }
     // The first frame's size in points; 0 x 0 for a null image.
     [[nodiscard]] QSizeF size() const;
     [[nodiscard]] int frameCount() const { return static_cast<int>(frames_.size()); }

@@ -82,7 +82,8 @@ QByteArray GifImage::GIFRepresentation(const AnimatedImage& image) {
 }
 
 void GifImage::writeGIFExtensionBlocksInData(QByteArray& gif, const AnimatedImage& source) {
-    const int frames = source.isAnimated() ? source.frameCount() : 0;
+    const AnimatedImage* const animated = source.animatedRepresentation();
+    const int frames = animated != nullptr ? animated->frameCount() : 0;
     qsizetype position = findControlBefore(gif, gif.size());
     for (int visit = 0; visit < frames && position >= 0; ++visit) {
         const int frame = frames - 1 - visit;

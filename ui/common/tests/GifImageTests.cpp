@@ -127,6 +127,7 @@ TEST(GifRepresentationTest, WritesFramesDelaysAndEndlessLoopingThatReadBack) {
     const AnimatedImage source(
         {{solid(6, 4, Qt::red), 100}, {solid(6, 4, QColor(10, 200, 30)), 200}, {third, 500}});
     ASSERT_TRUE(source.isAnimated());
+    EXPECT_EQ(source.animatedRepresentation(), &source);
 
     const QByteArray gif = GifImage::GIFRepresentation(source);
     ASSERT_TRUE(gif.startsWith("GIF89a"));
@@ -153,6 +154,7 @@ TEST(GifRepresentationTest, WritesFramesDelaysAndEndlessLoopingThatReadBack) {
 TEST(GifRepresentationTest, AStillPictureIsOneFrameWithoutLooping) {
     const AnimatedImage still(solid(5, 5, Qt::green));
     EXPECT_FALSE(still.isAnimated());
+    EXPECT_EQ(still.animatedRepresentation(), nullptr);
     const QByteArray gif = GifImage::GIFRepresentation(still);
     ASSERT_FALSE(gif.isEmpty());
     EXPECT_EQ(gif.indexOf("NETSCAPE2.0"), -1);

@@ -11,7 +11,9 @@
 #include "core/api/ApiServices.h"
 #include "core/api/ApiVariables.h"
 #include "core/api/FunctionNames.h"
+#include "core/api/Records.h"
 #include "core/quorvane/ContactLookup.h"
+#include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/chat/ChatWindowWidget.h"
 
 #include <QDialog>
@@ -20,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -86,6 +89,39 @@ void type(QWidget* window, const char* name, const QString& text) {
     }
 }
 
+// The text of a field, empty when the window or the field is missing.
+QString fieldText(QWidget* window, const char* name) {
+    auto* field =
+        window == nullptr ? nullptr : window->findChild<QLineEdit*>(QString::fromLatin1(name));
+    return field != nullptr ? field->text() : QString();
+}
+
+// The notification centre, when it is on screen.
+QWidget* notificationCentre() {
+    const QString title = ui::LocalizedString("Notifications");
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (shown(window) && qobject_cast<QDialog*>(window) == nullptr &&
+            window->windowTitle() == title) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+// The reason code of the user's own account's last failure (6: login incorrect).
+std::int32_t ownFailCode() {
+    ServiceHandle* const service = api::VX_GetMyService();
+    VX_SERVICEDATA record{};
+    api::VX_GetServiceInfo(service, &record);
+    api::VX_ReleaseService(service);
+    return record.nFailCode;
+}
+
+constexpr std::int32_t kLoginIncorrect = 6;
+constexpr int kReconnectPending = 130;
+// Nothing listens there on a test machine: connecting is refused at once.
+const char* const kUnreachableServer = "127.0.0.1:1";
+
 void pressReturn(QWidget* target) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(target, &press);
@@ -110,6 +146,16 @@ ScreenshotDriver::ScreenshotDriver(shell::ShellApplication& shell, const QString
     step(
         "sign-in", [account] { return shown(account()); },
         [this, account] { save(account(), "sign-in"); });
+    // Nobody is signed in yet: the centre has nothing to show.
+    step(
+        "notifications-empty", [] { return true; },
+        [this] { shell_.delegate().showNotificationsWindow(); });
+    step(
+        "notifications-empty-shown", [] { return notificationCentre() != nullptr; },
+        [this] {
+            save(notificationCentre(), "notifications-empty");
+            notificationCentre()->close();
+        });
     step(
         "settings", [] { return true; }, [this] { shell_.delegate().preferences(); });
     step(
@@ -118,13 +164,31 @@ ScreenshotDriver::ScreenshotDriver(shell::ShellApplication& shell, const QString
             save(settings(), "settings");
             settings()->close();
         });
+    // A wrong password: the server refuses the sign-in, and the window is opened again as the
+    // user would open it.
+    step(
+        "wrong-password", [account] { return shown(account()); },
+        [this, account] {
+            server_ = fieldText(account(), "debugServer");
+            type(account(), "passwordTextField", QStringLiteral("not the password"));
+            click(account(), "loginButtonCell");
+        });
+    step(
+        "wrong-password-refused", [] { return ownFailCode() == kLoginIncorrect; },
+        [this, mainWindow] {
+            save(mainWindow(), "main-window-login-incorrect");
+            shell_.delegate().showServiceEditControllerForPrimaryService();
+        });
+    step(
+        "sign-in-wrong-password", [account] { return shown(account()); },
+        [this, account] { save(account(), "sign-in-wrong-password"); });
     step(
         "sign-in-pressed", [account] { return shown(account()); },
-        [account] {
-            if (auto* button =
-                    account()->findChild<QAbstractButton*>(QStringLiteral("loginButtonCell"))) {
-                button->click();
-            }
+        [this, account] {
+            type(account(), "usernameTextField", QStringLiteral("demo"));
+            type(account(), "passwordTextField", QStringLiteral("demo1234"));
+            type(account(), "debugServer", server_);
+            click(account(), "loginButtonCell");
         });
     step(
         "signed-in", [] { return api::VX_GetVariableInt("connection.state") == 100; }, [] {});
@@ -150,6 +214,21 @@ ScreenshotDriver::ScreenshotDriver(shell::ShellApplication& shell, const QString
     step(
         "home", [] { return true; },
         [this] { shell_.host().mainWindowController()->showPageWithIndex(0); });
+    // The notices the server kept for the user arrive after the sign-in; the button in the
+    // main window says so.
+    step(
+        "notifications",
+        [this, mainWindow] {
+            const QPushButton* button = mainWindow()->notificationButton();
+            return (button != nullptr && button->isVisible()) || settle(5000);
+        },
+        [this] { shell_.delegate().showNotificationsWindow(); });
+    step(
+        "notifications-shown", [] { return notificationCentre() != nullptr; },
+        [this] {
+            save(notificationCentre(), "notifications");
+            notificationCentre()->close();
+        });
 
     // A conversation with a message of each kind, and one of the user's own.
     step(
@@ -205,6 +284,29 @@ ScreenshotDriver::ScreenshotDriver(shell::ShellApplication& shell, const QString
         [this] {
             save(visibleDialogNamed(QStringLiteral("captchaWindow")), "registration-captcha");
         });
+    // Last, a server that cannot be reached: the client waits to try again. (Going offline
+    // from there leaves the client waiting, so nothing comes after it.)
+    step(
+        "unreachable", [] { return true; },
+        [] {
+            if (QDialog* captcha = visibleDialogNamed(QStringLiteral("captchaWindow"))) {
+                captcha->reject();
+            }
+        });
+    step(
+        "unreachable-sign-in",
+        [account] { return api::VX_GetVariableInt("connection.state") == 0 && shown(account()); },
+        [account] {
+            click(account(), "backButton");
+            type(account(), "usernameTextField", QStringLiteral("demo"));
+            type(account(), "passwordTextField", QStringLiteral("demo1234"));
+            type(account(), "debugServer", QString::fromLatin1(kUnreachableServer));
+            click(account(), "loginButtonCell");
+        });
+    step(
+        "unreachable-waiting",
+        [] { return api::VX_GetVariableInt("connection.state") == kReconnectPending; },
+        [this, mainWindow] { save(mainWindow(), "main-window-unreachable"); });
 }
 
 void ScreenshotDriver::step(const char* name, std::function<bool()> ready,

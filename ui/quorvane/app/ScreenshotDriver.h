@@ -39,4 +39,6 @@ private:
     std::size_t current_ = 0;
     int waitedMs_ = 0;
     int settledMs_ = 0;
+    // The sign-in window's server as the command line gave it, while another is tried.
+    QString server_;
 };

@@ -4,11 +4,15 @@
 #include "ui/quorvane/shell/ShellApplication.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 
 #include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv) {
+    // The web engine prints its graphics set-up at start as information; its warnings and
+    // errors still show. QT_LOGGING_RULES wins over this for whoever wants the set-up back.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     // Makes the application object (which takes the toolkit's own arguments out of argv).
     const std::unique_ptr<QApplication> application =
         shell::ShellApplication::createApplication(argc, argv);

@@ -18,7 +18,7 @@ namespace chat {
 
 namespace {
 
-// VX_MESSAGEDATA masks of the Part: the new message's id, type, payload and completeness;
+// VX_MESSAGEDATA masks read for a new message: its id, type, payload and completeness;
 // then its target and group flag.
 constexpr std::uint32_t kNewMessageFields = 0x71;
 constexpr std::uint32_t kTargetFields = 0x0C;

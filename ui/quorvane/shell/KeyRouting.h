@@ -6,7 +6,7 @@ namespace shell {
 
 // A key press as the main window's controller reads it.
 struct KeyInput {
-    // Ctrl, where the keyboard shortcuts of the Parts' platform use Command.
+    // Ctrl, where other desktops' keyboard shortcuts use Command.
     bool command = false;
     // The characters of the key, without the modifiers applied.
     QString charactersIgnoringModifiers;

@@ -16,13 +16,13 @@
 namespace shell {
 
 ShellHost::ShellHost(MainWindowPageFactory& pages, PresenceMenuFactory& presenceMenus,
-                     DockTileController::PrivateUnreadTotal privateUnreadTotal)
+                     QuorvaneDockTileView::PrivateUnreadTotal privateUnreadTotal)
     : pages_(pages), presenceMenus_(presenceMenus),
       privateUnreadTotal_(std::move(privateUnreadTotal)) {}
 
 ShellHost::~ShellHost() {
     closeWatcher_.reset();
-    dockTile_.reset();
+    dockTileView_.reset();
     trayTile_.reset();
     if (mainWindow_ != nullptr) {
         mainWindow_->setController(nullptr);
@@ -36,7 +36,7 @@ void ShellHost::installDockTile() {
         return;
     }
     trayTile_ = std::make_unique<TrayTile>(*delegate_, presenceMenus_);
-    dockTile_ = std::make_unique<DockTileController>(*trayTile_, privateUnreadTotal_);
+    dockTileView_ = std::make_unique<QuorvaneDockTileView>(*trayTile_, privateUnreadTotal_);
 }
 
 void ShellHost::createInitialViews() {

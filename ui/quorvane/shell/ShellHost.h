@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/quorvane/shell/AppDelegateHost.h"
-#include "ui/quorvane/shell/DockTileController.h"
+#include "ui/quorvane/shell/QuorvaneDockTileView.h"
 
 #include <functional>
 #include <memory>
@@ -25,7 +25,7 @@ class TrayTile;
 class ShellHost final : public AppDelegateHost {
 public:
     ShellHost(MainWindowPageFactory& pages, PresenceMenuFactory& presenceMenus,
-              DockTileController::PrivateUnreadTotal privateUnreadTotal);
+              QuorvaneDockTileView::PrivateUnreadTotal privateUnreadTotal);
     ~ShellHost() override;
     ShellHost(const ShellHost&) = delete;
     ShellHost& operator=(const ShellHost&) = delete;
@@ -47,19 +47,19 @@ public:
         return mainController_.get();
     }
     [[nodiscard]] TrayTile* trayTile() const { return trayTile_.get(); }
-    [[nodiscard]] DockTileController* dockTile() const { return dockTile_.get(); }
+    [[nodiscard]] QuorvaneDockTileView* dockTileView() const { return dockTileView_.get(); }
 
 private:
     MainWindowPageFactory& pages_;
     PresenceMenuFactory& presenceMenus_;
-    DockTileController::PrivateUnreadTotal privateUnreadTotal_;
+    QuorvaneDockTileView::PrivateUnreadTotal privateUnreadTotal_;
     QuorvaneAppDelegate* delegate_ = nullptr;
     std::function<void()> mainWindowBuilt_;
     // The controllers go before the views they talk to.
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<MainWindowController> mainController_;
     std::unique_ptr<TrayTile> trayTile_;
-    std::unique_ptr<DockTileController> dockTile_;
+    std::unique_ptr<QuorvaneDockTileView> dockTileView_;
     std::unique_ptr<platform::appkit::WindowCloseWatcher> closeWatcher_;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/quorvane/shell/DockTileController.h"
+#include "ui/quorvane/shell/DockTile.h"
 
 #include <QImage>
 #include <QObject>
@@ -16,7 +16,7 @@ class QuorvaneAppDelegate;
 // The application tile on this platform: a tray icon and the windows' icon, both drawn from
 // the tile with its badges. The tray icon's menu is the delegate's tile menu; clicking the
 // icon brings the main window forward.
-class TrayTile final : public QObject, public DockTileView {
+class TrayTile final : public QObject, public DockTile {
 public:
     TrayTile(QuorvaneAppDelegate& delegate, PresenceMenuFactory& presenceMenus);
     ~TrayTile() override;
