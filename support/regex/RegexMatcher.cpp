@@ -349,8 +349,8 @@ private:
     RegexMemo memo_;
     std::vector<Visit> pending_;      // visits begun and not yet finished, outermost first
     std::vector<CaptureWrite> log_;   // captures written since the first pending visit
-    std::vector<std::uint32_t> seen_; // per group: the stamp of the last collection it joined
-    std::uint32_t stamp_ = 0;
+    std::vector<std::uint64_t> seen_; // per group: the stamp of the last collection it joined
+    std::uint64_t stamp_ = 0;
     std::vector<CaptureWrite> net_;
 };
 

@@ -41,8 +41,6 @@ public:
     // No attempt looks before this offset any more; what lies there can go first.
     void setFloor(std::size_t offset) noexcept { floor_ = offset; }
 
-    [[nodiscard]] std::size_t size() const noexcept { return size_; }
-
 private:
     struct Slot {
         MemoKey key; // node -1: empty
