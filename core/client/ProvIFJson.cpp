@@ -107,8 +107,17 @@ std::optional<std::int64_t> NumericAsInt64(const Json::Value& value) {
         return std::nullopt;
     }
     const double number = value.isBool() ? (value.asBool() ? 1.0 : 0.0) : value.asDouble();
+    // The largest 64-bit integers round up to 2^63 as doubles; they stay the largest one.
+    const bool signed64 = value.type() == Json::intValue ||
+                          (value.type() == Json::uintValue &&
+                           value.asLargestUInt() <= static_cast<Json::LargestUInt>(
+                                                        std::numeric_limits<std::int64_t>::max()));
+    if (signed64 && number >= kInt64Bound) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
     // Converting a double outside the target's range is undefined; such an id names nothing.
-    if (!(number > -kInt64Bound - 1.0 && number < kInt64Bound)) {
+    // -2^63 itself is in range.
+    if (!(number >= -kInt64Bound && number < kInt64Bound)) {
         return std::nullopt;
     }
     return static_cast<std::int64_t>(number);

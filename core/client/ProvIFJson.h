@@ -26,9 +26,10 @@ namespace ProvIF {
 [[nodiscard]] bool IsJsonObjectOrNull(const Json::Value& value);
 [[nodiscard]] bool IsJsonArrayOrNull(const Json::Value& value);
 
-// A numeric value read as a double and taken as a signed 64-bit integer (fraction cut).
-// std::nullopt for a value that is not numeric or lies outside the 64-bit range, which no
-// conversion could represent.
+// A numeric value read as a double and taken as a signed 64-bit integer (fraction cut); an
+// integer of the signed 64-bit range that the double rounds up to 2^63 gives 2^63 - 1.
+// std::nullopt for a value that is not numeric or lies outside the signed 64-bit range,
+// which no conversion could represent.
 [[nodiscard]] std::optional<std::int64_t> NumericAsInt64(const Json::Value& value);
 
 // What a group reply says that Q::Group itself does not keep. The language and the password

@@ -17,12 +17,27 @@ bool VXURLProtocol::canInitWithRequest(const QString& supportedScheme, const QUr
            url.scheme().compare(supportedScheme, Qt::CaseInsensitive) == 0;
 }
 
+namespace {
+
+// The separators of query pairs, compiled once for every lookup; matching with a shared
+// const expression is safe from any thread.
+const QRegularExpression& pairSeparator() {
+    static const QRegularExpression separator = [] {
+        QRegularExpression expression(QStringLiteral("[&;]"));
+        expression.optimize();
+        return expression;
+    }();
+    return separator;
+}
+
+} // namespace
+
 std::optional<QString> VXURLProtocol::queryStringValueForKey(const QString& key) const {
     const QString query = url_.query(QUrl::FullyEncoded);
     if (query.isEmpty()) {
         return std::nullopt;
     }
-    for (const QString& pair : query.split(QRegularExpression(QStringLiteral("[&;]")))) {
+    for (const QString& pair : query.split(pairSeparator())) {
         const qsizetype equals = pair.indexOf(u'=');
         const QString name = equals < 0 ? pair : pair.left(equals);
         const QString decodedName = QUrl::fromPercentEncoding(name.toUtf8());

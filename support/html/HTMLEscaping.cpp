@@ -259,7 +259,7 @@ std::string vx_stringByUnescapingFromHTML(std::string_view text) {
                     character = 0x10000 + ((*value - 0xD800) << 10) + (*low - 0xDC00);
                     consumed += lowLength;
                 }
-            } else if (*value >= 1 && *value != 0xFFFF && !isLowSurrogate(*value)) {
+            } else if (*value >= 1 && !isLowSurrogate(*value)) {
                 character = *value;
             }
         }

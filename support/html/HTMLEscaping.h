@@ -27,10 +27,10 @@ namespace html {
 
 // Named references of HTML 4.01 (and "&apos;") and decimal or hexadecimal numeric references
 // become their characters. A reference is 4 to 10 characters from "&" to ";"; names match
-// exactly, letter case included; numbers are plain digits of a character from 1 to 65534 or
-// above 65535, and a pair of references to the two halves of a UTF-16 surrogate pair is read
-// as the one character it encodes. Anything else is left as it is, and a replacement is never
-// read again as part of a further reference.
+// exactly, letter case included; numbers are plain digits of a character from 1 to U+10FFFF
+// other than a surrogate half, and a pair of references to the two halves of a UTF-16
+// surrogate pair is read as the one character it encodes. Anything else is left as it is, and a
+// replacement is never read again as part of a further reference.
 [[nodiscard]] std::string vx_stringByUnescapingFromHTML(std::string_view text);
 
 } // namespace html

@@ -2,6 +2,7 @@
 
 #include "support/json/TextEncoding.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -39,6 +40,20 @@ public:
 private:
     std::size_t& depth_;
 };
+
+// Appends the text of a number that is not an integer. A text without a point would read back
+// as an integer ("1e300" as 1, "-1500" as a signed integer), so one is put in before the
+// exponent or at the end.
+void appendFractional(std::string& out, std::string_view text) {
+    if (text.find('.') != std::string_view::npos) {
+        out += text;
+        return;
+    }
+    const std::size_t exponent = std::min(text.find_first_of("eE"), text.size());
+    out.append(text, 0, exponent);
+    out += ".0";
+    out.append(text, exponent);
+}
 
 std::string describeArray(const JSONArray& array) {
     return describe(JSONValue(array));
@@ -186,9 +201,10 @@ bool JSONSerializer::appendNumber(std::string& out, const JSONValue& number) {
             return cannotSerialize(kindName(number.kind()));
         }
         written = std::to_chars(buffer, buffer + sizeof buffer, *number.asDouble());
-        break;
+        appendFractional(out, std::string_view(buffer, written.ptr));
+        return true;
     case JSONValue::Kind::Decimal:
-        out += number.asDecimal()->toString();
+        appendFractional(out, number.asDecimal()->toString());
         return true;
     default:
         return cannotSerialize(kindName(number.kind()));

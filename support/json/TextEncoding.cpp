@@ -131,6 +131,15 @@ StringEncoding detectJSONEncoding(std::string_view bytes) noexcept {
     const bool z2 = bytes[2] == 0;
     const bool z3 = bytes[3] == 0;
     if (!z0 && z1 && z3) {
+        // A UTF-8 string whose first bytes are NULs shows the same zeros after its opening
+        // quote. Wide JSON text also ends on an ASCII character, its high bytes zero, so a
+        // string that opens this way is taken as wide only when its end agrees.
+        const std::size_t width = z2 ? 4 : 2;
+        if (bytes[0] == '"' && (bytes.size() % width != 0 ||
+                                bytes.substr(bytes.size() - width + 1).find_first_not_of('\0') !=
+                                    std::string_view::npos)) {
+            return StringEncoding::UTF8;
+        }
         return z2 ? StringEncoding::UTF32LittleEndian : StringEncoding::UTF16LittleEndian;
     }
     if (z0 && z2 && !z3) {

@@ -21,7 +21,9 @@ enum class StringEncoding : std::uint8_t {
 
 // The encoding of JSON text from the zero bytes among its first four bytes (JSON text starts
 // with an ASCII character, so UTF-16 and UTF-32 show zeros in fixed places). Shorter input
-// and every other pattern are UTF-8; a byte-order mark is not treated specially.
+// and every other pattern are UTF-8; a byte-order mark is not treated specially. A string
+// that opens with NULs looks wide in its first bytes; it is UTF-8 unless its last character
+// also reads as an ASCII one in that width.
 [[nodiscard]] StringEncoding detectJSONEncoding(std::string_view bytes) noexcept;
 
 // Whether the bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing past

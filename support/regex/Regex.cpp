@@ -26,18 +26,18 @@ int re_search_range(RePattern* pattern, const char* begin, const char* end, cons
     if (pattern == nullptr || begin == nullptr || end == nullptr) {
         return 0;
     }
-    for (const char* at = begin; at < end; ++at) {
-        if (const char* matched = regex::matchAt(*pattern, begin, end, at)) {
-            if (matchStart != nullptr) {
-                *matchStart = at;
-            }
-            if (matchEnd != nullptr) {
-                *matchEnd = matched;
-            }
-            return 1;
-        }
+    const char* start = nullptr;
+    const char* const matched = regex::searchRange(*pattern, begin, end, &start);
+    if (matched == nullptr) {
+        return 0;
     }
-    return 0;
+    if (matchStart != nullptr) {
+        *matchStart = start;
+    }
+    if (matchEnd != nullptr) {
+        *matchEnd = matched;
+    }
+    return 1;
 }
 
 int re_search(RePattern* pattern, const char* subject, const char** matchStart,

@@ -305,7 +305,7 @@ private:
         default:
             return atom;
         }
-        return addNode(kReRepeat, atom, (minimum << 16) | maximum);
+        return addNode(kReRepeat, atom, packRepeatBounds(minimum, maximum));
     }
 
     const char* at_;

@@ -9,4 +9,10 @@ namespace regex {
 [[nodiscard]] const char* matchAt(RePattern& pattern, const char* begin, const char* end,
                                   const char* at);
 
+// Tries the program at every position from begin to end - 1 and stops at the first that
+// matches, with its captures filled: the end of that match, its start in *matchStart; null
+// when no position matches.
+[[nodiscard]] const char* searchRange(RePattern& pattern, const char* begin, const char* end,
+                                      const char** matchStart);
+
 } // namespace regex

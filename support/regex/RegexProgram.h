@@ -27,6 +27,20 @@ enum ReOpcode : std::int32_t {
 // A maximum of this many repetitions means no limit.
 inline constexpr std::int32_t kReNoLimit = 65535;
 
+// The bounds of a repetition share one field, each as an unsigned 16-bit number, so a
+// minimum of 32768 or more sets the field's sign bit and must be read back without it.
+[[nodiscard]] constexpr std::int32_t packRepeatBounds(std::int32_t minimum,
+                                                      std::int32_t maximum) noexcept {
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(minimum) & 0xFFFFu) << 16 |
+                                     (static_cast<std::uint32_t>(maximum) & 0xFFFFu));
+}
+[[nodiscard]] constexpr std::int32_t repeatMinimum(std::int32_t bounds) noexcept {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bounds) >> 16);
+}
+[[nodiscard]] constexpr std::int32_t repeatMaximum(std::int32_t bounds) noexcept {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bounds) & 0xFFFFu);
+}
+
 struct ReNode {
     std::int32_t opcode = 0;
     std::int32_t first = 0;

@@ -14,7 +14,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -343,6 +345,54 @@ TEST_F(ProvIFTest, GroupInfoRepliesFillAndAnnounceTheGroup) {
     EXPECT_EQ(changes, 1);
     watch = {};
     group->release();
+}
+
+TEST(ProvIFNumbers, EverySigned64BitValueIsANumber) {
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        const char* json;
+        std::optional<std::int64_t> number;
+    } cases[] = {
+        {"-9223372036854775808", kMin},
+        {"9223372036854775807", kMax},
+        // Read through a double, as the service's reader does; what rounds up to 2^63 is
+        // the largest value.
+        {"9223372036854775296", kMax},
+        {"9223372036854775000", 9223372036854774784},
+        {"-9223372036854775807", kMin},
+        {"9007199254740993", 9007199254740992},
+        {"0", 0},
+        {"-1", -1},
+        {"4294967296", 4294967296},
+        {"9223372036854775808", std::nullopt},
+        {"18446744073709551615", std::nullopt},
+        {"-9.3e18", std::nullopt},
+        {"9.3e18", std::nullopt},
+        {"-9.2e18", -9200000000000000000},
+        {"-9223372036854775808.0", kMin},
+        {"12.9", 12},
+        {"-12.9", -12},
+        {"true", 1},
+        {"false", 0},
+        {R"("5")", std::nullopt},
+        {"null", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(ProvIF::NumericAsInt64(Read(std::string("[") + c.json + "]")[0]), c.number);
+    }
+}
+
+TEST_F(ProvIFTest, GroupIdsSpanTheSigned64BitRange) {
+    for (const char* id : {"-9223372036854775808", "9223372036854775807"}) {
+        SCOPED_TRACE(id);
+        Q::Group* group =
+            ProvIF::ParseGroupJson(Read(std::string(R"({"id":)") + id + "}"), nullptr);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->id, std::stoll(id));
+        group->release();
+    }
 }
 
 TEST(ProvIFErrorItem, OnlyAnErrorWithACodeCounts) {

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -169,6 +172,37 @@ TEST(URLProtocol, ReadsQueryValues) {
     EXPECT_EQ(load.queryStringValueForKey("d"), QStringLiteral("\u00e9"));
     EXPECT_FALSE(load.queryStringValueForKey("e").has_value());
     EXPECT_FALSE(web::VXURLProtocol::canInitWithRequest(QString(), QUrl("x-test://h")));
+}
+
+// Every lookup shares one compiled separator; lookups on several threads at once read the
+// same values as one alone.
+TEST(URLProtocol, QueryValuesAreTheSameOnEveryThread) {
+    const QUrl url("x-test://h/p?;;x=1&&y=a+b;%7A=%26&x=2");
+    const auto read = [&url] {
+        Client client;
+        const web::VXURLProtocol load(url, client);
+        return std::vector<std::optional<QString>>{
+            load.queryStringValueForKey("x"), load.queryStringValueForKey("y"),
+            load.queryStringValueForKey("z"), load.queryStringValueForKey("")};
+    };
+    const std::vector<std::optional<QString>> expected{QStringLiteral("1"), QStringLiteral("a b"),
+                                                       QStringLiteral("&"), QString()};
+    ASSERT_EQ(read(), expected);
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                if (read() != expected) {
+                    ++mismatches;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 TEST(BundleScheme, ServesOnlyThePagesFolders) {

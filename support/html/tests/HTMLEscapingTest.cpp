@@ -69,17 +69,42 @@ TEST(HTMLEscapingTest, UnescapesNamedAndNumericReferences) {
         {"&#65;&#x41;&#X41;&#x6a;", "AAAj"},
         {"&#0000065;", "A"},
         {"&#00000065;", "&#00000065;"},
-        {"&#0; &#65535; &#x0; &#xFFFF;", "&#0; &#65535; &#x0; &#xFFFF;"},
-        {"&#65534;", "\uFFFE"},
         {"&#6a5; &#x4G; &#x; &#;", "&#6a5; &#x4G; &#x; &#;"},
         {"&# 65; &#+65; &#-65; &#x0x41;", "&# 65; &#+65; &#-65; &#x0x41;"},
         {"&#128512; &#x1F600;", "\U0001F600 \U0001F600"},
-        {"&#x10FFFF; &#x110000;", "\U0010FFFF &#x110000;"},
         {"&#xD83D;&#xDE00;", "\U0001F600"},
         {"&#55357;&#56832;", "\U0001F600"},
         {"&#xD83D;x &#xDE00;", "&#xD83D;x &#xDE00;"},
         {"&#233;t&eacute;", "\u00e9t\u00e9"},
         {"&lt;&#38;lt;", "<&lt;"},
+    };
+    for (const UnescapeCase& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(vx_stringByUnescapingFromHTML(c.input), c.output);
+    }
+}
+
+// Every code point from 1 to U+10FFFF but the surrogate halves is a character; nothing else.
+TEST(HTMLEscapingTest, NumericReferencesAtTheBoundaries) {
+    const UnescapeCase cases[] = {
+        {"&#0;", "&#0;"},
+        {"&#x0;", "&#x0;"},
+        {"&#1;", "\x01"},
+        {"&#xD7FF;", "\uD7FF"},
+        {"&#xD800;", "&#xD800;"},
+        {"&#55296;", "&#55296;"},
+        {"&#xDBFF;", "&#xDBFF;"},
+        {"&#xDC00;", "&#xDC00;"},
+        {"&#xDFFF;", "&#xDFFF;"},
+        {"&#xE000;", "\uE000"},
+        {"&#65534;", "\uFFFE"},
+        {"&#65535;", "\uFFFF"},
+        {"&#xFFFF;", "\uFFFF"},
+        {"&#65536;", "\U00010000"},
+        {"&#x10FFFF;", "\U0010FFFF"},
+        {"&#1114111;", "\U0010FFFF"},
+        {"&#x110000;", "&#x110000;"},
+        {"&#1114112;", "&#1114112;"},
     };
     for (const UnescapeCase& c : cases) {
         SCOPED_TRACE(c.input);

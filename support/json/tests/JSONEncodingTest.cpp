@@ -1,4 +1,5 @@
 #include "support/json/JSONScanner.h"
+#include "support/json/JSONSerializer.h"
 #include "support/json/TextEncoding.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,12 @@ TEST(EncodingDetection, FollowsTheZeroBytesOfTheFirstFour) {
         {std::string("1\0", 2), E::UTF8},
         {std::string("\xFF\xFE{\0", 4), E::UTF8},
         {std::string("\0\0\0\0", 4), E::UTF8},
+        // A string that opens with NULs is wide only when its end is wide as well.
+        {std::string("\"\0x\0\"\0", 6), E::UTF16LittleEndian},
+        {std::string("\"\0\0\0x\0\0\0\"\0\0\0", 12), E::UTF32LittleEndian},
+        {std::string("\"\0x\0\"", 5), E::UTF8},
+        {std::string("\"\0x\0y\"", 6), E::UTF8},
+        {std::string("\"\0\0\0abc\"", 8), E::UTF8},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(detectJSONEncoding(c.bytes), c.expected);
@@ -68,6 +75,24 @@ TEST(EncodingDetection, WideInputIsConvertedAndParsed) {
         std::optional<JSONValue> value;
         ASSERT_TRUE(scanner.scanJSONObject(&value, &error)) << error.description;
         EXPECT_EQ(value, expected);
+    }
+}
+
+// The serializer writes NUL bytes in strings as they are; its output reads back the same.
+TEST(EncodingDetection, StringsThatOpenWithNulBytesStayUTF8) {
+    const std::string strings[] = {
+        std::string("\0x\0", 3),     std::string("\0x\0y", 4),       std::string("\0\0\0", 3),
+        std::string("\0\0\0abc", 6), std::string("\0\xC3\xA9\0", 4),
+    };
+    for (const std::string& text : strings) {
+        const std::optional<std::string> bytes = JSONSerializer().serializeString(text, nullptr);
+        ASSERT_TRUE(bytes.has_value());
+        JSONScanner scanner;
+        JSONError error;
+        ASSERT_TRUE(scanner.setData(*bytes, &error)) << error.description;
+        std::optional<JSONValue> value;
+        ASSERT_TRUE(scanner.scanJSONObject(&value, &error)) << error.description;
+        EXPECT_EQ(value, JSONValue(text));
     }
 }
 

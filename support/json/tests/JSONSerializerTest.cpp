@@ -59,9 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{-7, "-7"},
         OutputCase{std::numeric_limits<std::uint64_t>::max(), "18446744073709551615"},
         OutputCase{std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
-        OutputCase{0.1, "0.1"}, OutputCase{-2.5, "-2.5"}, OutputCase{1e21, "1e+21"},
+        OutputCase{0.1, "0.1"}, OutputCase{-2.5, "-2.5"}, OutputCase{1e21, "1.0e+21"},
         OutputCase{JSONDecimal::parse("3.250").value(), "3.25"},
-        OutputCase{JSONDecimal::parse("-1.5e3").value(), "-1500"}, OutputCase{"", "\"\""},
+        OutputCase{JSONDecimal::parse("-1.5e3").value(), "-1500.0"}, OutputCase{"", "\"\""},
         OutputCase{"a/b", "\"a\\/b\""},
         OutputCase{"q\"\\\b\f\n\r\t", "\"q\\\"\\\\\\b\\f\\n\\r\\t\""},
         OutputCase{"bell\a\x01\x7F", "\"bell\a\x01\x7F\""},
@@ -85,6 +85,42 @@ TEST(SerializerRoundTrip, ScannedDocumentsComeBackTheSame) {
                      "\"tags\":[\"a\",\"b\\/c\"],\"ok\":true,\"none\":null,"
                      "\"e\":\"\xF0\x9F\x98\x80\"},[]]");
     EXPECT_EQ(dictionaryWithJSONString(bytes, nullptr), value);
+}
+
+// A number that is not an integer is written so that it reads back as a decimal of the same
+// value, never as an integer.
+TEST(SerializerRoundTrip, FractionalNumbersReadBackAsDecimals) {
+    const struct {
+        JSONValue value;
+        std::string text;
+    } cases[] = {
+        {1.0, "1.0"},
+        {1e300, "1.0e+300"},
+        {-0.0, "-0.0"},
+        {1e-300, "1.0e-300"},
+        {123456789012345678.0, "123456789012345680.0"},
+        {-2.5e-7, "-2.5e-07"},
+        {JSONDecimal::parse("1.0").value(), "1.0"},
+        {JSONDecimal::parse("1.0e300").value(), "1.0e300"},
+        {JSONDecimal::parse("-0.0").value(), "0.0"},
+        {JSONDecimal::parse("1e-300").value(), "1.0e-300"},
+        {JSONDecimal::parse("123456789012345678.0").value(), "123456789012345678.0"},
+        {JSONDecimal::parse("-4.2e1").value(), "-42.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string bytes = written(c.value);
+        EXPECT_EQ(bytes, c.text);
+        const std::optional<JSONValue> read = dictionaryWithJSONString(bytes, nullptr);
+        ASSERT_TRUE(read.has_value());
+        const JSONDecimal* decimal = read->asDecimal();
+        ASSERT_NE(decimal, nullptr) << "read back as " << kindName(read->kind());
+        if (const double* number = c.value.asDouble()) {
+            EXPECT_EQ(decimal->toDouble(), *number);
+        } else {
+            EXPECT_EQ(*decimal, *c.value.asDecimal());
+        }
+    }
 }
 
 TEST(SerializerErrors, NamesTheTypeOrTheEnclosingObject) {

@@ -68,6 +68,37 @@ TEST(RegexTest, CompileErrors) {
     EXPECT_EQ(re_compile("[]", nullptr), nullptr);
 }
 
+TEST(RegexTest, CountedMinimumsUseAllSixteenBits) {
+    const struct {
+        const char* pattern;
+        std::size_t tooFew;
+        std::size_t enough;
+    } cases[] = {
+        {"a{32767}", 32766, 32767},
+        {"a{32768}", 32767, 32768},
+        {"a{40000,}", 39999, 40000},
+        {"a{65534,65534}", 65533, 65534},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const Pattern pattern = compile(c.pattern);
+        ASSERT_NE(pattern, nullptr);
+        EXPECT_EQ(re_match(pattern.get(), ""), 0);
+        EXPECT_EQ(re_match(pattern.get(), std::string(c.tooFew, 'a').c_str()), 0);
+        EXPECT_EQ(re_match(pattern.get(), std::string(c.enough, 'a').c_str()), 1);
+    }
+    const Pattern bounded = compile("x(a{32768,40000})y");
+    ASSERT_NE(bounded, nullptr);
+    EXPECT_EQ(re_match(bounded.get(), ("x" + std::string(32767, 'a') + "y").c_str()), 0);
+    EXPECT_EQ(re_match(bounded.get(), ("x" + std::string(40001, 'a') + "y").c_str()), 0);
+    const std::string subject = "x" + std::string(35000, 'a') + "y";
+    ASSERT_EQ(re_match(bounded.get(), subject.c_str()), 1);
+    ReGroup capture;
+    ASSERT_EQ(re_get_group(bounded.get(), 1, &capture), 1);
+    EXPECT_EQ(capture.start, subject.c_str() + 1);
+    EXPECT_EQ(capture.length, 35000u);
+}
+
 TEST(RegexTest, LargestBoundsCompile) {
     for (const char* text : {"a{65534}", "a{0,65534}", "a{000000001}", "", "a|", "()"}) {
         SCOPED_TRACE(text);
@@ -172,6 +203,43 @@ TEST(RegexTest, GroupsAreNumberedByOpeningParenthesis) {
     ASSERT_EQ(re_match(pattern.get(), "x"), 1);
     EXPECT_EQ(group(pattern.get(), 1), std::nullopt);
     EXPECT_EQ(group(pattern.get(), 4), "x");
+}
+
+// Each of these tries the same group at every position again for every position it starts
+// from: without memory of what failed where, 20,000 bytes would take hours.
+TEST(RegexTest, NestedRepetitionsDoNotRepeatTheirWork) {
+    constexpr std::ptrdiff_t kLength = 20'000;
+    const struct {
+        const char* pattern;
+        const char* tail;
+        std::ptrdiff_t searchEnd; // -1: no match
+        std::ptrdiff_t groupStart;
+        std::ptrdiff_t groupEnd;
+    } cases[] = {
+        {"a*(a*b)c", "", -1, 0, 0},
+        {"a*(a*b)c", "bc", kLength + 2, 0, kLength + 1},
+        {"(a*x|a)*c", "", -1, 0, 0},
+        {"(a*x|a)*c", "c", kLength + 1, kLength - 1, kLength},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " on a..a" + c.tail);
+        const Pattern pattern = compile(c.pattern);
+        ASSERT_NE(pattern, nullptr);
+        const std::string subject = std::string(std::size_t(kLength), 'a') + c.tail;
+        const char* start = nullptr;
+        const char* end = nullptr;
+        const int found = re_search(pattern.get(), subject.c_str(), &start, &end);
+        EXPECT_EQ(re_match(pattern.get(), subject.c_str()), found);
+        ASSERT_EQ(found, c.searchEnd >= 0 ? 1 : 0);
+        if (found == 1) {
+            EXPECT_EQ(start, subject.c_str());
+            EXPECT_EQ(end - subject.c_str(), c.searchEnd);
+            ReGroup capture;
+            ASSERT_EQ(re_get_group(pattern.get(), 1, &capture), 1);
+            EXPECT_EQ(capture.start - subject.c_str(), c.groupStart);
+            EXPECT_EQ(capture.start + capture.length - subject.c_str(), c.groupEnd);
+        }
+    }
 }
 
 TEST(RegexTest, SearchRangeAnchorsAtItsBegin) {
