@@ -8,13 +8,18 @@
 #include "ui/quorvane/shell/TrayTile.h"
 
 #include "core/api/ApiFunctions.h"
+#include "core/api/ApiGroups.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiVariables.h"
 #include "core/api/FunctionNames.h"
+#include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "core/quorvane/ContactLookup.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/chat/ChatWindowWidget.h"
+#include "ui/quorvane/chatlog/ChatLogItem.h"
+#include "ui/quorvane/chatlog/ChatLogView.h"
+#include "ui/quorvane/chatlog/ChatLogWidget.h"
 
 #include <QDialog>
 #include <QKeyEvent>
@@ -22,10 +27,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
+#include <QWebEnginePage>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -55,6 +65,71 @@ chat::ChatWindowWidget* chatWindow() {
         }
     }
     return nullptr;
+}
+
+// The demo world's scripted contact, who answers every message he gets, and its group of
+// walkers.
+constexpr std::int64_t kEchoId = 2001;
+const char* const kEchoTitle = "Echo";
+constexpr long long kHikersId = 7001;
+const char* const kHikersTitle = "Hikers";
+
+// The chat window of that title on screen or in the dock, not one already closed.
+chat::ChatWindowWidget* chatWindowTitled(const char* title) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* chat = dynamic_cast<chat::ChatWindowWidget*>(window);
+            chat != nullptr && (chat->isVisible() || chat->isMinimized()) &&
+            chat->windowTitle() == QString::fromUtf8(title)) {
+            return chat;
+        }
+    }
+    return nullptr;
+}
+
+void openContactChat(std::int64_t id) {
+    if (Q::Contact* contact = FindContact(api::VX_GetMyService(), id)) {
+        api::VX_CallFunction("Messaging/Chat/Contact", contact);
+    }
+}
+
+// True once the log's page has loaded and no history download waits for its rows.
+bool logSettled(chat::ChatWindowWidget* chat) {
+    if (chat == nullptr || !chat->chatLogWidget().chatLog().isLoaded()) {
+        return false;
+    }
+    const auto& items = chat->chatLogWidget().chatLog().items();
+    return std::none_of(items.begin(), items.end(), [](const auto& item) {
+        return dynamic_cast<const chatlog::ChatLogItem_HistoryPlaceholder*>(item.get()) != nullptr;
+    });
+}
+
+// A click of the mouse on the first history button of the log, where the page shows it: the
+// page takes only clicks that come from the user.
+void clickHistoryButton(chat::ChatWindowWidget* chat) {
+    chatlog::ChatLogWidget& log = chat->chatLogWidget();
+    const QString script = QStringLiteral(
+        "(function () {"
+        "  var button = document.querySelector('[data-action=\"historyButtonClicked\"]');"
+        "  if (!button) return null;"
+        "  var box = button.getBoundingClientRect();"
+        "  return [box.left + box.width / 2, box.top + box.height / 2];"
+        "})()");
+    log.page()->runJavaScript(
+        script, [target = QPointer<QWidget>(log.focusProxy())](const QVariant& centre) {
+            const QVariantList xy = centre.toList();
+            if (target == nullptr || xy.size() != 2) {
+                std::fprintf(stderr, "screenshots: no history button to click\n");
+                return;
+            }
+            const QPointF at(xy[0].toDouble(), xy[1].toDouble());
+            const QPointF global = target->mapToGlobal(at);
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                const Qt::MouseButtons held =
+                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+                QMouseEvent event(type, at, global, Qt::LeftButton, held, Qt::NoModifier);
+                QApplication::sendEvent(target, &event);
+            }
+        });
 }
 
 QDialog* visibleDialogNamed(const QString& name) {
@@ -131,9 +206,29 @@ void pressReturn(QWidget* target) {
 
 } // namespace
 
-ScreenshotDriver::ScreenshotDriver(shell::ShellApplication& shell, const QString& folder)
+ScreenshotDriver::ScreenshotDriver(shell::ShellApplication& shell, const QString& folder,
+                                   const QString& steps)
     : shell_(shell), folder_(folder) {
     folder_.mkpath(QStringLiteral("."));
+    chat::WindowManager::setShared(&dock_);
+    if (steps == QLatin1String("reopen")) {
+        addReopenSteps();
+        return;
+    }
+    addFirstRunSteps();
+    addChatSteps();
+    addSignedOutSteps();
+}
+
+ScreenshotDriver::~ScreenshotDriver() {
+    chat::WindowManager::setShared(nullptr);
+}
+
+void ScreenshotDriver::Dock::showMinimised(QWidget& window) {
+    window.setWindowState(window.windowState() | Qt::WindowMinimized);
+}
+
+void ScreenshotDriver::addFirstRunSteps() {
     const auto mainWindow = [this] { return shell_.host().mainWindow(); };
     const auto account = [this] {
         return windowOf(shell_.delegate().editServiceWindowController());
@@ -250,7 +345,132 @@ ScreenshotDriver::ScreenshotDriver(shell::ShellApplication& shell, const QString
     step(
         "chat-settled", [this] { return settle(2500); },
         [this] { save(chatWindow(), "chat-window"); });
+}
 
+void ScreenshotDriver::addChatSteps() {
+    // A message that comes while no chat with its sender is open opens his chat minimised, and
+    // the user brings it up. Echo answers what he is sent; the chat that sends it is closed
+    // before the answer can be handled, which is on a later turn of the loop.
+    step(
+        "incoming", [] { return true; },
+        [] {
+            if (chat::ChatWindowWidget* chat = chatWindow()) {
+                chat->close();
+            }
+            openContactChat(kEchoId);
+        });
+    step(
+        "incoming-asked", [] { return chatWindowTitled(kEchoTitle) != nullptr; },
+        [] {
+            chat::ChatWindowWidget* chat = chatWindowTitled(kEchoTitle);
+            chat->setComposerText(QStringLiteral("Are you around this evening?"));
+            pressReturn(&chat->textField());
+            chat->close();
+        });
+    step(
+        "incoming-opened", [] { return chatWindowTitled(kEchoTitle) != nullptr; },
+        [] {
+            std::printf("screenshots: the answer opened its chat %s\n",
+                        chatWindowTitled(kEchoTitle)->isMiniaturised()
+                            ? "minimised"
+                            : "on screen (the window system did not minimise it)");
+        });
+    // Its log loads in the dock first.
+    step(
+        "incoming-brought-up", [this] { return settle(1500); },
+        [] {
+            chat::ChatWindowWidget* chat = chatWindowTitled(kEchoTitle);
+            chat->resize(560, 640);
+            // What the window system does when the user clicks the minimised window.
+            chat->showNormal();
+            chat->raise();
+            chat->activateWindow();
+        });
+    step(
+        "incoming-shown", [this] { return settle(1500); },
+        [this] {
+            save(chatWindowTitled(kEchoTitle), "chat-window-incoming");
+            chatWindowTitled(kEchoTitle)->close();
+        });
+
+    // A group's chat with its member drawer open.
+    step(
+        "group", [] { return true; },
+        [] {
+            if (Q::Group* hikers = api::VX_GetGroup(kHikersId, false)) {
+                api::VX_CallFunction("Messaging/Chat/Group", hikers);
+                api::VX_ReleaseGroup(hikers);
+            }
+        });
+    step(
+        "group-shown", [] { return chatWindowTitled(kHikersTitle) != nullptr; },
+        [] {
+            chat::ChatWindowWidget* chat = chatWindowTitled(kHikersTitle);
+            chat->resize(720, 640);
+            const QString members = ui::LocalizedString("Members");
+            for (QToolButton* button : chat->findChildren<QToolButton*>()) {
+                if (button->toolTip() == members) {
+                    button->click();
+                }
+            }
+        });
+    step(
+        "group-settled", [this] { return settle(1500); },
+        [this] {
+            save(chatWindowTitled(kHikersTitle), "group-chat-members");
+            chatWindowTitled(kHikersTitle)->close();
+        });
+}
+
+void ScreenshotDriver::addReopenSteps() {
+    const auto account = [this] {
+        return windowOf(shell_.delegate().editServiceWindowController());
+    };
+    // The last run kept the account: it signs in by itself, unless it opens the sign-in window.
+    step(
+        "reopen-sign-in",
+        [this, account] {
+            return shell_.delegate().startedUp() &&
+                   (api::VX_GetVariableInt("connection.state") != 0 || shown(account()));
+        },
+        [account] {
+            if (api::VX_GetVariableInt("connection.state") == 0) {
+                click(account(), "loginButtonCell");
+            }
+        });
+    step(
+        "reopen-signed-in", [] { return api::VX_GetVariableInt("connection.state") == 100; },
+        [] {});
+    step(
+        "reopen-chat", [this] { return settle(1500); }, [] { openContactChat(kAliceId); });
+    // The stored conversation ends where the last run ended: only the history button shows.
+    step(
+        "reopen-chat-shown", [] { return logSettled(chatWindow()); },
+        [] { chatWindow()->resize(560, 640); });
+    step(
+        "reopen-chat-settled", [this] { return settle(1500); },
+        [this] {
+            save(chatWindow(), "chat-window-reopened");
+            clickHistoryButton(chatWindow());
+        });
+    step(
+        "reopen-history",
+        [this] {
+            const chat::ChatWindowWidget* chat = chatWindow();
+            return chat != nullptr && chat->chatLogWidget().chatLog().items().size() > 1 &&
+                   logSettled(chatWindow());
+        },
+        [] {});
+    step(
+        "reopen-history-settled", [this] { return settle(1500); },
+        [this] { save(chatWindow(), "chat-window-reopened-history"); });
+}
+
+void ScreenshotDriver::addSignedOutSteps() {
+    const auto mainWindow = [this] { return shell_.host().mainWindow(); };
+    const auto account = [this] {
+        return windowOf(shell_.delegate().editServiceWindowController());
+    };
     // Registration needs the user signed out.
     step(
         "sign-out", [] { return true; },
@@ -350,7 +570,14 @@ void ScreenshotDriver::next() {
     if (!step.ready()) {
         waitedMs_ += kPollMs;
         if (waitedMs_ > kStepLimitMs) {
-            std::fprintf(stderr, "screenshots: gave up waiting for %s\n", qPrintable(step.name));
+            std::fprintf(stderr, "screenshots: gave up waiting for %s (connection state %d)\n",
+                         qPrintable(step.name), api::VX_GetVariableInt("connection.state"));
+            for (const QWidget* window : QApplication::topLevelWidgets()) {
+                if (shown(window)) {
+                    std::fprintf(stderr, "screenshots: on screen: %s\n",
+                                 qPrintable(window->windowTitle()));
+                }
+            }
             QApplication::exit(1);
             return;
         }

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include "ui/quorvane/chat/WindowManager.h"
+
 #include <functional>
 #include <vector>
 
@@ -13,20 +15,38 @@ class ShellApplication;
 
 // The screenshot run (--screenshot-dir): once the program has started up, walks through its
 // windows, signs in with the command line's account, and saves a PNG of each window into the
-// folder; then quits. The pictures are for people to look at.
+// folder; then quits. The pictures are for people to look at. The steps "reopen" are a second
+// run on the first one's configuration: signed in again after the restart, the chat of the
+// first run shows where its stored history ends, then what its history button brings back.
 class ScreenshotDriver final : public QObject {
 public:
-    ScreenshotDriver(shell::ShellApplication& shell, const QString& folder);
+    ScreenshotDriver(shell::ShellApplication& shell, const QString& folder,
+                     const QString& steps = QStringLiteral("all"));
+    ~ScreenshotDriver() override;
+    ScreenshotDriver(const ScreenshotDriver&) = delete;
+    ScreenshotDriver& operator=(const ScreenshotDriver&) = delete;
 
     void start();
 
 private:
+    // Xvfb has no window manager, and without one a window that asks to start minimised is
+    // shown like any other. The run stands in for a desktop's: such a window goes to the dock
+    // unseen (hidden, minimised) and comes back when the user clicks it there (showNormal).
+    class Dock final : public chat::WindowManager {
+    public:
+        void showMinimised(QWidget& window) override;
+    };
+
     struct Step {
         QString name;
         std::function<bool()> ready;
         std::function<void()> act;
     };
 
+    void addFirstRunSteps();
+    void addChatSteps();
+    void addSignedOutSteps();
+    void addReopenSteps();
     void step(const char* name, std::function<bool()> ready, std::function<void()> act);
     // True once it has been asked for `ms` worth of polls; lets late packets land.
     bool settle(int ms);
@@ -41,4 +61,5 @@ private:
     int settledMs_ = 0;
     // The sign-in window's server as the command line gave it, while another is tried.
     QString server_;
+    Dock dock_;
 };

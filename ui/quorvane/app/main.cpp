@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     program.launch();
     std::unique_ptr<ScreenshotDriver> screenshots;
     if (!options.screenshotDir.isEmpty()) {
-        screenshots = std::make_unique<ScreenshotDriver>(program.shell(), options.screenshotDir);
+        screenshots = std::make_unique<ScreenshotDriver>(program.shell(), options.screenshotDir,
+                                                         options.screenshotSteps);
         screenshots->start();
     }
     return QApplication::exec();

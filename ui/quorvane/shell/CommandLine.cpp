@@ -5,7 +5,7 @@ namespace shell {
 namespace {
 
 // Options that take a value.
-enum class Option { Server, User, Password, ConfigDir, ScreenshotDir, None };
+enum class Option { Server, User, Password, ConfigDir, ScreenshotDir, ScreenshotSteps, None };
 
 Option optionNamed(const QString& name) {
     if (name == QLatin1String("--server")) {
@@ -22,6 +22,9 @@ Option optionNamed(const QString& name) {
     }
     if (name == QLatin1String("--screenshot-dir")) {
         return Option::ScreenshotDir;
+    }
+    if (name == QLatin1String("--screenshot-steps")) {
+        return Option::ScreenshotSteps;
     }
     return Option::None;
 }
@@ -91,6 +94,14 @@ CommandLineOptions CommandLineOptions::parse(const QStringList& arguments) {
             break;
         case Option::ScreenshotDir:
             options.screenshotDir = value;
+            break;
+        case Option::ScreenshotSteps:
+            if (value != QLatin1String("all") && value != QLatin1String("reopen")) {
+                options.error =
+                    QStringLiteral("--screenshot-steps wants all or reopen, not %1").arg(value);
+                return options;
+            }
+            options.screenshotSteps = value;
             break;
         case Option::None:
             break;

@@ -21,6 +21,9 @@ struct CommandLineOptions {
     QString configDir;
     // Where the screenshot run puts its pictures (not for users).
     QString screenshotDir;
+    // Which of its steps the screenshot run takes: "all", or "reopen" (only those that sign in
+    // again and reopen a chat, for a second run on the first one's folder).
+    QString screenshotSteps = QStringLiteral("all");
     bool help = false;
     // Empty when the arguments were understood.
     QString error;

@@ -7,9 +7,9 @@ namespace {
 using shell::CommandLineOptions;
 
 TEST(CommandLineTest, EveryOptionInBothForms) {
-    const CommandLineOptions options =
-        CommandLineOptions::parse({"--server", "127.0.0.1:4040", "--user=demo", "--password",
-                                   "demo 1234", "--config-dir=/tmp/x"});
+    const CommandLineOptions options = CommandLineOptions::parse(
+        {"--server", "127.0.0.1:4040", "--user=demo", "--password", "demo 1234",
+         "--config-dir=/tmp/x", "--screenshot-steps=reopen"});
     ASSERT_TRUE(options.error.isEmpty()) << options.error.toStdString();
     ASSERT_TRUE(options.server.has_value());
     EXPECT_EQ(options.server->host, "127.0.0.1");
@@ -17,6 +17,7 @@ TEST(CommandLineTest, EveryOptionInBothForms) {
     EXPECT_EQ(options.user, "demo");
     EXPECT_EQ(options.password, "demo 1234");
     EXPECT_EQ(options.configDir, "/tmp/x");
+    EXPECT_EQ(options.screenshotSteps, "reopen");
     EXPECT_FALSE(options.help);
 }
 
@@ -25,13 +26,15 @@ TEST(CommandLineTest, NothingGivenMeansTheConfiguredServersAndFolders) {
     EXPECT_TRUE(options.error.isEmpty());
     EXPECT_FALSE(options.server.has_value());
     EXPECT_TRUE(options.configDir.isEmpty());
+    EXPECT_EQ(options.screenshotSteps, "all");
 }
 
 TEST(CommandLineTest, MistakesAreReported) {
     for (const QStringList& arguments :
          {QStringList{"--server", "localhost"}, QStringList{"--server=host:0"},
           QStringList{"--server", "a:b:1"}, QStringList{"--user"}, QStringList{"--config-dir="},
-          QStringList{"--colour", "red"}, QStringList{"stray"}}) {
+          QStringList{"--colour", "red"}, QStringList{"stray"},
+          QStringList{"--screenshot-steps", "some"}}) {
         EXPECT_FALSE(CommandLineOptions::parse(arguments).error.isEmpty())
             << arguments.join(' ').toStdString();
     }
