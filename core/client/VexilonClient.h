@@ -91,7 +91,8 @@ public:
     void connect();
     // Sends "BYE" when connected, stops the timer and closes the socket.
     void SignOut();
-    // Stops the timer and closes the socket without "BYE".
+    // Stops the timer and closes the socket without "BYE". With no socket open or opening, a
+    // pending reconnect is cancelled and the state is 0 at once.
     void Disconnect();
     void SetStayConnected(int seconds) { stayConnectedSeconds_ = seconds; }
     [[nodiscard]] int StayConnected() const { return stayConnectedSeconds_; }
@@ -260,6 +261,9 @@ private:
     // State 130 and the reconnect timer after the reconnect delay, which grows in power-save
     // mode while attempts fail to connect.
     void ScheduleReconnect();
+    // State 0 when no close is coming: the pending reconnect is dropped, and the session ends
+    // unless it may still be resumed.
+    void SettleWithoutSocket();
     // Every inbound packet and progress report: no ping is waiting, and the deadline is the
     // ping interval plus the grace from now.
     void PacketArrived();

@@ -168,6 +168,29 @@ void VexilonClient::SignOut() {
 void VexilonClient::Disconnect() {
     Stop();
     fwk::Connection::Disconnect();
+    // Without a socket that is open or opening no close will come to settle the state (a
+    // reconnect waiting for its time, say): the client settles here, or it would wait for good.
+    if (!IsConnected() && GetConnectionState() != kConnecting && GetConnectionState() != kOffline) {
+        SettleWithoutSocket();
+    }
+}
+
+void VexilonClient::SettleWithoutSocket() {
+    SetConnectionState(kOffline);
+    reconnectDelay_ = 0;
+    reconnectTime_ = fwk::Time(0);
+    VX_SERVICEDATA record{};
+    api::VX_GetServiceInfo(service_, &record);
+    if (record.nDesiredOnlineStatus == 0) {
+        wasOnline_ = false;
+    }
+    // A session kept at the last close ends unless it may still be resumed later; one that
+    // ended at the close holds no key and has nothing left to clean up.
+    const bool keepSession = record.nDesiredOnlineStatus != 0 && !reconnectKey_.empty() &&
+                             fwk::Time() <= reconnectKeyExpiry_;
+    if (!keepSession && !reconnectKey_.empty()) {
+        OnSessionEnded();
+    }
 }
 
 void VexilonClient::ScheduleReconnect() {

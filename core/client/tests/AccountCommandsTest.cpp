@@ -307,6 +307,41 @@ TEST_F(AccountCommandsTest, PresenceOfflineSaysGoodbyeAndForgetsTheFailure) {
     EXPECT_EQ(client().StayConnected(), 0);
 }
 
+TEST_F(AccountCommandsTest, PresenceOfflineWithoutASocketEndsAtOfflineAtOnce) {
+    // No socket is open in these states, so no close will come to settle the state: a
+    // reconnect waiting for its time (with the session kept for a resume), and the dialling
+    // and resolving that come before a connect.
+    for (const int state : {130, 10, 20}) {
+        SCOPED_TRACE(state);
+        VX_SERVICEDATA online{};
+        online.uFlags = VX_SERVICEDATA::kDesiredOnlineStatus | VX_SERVICEDATA::kOnlineStatus;
+        online.nDesiredOnlineStatus = 1;
+        online.nOnlineStatus = 1;
+        api::VX_UpdateService(client().MyService(), &online);
+        client().SetReconnectKey("key");
+        if (state == 130) {
+            SetState(100);
+            client().OnClosed();
+            ASSERT_EQ(State(), 130);
+            ASSERT_EQ(client().ReconnectKey(), "key");
+        } else {
+            SetState(state);
+        }
+
+        std::int32_t offline = 0;
+        EXPECT_EQ(CallService("SetPresenceStatus", &offline), 1u);
+        EXPECT_EQ(State(), 0);
+        EXPECT_EQ(timers_.activeCount(), 0u);
+        EXPECT_TRUE(client().ReconnectKey().empty());
+        EXPECT_FALSE(client().WasOnline());
+        EXPECT_EQ(Account().nOnlineStatus, 0);
+        // Nothing dials later.
+        timers_.advance(60000);
+        EXPECT_EQ(State(), 0);
+        (void)TakeOutput();
+    }
+}
+
 TEST_F(AccountCommandsTest, PresenceWhileOfflineNeedsAUserName) {
     VX_SERVICEDATA nameless{};
     nameless.uFlags = VX_SERVICEDATA::kUserName;

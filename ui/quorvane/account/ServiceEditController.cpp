@@ -4,6 +4,7 @@
 #include "core/api/ApiVariables.h"
 #include "core/api/Records.h"
 #include "support/logging/VxLog.h"
+#include "ui/common/AlertPresenter.h"
 #include "ui/common/AutoSignIn.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/account/AccountPages.h"
@@ -11,6 +12,7 @@
 #include "ui/quorvane/account/SignInSettings.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #ifndef QV_WEB_HOST
@@ -54,6 +56,7 @@ ServiceEditController::ServiceEditController(ServiceEditParts parts)
 ServiceEditController::~ServiceEditController() {
     VX_LOG(logging::kLogVerbose, "%s", "~ServiceEditController");
     connectionState_.reset();
+    signInChanges_.reset();
     parts_.facebook.removeStateObserver(this);
     *self_ = nullptr;
     api::VX_ReleaseService(hService_);
@@ -268,6 +271,7 @@ void ServiceEditController::onFacebookButton() {
 void ServiceEditController::OnLoginButton() {
     if (login_.OnLoginButton(hService_, sheetWindow())) {
         closeWindow();
+        followSignIn();
     }
 }
 
@@ -411,6 +415,63 @@ void ServiceEditController::clientOffline() {
     if (progressVisible_ && parts_.facebook.state() != kFacebookNoSuchAccount) {
         hideProgress();
     }
+}
+
+void ServiceEditController::followSignIn() {
+    VX_SERVICEDATA record{};
+    api::VX_GetServiceInfo(hService_, &record);
+    // The client was busy and did not take the sign-in: there is nothing to follow.
+    if (record.nDesiredOnlineStatus == 0) {
+        return;
+    }
+    signInChanges_ =
+        api::ScopedSubscription::Service(hService_, this, &ServiceEditController::signInProgressed);
+}
+
+void ServiceEditController::signInProgressed() {
+    VX_SERVICEDATA record{};
+    api::VX_GetServiceInfo(hService_, &record);
+    if (record.nDesiredOnlineStatus != 0 && record.nOnlineStatus == 0) {
+        return;
+    }
+    stopFollowingSignIn();
+    // Signed in, or the user went offline (which clears any failure): nothing to say.
+    const std::string reason = record.szFailReason != nullptr ? record.szFailReason : "";
+    if (record.nDesiredOnlineStatus != 0 || (record.nFailCode == 0 && reason.empty())) {
+        return;
+    }
+    QString text = QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size()));
+    if (!parts_.defer) {
+        signInRefused(text);
+        return;
+    }
+    // Not inside the client's handling of the server's answer.
+    parts_.defer([self = std::weak_ptr<ServiceEditController*>(self_), text] {
+        const auto alive = self.lock();
+        if (alive && *alive != nullptr) {
+            (*alive)->signInRefused(text);
+        }
+    });
+}
+
+void ServiceEditController::signInRefused(const QString& reason) {
+    if (contains(pages_, kLoginPage)) {
+        selectWelcomeStep(kLoginPage);
+    }
+    if (view_ != nullptr) {
+        view_->showWindow();
+    }
+    ui::Alert alert;
+    alert.message = ui::LocalizedString("account - Sign In Failed");
+    alert.informativeText =
+        reason.isEmpty() ? ui::LocalizedString("account - sign in refused") : reason;
+    alert.buttons = {ui::LocalizedString("OK")};
+    alert.sheetWindow = sheetWindow();
+    parts_.alerts.present(alert, nullptr);
+}
+
+void ServiceEditController::stopFollowingSignIn() {
+    signInChanges_.reset();
 }
 
 } // namespace account

@@ -145,6 +145,12 @@ private:
     // A turn after the client went offline: a registration that waits goes on; otherwise a
     // please-wait sheet that nothing will end any more goes.
     void clientOffline();
+    // After Sign In closed the window: follows the account until the sign-in is done, or
+    // refused by the server, which brings the window back with the reason.
+    void followSignIn();
+    void signInProgressed();
+    void signInRefused(const QString& reason);
+    void stopFollowingSignIn();
 
     ServiceEditParts parts_;
     ServiceHandle* hService_ = nullptr;
@@ -167,6 +173,8 @@ private:
     // Tasks deferred to a later turn see whether the controller is still there.
     std::shared_ptr<ServiceEditController*> self_;
     api::ScopedSubscription connectionState_;
+    // The account's changes while a sign-in from the login page is under way.
+    api::ScopedSubscription signInChanges_;
 };
 
 } // namespace account

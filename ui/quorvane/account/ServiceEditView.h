@@ -46,6 +46,8 @@ public:
     virtual void showCaptchaSheet(const QByteArray& image) = 0;
     virtual void hideCaptchaSheet() = 0;
     virtual void centreWindow() = 0;
+    // Shows the window again in front.
+    virtual void showWindow() = 0;
     virtual void closeWindow() = 0;
     virtual void openURL(const QString& url) = 0;
     // The window that the controller's sheets are modal to.

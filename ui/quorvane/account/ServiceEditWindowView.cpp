@@ -281,6 +281,12 @@ void ServiceEditWindowView::centreWindow() {
     move(frame.topLeft());
 }
 
+void ServiceEditWindowView::showWindow() {
+    show();
+    raise();
+    activateWindow();
+}
+
 void ServiceEditWindowView::closeWindow() {
     close();
 }

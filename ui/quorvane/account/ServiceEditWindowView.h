@@ -40,6 +40,7 @@ public:
     void showCaptchaSheet(const QByteArray& image) override;
     void hideCaptchaSheet() override;
     void centreWindow() override;
+    void showWindow() override;
     void closeWindow() override;
     void openURL(const QString& url) override;
     [[nodiscard]] const void* windowHandle() const override {

@@ -112,7 +112,13 @@ void AccountFixture::runNextTurn() {
 
 std::size_t AccountFixture::SetPresenceStatus(void* context, void* argument) {
     auto* fixture = static_cast<AccountFixture*>(context);
-    fixture->presenceCalls_.push_back(*static_cast<std::int32_t*>(argument));
+    const std::int32_t status = *static_cast<std::int32_t*>(argument);
+    fixture->presenceCalls_.push_back(status);
+    // The status the account now wants, as the client records it.
+    VX_SERVICEDATA wanted{};
+    wanted.uFlags = VX_SERVICEDATA::kDesiredOnlineStatus;
+    wanted.nDesiredOnlineStatus = status;
+    api::VX_UpdateService(fixture->service_, &wanted);
     return 1;
 }
 

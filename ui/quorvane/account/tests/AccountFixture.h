@@ -107,6 +107,7 @@ public:
     }
     void hideCaptchaSheet() override { ++captchaHidden; }
     void centreWindow() override { ++centred; }
+    void showWindow() override { ++reopened; }
     void closeWindow() override { ++closed; }
     void openURL(const QString& url) override { urls.push_back(url); }
     [[nodiscard]] const void* windowHandle() const override { return this; }
@@ -125,6 +126,7 @@ public:
     int captchaShown = 0;
     int captchaHidden = 0;
     int centred = 0;
+    int reopened = 0;
     int closed = 0;
     std::vector<QString> urls;
 };

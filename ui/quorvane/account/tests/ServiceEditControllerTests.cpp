@@ -267,6 +267,98 @@ TEST_F(AccountWindowTest, SignInFromTheLoginPageClosesTheWindow) {
     EXPECT_EQ(view_.closed, 1);
 }
 
+TEST_F(AccountWindowTest, ASignInTheServerRefusesBringsTheWindowBackWithTheReason) {
+    // The account's record as the client writes it once the server has answered.
+    struct Outcome {
+        const char* name;
+        std::int32_t desired;
+        const char* reason;
+        std::int32_t code;
+        const char* shown; // the alert's text; null: no alert
+    };
+    const Outcome outcomes[] = {
+        {"wrong password", 0, "Login incorrect", 6, "Login incorrect"},
+        {"refused without a reason", 0, "", 4, "The server did not accept the sign-in."},
+        {"the user went offline meanwhile", 0, "", 0, nullptr},
+    };
+    for (const Outcome& outcome : outcomes) {
+        SCOPED_TRACE(outcome.name);
+        auto window = openWindow();
+        window->existingUserButtonPressed();
+        window->login().form().username = "jo";
+        window->login().form().password = "wrong";
+        window->OnLoginButton();
+        ASSERT_EQ(view_.closed, 1);
+        const std::size_t alertsBefore = alerts_.alerts().size();
+
+        VX_SERVICEDATA answer{};
+        answer.uFlags = VX_SERVICEDATA::kFailReason | VX_SERVICEDATA::kFailCode |
+                        VX_SERVICEDATA::kDesiredOnlineStatus;
+        answer.szFailReason = outcome.reason;
+        answer.nFailCode = outcome.code;
+        answer.nDesiredOnlineStatus = outcome.desired;
+        api::VX_UpdateService(service_, &answer);
+        runNextTurn();
+
+        if (outcome.shown == nullptr) {
+            EXPECT_EQ(view_.reopened, 0);
+            EXPECT_EQ(alerts_.alerts().size(), alertsBefore);
+        } else {
+            EXPECT_EQ(view_.reopened, 1);
+            EXPECT_EQ(window->selectedPage(), account::kLoginPage);
+            EXPECT_EQ(window->login().form().username, "jo");
+            ASSERT_EQ(alerts_.alerts().size(), alertsBefore + 1);
+            const ui::Alert& alert = alerts_.alerts().back();
+            EXPECT_EQ(alert.message, "Sign In Failed");
+            EXPECT_EQ(alert.informativeText, outcome.shown);
+            EXPECT_EQ(alert.sheetWindow, &view_);
+        }
+        // Only the sign-in it started: a later failure says nothing more.
+        api::VX_UpdateService(service_, &answer);
+        runNextTurn();
+        EXPECT_EQ(alerts_.alerts().size(), alertsBefore + (outcome.shown != nullptr ? 1 : 0));
+        window.reset();
+        view_ = {};
+    }
+}
+
+TEST_F(AccountWindowTest, ASignInThatSucceedsIsFollowedNoLonger) {
+    auto window = openWindow();
+    window->existingUserButtonPressed();
+    window->login().form().username = "jo";
+    window->login().form().password = "secret";
+    window->OnLoginButton();
+    signIn();
+
+    // Signed on elsewhere later: the home page tells of it, the sign-in window does not.
+    VX_SERVICEDATA ghosted{};
+    ghosted.uFlags = VX_SERVICEDATA::kFailCode | VX_SERVICEDATA::kDesiredOnlineStatus;
+    ghosted.nFailCode = 1;
+    ghosted.nDesiredOnlineStatus = 0;
+    api::VX_UpdateService(service_, &ghosted);
+    runNextTurn();
+    EXPECT_EQ(view_.reopened, 0);
+    EXPECT_TRUE(alerts_.alerts().empty());
+}
+
+TEST_F(AccountWindowTest, ARefusalAfterTheWindowHasGoneSaysNothing) {
+    auto window = openWindow();
+    window->existingUserButtonPressed();
+    window->login().form().username = "jo";
+    window->login().form().password = "wrong";
+    window->OnLoginButton();
+    VX_SERVICEDATA refused{};
+    refused.uFlags = VX_SERVICEDATA::kFailReason | VX_SERVICEDATA::kFailCode |
+                     VX_SERVICEDATA::kDesiredOnlineStatus;
+    refused.szFailReason = "Login incorrect";
+    refused.nFailCode = 6;
+    refused.nDesiredOnlineStatus = 0;
+    api::VX_UpdateService(service_, &refused);
+    window.reset();
+    runNextTurn();
+    EXPECT_TRUE(alerts_.alerts().empty());
+}
+
 TEST_F(AccountWindowTest, AFailedVerifyKeepsTheWindowOpen) {
     auto window = openWindow();
     window->OnLoginButton();
