@@ -24,6 +24,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -137,6 +138,15 @@ QDialog* visibleDialogNamed(const QString& name) {
         if (auto* dialog = qobject_cast<QDialog*>(window);
             shown(dialog) && dialog->objectName() == name) {
             return dialog;
+        }
+    }
+    return nullptr;
+}
+
+QMessageBox* visibleAlert() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(window); shown(box)) {
+            return box;
         }
     }
     return nullptr;
@@ -259,8 +269,8 @@ void ScreenshotDriver::addFirstRunSteps() {
             save(settings(), "settings");
             settings()->close();
         });
-    // A wrong password: the server refuses the sign-in, and the window is opened again as the
-    // user would open it.
+    // A wrong password: the server refuses the sign-in, and the window comes back with an
+    // alert that gives the server's reason.
     step(
         "wrong-password", [account] { return shown(account()); },
         [this, account] {
@@ -270,13 +280,15 @@ void ScreenshotDriver::addFirstRunSteps() {
         });
     step(
         "wrong-password-refused", [] { return ownFailCode() == kLoginIncorrect; },
-        [this, mainWindow] {
-            save(mainWindow(), "main-window-login-incorrect");
-            shell_.delegate().showServiceEditControllerForPrimaryService();
-        });
+        [this, mainWindow] { save(mainWindow(), "main-window-login-incorrect"); });
     step(
-        "sign-in-wrong-password", [account] { return shown(account()); },
-        [this, account] { save(account(), "sign-in-wrong-password"); });
+        "sign-in-wrong-password", [account] { return shown(account()) && visibleAlert(); },
+        [this, account] {
+            save(account(), "sign-in-wrong-password");
+            QMessageBox* const alert = visibleAlert();
+            save(alert, "sign-in-wrong-password-alert");
+            alert->accept();
+        });
     step(
         "sign-in-pressed", [account] { return shown(account()); },
         [this, account] {
@@ -504,8 +516,7 @@ void ScreenshotDriver::addSignedOutSteps() {
         [this] {
             save(visibleDialogNamed(QStringLiteral("captchaWindow")), "registration-captcha");
         });
-    // Last, a server that cannot be reached: the client waits to try again. (Going offline
-    // from there leaves the client waiting, so nothing comes after it.)
+    // Last, a server that cannot be reached: the client waits to try again.
     step(
         "unreachable", [] { return true; },
         [] {
