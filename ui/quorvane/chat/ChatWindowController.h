@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/ScopedSubscription.h"
 #include "platform/foundation/TimerService.h"
 #include "ui/quorvane/chat/PushToTalk.h"
 #include "ui/quorvane/chatlog/ChatLogController.h"
@@ -26,7 +27,6 @@ class MediaTrayController;
 
 namespace ui {
 class VXDelayedUpdater;
-class VXSubscription;
 } // namespace ui
 
 namespace chat {
@@ -226,9 +226,9 @@ private:
     std::shared_ptr<void> imageLoad_;
 
     // Declared last, so that they end first.
-    std::unique_ptr<ui::VXSubscription> newMessageSubscription_;
-    std::unique_ptr<ui::VXSubscription> contactChangedSubscription_;
-    std::unique_ptr<ui::VXSubscription> serviceSubscription_;
+    api::ScopedSubscription newMessageSubscription_;
+    api::ScopedSubscription contactChangedSubscription_;
+    api::ScopedSubscription serviceSubscription_;
 };
 
 } // namespace chat
