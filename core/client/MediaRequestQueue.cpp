@@ -1,7 +1,6 @@
 #include "core/client/MediaRequestQueue.h"
 
 #include "core/api/ApiMessages.h"
-#include "core/api/Subscriptions.h"
 #include "core/client/PendingRequests.h"
 #include "core/connection/UrlCoding.h"
 #include "support/logging/VxLog.h"
@@ -37,13 +36,13 @@ private:
 
 MediaRequestQueue::MediaRequestQueue(Host& host)
     : host_(host), self_(std::make_shared<MediaRequestQueue*>(this)),
-      sessionEnded_(
-          api::VX_SubscribeEvent(&OnSessionEnded, "Connection/SessionEnded", this, false)) {}
+      sessionEnded_(api::ScopedSubscription::Event("Connection/SessionEnded", this,
+                                                   &MediaRequestQueue::Flush)) {}
 
 MediaRequestQueue::~MediaRequestQueue() {
     self_.reset();
     Flush();
-    api::VX_UnsubscribeEvent(sessionEnded_);
+    sessionEnded_.reset();
 }
 
 void MediaRequestQueue::Enqueue(const Handle& request) {
@@ -193,10 +192,6 @@ std::string MediaRequestQueue::UrlEncode(const std::string& text) {
     std::vector<char> out(size);
     (void)fwk::UrlEncode(text.c_str(), out.data(), out.size());
     return std::string(out.data());
-}
-
-void MediaRequestQueue::OnSessionEnded(void* context, void* /*argument*/) {
-    static_cast<MediaRequestQueue*>(context)->Flush();
 }
 
 MediaRequestQueue::PendingMediaRequest::PendingMediaRequest() : packet("URL") {
