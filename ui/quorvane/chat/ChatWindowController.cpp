@@ -74,6 +74,8 @@ ChatWindowController::ChatWindowController(Q::Contactable* target, bool isGroup,
 }
 
 ChatWindowController::~ChatWindowController() {
+    // Work still to come (a picture being fetched) finds the window gone.
+    anchor_.reset();
     newMessageSubscription_.reset();
     contactChangedSubscription_.reset();
     serviceSubscription_.reset();

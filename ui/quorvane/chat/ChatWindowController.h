@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/ScopedSubscription.h"
+#include "core/libcommon/WeakHandle.h"
 #include "platform/foundation/TimerService.h"
 #include "ui/quorvane/chat/PushToTalk.h"
 #include "ui/quorvane/chatlog/ChatLogController.h"
@@ -224,6 +225,7 @@ private:
     // The newest stored row when the log began to hold back; none while it takes messages.
     std::optional<std::int64_t> heldBackAfter_;
     std::shared_ptr<void> imageLoad_;
+    fwk::WeakAnchor<ChatWindowController> anchor_{*this};
 
     // Declared last, so that they end first.
     api::ScopedSubscription newMessageSubscription_;
