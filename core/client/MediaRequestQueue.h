@@ -3,6 +3,7 @@
 #include "core/api/ScopedSubscription.h"
 #include "core/api/counted_ptr.h"
 #include "core/libcommon/VexilonObject.h"
+#include "core/libcommon/WeakHandle.h"
 
 #include <cstdint>
 #include <deque>
@@ -92,9 +93,9 @@ private:
     Host& host_;
     std::map<std::uint64_t, Handle> inFlight_;
     std::deque<Handle> waiting_;
-    // Chunk entries of the pending table hold a weak view of this, so that a late response
+    // Chunk entries of the pending table hold a weak handle of this, so that a late response
     // after the queue is gone reaches nobody.
-    std::shared_ptr<MediaRequestQueue*> self_;
+    fwk::WeakAnchor<MediaRequestQueue> anchor_{*this};
     api::ScopedSubscription sessionEnded_;
 };
 

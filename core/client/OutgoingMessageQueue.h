@@ -4,6 +4,7 @@
 #include "core/api/counted_ptr.h"
 #include "core/client/PendingRequests.h"
 #include "core/libcommon/Singleton.h"
+#include "core/libcommon/WeakHandle.h"
 
 #include <cstdint>
 #include <map>
@@ -64,7 +65,7 @@ public:
     [[nodiscard]] RequestHost& Host() const { return host_; }
     // Expires when the queue goes: blocks still in flight then (the session stopping while
     // answers arrive) must not reach it.
-    [[nodiscard]] std::weak_ptr<const bool> Alive() const { return alive_; }
+    [[nodiscard]] fwk::WeakHandle<OutgoingMessageQueue> Weak() const { return anchor_.handle(); }
 
 private:
     friend class fwk::Singleton<OutgoingMessageQueue>;
@@ -79,7 +80,7 @@ private:
     // Each entry holds one reference of its service.
     std::map<ServiceHandle*, api::ScopedSubscription> services_;
     std::map<Q::Message*, counted_ptr<OutgoingMessage>> messages_;
-    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+    fwk::WeakAnchor<OutgoingMessageQueue> anchor_{*this};
 };
 
 // One queued message and how far its sending has come.
@@ -149,6 +150,6 @@ private:
     void AnnounceRefusal() const;
 
     OutgoingMessageQueue& queue_;
-    std::weak_ptr<const bool> queueAlive_;
+    fwk::WeakHandle<OutgoingMessageQueue> queueAlive_;
     Q::Message* message_ = nullptr;
 };
