@@ -1,5 +1,7 @@
 #include "core/api/ScopedSubscription.h"
 
+#include "platform/dispatch/MainThread.h"
+
 namespace api {
 
 ScopedSubscription::ScopedSubscription(std::shared_ptr<Binding> binding,
@@ -37,6 +39,7 @@ void ScopedSubscription::reset() {
 }
 
 void ScopedSubscription::Dispatch(void* context, void* argument) {
+    QV_ASSERT_MAIN_THREAD();
     // Held for the call: the callable may destroy the handle that owns it.
     const std::shared_ptr<Binding> binding = static_cast<Binding*>(context)->shared_from_this();
     binding->call(argument);

@@ -114,6 +114,8 @@ public:
     // Whether the handle holds a subscription.
     [[nodiscard]] bool active() const { return subscription_ != nullptr; }
     explicit operator bool() const { return active(); }
+    // The core's subscription it holds, or null.
+    [[nodiscard]] vexilon::Subscription* get() const { return subscription_; }
 
     // Ends the subscription now; the handle is then empty.
     void reset();

@@ -2,7 +2,6 @@
 
 #include "core/api/ApiMessages.h"
 #include "core/api/Contactable.h"
-#include "core/api/Subscriptions.h"
 #include "core/client/AvatarManager.h"
 #include "core/client/AvatarQueueHost.h"
 
@@ -54,14 +53,13 @@ void AvatarRequestQueue::AvatarRequest::OnAvatar(fwk::VexilonPacket& answer,
 }
 
 AvatarRequestQueue::AvatarRequestQueue(AvatarQueueHost& host)
-    : host_(host), sessionEnded_(api::VX_SubscribeEvent(&OnSessionEnded, "Connection/SessionEnded",
-                                                        this, false)) {}
+    : host_(host), sessionEnded_(api::ScopedSubscription::Event("Connection/SessionEnded", this,
+                                                                &AvatarRequestQueue::FailAll)) {}
 
 AvatarRequestQueue::~AvatarRequestQueue() {
     Stop();
     paused_ = false;
-    api::VX_UnsubscribeEvent(sessionEnded_);
-    sessionEnded_ = nullptr;
+    sessionEnded_.reset();
     FailAll();
 }
 
@@ -158,8 +156,4 @@ void AvatarRequestQueue::OnTimer() {
     Stop();
     paused_ = false;
     SendNext();
-}
-
-void AvatarRequestQueue::OnSessionEnded(void* context, void* /*argument*/) {
-    static_cast<AvatarRequestQueue*>(context)->FailAll();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/ScopedSubscription.h"
 #include "core/api/counted_ptr.h"
 #include "core/libcommon/Timer.h"
 #include "core/libcommon/VexilonObject.h"
@@ -16,10 +17,6 @@ class AvatarQueueHost;
 namespace Q {
 class Contactable;
 } // namespace Q
-
-namespace vexilon {
-class EventSubscription;
-} // namespace vexilon
 
 // The protocol client's queue of avatar requests: newest first, one on the wire at a time,
 // a pause of kPauseMs after every answer so that pictures never crowd out chat traffic, and
@@ -102,11 +99,10 @@ public:
 private:
     void SendNext();
     void Pause();
-    static void OnSessionEnded(void* context, void* argument);
 
     AvatarQueueHost& host_;
     bool paused_ = false;
     std::map<std::uint64_t, Handle> inFlight_;
     std::deque<Handle> waiting_;
-    vexilon::EventSubscription* sessionEnded_ = nullptr;
+    api::ScopedSubscription sessionEnded_;
 };

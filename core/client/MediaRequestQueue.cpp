@@ -1,7 +1,6 @@
 #include "core/client/MediaRequestQueue.h"
 
 #include "core/api/ApiMessages.h"
-#include "core/api/Subscriptions.h"
 #include "core/client/PendingRequests.h"
 #include "core/connection/UrlCoding.h"
 #include "support/logging/VxLog.h"
@@ -15,7 +14,7 @@
 // on (the table would otherwise consume the response and the request would wait for ever).
 class MediaRequestQueue::ChunkRequest final : public PendingRequests::PendingRequest {
 public:
-    ChunkRequest(fwk::VexilonPacket& packet, std::weak_ptr<MediaRequestQueue*> queue,
+    ChunkRequest(fwk::VexilonPacket& packet, fwk::WeakHandle<MediaRequestQueue> queue,
                  std::uint64_t requestId)
         : PendingRequest(packet), queue_(std::move(queue)), requestId_(requestId) {}
 
@@ -23,27 +22,26 @@ public:
         // 100 comes from the table itself when the session ends; the queue's own flush
         // fails the request then.
         if (code != 0 && code != kNotConnected) {
-            if (const std::shared_ptr<MediaRequestQueue*> queue = queue_.lock()) {
-                (void)(*queue)->HandleResponse(requestId_, code, text);
+            if (MediaRequestQueue* const queue = queue_.get()) {
+                (void)queue->HandleResponse(requestId_, code, text);
             }
         }
         return true;
     }
 
 private:
-    std::weak_ptr<MediaRequestQueue*> queue_;
+    fwk::WeakHandle<MediaRequestQueue> queue_;
     std::uint64_t requestId_ = 0;
 };
 
 MediaRequestQueue::MediaRequestQueue(Host& host)
-    : host_(host), self_(std::make_shared<MediaRequestQueue*>(this)),
-      sessionEnded_(
-          api::VX_SubscribeEvent(&OnSessionEnded, "Connection/SessionEnded", this, false)) {}
+    : host_(host), sessionEnded_(api::ScopedSubscription::Event("Connection/SessionEnded", this,
+                                                                &MediaRequestQueue::Flush)) {}
 
 MediaRequestQueue::~MediaRequestQueue() {
-    self_.reset();
+    anchor_.reset();
     Flush();
-    api::VX_UnsubscribeEvent(sessionEnded_);
+    sessionEnded_.reset();
 }
 
 void MediaRequestQueue::Enqueue(const Handle& request) {
@@ -127,7 +125,8 @@ void MediaRequestQueue::SendChunked(const Handle& request) {
         // The chunk is already cut: neither the connection now nor a resend after a resume
         // may cut it again, so the flag is cleared before the table keeps its copy.
         packet.chunkable = false;
-        host_.Pending().Add(PendingRequests::Handle(new ChunkRequest(packet, self_, correlation)));
+        host_.Pending().Add(
+            PendingRequests::Handle(new ChunkRequest(packet, anchor_.handle(), correlation)));
         host_.writePacket(packet);
         packet.chunkable = true;
     }
@@ -193,10 +192,6 @@ std::string MediaRequestQueue::UrlEncode(const std::string& text) {
     std::vector<char> out(size);
     (void)fwk::UrlEncode(text.c_str(), out.data(), out.size());
     return std::string(out.data());
-}
-
-void MediaRequestQueue::OnSessionEnded(void* context, void* /*argument*/) {
-    static_cast<MediaRequestQueue*>(context)->Flush();
 }
 
 MediaRequestQueue::PendingMediaRequest::PendingMediaRequest() : packet("URL") {

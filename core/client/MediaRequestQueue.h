@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/api/ScopedSubscription.h"
 #include "core/api/counted_ptr.h"
 #include "core/libcommon/VexilonObject.h"
+#include "core/libcommon/WeakHandle.h"
 
 #include <cstdint>
 #include <deque>
@@ -10,10 +12,6 @@
 #include <string>
 
 class PendingRequests;
-
-namespace vexilon {
-class EventSubscription;
-} // namespace vexilon
 
 // A queue of web-service requests tunnelled over the chat connection. Requests wait in a
 // double-ended queue and exactly one is in flight: its reply packet or a failure code starts
@@ -92,15 +90,13 @@ private:
     // table; the request goes in flight under the first chunk's Mesg-Id.
     void SendChunked(const Handle& request);
 
-    static void OnSessionEnded(void* context, void* argument);
-
     Host& host_;
     std::map<std::uint64_t, Handle> inFlight_;
     std::deque<Handle> waiting_;
-    // Chunk entries of the pending table hold a weak view of this, so that a late response
+    // Chunk entries of the pending table hold a weak handle of this, so that a late response
     // after the queue is gone reaches nobody.
-    std::shared_ptr<MediaRequestQueue*> self_;
-    vexilon::EventSubscription* sessionEnded_ = nullptr;
+    fwk::WeakAnchor<MediaRequestQueue> anchor_{*this};
+    api::ScopedSubscription sessionEnded_;
 };
 
 // The base of every tunnelled web request: its packet ("URL" and a fresh "Mesg-Id" when

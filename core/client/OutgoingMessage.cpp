@@ -3,13 +3,11 @@
 #include "core/api/Contact.h"
 #include "core/api/Contactable.h"
 #include "core/api/Message.h"
-#include "core/api/Subscriptions.h"
 #include "core/client/OutgoingMessageQueue.h"
 #include "core/client/RequestHost.h"
 #include "support/logging/VxLog.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -24,12 +22,22 @@ OutgoingMessageQueue::OutgoingMessage::OutgoingMessage(OutgoingMessageQueue& que
                                                        Q::Message* message)
     : queue_(queue), message_(api::VX_RetainMessage(message)),
       service_(message->target() != nullptr ? message->target()->service() : nullptr) {
-    messageSubscription_ = api::VX_SubscribeMessage(&OnMessageChanged, message_, this);
+    messageSubscription_ =
+        api::ScopedSubscription::Message(message_, this, &OutgoingMessage::MessageChanged);
 }
 
 OutgoingMessageQueue::OutgoingMessage::~OutgoingMessage() {
-    api::VX_UnsubscribeMessage(std::exchange(messageSubscription_, nullptr));
+    // Ends before the message is let go.
+    messageSubscription_.reset();
     api::VX_ReleaseMessage(message_);
+}
+
+void OutgoingMessageQueue::OutgoingMessage::MessageChanged(Q::Message* message) {
+    // Only the entry on the queue sends; the handle keeps it alive while it does.
+    const counted_ptr<OutgoingMessage> entry = queue_.Find(message);
+    if (entry.get() == this) {
+        entry->Process();
+    }
 }
 
 OutgoingMessageQueue::SEND_BLOCK_RESULT OutgoingMessageQueue::OutgoingMessage::Process() {

@@ -5,7 +5,6 @@
 #include "core/api/Contact.h"
 #include "core/api/Contactable.h"
 #include "core/api/Message.h"
-#include "core/api/Subscriptions.h"
 
 #include <algorithm>
 #include <utility>
@@ -13,34 +12,24 @@
 
 OutgoingMessageQueue::OutgoingMessageQueue(RequestHost& host) : host_(host) {
     outgoingSubscription_ =
-        api::VX_SubscribeEvent(&OnOutgoingMessageEvent, "messages.new.outgoing", this, false);
-    userSubscription_ = api::VX_SubscribeEvent(&OnUserChangedEvent, "user/changed", this, false);
+        api::ScopedSubscription::Event("messages.new.outgoing", [this](void* argument) {
+            OnOutgoingMessage(static_cast<Q::Message*>(argument));
+        });
+    userSubscription_ =
+        api::ScopedSubscription::Event("user/changed", this, &OutgoingMessageQueue::OnUserChanged);
 }
 
 OutgoingMessageQueue::~OutgoingMessageQueue() {
-    api::VX_UnsubscribeEvent(std::exchange(outgoingSubscription_, nullptr));
-    api::VX_UnsubscribeEvent(std::exchange(userSubscription_, nullptr));
-    for (const auto& [service, subscription] : services_) {
-        api::VX_UnsubscribeService(subscription);
+    outgoingSubscription_.reset();
+    userSubscription_.reset();
+    // Each subscription ends before its service is let go.
+    for (auto& [service, subscription] : services_) {
+        subscription.reset();
         api::VX_ReleaseService(service);
     }
     services_.clear();
     std::map<Q::Message*, counted_ptr<OutgoingMessage>> dropped;
     dropped.swap(messages_);
-}
-
-void OutgoingMessageQueue::OnOutgoingMessageEvent(void* context, void* argument) {
-    static_cast<OutgoingMessageQueue*>(context)->OnOutgoingMessage(
-        static_cast<Q::Message*>(argument));
-}
-
-void OutgoingMessageQueue::OnUserChangedEvent(void* context, void* /*argument*/) {
-    static_cast<OutgoingMessageQueue*>(context)->OnUserChanged();
-}
-
-void OutgoingMessageQueue::OnServiceChangedSignal(void* context, void* argument) {
-    static_cast<OutgoingMessageQueue*>(context)->OnServiceChanged(
-        static_cast<ServiceHandle*>(argument));
 }
 
 void OutgoingMessageQueue::OnOutgoingMessage(Q::Message* message) {
@@ -52,8 +41,8 @@ void OutgoingMessageQueue::OnOutgoingMessage(Q::Message* message) {
     messages_[message] = entry;
     ServiceHandle* const service = entry->Service();
     if (service != nullptr && services_.find(service) == services_.end()) {
-        services_[api::VX_RetainService(service)] =
-            api::VX_SubscribeService(&OnServiceChangedSignal, service, this);
+        services_[api::VX_RetainService(service)] = api::ScopedSubscription::Service(
+            service, this, &OutgoingMessageQueue::OnServiceChanged);
     }
     entry->Process();
 }
@@ -104,14 +93,4 @@ counted_ptr<OutgoingMessageQueue::OutgoingMessage>
 OutgoingMessageQueue::Find(Q::Message* message) const {
     const auto it = messages_.find(message);
     return it != messages_.end() ? it->second : counted_ptr<OutgoingMessage>();
-}
-
-void OutgoingMessageQueue::OnMessageChanged(void* context, void* argument) {
-    auto* const self = static_cast<OutgoingMessage*>(context);
-    // Only the entry on the queue sends; the handle keeps it alive while it does.
-    const counted_ptr<OutgoingMessage> entry =
-        self->Queue().Find(static_cast<Q::Message*>(argument));
-    if (entry.get() == self) {
-        entry->Process();
-    }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/api/ScopedSubscription.h"
 #include "core/api/counted_ptr.h"
 #include "core/client/PendingRequests.h"
 #include "core/libcommon/Singleton.h"
+#include "core/libcommon/WeakHandle.h"
 
 #include <cstdint>
 #include <map>
@@ -14,10 +16,6 @@ class RequestHost;
 namespace Q {
 class Message;
 } // namespace Q
-
-namespace vexilon {
-class Subscription;
-} // namespace vexilon
 
 // Sends the user's chat messages. A message announced with "messages.new.outgoing" waits here
 // until its account is online, goes out as "MESG" blocks of at most 512 bytes, each a pending
@@ -67,27 +65,22 @@ public:
     [[nodiscard]] RequestHost& Host() const { return host_; }
     // Expires when the queue goes: blocks still in flight then (the session stopping while
     // answers arrive) must not reach it.
-    [[nodiscard]] std::weak_ptr<const bool> Alive() const { return alive_; }
+    [[nodiscard]] fwk::WeakHandle<OutgoingMessageQueue> Weak() const { return anchor_.handle(); }
 
 private:
     friend class fwk::Singleton<OutgoingMessageQueue>;
     // The start-up's queue, bound to the protocol client.
     OutgoingMessageQueue();
 
-    static void OnOutgoingMessageEvent(void* context, void* argument);
-    static void OnUserChangedEvent(void* context, void* argument);
-    static void OnServiceChangedSignal(void* context, void* argument);
-    static void OnMessageChanged(void* context, void* argument);
-
     [[nodiscard]] counted_ptr<OutgoingMessage> Find(Q::Message* message) const;
 
     RequestHost& host_;
-    vexilon::Subscription* userSubscription_ = nullptr;
-    vexilon::Subscription* outgoingSubscription_ = nullptr;
+    api::ScopedSubscription userSubscription_;
+    api::ScopedSubscription outgoingSubscription_;
     // Each entry holds one reference of its service.
-    std::map<ServiceHandle*, vexilon::Subscription*> services_;
+    std::map<ServiceHandle*, api::ScopedSubscription> services_;
     std::map<Q::Message*, counted_ptr<OutgoingMessage>> messages_;
-    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+    fwk::WeakAnchor<OutgoingMessageQueue> anchor_{*this};
 };
 
 // One queued message and how far its sending has come.
@@ -120,12 +113,15 @@ public:
     void ServiceChanged() { waitingForService_ = false; }
 
 private:
+    // The message changed (more data, a reset): the entry on the queue sends what it can.
+    void MessageChanged(Q::Message* message);
+
     OutgoingMessageQueue& queue_;
     std::uint64_t bytesSent_ = 0;
     bool lastSent_ = false;
     bool totalLengthSent_ = false;
     Q::Message* message_ = nullptr;
-    vexilon::Subscription* messageSubscription_ = nullptr;
+    api::ScopedSubscription messageSubscription_;
     // Not retained; the queue's service map holds it.
     ServiceHandle* service_ = nullptr;
     // True while a block of this message is being handed to the pending requests.
@@ -154,6 +150,6 @@ private:
     void AnnounceRefusal() const;
 
     OutgoingMessageQueue& queue_;
-    std::weak_ptr<const bool> queueAlive_;
+    fwk::WeakHandle<OutgoingMessageQueue> queueAlive_;
     Q::Message* message_ = nullptr;
 };

@@ -25,7 +25,7 @@ constexpr std::uint64_t kMicrosecondsPerSecond = 1000000;
 OutgoingMessageQueue::PendingRequest_Mesg::PendingRequest_Mesg(fwk::VexilonPacket& packet,
                                                                OutgoingMessageQueue& queue,
                                                                Q::Message* message)
-    : PendingRequest(packet), queue_(queue), queueAlive_(queue.Alive()),
+    : PendingRequest(packet), queue_(queue), queueAlive_(queue.Weak()),
       message_(api::VX_RetainMessage(message)) {}
 
 OutgoingMessageQueue::PendingRequest_Mesg::~PendingRequest_Mesg() {
@@ -33,7 +33,7 @@ OutgoingMessageQueue::PendingRequest_Mesg::~PendingRequest_Mesg() {
 }
 
 bool OutgoingMessageQueue::PendingRequest_Mesg::OnResponse(long long code, const char* text) {
-    if (queueAlive_.expired()) {
+    if (!queueAlive_) {
         return true;
     }
     if (code == kCodeNotSent) {

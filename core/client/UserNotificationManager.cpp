@@ -122,14 +122,13 @@ public:
 
 UserNotificationManager::UserNotificationManager()
     : ownHost_(std::make_unique<ClientNotificationHost>()), host_(*ownHost_),
-      path_(api::AppFolderPath(api::kAppDataFolder) + kFileName),
-      self_(std::make_shared<UserNotificationManager*>(this)) {
+      path_(api::AppFolderPath(api::kAppDataFolder) + kFileName) {
     OpenDatabase();
     Subscribe();
 }
 
 UserNotificationManager::UserNotificationManager(Host& host, std::string path)
-    : host_(host), path_(std::move(path)), self_(std::make_shared<UserNotificationManager*>(this)) {
+    : host_(host), path_(std::move(path)) {
     OpenDatabase();
     Subscribe();
 }
@@ -139,7 +138,7 @@ UserNotificationManager::~UserNotificationManager() {
     announced_ = {};
     sessionEnded_ = {};
     Stop();
-    self_.reset();
+    anchor_.reset();
 }
 
 void UserNotificationManager::Subscribe() {
@@ -260,8 +259,8 @@ UserNotificationManager::LoadNotifications(std::uint64_t offset, int count) {
 }
 
 void UserNotificationManager::Poll() {
-    host_.Enqueue(MediaRequestQueue::Handle(
-        new UserNotificationPoll(GetNewestTimestamp(), host_.PreferredLanguage(), self_)));
+    host_.Enqueue(MediaRequestQueue::Handle(new UserNotificationPoll(
+        GetNewestTimestamp(), host_.PreferredLanguage(), anchor_.handle())));
 }
 
 void UserNotificationManager::SendClear() {
@@ -396,7 +395,7 @@ Q::Notification* ParseUserNotificationsJson(const Json::Value& item) {
 
 UserNotificationManager::UserNotificationPoll::UserNotificationPoll(
     std::int32_t timestamp, const std::string& language,
-    std::weak_ptr<UserNotificationManager*> manager)
+    fwk::WeakHandle<UserNotificationManager> manager)
     : manager_(std::move(manager)) {
     packet.command = "URL QUERY";
     std::string parameters = "format=json";
@@ -408,8 +407,8 @@ UserNotificationManager::UserNotificationPoll::UserNotificationPoll(
 
 void UserNotificationManager::UserNotificationPoll::OnResponse(
     const Json::Value& root, const fwk::HttpResponse& /*response*/) {
-    if (const std::shared_ptr<UserNotificationManager*> manager = manager_.lock()) {
-        (*manager)->HandlePollReply(root, *this);
+    if (UserNotificationManager* const manager = manager_.get()) {
+        manager->HandlePollReply(root, *this);
     }
 }
 

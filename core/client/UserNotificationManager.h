@@ -5,6 +5,7 @@
 #include "core/client/ProvIF.h"
 #include "core/libcommon/Singleton.h"
 #include "core/libcommon/Timer.h"
+#include "core/libcommon/WeakHandle.h"
 #include "core/quorvane/SqlConnection.h"
 #include "core/quorvane/SqlStatement.h"
 
@@ -118,7 +119,7 @@ private:
     sql::Statement countStatement_;
     sql::Statement newest_;
     // Requests still queued when the manager goes hold a weak view of it and then do nothing.
-    std::shared_ptr<UserNotificationManager*> self_;
+    fwk::WeakAnchor<UserNotificationManager> anchor_{*this};
     // Declared last: they end before what their callables use.
     api::ScopedSubscription connectionState_;
     api::ScopedSubscription announced_;
@@ -129,14 +130,14 @@ private:
 class UserNotificationManager::UserNotificationPoll final : public ProvIF::Request {
 public:
     UserNotificationPoll(std::int32_t timestamp, const std::string& language,
-                         std::weak_ptr<UserNotificationManager*> manager);
+                         fwk::WeakHandle<UserNotificationManager> manager);
     void OnResponse(const Json::Value& root, const fwk::HttpResponse& response) override;
 
     // The code of an "error" reply.
     std::int32_t code = 0;
 
 private:
-    std::weak_ptr<UserNotificationManager*> manager_;
+    fwk::WeakHandle<UserNotificationManager> manager_;
 };
 
 // "URL QUERY" to "notify_clear": the server forgets the user's notices up to the timestamp.

@@ -9,7 +9,6 @@
 #include "core/api/Contact.h"
 #include "core/api/DataMapHandle.h"
 #include "core/api/Records.h"
-#include "core/api/Subscriptions.h"
 #include "core/client/AvatarRequestQueue.h"
 #include "core/client/AwaitingContactRequests.h"
 #include "core/client/IncomingMessageSet.h"
@@ -72,9 +71,10 @@ VexilonClient::VexilonClient()
         }
     }
 
-    appActivated_ = api::VX_SubscribeEvent(&OnAppActivated, "system/AppActivated", this, false);
+    appActivated_ =
+        api::ScopedSubscription::Event("system/AppActivated", [this] { SetAppActive(true); });
     appDeactivated_ =
-        api::VX_SubscribeEvent(&OnAppDeactivated, "system/AppDeactivated", this, false);
+        api::ScopedSubscription::Event("system/AppDeactivated", [this] { SetAppActive(false); });
 
     handlers_["AUTH"] = &OnPacket_Auth;
     handlers_["LOGON FAILED"] = &OnPacket_LogonFailed;
@@ -100,8 +100,6 @@ VexilonClient::~VexilonClient() {
         DataMap_Release(reinterpret_cast<DataMapHandle*>(static_cast<std::intptr_t>(map)));
         api::VX_SetVariableInt64("supported_services", 0);
     }
-    api::VX_UnsubscribeEvent(appActivated_);
-    api::VX_UnsubscribeEvent(appDeactivated_);
 }
 
 void VexilonClient::LoadStoredCredentials() {
@@ -133,14 +131,6 @@ void VexilonClient::LoadStoredCredentials() {
     record.uFlags = VX_SERVICEDATA::kUserName | VX_SERVICEDATA::kPasswordDigest;
     std::copy(std::begin(digest), std::end(digest), std::begin(record.md5Password));
     api::VX_UpdateService(service_, &record);
-}
-
-void VexilonClient::OnAppActivated(void* context, void* /*argument*/) {
-    static_cast<VexilonClient*>(context)->SetAppActive(true);
-}
-
-void VexilonClient::OnAppDeactivated(void* context, void* /*argument*/) {
-    static_cast<VexilonClient*>(context)->SetAppActive(false);
 }
 
 void VexilonClient::SetConnectionState(int state) {

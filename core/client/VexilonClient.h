@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/ScopedSubscription.h"
 #include "core/api/counted_ptr.h"
 #include "core/client/CallbackQueue.h" // callback queue member
 #include "core/connection/VexilonConnection.h"
@@ -22,10 +23,6 @@ struct VX_SERVICEDATA;
 namespace Q {
 class Contact;
 } // namespace Q
-
-namespace vexilon {
-class EventSubscription;
-} // namespace vexilon
 
 class AvatarRequestQueue;
 class AwaitingContactRequests;
@@ -270,9 +267,6 @@ private:
     // Restarts the client's timer.
     void RestartTimer(int milliseconds) { osx::Timer::Start(milliseconds); }
 
-    static void OnAppActivated(void* context, void* argument);
-    static void OnAppDeactivated(void* context, void* argument);
-
     HandlerTable handlers_;
     std::int32_t stayConnectedSeconds_ = 0;
     bool appActive_ = false;
@@ -307,8 +301,9 @@ private:
     std::int32_t reconnectDelay_ = 0;
     fwk::Time reconnectTime_{0};
     std::map<int, unsigned> addOns_;
-    vexilon::EventSubscription* appActivated_ = nullptr;
-    vexilon::EventSubscription* appDeactivated_ = nullptr;
     // The callback queue, for the client's life.
     counted_ptr<con::CallbackQueue> callbacks_{new con::CallbackQueue()};
+    // Declared last: they end first, before anything their callables use.
+    api::ScopedSubscription appActivated_;
+    api::ScopedSubscription appDeactivated_;
 };

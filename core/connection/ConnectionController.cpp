@@ -67,7 +67,7 @@ private:
 ConnectionController::ConnectionController(fwk::Connection& connection) : connection_(connection) {}
 
 ConnectionController::~ConnectionController() {
-    ++*attempt_;
+    anchor_.reset();
     if (!socket_) {
         return;
     }
@@ -95,7 +95,7 @@ bool ConnectionController::connectToHost(const std::string& host, std::uint16_t 
 }
 
 bool ConnectionController::connectNow(const std::string& host, std::uint16_t port) {
-    const std::uint64_t attempt = ++*attempt_;
+    const std::uint64_t attempt = ++attempt_;
     closeRequested_ = false;
     connectAfterClose_.reset();
     socketlib::SocketError error;
@@ -107,11 +107,11 @@ bool ConnectionController::connectNow(const std::string& host, std::uint16_t por
     const bool socketIdle = socket().isDisconnected();
     connection_.OnError(1);
     if (socketIdle) {
-        platform::postToMain([this, attempt, current = std::weak_ptr<std::uint64_t>(attempt_)] {
-            const auto live = current.lock();
-            if (live && *live == attempt) {
+        platform::postToMain([self = anchor_.handle(), attempt] {
+            ConnectionController* const controller = self.get();
+            if (controller != nullptr && controller->attempt_ == attempt) {
                 VX_LOG(logging::kLogError, "connect refused; closing");
-                closed();
+                controller->closed();
             }
         });
     }

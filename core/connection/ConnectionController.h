@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/libcommon/WeakHandle.h"
 #include "support/socket/DispatchSocket.h"
 #include "support/socket/DispatchSocketDelegate.h"
 
@@ -63,7 +64,8 @@ private:
     std::unique_ptr<socketlib::DispatchSocket> socket_;
     std::function<void()> reconnectBlock_;
     // Lets a close posted for a refused connect find out whether it still applies.
-    std::shared_ptr<std::uint64_t> attempt_ = std::make_shared<std::uint64_t>(0);
+    std::uint64_t attempt_ = 0;
+    fwk::WeakAnchor<ConnectionController> anchor_{*this};
     // A close was asked for since the last connect: on destruction the socket is let finish
     // its writes first.
     bool closeRequested_ = false;

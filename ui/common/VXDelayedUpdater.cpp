@@ -70,11 +70,11 @@ void VXDelayedUpdater::setSuspended(bool suspended) {
 
 void VXDelayedUpdater::fire() {
     setNeedsUpdate(false);
-    const std::weak_ptr<int> alive = alive_;
+    const fwk::WeakHandle<VXDelayedUpdater> self = anchor_.handle();
     if (update_) {
         update_();
     }
-    if (alive.expired() || !callbackBlock_) {
+    if (!self || !callbackBlock_) {
         return;
     }
     // A copy, so that a callback which replaces itself runs to its end.

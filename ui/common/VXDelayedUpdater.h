@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/libcommon/WeakHandle.h"
 #include "platform/foundation/TimerService.h"
 
 #include <functional>
@@ -54,7 +55,7 @@ private:
     platform::TimerService& timers_;
     platform::TimerId timer_ = 0;
     // Lets fire() notice that the update freed the updater.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    fwk::WeakAnchor<VXDelayedUpdater> anchor_{*this};
 };
 
 } // namespace ui

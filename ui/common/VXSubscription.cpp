@@ -1,59 +1,59 @@
 #include "ui/common/VXSubscription.h"
 
-#include "core/api/Subscriptions.h"
-#include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/MainThread.h"
 
-#include <cassert>
 #include <utility>
 
 namespace ui {
 
-VXSubscription::VXSubscription(Action action) : action_(std::move(action)) {}
-
-VXSubscription::~VXSubscription() {
-    api::VX_UnsubscribeEvent(hEvent_);
-    api::VX_UnsubscribeService(hService_);
-    api::VX_UnsubscribeVariable(hVariant_);
-    api::VX_UnsubscribeMessage(hMessage_);
-}
+VXSubscription::VXSubscription(Kind kind, SharedAction action)
+    : kind_(kind), action_(std::move(action)) {}
 
 std::unique_ptr<VXSubscription> VXSubscription::subscriptionWithEvent(const char* event,
                                                                       Action action) {
-    auto wrapper = std::make_unique<VXSubscription>(std::move(action));
-    wrapper->hEvent_ = api::VX_SubscribeEvent(&Fired, event, wrapper.get(), false);
+    std::unique_ptr<VXSubscription> wrapper(
+        new VXSubscription(Kind::Event, std::make_shared<const Action>(std::move(action))));
+    wrapper->subscription_ = api::ScopedSubscription::Event(event, wrapper->callable());
     return wrapper;
 }
 
 std::unique_ptr<VXSubscription> VXSubscription::subscriptionWithVariant(const char* variable,
                                                                         Action action) {
-    auto wrapper = std::make_unique<VXSubscription>(std::move(action));
-    wrapper->hVariant_ = api::VX_SubscribeVariable(&Fired, variable, wrapper.get());
+    std::unique_ptr<VXSubscription> wrapper(
+        new VXSubscription(Kind::Variant, std::make_shared<const Action>(std::move(action))));
+    // A variable's signal passes no argument.
+    wrapper->subscription_ = api::ScopedSubscription::Variable(
+        variable, [call = wrapper->callable()]() mutable { call(nullptr); });
     return wrapper;
 }
 
 std::unique_ptr<VXSubscription> VXSubscription::subscriptionWithService(ServiceHandle* service,
                                                                         Action action) {
-    auto wrapper = std::make_unique<VXSubscription>(std::move(action));
-    wrapper->hService_ = api::VX_SubscribeService(&Fired, service, wrapper.get());
+    std::unique_ptr<VXSubscription> wrapper(
+        new VXSubscription(Kind::Service, std::make_shared<const Action>(std::move(action))));
+    wrapper->subscription_ = api::ScopedSubscription::Service(
+        service, [call = wrapper->callable()](ServiceHandle* changed) mutable { call(changed); });
     return wrapper;
 }
 
 std::unique_ptr<VXSubscription> VXSubscription::subscriptionWithMessage(Q::Message* message,
                                                                         Action action) {
-    auto wrapper = std::make_unique<VXSubscription>(std::move(action));
-    wrapper->hMessage_ = api::VX_SubscribeMessage(&Fired, message, wrapper.get());
+    std::unique_ptr<VXSubscription> wrapper(
+        new VXSubscription(Kind::Message, std::make_shared<const Action>(std::move(action))));
+    wrapper->subscription_ = api::ScopedSubscription::Message(
+        message, [call = wrapper->callable()](Q::Message* changed) mutable { call(changed); });
     return wrapper;
 }
 
-void VXSubscription::OnSubscriptionFired(void* argument) {
-    assert(platform::mainQueue().isMainThread());
-    if (action_) {
-        action_(argument);
-    }
+void VXSubscription::OnSubscriptionFired(void* argument) const {
+    fire(*action_, argument);
 }
 
-void VXSubscription::Fired(void* context, void* argument) {
-    static_cast<VXSubscription*>(context)->OnSubscriptionFired(argument);
+void VXSubscription::fire(const Action& action, void* argument) {
+    QV_ASSERT_MAIN_THREAD();
+    if (action) {
+        action(argument);
+    }
 }
 
 } // namespace ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/ScopedSubscription.h"
+
 #include <functional>
 #include <memory>
 
@@ -15,17 +17,16 @@ class Subscription;
 
 namespace ui {
 
-// Hands one subscription of the core (a named event, a named variable, a service or a
-// message) to a user-interface object as an ordinary call, and ends the subscription when
-// freed. It holds no reference to the receiver: its owner frees it before the receiver goes.
-// Main thread only.
+// The user interface's wrapper over one scoped subscription of the core (a named event, a
+// named variable, a service or a message): hands the pointer that the core passes with the
+// signal to an action, and ends the subscription when freed. It holds no reference to the
+// receiver: its owner frees it before the receiver goes. The action may free its own wrapper,
+// or another one, while it runs. Main thread only.
 class VXSubscription final {
 public:
     // Called with the pointer the core passed with the signal (an event's argument).
     using Action = std::function<void(void* argument)>;
 
-    explicit VXSubscription(Action action);
-    ~VXSubscription();
     VXSubscription(const VXSubscription&) = delete;
     VXSubscription& operator=(const VXSubscription&) = delete;
 
@@ -40,21 +41,33 @@ public:
     [[nodiscard]] static std::unique_ptr<VXSubscription>
     subscriptionWithMessage(Q::Message* message, Action action);
 
-    void OnSubscriptionFired(void* argument);
+    // What every emission does: hands the argument to the action.
+    void OnSubscriptionFired(void* argument) const;
 
-    [[nodiscard]] vexilon::Subscription* hEventSubscription() const { return hEvent_; }
-    [[nodiscard]] vexilon::Subscription* hServiceSubscription() const { return hService_; }
-    [[nodiscard]] vexilon::Subscription* hVariantSubscription() const { return hVariant_; }
-    [[nodiscard]] vexilon::Subscription* hMessageSubscription() const { return hMessage_; }
+    // The core's subscription of the kind the wrapper was made for; null for the others.
+    [[nodiscard]] vexilon::Subscription* hEventSubscription() const { return of(Kind::Event); }
+    [[nodiscard]] vexilon::Subscription* hServiceSubscription() const { return of(Kind::Service); }
+    [[nodiscard]] vexilon::Subscription* hVariantSubscription() const { return of(Kind::Variant); }
+    [[nodiscard]] vexilon::Subscription* hMessageSubscription() const { return of(Kind::Message); }
 
 private:
-    static void Fired(void* context, void* argument);
+    enum class Kind { Event, Variant, Service, Message };
+    // Shared with the subscription's callable, so that it outlives a wrapper freed by its
+    // own action.
+    using SharedAction = std::shared_ptr<const Action>;
 
-    vexilon::Subscription* hEvent_ = nullptr;
-    vexilon::Subscription* hService_ = nullptr;
-    vexilon::Subscription* hVariant_ = nullptr;
-    vexilon::Subscription* hMessage_ = nullptr;
-    Action action_;
+    VXSubscription(Kind kind, SharedAction action);
+    static void fire(const Action& action, void* argument);
+    [[nodiscard]] auto callable() const {
+        return [action = action_](void* argument) { fire(*action, argument); };
+    }
+    [[nodiscard]] vexilon::Subscription* of(Kind kind) const {
+        return kind == kind_ ? subscription_.get() : nullptr;
+    }
+
+    Kind kind_ = Kind::Event;
+    SharedAction action_;
+    api::ScopedSubscription subscription_;
 };
 
 } // namespace ui

@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -202,6 +204,46 @@ TEST_F(ScopedSubscriptionTest, ASubscriberDestroyedDuringAnEmissionIsNotCalledAg
     api::VX_EmitEvent("messages.new", nullptr);
     EXPECT_EQ(onceCalls, 1);
     EXPECT_EQ(stays, 2);
+}
+
+TEST_F(ScopedSubscriptionTest, DroppingHandlesDuringAnEmissionLeavesTheRestInOrder) {
+    // Five subscribers of one event. The first emission shows the order in which the signal
+    // calls them; then the first in that order resets its own handle, and the second drops
+    // the fourth. The emission under way still reaches the others, in the same order.
+    constexpr int kCount = 5;
+    std::vector<api::ScopedSubscription> handles(kCount);
+    std::vector<std::function<void()>> actions(kCount);
+    std::vector<std::string> heard;
+    for (int i = 0; i < kCount; ++i) {
+        // The name lives in the closure: read after a reset, it shows the closure lasts
+        // until its call ends.
+        handles[static_cast<std::size_t>(i)] =
+            api::ScopedSubscription::Event("messages.new", [&, i, name = std::to_string(i)] {
+                if (const auto& act = actions[static_cast<std::size_t>(i)]) {
+                    act();
+                }
+                heard.push_back(name);
+            });
+    }
+    EXPECT_EQ(api::VX_EmitEvent("messages.new", nullptr), static_cast<std::uint64_t>(kCount));
+    ASSERT_EQ(heard.size(), static_cast<std::size_t>(kCount));
+    std::vector<std::size_t> order;
+    for (const std::string& name : heard) {
+        order.push_back(static_cast<std::size_t>(std::stoi(name)));
+    }
+    const auto nameAt = [&](std::size_t position) { return std::to_string(order[position]); };
+
+    actions[order[0]] = [&] { handles[order[0]].reset(); };
+    actions[order[1]] = [&] { handles[order[3]] = {}; };
+    heard.clear();
+    EXPECT_EQ(api::VX_EmitEvent("messages.new", nullptr), 3U);
+    EXPECT_THAT(heard, ElementsAre(nameAt(0), nameAt(1), nameAt(2), nameAt(4)));
+    EXPECT_FALSE(handles[order[0]].active());
+    EXPECT_FALSE(handles[order[3]].active());
+
+    heard.clear();
+    EXPECT_EQ(api::VX_EmitEvent("messages.new", nullptr), 3U);
+    EXPECT_THAT(heard, ElementsAre(nameAt(1), nameAt(2), nameAt(4)));
 }
 
 TEST_F(ScopedSubscriptionTest, AHandleThatOutlivesItsDataStoreEndsQuietly) {

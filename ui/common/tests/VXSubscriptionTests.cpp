@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -72,6 +74,26 @@ TEST_F(Subscription, NullServiceOrMessageHearsNothing) {
               nullptr);
     EXPECT_EQ(VXSubscription::subscriptionWithMessage(nullptr, record())->hMessageSubscription(),
               nullptr);
+}
+
+TEST_F(Subscription, AnActionMayFreeItsOwnWrapper) {
+    // The action frees the wrapper that holds it, then reads its own capture: the capture must
+    // outlive the wrapper until the call ends.
+    std::unique_ptr<VXSubscription> wrapper;
+    std::vector<std::string> heard;
+    wrapper = VXSubscription::subscriptionWithEvent(
+        "uikit.test.event", [&wrapper, &heard, name = std::string("first wrapper")](void*) {
+            wrapper.reset();
+            heard.push_back(name);
+        });
+    int later = 0;
+    const auto staying =
+        VXSubscription::subscriptionWithEvent("uikit.test.event", [&later](void*) { ++later; });
+
+    api::VX_EmitEvent("uikit.test.event", nullptr);
+    api::VX_EmitEvent("uikit.test.event", nullptr);
+    EXPECT_EQ(heard, (std::vector<std::string>{"first wrapper"}));
+    EXPECT_EQ(later, 2);
 }
 
 } // namespace

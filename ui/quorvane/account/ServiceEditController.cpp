@@ -51,14 +51,14 @@ std::vector<int> keptPages(const std::vector<int>& pages, bool signedIn) {
 
 ServiceEditController::ServiceEditController(ServiceEditParts parts)
     : parts_(std::move(parts)), login_(parts_.alerts, parts_.servers),
-      registration_(*this, parts_.alerts), self_(std::make_shared<ServiceEditController*>(this)) {}
+      registration_(*this, parts_.alerts) {}
 
 ServiceEditController::~ServiceEditController() {
     VX_LOG(logging::kLogVerbose, "%s", "~ServiceEditController");
     connectionState_.reset();
     signInChanges_.reset();
     parts_.facebook.removeStateObserver(this);
-    *self_ = nullptr;
+    anchor_.reset();
     api::VX_ReleaseService(hService_);
 }
 
@@ -395,10 +395,9 @@ void ServiceEditController::connectionStateChanged() {
     if (api::VX_GetVariableInt(kConnectionState) != 0 || !parts_.defer) {
         return;
     }
-    parts_.defer([self = std::weak_ptr<ServiceEditController*>(self_)] {
-        const auto alive = self.lock();
-        if (alive && *alive != nullptr) {
-            (*alive)->clientOffline();
+    parts_.defer([self = anchor_.handle()] {
+        if (ServiceEditController* const controller = self.get()) {
+            controller->clientOffline();
         }
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/ScopedSubscription.h"
+#include "core/libcommon/WeakHandle.h"
 #include "ui/quorvane/account/LoginPageController.h"
 #include "ui/quorvane/account/RegistrationPageController.h"
 #include "ui/quorvane/account/ServiceEditView.h"
@@ -171,7 +172,7 @@ private:
     std::optional<SignInPrefill> prefill_;
 
     // Tasks deferred to a later turn see whether the controller is still there.
-    std::shared_ptr<ServiceEditController*> self_;
+    fwk::WeakAnchor<ServiceEditController> anchor_{*this};
     api::ScopedSubscription connectionState_;
     // The account's changes while a sign-in from the login page is under way.
     api::ScopedSubscription signInChanges_;

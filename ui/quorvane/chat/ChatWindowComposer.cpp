@@ -153,9 +153,11 @@ void ChatWindowController::sendImageAtURL(const QUrl& url) {
         sendImage(QImage());
         return;
     }
-    std::weak_ptr<ChatWindowController> self = weak_from_this();
-    imageLoad_ = desktop_.loadImage(url, [self](const QImage& image) {
-        if (auto controller = self.lock(); controller != nullptr && !controller->closed_) {
+    imageLoad_ = desktop_.loadImage(url, [self = anchor_.handle()](const QImage& image) {
+        ChatWindowController* const controller = self.get();
+        if (controller != nullptr && !controller->closed_) {
+            // Held through the call, whatever sending the picture sets off.
+            const std::shared_ptr<ChatWindowController> held = controller->shared_from_this();
             controller->sendImage(image);
         }
     });

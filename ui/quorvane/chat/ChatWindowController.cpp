@@ -15,7 +15,6 @@
 #include "ui/common/ContactIcons.h"
 #include "ui/common/GroupIcons.h"
 #include "ui/common/VXDelayedUpdater.h"
-#include "ui/common/VXSubscription.h"
 #include "ui/quorvane/chat/ChatLog.h"
 #include "ui/quorvane/chat/ChatWindowDesktop.h"
 #include "ui/quorvane/chat/ChatWindowView.h"
@@ -63,19 +62,20 @@ ChatWindowController::ChatWindowController(Q::Contactable* target, bool isGroup,
     }
     storedMark_ = newestStoredRow();
     pushToTalk_ = desktop_.makePushToTalk(*this);
-    newMessageSubscription_ = ui::VXSubscription::subscriptionWithEvent(
-        "messages.new", [this](void* argument) { onNewMessage(argument); });
-    contactChangedSubscription_ = ui::VXSubscription::subscriptionWithEvent(
-        "contact.changed", [this](void* argument) { onContactChanged(argument); });
+    newMessageSubscription_ =
+        api::ScopedSubscription::Event("messages.new", this, &ChatWindowController::onNewMessage);
+    contactChangedSubscription_ = api::ScopedSubscription::Event(
+        "contact.changed", this, &ChatWindowController::onContactChanged);
     // The account's record is read and nothing changes: the chat shows nothing of it.
-    serviceSubscription_ =
-        ui::VXSubscription::subscriptionWithService(service_, [this](void* /*argument*/) {
-            VX_SERVICEDATA record{};
-            api::VX_GetServiceInfo(service_, &record);
-        });
+    serviceSubscription_ = api::ScopedSubscription::Service(service_, [this] {
+        VX_SERVICEDATA record{};
+        api::VX_GetServiceInfo(service_, &record);
+    });
 }
 
 ChatWindowController::~ChatWindowController() {
+    // Work still to come (a picture being fetched) finds the window gone.
+    anchor_.reset();
     newMessageSubscription_.reset();
     contactChangedSubscription_.reset();
     serviceSubscription_.reset();

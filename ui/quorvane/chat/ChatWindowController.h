@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/ScopedSubscription.h"
+#include "core/libcommon/WeakHandle.h"
 #include "platform/foundation/TimerService.h"
 #include "ui/quorvane/chat/PushToTalk.h"
 #include "ui/quorvane/chatlog/ChatLogController.h"
@@ -26,7 +28,6 @@ class MediaTrayController;
 
 namespace ui {
 class VXDelayedUpdater;
-class VXSubscription;
 } // namespace ui
 
 namespace chat {
@@ -224,11 +225,12 @@ private:
     // The newest stored row when the log began to hold back; none while it takes messages.
     std::optional<std::int64_t> heldBackAfter_;
     std::shared_ptr<void> imageLoad_;
+    fwk::WeakAnchor<ChatWindowController> anchor_{*this};
 
     // Declared last, so that they end first.
-    std::unique_ptr<ui::VXSubscription> newMessageSubscription_;
-    std::unique_ptr<ui::VXSubscription> contactChangedSubscription_;
-    std::unique_ptr<ui::VXSubscription> serviceSubscription_;
+    api::ScopedSubscription newMessageSubscription_;
+    api::ScopedSubscription contactChangedSubscription_;
+    api::ScopedSubscription serviceSubscription_;
 };
 
 } // namespace chat

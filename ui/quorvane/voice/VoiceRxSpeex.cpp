@@ -52,7 +52,11 @@ void VoiceRxSpeex::start() {
         // No buffer would ever come back to end playback.
         state_ = State::Finished;
         queue_->stop(true);
-        QTimer::singleShot(0, &deferred_, [this] { didFinishPlayback(); });
+        QTimer::singleShot(0, [self = anchor_.handle()] {
+            if (VoiceRxSpeex* const player = self.get()) {
+                player->didFinishPlayback();
+            }
+        });
     }
 }
 

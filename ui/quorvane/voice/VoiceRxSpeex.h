@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/libcommon/WeakHandle.h"
 #include "ui/quorvane/chatlog/VoiceRx.h"
 #include "ui/quorvane/voice/SpeexCodec.h"
 
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 
 #include <cstdint>
@@ -76,8 +76,8 @@ private:
     qsizetype cbPlayed_ = 0;
     int soundEffectsQueued_ = 0;
     State state_ = State::Created;
-    // Context of the deferred report of a failed start: dropped with the player.
-    QObject deferred_;
+    // The deferred report of a failed start finds the player gone once it has been dropped.
+    fwk::WeakAnchor<VoiceRxSpeex> anchor_{*this};
 };
 
 } // namespace voice

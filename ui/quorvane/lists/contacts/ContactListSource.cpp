@@ -66,7 +66,7 @@ ContactListSource::ContactListSource(ContactListController& controller, bool reb
 
 ContactListSource::~ContactListSource() {
     // A scheduled autoExpand and a waiting rebuild see that the source has gone.
-    alive_.reset();
+    anchor_.reset();
     updater_->setNeedsUpdate(false);
     for (const ContactListSectionType type : kContactSectionTypes) {
         sectionOfType(type)->clear();
@@ -133,9 +133,9 @@ void ContactListSource::reloadAndExpand() {
     if (ContactListOutline* outline = controller_.outlineView()) {
         outline->reloadData();
     }
-    platform::appkit::performOnNextTurn([this, alive = std::weak_ptr<int>(alive_)] {
-        if (!alive.expired()) {
-            autoExpand();
+    platform::appkit::performOnNextTurn([self = anchor_.handle()] {
+        if (ContactListSource* const source = self.get()) {
+            source->autoExpand();
         }
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/ScopedSubscription.h"
+#include "core/libcommon/WeakHandle.h"
 #include "ui/quorvane/lists/contacts/ContactListSection.h"
 
 #include <QString>
@@ -103,7 +104,7 @@ private:
     std::optional<QString> filter_;
     std::unique_ptr<ui::VXDelayedUpdater> updater_;
     // Lets a scheduled autoExpand notice that the source has gone.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    fwk::WeakAnchor<ContactListSource> anchor_{*this};
     api::ScopedSubscription unreadMessages_;
     api::ScopedSubscription groupSubscription_;
 };

@@ -54,12 +54,13 @@ void ChatListController::deleteAll() {
     alert.buttons = {ui::LocalizedString("Delete All"), ui::LocalizedString("Cancel"),
                      ui::LocalizedString("Delete Strangers")};
     alert.sheetWindow = sheetWindow_ ? sheetWindow_() : nullptr;
-    alerts_.present(alert, [this, alive = std::weak_ptr<int>(alive_)](int button) {
-        if (alive.expired()) {
+    alerts_.present(alert, [self = anchor_.handle()](int button) {
+        ChatListController* const controller = self.get();
+        if (controller == nullptr) {
             return;
         }
         constexpr int kCodes[] = {kDeleteAll, kCancel, kDeleteStrangers};
-        alertDidEnd(button >= 0 && button < 3 ? kCodes[button] : kCancel);
+        controller->alertDidEnd(button >= 0 && button < 3 ? kCodes[button] : kCancel);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/libcommon/WeakHandle.h"
 #include "platform/foundation/TimerService.h"
 #include "ui/quorvane/lists/conversations/ChatListMenu.h"
 #include "ui/quorvane/lists/conversations/ChatListSource.h"
@@ -59,7 +60,7 @@ private:
     std::function<const void*()> sheetWindow_;
     std::unique_ptr<ChatListSource> dataSource_;
     // Answers that arrive after the controller went find it gone.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    fwk::WeakAnchor<ChatListController> anchor_{*this};
 };
 
 } // namespace lists
