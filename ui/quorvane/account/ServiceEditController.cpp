@@ -445,10 +445,9 @@ void ServiceEditController::signInProgressed() {
         return;
     }
     // Not inside the client's handling of the server's answer.
-    parts_.defer([self = std::weak_ptr<ServiceEditController*>(self_), text] {
-        const auto alive = self.lock();
-        if (alive && *alive != nullptr) {
-            (*alive)->signInRefused(text);
+    parts_.defer([self = anchor_.handle(), text] {
+        if (ServiceEditController* const controller = self.get()) {
+            controller->signInRefused(text);
         }
     });
 }
