@@ -20,6 +20,11 @@ public:
     // closes; null while it has none.
     [[nodiscard]] virtual const void* windowHandle() const = 0;
 
+    // Whether the controller still has work after its window closed (the account window
+    // following a sign-in it sent, to come back if the server refuses it): it then stays in
+    // its place, and the next request for that window shows it again.
+    [[nodiscard]] virtual bool staysAfterClosing() const { return false; }
+
 protected:
     RegisteredWindow() = default;
 };
@@ -60,6 +65,9 @@ public:
     bool dropWindow(const void* window) override {
         if (controller_ == nullptr || window == nullptr || controller_->windowHandle() != window) {
             return false;
+        }
+        if (controller_->staysAfterClosing()) {
+            return true;
         }
         // Moved out first, so that a controller that asks the slot while it goes finds it empty.
         std::unique_ptr<T> going = std::move(controller_);

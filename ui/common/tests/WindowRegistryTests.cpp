@@ -15,6 +15,9 @@ public:
         : gone_(gone), name_(std::move(name)) {}
     ~FakeWindow() override { gone_->push_back(name_); }
     [[nodiscard]] const void* windowHandle() const override { return &window_; }
+    [[nodiscard]] bool staysAfterClosing() const override { return stays; }
+
+    bool stays = false;
 
 private:
     std::vector<std::string>* gone_;
@@ -58,6 +61,20 @@ TEST_F(WindowRegistryTest, OneControllerOfEachKindUntilItsWindowCloses) {
     FakeWindow* second = settings_.obtain(make("settings"));
     EXPECT_NE(second, nullptr);
     EXPECT_EQ(made_, 2);
+}
+
+TEST_F(WindowRegistryTest, AControllerWithWorkLeftStaysUntilItsWindowClosesWithoutIt) {
+    // The account window after Sign In: closed, but waiting to come back if it is refused.
+    FakeWindow* account = settings_.obtain(make("account"));
+    account->stays = true;
+    EXPECT_TRUE(registry_.windowWillClose(account->windowHandle()));
+    EXPECT_TRUE(gone_.empty());
+    EXPECT_EQ(settings_.obtain(make("account")), account);
+    EXPECT_EQ(made_, 1);
+
+    account->stays = false;
+    EXPECT_TRUE(registry_.windowWillClose(account->windowHandle()));
+    EXPECT_EQ(gone_, (std::vector<std::string>{"account"}));
 }
 
 TEST_F(WindowRegistryTest, OnlyTheClosingWindowsControllerGoes) {

@@ -270,8 +270,9 @@ void ServiceEditController::onFacebookButton() {
 
 void ServiceEditController::OnLoginButton() {
     if (login_.OnLoginButton(hService_, sheetWindow())) {
-        closeWindow();
+        // Followed before the window closes, so that its owner keeps it for the answer.
         followSignIn();
+        closeWindow();
     }
 }
 

@@ -153,6 +153,12 @@ private:
     void signInRefused(const QString& reason);
     void stopFollowingSignIn();
 
+public:
+    // Between Sign In and the server's answer: the window has closed, but a refusal brings it
+    // back, so whoever owns it keeps it until then.
+    [[nodiscard]] bool followingSignIn() const { return signInChanges_.active(); }
+
+private:
     ServiceEditParts parts_;
     ServiceHandle* hService_ = nullptr;
     ServiceEditView* view_ = nullptr;

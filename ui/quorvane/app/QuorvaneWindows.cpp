@@ -27,6 +27,9 @@ public:
     void showWindow() override { window_->showWindow(); }
     void setService(ServiceHandle* service) override { window_->setService(service); }
     [[nodiscard]] const void* windowHandle() const override { return window_->windowHandle(); }
+    [[nodiscard]] bool staysAfterClosing() const override {
+        return window_->controller().followingSignIn();
+    }
 
 private:
     std::unique_ptr<account::AccountWindow> window_;

@@ -289,6 +289,8 @@ TEST_F(AccountWindowTest, ASignInTheServerRefusesBringsTheWindowBackWithTheReaso
         window->login().form().password = "wrong";
         window->OnLoginButton();
         ASSERT_EQ(view_.closed, 1);
+        // Its owner keeps the closed window for the answer.
+        EXPECT_TRUE(window->followingSignIn());
         const std::size_t alertsBefore = alerts_.alerts().size();
 
         VX_SERVICEDATA answer{};
@@ -299,6 +301,7 @@ TEST_F(AccountWindowTest, ASignInTheServerRefusesBringsTheWindowBackWithTheReaso
         answer.nDesiredOnlineStatus = outcome.desired;
         api::VX_UpdateService(service_, &answer);
         runNextTurn();
+        EXPECT_FALSE(window->followingSignIn());
 
         if (outcome.shown == nullptr) {
             EXPECT_EQ(view_.reopened, 0);
