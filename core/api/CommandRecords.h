@@ -52,6 +52,18 @@ struct TileRequest {
     void* context = nullptr;
 };
 
+// "Connection/GetImage": an image message's picture over the chat connection's image queue.
+struct ImageRequest {
+    // The picture's address as the message carries it.
+    const char* address = nullptr;
+    // The small version of the picture.
+    bool thumbnail = false;
+    // Called once: code 0 with the picture's bytes (valid during the call only), else the
+    // failure's code without bytes (100: not connected or the session ended).
+    void (*callback)(void* context, int code, const char* data, std::uint64_t length) = nullptr;
+    void* context = nullptr;
+};
+
 // ---- account commands ("Service/%p/<name>") ----
 
 // "SetIgnore".

@@ -38,6 +38,7 @@ public:
     using MessageHistoryRequest = api::MessageHistoryRequest;
     using AdAction = api::AdAction;
     using TileRequest = api::TileRequest;
+    using ImageRequest = api::ImageRequest;
     using AvatarFetchRequest = api::AvatarFetchRequest;
 
     // ---- argument records of the account commands ----
@@ -67,6 +68,7 @@ public:
     static std::size_t SendPLSLoc(void* context, void* argument);
     static std::size_t GetQuorvaneAvatar(void* context, void* argument);
     static std::size_t GetTile(void* context, void* argument);
+    static std::size_t GetImage(void* context, void* argument);
     static std::size_t SendSubProfileUpdatePacket(void* context, void* argument);
 
     // ---- account commands (AccountCommands.cpp) ----
