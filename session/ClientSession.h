@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/libcommon/SessionComponent.h"
 #include "session/LoggerSetup.h"
 #include "session/PlatformBinding.h"
-#include "session/SessionComponent.h"
 #include "session/SessionOptions.h"
 
 #include <functional>

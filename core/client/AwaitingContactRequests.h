@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/api/AwaitingContact.h"
 #include "core/api/counted_ptr.h"
-#include "core/client/AwaitingContact.h"
 
 #include <cstdint>
 #include <map>

@@ -25,6 +25,7 @@ constexpr Command kConnectionCommands[] = {
     {"Connection/PLSLoc", &ConnectionAPI::SendPLSLoc},
     {"Connection/GetQuorvaneAvatar", &ConnectionAPI::GetQuorvaneAvatar},
     {"Connection/GetTile", &ConnectionAPI::GetTile},
+    {"Connection/GetImage", &ConnectionAPI::GetImage},
     {"Connection/SendSubProfileUpdate", &ConnectionAPI::SendSubProfileUpdatePacket},
 };
 

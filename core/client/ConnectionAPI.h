@@ -2,6 +2,7 @@
 
 #include "core/api/ApiAvatarCache.h"
 #include "core/api/ApiGroupAdmin.h"
+#include "core/api/CommandRecords.h"
 #include "core/client/ProfileSync.h"
 #include "core/libcommon/Singleton.h"
 #include "core/quorvane/ContactLookup.h"
@@ -30,110 +31,29 @@ struct AutotextParseRecord {
 class ConnectionAPI final : public fwk::Singleton<ConnectionAPI> {
 public:
     // The completion of a tracked command: the caller's context and the response code.
-    using Callback = void (*)(void* context, long long* code);
+    using Callback = api::CommandCallback;
 
     // ---- argument records of the connection commands ----
 
-    struct MessageHistoryRequest {
-        std::int32_t count = 0;
-        std::int32_t skip = 0;
-        // A Q::Contact, or a Q::Group when targetIsGroup.
-        Q::Contactable* hTarget = nullptr;
-        bool targetIsGroup = false;
-        struct {
-            std::int64_t seconds = 0;
-            std::int32_t microseconds = 0;
-        } fromTime;
-        // Only logged.
-        bool includeSelf = false;
-        Callback callback = nullptr;
-        void* context = nullptr;
-    };
-
-    struct AdAction {
-        const char* impressionId = nullptr;
-    };
-
-    struct TileRequest {
-        // Not read.
-        std::uint32_t unused = 0;
-        std::int32_t x = 0;
-        std::int32_t y = 0;
-        std::int32_t z = 0;
-        // Logged only ("x-y-z").
-        char key[64] = {};
-        Callback callback = nullptr;
-        void* context = nullptr;
-    };
-
+    using MessageHistoryRequest = api::MessageHistoryRequest;
+    using AdAction = api::AdAction;
+    using TileRequest = api::TileRequest;
+    using ImageRequest = api::ImageRequest;
     using AvatarFetchRequest = api::AvatarFetchRequest;
 
     // ---- argument records of the account commands ----
 
-    struct IgnoreRequest {
-        static constexpr std::uint32_t kPrivate = 1;
-        static constexpr std::uint32_t kGroup = 2;
-
-        std::uint64_t targetId = 0;
-        std::uint32_t kinds = 0;
-        // True lifts the block.
-        bool remove = false;
-    };
-
-    struct IdentityRequest {
-        const char* nickname = nullptr;
-        const char* statusMessage = nullptr;
-    };
-
-    struct SetAvatarRequest {
-        const void* bytes = nullptr;
-        std::int32_t length = 0;
-        // Null for the user's own avatar.
-        Q::Group* group = nullptr;
-    };
-
-    using AcceptContactRequest = vexilon::AcceptContactArgument;
+    using IgnoreRequest = api::IgnoreRequest;
+    using IdentityRequest = api::IdentityRequest;
+    using SetAvatarRequest = api::SetAvatarRequest;
+    using AcceptContactRequest = api::AcceptContactRequest;
     using AdminContactRequest = api::AdminContactRequest;
-
-    struct AddContactRequest {
-        std::uint32_t size = 40;
-        // A user id in decimal or a user name.
-        const char* target = nullptr;
-        const char* message = nullptr;
-        Callback callback = nullptr;
-        void* context = nullptr;
-    };
-
+    using AddContactRequest = api::AddContactRequest;
     using ContactHandleRequest = ::ContactHandleRequest;
-
-    struct BlockedContactsRequest {
-        std::uint64_t* ids = nullptr;
-        // In: the room in ids; out: the number of blocked ids when they were not copied.
-        std::uint64_t count = 0;
-    };
-
-    struct GroupUpdateRequest {
-        // Not read.
-        std::uint32_t unused = 0;
-        std::int64_t groupId = 0;
-        const char* shortDescription = nullptr;
-    };
-
-    struct GroupSubscribeRequest {
-        std::uint32_t size = 40;
-        const char* name = nullptr;
-        const char* password = nullptr;
-        Callback callback = nullptr;
-        void* context = nullptr;
-    };
-
-    struct CreateGroupRequest {
-        std::uint32_t size = 0;
-        const char* name = nullptr;
-        const char* description = nullptr;
-        Callback callback = nullptr;
-        void* context = nullptr;
-    };
+    using BlockedContactsRequest = api::BlockedContactsRequest;
+    using GroupUpdateRequest = api::GroupUpdateRequest;
+    using GroupSubscribeRequest = api::GroupSubscribeRequest;
+    using CreateGroupRequest = api::CreateGroupRequest;
 
     ~ConnectionAPI() override;
 
@@ -148,6 +68,7 @@ public:
     static std::size_t SendPLSLoc(void* context, void* argument);
     static std::size_t GetQuorvaneAvatar(void* context, void* argument);
     static std::size_t GetTile(void* context, void* argument);
+    static std::size_t GetImage(void* context, void* argument);
     static std::size_t SendSubProfileUpdatePacket(void* context, void* argument);
 
     // ---- account commands (AccountCommands.cpp) ----

@@ -1,5 +1,6 @@
 // The client commands under "Connection/": the session's end, the server clock, message
-// history, balance, adverts, location reports, avatars, map tiles and profile updates.
+// history, balance, adverts, location reports, avatars, map tiles, image messages and profile
+// updates.
 
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiGroups.h"
@@ -9,6 +10,7 @@
 #include "core/api/Records.h"
 #include "core/client/AvatarManager.h"
 #include "core/client/ConnectionAPI.h"
+#include "core/client/MediaRequestQueue.h"
 #include "core/client/PendingRequestKinds.h"
 #include "core/client/PendingRequests.h"
 #include "core/client/VexilonClient.h"
@@ -162,6 +164,49 @@ std::size_t ConnectionAPI::GetTile(void* /*context*/, void* argument) {
     VX_LOG(logging::kLogVerbose, "Requesting a TILE: %s", key.c_str());
     (void)Client().Pending().Send(counted_request(new PendingRequests::PendingRequestWithCallback(
         packet, request.callback, request.context)));
+    return 1;
+}
+
+namespace {
+
+// A "GET IMAGE" request on the image queue: the address as the body, "Thumb" "T" for a
+// thumbnail; the reply's body is the picture. Reports once.
+class ImageFetchRequest final : public MediaRequestQueue::PendingMediaRequestWithCallback {
+public:
+    explicit ImageFetchRequest(const api::ImageRequest& request)
+        : callback_(request.callback), context_(request.context) {
+        packet.command = "GET IMAGE";
+        if (request.thumbnail) {
+            packet.SetHeader("Thumb", "T");
+        }
+        packet.body = request.address != nullptr ? request.address : "";
+    }
+
+    void OnURL(fwk::VexilonPacket& reply) override {
+        finish(0, reply.body.data(), reply.body.size());
+    }
+    // A failure without a code still reads as one.
+    void OnFailed(int code) override { finish(code == 0 ? 999 : code, nullptr, 0); }
+
+private:
+    void finish(int code, const char* data, std::uint64_t length) {
+        const auto callback = callback_;
+        callback_ = nullptr;
+        if (callback != nullptr) {
+            callback(context_, code, data, length);
+        }
+    }
+
+    void (*callback_)(void*, int, const char*, std::uint64_t) = nullptr;
+    void* context_ = nullptr;
+};
+
+} // namespace
+
+std::size_t ConnectionAPI::GetImage(void* /*context*/, void* argument) {
+    const auto& request = *static_cast<const ImageRequest*>(argument);
+    const MediaRequestQueue::Handle handle(new ImageFetchRequest(request));
+    MediaRequestQueue::EnqueueShared(Client().ImageRequests(), handle);
     return 1;
 }
 

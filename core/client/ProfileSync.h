@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/CommandRecords.h"
+
 #include <cstdint>
 #include <utility>
 
@@ -15,11 +17,8 @@ using GroupMissedEvent = std::pair<Q::Group*, std::int32_t>;
 
 // The argument that the profile synchronisation hands to "Service/<handle>/AcceptContact"
 // when a contact request comes from someone already on the contact list: the asker's id and
-// whether the request is accepted (the account command's own record, field for field).
-struct AcceptContactArgument {
-    std::int64_t requestId = 0;
-    bool accepted = false;
-};
+// whether the request is accepted (the account command's own record).
+using AcceptContactArgument = api::AcceptContactRequest;
 
 // The contact list is the group of this id; a contact's capability in it is its list state
 // shifted left by this many bits.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/RegistrationRecords.h"
 #include "core/libcommon/Singleton.h"
 
 #include <cstddef>
@@ -8,13 +9,7 @@
 
 struct ServiceHandle;
 
-// What the registration's callback receives.
-struct RegistrationResult {
-    std::uint32_t code = 0;
-    // The bytes that go with the code (the captcha image, the service's answer), or null.
-    const char* data = nullptr;
-    std::uint64_t length = 0;
-};
+using RegistrationResult = api::RegistrationResult;
 
 // The account registration: the client connects to a chat server without logging in,
 // tunnels a captcha request and the registration request through it as web requests, and logs
@@ -22,15 +17,9 @@ struct RegistrationResult {
 // callback between the rounds. Main thread only.
 class Registration final : public fwk::Singleton<Registration> {
 public:
-    using Callback = void (*)(void* context, RegistrationResult* result);
-
+    using Callback = api::RegistrationCallback;
     // The argument of "ServiceType/%p/Register".
-    struct RegisterRequest {
-        std::uint32_t size = 32;
-        Callback callback = nullptr;
-        void* context = nullptr;
-        bool facebook = false;
-    };
+    using RegisterRequest = api::RegisterRequest;
 
     enum Code : std::uint32_t {
         kCreated = 0,

@@ -1,4 +1,4 @@
-#include "core/client/AwaitingContact.h"
+#include "core/api/AwaitingContact.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiVariables.h"
 #include "core/api/AwaitingContactsUI.h"

@@ -6,9 +6,10 @@
 
 namespace account {
 
-AccountWindow::AccountWindow(ui::AlertPresenter& alerts, FacebookConnectHelper* facebook)
+AccountWindow::AccountWindow(ui::AlertPresenter& alerts, ServerEntry& servers,
+                             FacebookConnectHelper* facebook)
     : controller_(std::make_unique<ServiceEditController>(ServiceEditParts{
-          alerts, servers_, identity_, profile_, gettingStarted_,
+          alerts, servers, identity_, profile_, gettingStarted_,
           facebook != nullptr ? *facebook : facebookStandIn_, [](std::function<void()> task) {
               platform::appkit::performOnNextTurn(std::move(task));
           }})) {}
@@ -20,8 +21,9 @@ AccountWindow::~AccountWindow() {
 }
 
 std::unique_ptr<AccountWindow> AccountWindow::forPrimaryService(ui::AlertPresenter& alerts,
+                                                                ServerEntry& servers,
                                                                 FacebookConnectHelper* facebook) {
-    auto window = std::make_unique<AccountWindow>(alerts, facebook);
+    auto window = std::make_unique<AccountWindow>(alerts, servers, facebook);
     ServiceHandle* const own = api::VX_GetMyService();
     window->setService(own);
     api::VX_ReleaseService(own);

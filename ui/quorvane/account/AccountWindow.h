@@ -21,16 +21,19 @@ class ServiceEditWindowView;
 // handle is the QWidget of the window, for alerts shown as sheets on it. Main thread only.
 class AccountWindow final {
 public:
-    // A window without an account yet; `facebook` is the process-wide Facebook connect (the
-    // window's own stand-in when null). Both must outlive the window.
-    explicit AccountWindow(ui::AlertPresenter& alerts, FacebookConnectHelper* facebook = nullptr);
+    // A window without an account yet; `servers` is where a server typed at sign-in goes,
+    // `facebook` the process-wide Facebook connect (the window's own stand-in when null). All
+    // must outlive the window.
+    AccountWindow(ui::AlertPresenter& alerts, ServerEntry& servers,
+                  FacebookConnectHelper* facebook = nullptr);
     ~AccountWindow();
     AccountWindow(const AccountWindow&) = delete;
     AccountWindow& operator=(const AccountWindow&) = delete;
 
     // A window on the user's own account.
     [[nodiscard]] static std::unique_ptr<AccountWindow>
-    forPrimaryService(ui::AlertPresenter& alerts, FacebookConnectHelper* facebook = nullptr);
+    forPrimaryService(ui::AlertPresenter& alerts, ServerEntry& servers,
+                      FacebookConnectHelper* facebook = nullptr);
 
     void setService(ServiceHandle* service) { controller_->setService(service); }
     // Values from the command line for the login page.
@@ -51,7 +54,6 @@ private:
     ProfilePageStandIn profile_;
     GettingStartedStandIn gettingStarted_;
     FacebookConnectStandIn facebookStandIn_;
-    ServerListEntry servers_;
     std::unique_ptr<ServiceEditController> controller_;
     std::unique_ptr<ServiceEditWindowView> view_;
 };

@@ -7,7 +7,7 @@
 #include "core/api/ApiVariables.h"
 #include "core/api/FunctionNames.h"
 #include "core/api/Records.h"
-#include "core/client/Registration.h"
+#include "core/api/RegistrationRecords.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/account/AccountCredentials.h"
@@ -91,7 +91,7 @@ void RegistrationPageController::applyCredentials() {
 
 void RegistrationPageController::startRegistration(bool mayWaitForOffline) {
     waitingForOffline_ = false;
-    Registration::RegisterRequest request;
+    api::RegisterRequest request;
     request.size = 32;
     request.callback = &RegistrationPageController::Completion;
     request.context = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id_));
@@ -116,7 +116,7 @@ void RegistrationPageController::clientWentOffline() {
     }
 }
 
-void RegistrationPageController::Completion(void* context, RegistrationResult* result) {
+void RegistrationPageController::Completion(void* context, api::RegistrationResult* result) {
     const auto id = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(context));
     const auto page = livePages().find(id);
     if (page == livePages().end() || result == nullptr) {

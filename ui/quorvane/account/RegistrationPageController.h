@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <string>
 
-struct RegistrationResult;
 struct ServiceHandle;
+
+namespace api {
+struct RegistrationResult;
+} // namespace api
 
 namespace ui {
 class AlertPresenter;
@@ -90,7 +93,7 @@ public:
 
     // The registration completion that the client calls: the context is the number of a
     // live page, so a page that has gone is never called.
-    static void Completion(void* context, RegistrationResult* result);
+    static void Completion(void* context, api::RegistrationResult* result);
 
 private:
     // Stores the credentials of the new account as its own and remembered.

@@ -18,12 +18,6 @@ protected:
     ServerEntry& operator=(const ServerEntry&) = default;
 };
 
-// The protocol client's server list.
-class ServerListEntry final : public ServerEntry {
-public:
-    void setCurrentServer(const std::string& host, int port) override;
-};
-
 // A text of the form host:port (exactly one colon; a port that is no number counts as 0) sets
 // the current server; an empty text or any other form changes nothing. True when it was set.
 bool applyServerOverride(std::string_view text, ServerEntry& servers);

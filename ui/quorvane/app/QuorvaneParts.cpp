@@ -2,7 +2,7 @@
 
 #include "core/api/Message.h"
 #include "core/client/UserNotificationManagerComponent.h"
-#include "session/SessionComponent.h"
+#include "core/libcommon/SessionComponent.h"
 #include "support/webrequests/WRDownloadCache.h"
 #include "ui/quorvane/chat/ChatWindowsComponent.h"
 #include "ui/quorvane/lists/conversations/ChatListItem.h"

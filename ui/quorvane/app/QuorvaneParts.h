@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/media/QtAudioDevices.h"
+#include "ui/quorvane/app/UserNotificationManagerStore.h"
 #include "ui/quorvane/media/QtCameraSource.h"
 #include "ui/quorvane/notifications/NotificationPorts.h"
-#include "ui/quorvane/notifications/UserNotificationManagerStore.h"
 #include "ui/quorvane/shell/StandInShellParts.h"
 
 namespace ui {
@@ -49,7 +49,7 @@ private:
     SharedDownloadCache downloadCache_;
     media::QtAudioDevices audio_;
     media::QtCameraSource cameras_;
-    notifications::UserNotificationManagerStore store_;
+    app::UserNotificationManagerStore store_;
     ChatListRows rows_;
 };
 

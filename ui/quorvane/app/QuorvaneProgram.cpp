@@ -2,6 +2,7 @@
 
 #include "platform/appkit/PlainText.h"
 #include "ui/quorvane/account/ServiceEditController.h"
+#include "ui/quorvane/app/ServerListEntry.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
 #include "ui/quorvane/lists/menus/MnuContact.h"
 #include "ui/quorvane/notifications/VXNotificationButtonCell.h"
@@ -51,6 +52,15 @@ QuorvaneProgram::QuorvaneProgram(const shell::CommandLineOptions& options,
         [this](Q::Contact* contact, Q::Group* group, QWidget* parent) -> QMenu* {
             return new lists::MnuContact(contact, group, pages_.menuServices(), parent);
         });
+}
+
+void QuorvaneProgram::launch() {
+    if (const auto& server = shell_->options().server) {
+        // As the sign-in window's server field does: the current entry of the server list.
+        // Before the protocol client exists, so that a stored sign-in goes there too.
+        ServerListEntry().setCurrentServer(server->host, server->port);
+    }
+    shell_->launch();
 }
 
 void QuorvaneProgram::mainWindowBuilt() {

@@ -27,7 +27,9 @@ public:
     QuorvaneProgram(const QuorvaneProgram&) = delete;
     QuorvaneProgram& operator=(const QuorvaneProgram&) = delete;
 
-    void launch() { shell_->launch(); }
+    // The command line's server goes to the server list first, so that a stored sign-in
+    // goes there too.
+    void launch();
     void terminate();
 
     [[nodiscard]] shell::ShellApplication& shell() const { return *shell_; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/quorvane/app/ServerListEntry.h"
 #include "ui/quorvane/shell/QtAlertPresenter.h"
 #include "ui/quorvane/shell/StandInWindows.h"
 
@@ -49,6 +50,7 @@ private:
     accountWindow(std::unique_ptr<account::AccountWindow> window);
 
     shell::QtAlertPresenter alerts_;
+    ServerListEntry servers_;
     std::unique_ptr<account::SignInPrefill> prefill_;
     notifications::UserNotificationStore* notificationStore_ = nullptr;
     notifications::NotificationLinkActions* notificationLinks_ = nullptr;

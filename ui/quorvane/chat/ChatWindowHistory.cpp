@@ -7,8 +7,8 @@
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiMessages.h"
 #include "core/api/ApiVariables.h"
+#include "core/api/CommandRecords.h"
 #include "core/api/UnreadCountKeeper.h"
-#include "core/client/ConnectionAPI.h"
 #include "core/quorvane/ConversationReader.h"
 #include "core/quorvane/ConversationStore.h"
 #include "core/quorvane/ConversationUnreadCount.h"
@@ -163,7 +163,7 @@ void ChatWindowController::requestHistory() {
     const timeval from = chatLog().timestampAfterRow(nHistoryDownloadRow_, &skip);
     mesgHistRequestState_ = kHistorySending;
 
-    ConnectionAPI::MessageHistoryRequest request;
+    api::MessageHistoryRequest request;
     request.count = -nHistoryDownloads_;
     request.skip = skip;
     request.hTarget = target_;

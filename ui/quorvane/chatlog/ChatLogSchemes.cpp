@@ -1,7 +1,7 @@
 #include "ui/quorvane/chatlog/ChatLogSchemes.h"
 
-#include "core/client/MediaRequestQueue.h"
-#include "core/client/VexilonClient.h"
+#include "core/api/ApiFunctions.h"
+#include "core/api/CommandRecords.h"
 #include "platform/web/BundleScheme.h"
 #include "platform/web/ImageMessageURLProtocol.h"
 #include "ui/quorvane/chatlog/FetchedThumbnails.h"
@@ -9,8 +9,10 @@
 #include <QCoreApplication>
 #include <QWebEngineProfile>
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace chatlog {
 
@@ -27,76 +29,49 @@ web::ImageMessageFetcher::Completion notingThumbnail(const QString& url, bool th
     };
 }
 
-// A "GET IMAGE" request on the protocol client's image queue: the address as the body,
-// "Thumb" "T" for a thumbnail; the reply's body is the picture.
-class ImageFetchRequest final : public MediaRequestQueue::PendingMediaRequestWithCallback {
+// Fetches over the chat connection ("Connection/GetImage") and notes the thumbnails it
+// brings. A cleared ticket's late reply finds no completion and is dropped.
+class ClientImageFetcher final : public web::ImageMessageFetcher {
 public:
-    using Done = std::function<void(int code, const QByteArray& data)>;
-
-    ImageFetchRequest(const QString& address, bool thumbnail, Done done) : done_(std::move(done)) {
-        packet.command = "GET IMAGE";
-        if (thumbnail) {
-            packet.SetHeader("Thumb", "T");
+    std::uint64_t fetch(const QString& url, bool thumbnail, Completion completion) override {
+        const std::uint64_t ticket = ++lastTicket_;
+        pending_.emplace(ticket, notingThumbnail(url, thumbnail, std::move(completion)));
+        const std::string address = url.toStdString();
+        api::ImageRequest request;
+        request.address = address.c_str();
+        request.thumbnail = thumbnail;
+        request.callback = &ClientImageFetcher::completed;
+        request.context = reinterpret_cast<void*>(static_cast<std::uintptr_t>(ticket));
+        // Without the client there is no command: not connected, as the queue would say.
+        if (!api::VX_FunctionExists(kCommand, nullptr, nullptr) ||
+            api::VX_CallFunction(kCommand, &request) == 0) {
+            finish(ticket, kNotConnected, {});
         }
-        packet.body = address.toStdString();
+        return ticket;
     }
 
-    void clear() { done_ = nullptr; }
-
-    void OnURL(fwk::VexilonPacket& reply) override {
-        finish(0, QByteArray(reply.body.data(), static_cast<qsizetype>(reply.body.size())));
-    }
-    void OnFailed(int code) override { finish(code == 0 ? 999 : code, {}); }
+    void clearCompletion(std::uint64_t ticket) override { pending_.erase(ticket); }
 
 private:
-    void finish(int code, const QByteArray& data) {
-        Done done = std::move(done_);
-        done_ = nullptr;
+    static constexpr const char* kCommand = "Connection/GetImage";
+    static constexpr int kNotConnected = 100;
+
+    static void completed(void* context, int code, const char* data, std::uint64_t length);
+
+    void finish(std::uint64_t ticket, int code, const QByteArray& data) {
+        const auto found = pending_.find(ticket);
+        if (found == pending_.end()) {
+            return;
+        }
+        Completion done = std::move(found->second);
+        pending_.erase(found);
         if (done) {
             done(code, data);
         }
     }
 
-    Done done_;
-};
-
-// Fetches over the chat connection and notes the thumbnails it brings.
-class ClientImageFetcher final : public web::ImageMessageFetcher {
-public:
-    std::uint64_t fetch(const QString& url, bool thumbnail, Completion completion) override {
-        const std::uint64_t ticket = ++lastTicket_;
-        auto* request = new ImageFetchRequest(
-            url, thumbnail,
-            [this, ticket, done = notingThumbnail(url, thumbnail, std::move(completion))](
-                int code, const QByteArray& data) {
-                requests_.erase(ticket);
-                done(code, data);
-            });
-        const MediaRequestQueue::Handle handle(request);
-        requests_.emplace(ticket, Entry{handle, request});
-        if (!VexilonClient::HasInstance()) {
-            request->OnFailed(MediaRequestQueue::kNotConnected);
-            return ticket;
-        }
-        MediaRequestQueue::EnqueueShared(VexilonClient::Instance()->ImageRequests(), handle);
-        return ticket;
-    }
-
-    void clearCompletion(std::uint64_t ticket) override {
-        const auto found = requests_.find(ticket);
-        if (found != requests_.end()) {
-            found->second.request->clear();
-            requests_.erase(found);
-        }
-    }
-
-private:
     std::uint64_t lastTicket_ = 0;
-    struct Entry {
-        MediaRequestQueue::Handle handle;
-        ImageFetchRequest* request = nullptr;
-    };
-    std::map<std::uint64_t, Entry> requests_;
+    std::map<std::uint64_t, Completion> pending_;
 };
 
 web::ImageMessageFetcher*& override() {
@@ -133,11 +108,25 @@ private:
     web::ImageMessageFetcher& client_;
 };
 
+ClientImageFetcher& clientImageFetcher() {
+    static ClientImageFetcher fetcher;
+    return fetcher;
+}
+
+void ClientImageFetcher::completed(void* context, int code, const char* data,
+                                   std::uint64_t length) {
+    const auto ticket = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(context));
+    QByteArray bytes;
+    if (code == 0 && data != nullptr) {
+        bytes = QByteArray(data, static_cast<qsizetype>(length));
+    }
+    clientImageFetcher().finish(ticket, code, bytes);
+}
+
 } // namespace
 
 web::ImageMessageFetcher& connectionImageFetcher() {
-    static ClientImageFetcher fetcher;
-    return fetcher;
+    return clientImageFetcher();
 }
 
 QWebEngineProfile* chatLogProfile() {

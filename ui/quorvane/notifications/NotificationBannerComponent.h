@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/SessionComponent.h"
+#include "core/libcommon/SessionComponent.h"
 
 #include <memory>
 

@@ -7,9 +7,9 @@
 #include "core/api/ApiServices.h"
 #include "core/api/ApiVariables.h"
 #include "core/api/ShellHooks.h"
+#include "core/libcommon/SessionComponent.h"
 #include "platform/appkit/NextTurn.h"
 #include "session/ClientSession.h"
-#include "session/SessionComponent.h"
 #include "support/logging/VxLog.h"
 #include "ui/common/LocalizedStrings.h"
 

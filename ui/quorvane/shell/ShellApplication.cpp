@@ -8,7 +8,6 @@
 #include "ui/quorvane/shell/StandInShellParts.h"
 #include "ui/quorvane/shell/StandInWindows.h"
 
-#include "core/connection/ServerList.h"
 #include "core/quorvane/ConversationUnreadCount.h"
 #include "platform/foundation/Locale.h"
 #include "platform/web/UrlSchemes.h"
@@ -96,13 +95,6 @@ ui::AlertPresenter& ShellApplication::alerts() const {
 }
 
 void ShellApplication::launch() {
-    if (options_.server) {
-        // As the sign-in window's server field does: the current entry of the server list.
-        // Before the protocol client exists, so that a stored sign-in goes there too.
-        ServerList* const servers = ServerList::Instance();
-        servers->SetHost(options_.server->host);
-        servers->SetPort(options_.server->port);
-    }
     delegate_->applicationWillFinishLaunching();
     delegate_->applicationDidFinishLaunching();
 }

@@ -47,8 +47,9 @@ public:
     ShellApplication(const ShellApplication&) = delete;
     ShellApplication& operator=(const ShellApplication&) = delete;
 
-    // Launching: the server override goes to the server list, then the delegate is told that
-    // launching finished and starts up on the next turn of the event loop.
+    // Launching: the delegate is told that launching finished and starts up on the next turn
+    // of the event loop. The program puts the command line's server into the server list
+    // before.
     void launch();
     // Quitting: the delegate's own steps, then the windows, then the session in reverse.
     void terminate();

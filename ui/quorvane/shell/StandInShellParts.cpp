@@ -1,7 +1,7 @@
 #include "ui/quorvane/shell/StandInShellParts.h"
 
+#include "core/libcommon/SessionComponent.h"
 #include "core/quorvane/ConversationStore.h"
-#include "session/SessionComponent.h"
 
 namespace shell {
 

@@ -124,13 +124,13 @@ std::size_t AccountFixture::SetPresenceStatus(void* context, void* argument) {
 
 std::size_t AccountFixture::Register(void* context, void* argument) {
     auto* fixture = static_cast<AccountFixture*>(context);
-    fixture->registerCalls_.push_back(*static_cast<Registration::RegisterRequest*>(argument));
+    fixture->registerCalls_.push_back(*static_cast<api::RegisterRequest*>(argument));
     return fixture->registerResult_;
 }
 
-void completeRegistration(const Registration::RegisterRequest& request, std::uint32_t code,
+void completeRegistration(const api::RegisterRequest& request, std::uint32_t code,
                           const std::string& data) {
-    RegistrationResult result;
+    api::RegistrationResult result;
     result.code = code;
     result.data = data.empty() ? nullptr : data.data();
     result.length = data.size();

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/api/RegistrationRecords.h"
 #include "core/api/ScopedSubscription.h"
-#include "core/client/Registration.h"
 #include "tests/support/TempFolder.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/quorvane/account/AccountPages.h"
@@ -164,7 +164,7 @@ protected:
     // Calls of "Service/%p/SetPresenceStatus", by status.
     std::vector<std::int32_t> presenceCalls_;
     // Calls of "ServiceType/%p/Register", and what the next ones return.
-    std::vector<Registration::RegisterRequest> registerCalls_;
+    std::vector<api::RegisterRequest> registerCalls_;
     std::size_t registerResult_ = 1;
     // Emissions of "user/changed", the data store's reset.
     int resets_ = 0;
@@ -180,7 +180,7 @@ private:
 };
 
 // A registration round's outcome delivered as the client delivers it.
-void completeRegistration(const Registration::RegisterRequest& request, std::uint32_t code,
+void completeRegistration(const api::RegisterRequest& request, std::uint32_t code,
                           const std::string& data = {});
 
 } // namespace accounttest

@@ -97,7 +97,7 @@ TEST_F(RegistrationTest, RegisteringStoresTheLowerCasedUserAndRemembersThePasswo
     EXPECT_EQ(accountUserName(), "mixed.case");
     EXPECT_EQ(stored(account::kUserSetting), "mixed.case");
     EXPECT_EQ(storedDigest(), md5Hex("secret"));
-    const Registration::RegisterRequest& request = registerCalls_.front();
+    const api::RegisterRequest& request = registerCalls_.front();
     EXPECT_EQ(request.size, 32u);
     EXPECT_NE(request.callback, nullptr);
     EXPECT_FALSE(request.facebook);
@@ -240,7 +240,7 @@ TEST_F(RegistrationTest, ALongRefusalIsCutToWhatAnAlertHolds) {
 
 TEST_F(RegistrationTest, ACompletionAfterTheWindowHasGoneIsDropped) {
     startRegistering();
-    const Registration::RegisterRequest request = registerCalls_.front();
+    const api::RegisterRequest request = registerCalls_.front();
     window_.reset();
 
     completeRegistration(request, RegistrationPageController::kCreated);

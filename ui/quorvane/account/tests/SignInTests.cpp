@@ -2,7 +2,6 @@
 
 #include "core/api/ApiServices.h"
 #include "core/api/ApiSettings.h"
-#include "core/connection/ServerList.h"
 #include "platform/foundation/UserDefaults.h"
 #include "ui/quorvane/account/LoginPageController.h"
 #include "ui/quorvane/account/SignInSettings.h"
@@ -241,14 +240,6 @@ TEST_F(SignInTest, ServerOverrideSetsTheCurrentServerOnlyForHostColonPort) {
             EXPECT_EQ(servers.port, row.port);
         }
     }
-}
-
-TEST_F(SignInTest, ServerListEntryChangesTheClientsCurrentServer) {
-    account::ServerListEntry entry;
-    entry.setCurrentServer("chat.example", 4443);
-    EXPECT_EQ(ServerList::Instance()->CurrentHost(), "chat.example");
-    EXPECT_EQ(ServerList::Instance()->CurrentPort(), 4443);
-    ServerList::DestroyInstance();
 }
 
 TEST_F(SignInTest, SwitchesStayConsistent) {

@@ -4,10 +4,10 @@
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiMessages.h"
 #include "core/api/ApiVariables.h"
+#include "core/api/CommandRecords.h"
 #include "core/api/Contact.h"
 #include "core/api/Message.h"
 #include "core/api/UnreadCountKeeper.h"
-#include "core/client/ConnectionAPI.h"
 #include "core/quorvane/ConversationStore.h"
 #include "core/quorvane/ConversationUnreadCount.h"
 #include "platform/dispatch/MainQueue.h"
@@ -40,8 +40,7 @@ ChatWindowFixture::ChatWindowFixture() {
         "Connection/RequestMessageHistory",
         [](void* context, void* argument) -> std::size_t {
             auto* const self = static_cast<ChatWindowFixture*>(context);
-            const auto* const request =
-                static_cast<const ConnectionAPI::MessageHistoryRequest*>(argument);
+            const auto* const request = static_cast<const api::MessageHistoryRequest*>(argument);
             HistoryRequest copy;
             copy.count = request->count;
             copy.skip = request->skip;

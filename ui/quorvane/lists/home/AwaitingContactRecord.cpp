@@ -2,7 +2,7 @@
 
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiServices.h"
-#include "core/client/AwaitingContact.h"
+#include "core/api/AwaitingContact.h"
 
 namespace lists {
 

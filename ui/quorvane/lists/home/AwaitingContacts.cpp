@@ -3,12 +3,12 @@
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
+#include "core/api/AwaitingContact.h"
 #include "core/api/AwaitingContactsUI.h"
+#include "core/api/CommandRecords.h"
 #include "core/api/FunctionNames.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
-#include "core/client/AwaitingContact.h"
-#include "core/client/ConnectionAPI.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/common/VXDelayedUpdater.h"
@@ -32,7 +32,7 @@ ServiceHandle* serviceOf(const Q::Contact* contact) {
 }
 
 void answer(const AwaitingContactRecord& record, bool accepted) {
-    ConnectionAPI::AcceptContactRequest request{record.requestId(), accepted};
+    api::AcceptContactRequest request{record.requestId(), accepted};
     (void)api::VX_CallFunction(api::ServiceFunctionName(record.service(), "AcceptContact").c_str(),
                                &request);
 }
@@ -155,7 +155,7 @@ void MnuAwaitingContact::alertDidEnd(const AwaitingContactRecord& record, int re
     const std::string target = std::to_string(api::VX_GetContactId(record.contact()));
     const std::string message =
         ui::LocalizedString("You just added me - I'd like to add you too.").toStdString();
-    ConnectionAPI::AddContactRequest request;
+    api::AddContactRequest request;
     request.size = 40;
     request.target = target.c_str();
     request.message = message.c_str();

@@ -1,7 +1,7 @@
 #include "core/api/ScopedSubscription.h"
 #include "core/client/UserNotificationManager.h"
 #include "tests/e2e/SignedInClient.h"
-#include "ui/quorvane/notifications/UserNotificationManagerStore.h"
+#include "ui/quorvane/app/UserNotificationManagerStore.h"
 #include "ui/quorvane/notifications/VXNotificationUI.h"
 #include "ui/quorvane/notifications/VXNotificationsController.h"
 #include "ui/quorvane/notifications/tests/NotificationFakes.h"
@@ -58,7 +58,7 @@ protected:
         return titles;
     }
 
-    notifications::UserNotificationManagerStore store_;
+    app::UserNotificationManagerStore store_;
     RecordingButtonHost host_;
     RecordingLinkActions actions_;
     RecordingWindowView view_;

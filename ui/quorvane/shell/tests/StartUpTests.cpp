@@ -10,7 +10,7 @@
 #include "core/api/Group.h"
 #include "core/api/ShellHooks.h"
 #include "core/client/AutoAway.h"
-#include "session/SessionComponent.h"
+#include "core/libcommon/SessionComponent.h"
 #include "support/logging/LgAbstractLogger.h"
 #include "support/logging/LgLog.h"
 #include "support/logging/LgLogMessage.h"

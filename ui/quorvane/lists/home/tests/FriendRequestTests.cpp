@@ -4,10 +4,10 @@
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiVariables.h"
+#include "core/api/AwaitingContact.h"
 #include "core/api/AwaitingContactsUI.h"
 #include "core/api/Group.h"
 #include "core/api/ScopedSubscription.h"
-#include "core/client/AwaitingContact.h"
 #include "ui/quorvane/lists/home/AwaitingContacts.h"
 
 #include <gtest/gtest.h>

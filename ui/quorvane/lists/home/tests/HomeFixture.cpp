@@ -4,10 +4,10 @@
 #include "core/api/ApiEvents.h"
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
+#include "core/api/AwaitingContact.h"
+#include "core/api/CommandRecords.h"
 #include "core/api/FunctionNames.h"
 #include "core/api/Records.h"
-#include "core/client/AwaitingContact.h"
-#include "core/client/ConnectionAPI.h"
 
 namespace hometest {
 
@@ -89,7 +89,7 @@ std::size_t HomeFixture::setPresenceStatus(void* context, void* argument) {
 
 std::size_t HomeFixture::acceptContact(void* context, void* argument) {
     auto* registration = static_cast<Registration*>(context);
-    const auto& request = *static_cast<const ConnectionAPI::AcceptContactRequest*>(argument);
+    const auto& request = *static_cast<const api::AcceptContactRequest*>(argument);
     registration->fixture->acceptCalls_.push_back(
         {registration->service, request.requestId, request.accepted});
     return 1;
@@ -97,7 +97,7 @@ std::size_t HomeFixture::acceptContact(void* context, void* argument) {
 
 std::size_t HomeFixture::addContact(void* context, void* argument) {
     auto* registration = static_cast<Registration*>(context);
-    const auto& request = *static_cast<const ConnectionAPI::AddContactRequest*>(argument);
+    const auto& request = *static_cast<const api::AddContactRequest*>(argument);
     registration->fixture->addCalls_.push_back(
         {registration->service, request.size, request.target != nullptr ? request.target : "",
          request.message != nullptr ? request.message : "", request.callback != nullptr});

@@ -1,18 +1,18 @@
-#include "ui/quorvane/notifications/UserNotificationManagerStore.h"
+#include "ui/quorvane/app/UserNotificationManagerStore.h"
 
 #include "core/api/Notification.h"
 #include "core/client/UserNotificationManager.h"
 
-namespace notifications {
+namespace app {
 
 std::int64_t UserNotificationManagerStore::notificationCount() const {
     return UserNotificationManager::HasInstance() ? UserNotificationManager::Instance()->Count()
                                                   : 0;
 }
 
-std::vector<NotificationEntry> UserNotificationManagerStore::loadNotifications(std::uint64_t offset,
-                                                                               int count) {
-    std::vector<NotificationEntry> entries;
+std::vector<notifications::NotificationEntry>
+UserNotificationManagerStore::loadNotifications(std::uint64_t offset, int count) {
+    std::vector<notifications::NotificationEntry> entries;
     if (!UserNotificationManager::HasInstance()) {
         return entries;
     }
@@ -20,7 +20,7 @@ std::vector<NotificationEntry> UserNotificationManagerStore::loadNotifications(s
         UserNotificationManager::Instance()->LoadNotifications(offset, count);
     entries.reserve(list.size());
     for (Q::Notification* const notification : list) {
-        NotificationEntry entry;
+        notifications::NotificationEntry entry;
         entry.notificationId = notification->id;
         entry.scope = notification->scope;
         entry.type = notification->type;
@@ -41,4 +41,4 @@ void UserNotificationManagerStore::clearAll() {
     }
 }
 
-} // namespace notifications
+} // namespace app

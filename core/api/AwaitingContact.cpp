@@ -1,4 +1,4 @@
-#include "core/client/AwaitingContact.h"
+#include "core/api/AwaitingContact.h"
 
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiServices.h"
