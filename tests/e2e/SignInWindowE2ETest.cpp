@@ -6,6 +6,7 @@
 #include "ui/quorvane/account/ServerEntry.h"
 #include "ui/quorvane/account/ServiceEditController.h"
 #include "ui/quorvane/account/ServiceEditView.h"
+#include "ui/quorvane/app/ServerListEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ protected:
     }
 
     ui::RecordingAlertPresenter alerts_;
-    account::ServerListEntry servers_;
+    app::ServerListEntry servers_;
     account::IdentityPageStandIn identity_;
     account::ProfilePageStandIn profile_;
     account::GettingStartedStandIn gettingStarted_;
