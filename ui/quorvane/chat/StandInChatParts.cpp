@@ -5,7 +5,7 @@
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "support/logging/VxLog.h"
-#include "ui/quorvane/lists/contacts/ListedContact.h"
+#include "ui/common/ListedContact.h"
 
 #include <cstdint>
 #include <vector>
@@ -27,7 +27,7 @@ QStringList standInMemberNames(void* group) {
     QStringList names;
     for (std::uint32_t i = 0; i < count; ++i) {
         // The user himself under his account's name, as the lists show him.
-        const VX_CONTACTDATA record = lists::listedContactInfo(members[i]);
+        const VX_CONTACTDATA record = ui::listedContactInfo(members[i]);
         const char* const nickname = record.szNickname != nullptr ? record.szNickname : "";
         const char* const username = record.szUsername != nullptr ? record.szUsername : "";
         names.append(QString::fromUtf8(nickname[0] != '\0' ? nickname : username));

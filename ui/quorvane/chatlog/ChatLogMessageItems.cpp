@@ -11,6 +11,7 @@
 #include "core/api/FunctionNames.h"
 #include "core/api/Group.h"
 #include "core/api/Message.h"
+#include "ui/common/ListedContact.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/common/VXString.h"
 #include "ui/quorvane/chatlog/BubbleTexts.h"
@@ -218,8 +219,10 @@ QString ChatLogItem_BubbledMessage::senderName(bool* serviceOffline) const {
 
     QString name;
     if (record.hSource != nullptr && !record.hSource->isGroup()) {
-        VX_CONTACTDATA contact{};
-        api::VX_GetContactInfo(static_cast<Q::Contact*>(record.hSource), &contact);
+        // The user's own contact (his messages read back from the history) is named as his
+        // account is.
+        const VX_CONTACTDATA contact =
+            ui::listedContactInfo(static_cast<Q::Contact*>(record.hSource));
         name = text(contact.szCustomNickname);
         if (name.isEmpty()) {
             name = text(contact.szNickname);

@@ -53,6 +53,19 @@ protected:
     }
 };
 
+TEST_F(ChatLogItemsTest, TheUsersOwnMessageReadBackFromTheHistoryIsNamedAsHisAccount) {
+    // Read back from the history, his message comes from his own contact, which the server
+    // never describes: no nickname, no user name.
+    VX_CONTACTDATA blank;
+    blank.uFlags = VX_CONTACTDATA::kNickname | VX_CONTACTDATA::kUsername;
+    blank.szNickname = "";
+    blank.szUsername = "";
+    api::VX_UpdateContact(me, &blank, false);
+    Q::Contact* ann = makeContact(7, "Ann");
+    view->addMessage(makeMessage(me, ann, "text/plain", "stored reply"));
+    EXPECT_EQ(text(1, "nickname"), "Myself");
+}
+
 TEST_F(ChatLogItemsTest, BubbleShowsNameTimeAndProgress) {
     Q::Contact* ann = makeContact(7, "Ann");
     view->addMessage(makeMessage(ann, ann, "text/plain", "hi"));

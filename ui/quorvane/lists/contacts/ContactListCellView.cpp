@@ -5,11 +5,11 @@
 #include "core/api/Records.h"
 #include "platform/appkit/PlainText.h"
 #include "ui/common/ContactIcons.h"
+#include "ui/common/ListedContact.h"
 #include "ui/quorvane/lists/common/StraplineGenerator.h"
 #include "ui/quorvane/lists/common/VXStraplineView.h"
 #include "ui/quorvane/lists/contacts/ContactListItem.h"
 #include "ui/quorvane/lists/contacts/ContactListItemCell.h"
-#include "ui/quorvane/lists/contacts/ListedContact.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -113,7 +113,7 @@ void ContactListCellView::update() {
     if (object_ == nullptr) {
         return;
     }
-    const VX_CONTACTDATA record = listedContactInfo(object_->pContact());
+    const VX_CONTACTDATA record = ui::listedContactInfo(object_->pContact());
     platform::appkit::setPlainText(*textLabel(), ContactListItemCell::displayName(record));
     platform::appkit::setPlainText(
         *detailTextLabel(), ContactListItemCell::statusLine(record, object_->gmd().capability));

@@ -5,7 +5,7 @@
 #include "core/api/Contact.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
-#include "ui/quorvane/lists/contacts/ListedContact.h"
+#include "ui/common/ListedContact.h"
 
 namespace lists {
 
@@ -27,7 +27,7 @@ int flagFirst(std::uint32_t left, std::uint32_t right, std::uint32_t flag) {
 }
 
 const char* nicknameOf(const Q::Contact* contact) {
-    const VX_CONTACTDATA record = listedContactInfo(contact);
+    const VX_CONTACTDATA record = ui::listedContactInfo(contact);
     return record.szNickname;
 }
 

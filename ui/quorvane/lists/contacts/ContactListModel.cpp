@@ -2,9 +2,9 @@
 
 #include "core/api/ApiContacts.h"
 #include "core/api/Records.h"
+#include "ui/common/ListedContact.h"
 #include "ui/quorvane/lists/contacts/ContactListItemCell.h"
 #include "ui/quorvane/lists/contacts/ContactListSource.h"
-#include "ui/quorvane/lists/contacts/ListedContact.h"
 
 namespace lists {
 
@@ -97,7 +97,7 @@ QVariant ContactListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (const ContactListItem* item = contactItemOf(*row)) {
-        const VX_CONTACTDATA record = listedContactInfo(item->pContact());
+        const VX_CONTACTDATA record = ui::listedContactInfo(item->pContact());
         return ContactListItemCell::displayName(record);
     }
     return groupItemOf(*row)->groupName();

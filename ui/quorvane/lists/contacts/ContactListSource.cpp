@@ -7,11 +7,11 @@
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "platform/appkit/NextTurn.h"
+#include "ui/common/ListedContact.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/common/VXDelayedUpdater.h"
 #include "ui/quorvane/lists/contacts/ContactListController.h"
 #include "ui/quorvane/lists/contacts/ContactListOutline.h"
-#include "ui/quorvane/lists/contacts/ListedContact.h"
 
 #include <array>
 #include <vector>
@@ -104,7 +104,7 @@ void ContactListSource::realUpdate() {
         sectionOfType(type)->clear();
     }
     for (std::uint32_t i = 0; i < count && i < contacts.size(); ++i) {
-        const VX_CONTACTDATA record = listedContactInfo(contacts[i]);
+        const VX_CONTACTDATA record = ui::listedContactInfo(contacts[i]);
         if (!nicknameMatches(record.szNickname, filter_)) {
             continue;
         }

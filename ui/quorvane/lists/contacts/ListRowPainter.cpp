@@ -8,6 +8,7 @@
 #include "ui/common/ContactIcons.h"
 #include "ui/common/GroupIcons.h"
 #include "ui/common/ImageRounding.h"
+#include "ui/common/ListedContact.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/common/VXString.h"
 #include "ui/quorvane/lists/common/ElidedLine.h"
@@ -16,7 +17,6 @@
 #include "ui/quorvane/lists/contacts/ContactListItem.h"
 #include "ui/quorvane/lists/contacts/ContactListItemCell.h"
 #include "ui/quorvane/lists/contacts/GroupListItemCell.h"
-#include "ui/quorvane/lists/contacts/ListedContact.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -98,7 +98,7 @@ void ListRowPainter::paintBackground(QPainter& painter, const QStyleOptionViewIt
 
 void ListRowPainter::paintContactRow(QPainter& painter, const QStyleOptionViewItem& option,
                                      const ContactListItem& item) {
-    const VX_CONTACTDATA record = listedContactInfo(item.pContact());
+    const VX_CONTACTDATA record = ui::listedContactInfo(item.pContact());
     const Colours colours = coloursOf(option);
     const QRectF frame = option.rect;
     const ContactListItemCell::Geometry geometry = ContactListItemCell::geometry(frame);

@@ -7,10 +7,10 @@
 #include "core/api/FunctionNames.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
+#include "ui/common/ListedContact.h"
 #include "ui/common/VXDelayedUpdater.h"
 #include "ui/quorvane/lists/contacts/ContactListItemCell.h"
 #include "ui/quorvane/lists/contacts/ContactListSource.h"
-#include "ui/quorvane/lists/contacts/ListedContact.h"
 #include "ui/quorvane/lists/contacts/tests/ListFixture.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +90,7 @@ TEST_F(ContactListTest, TheUserHimselfIsListedAsHisAccountShowsHim) {
 
     open(7, true);
     EXPECT_EQ(view_.rows(), (Rows{"Online (2)", "  bob", "  Zoe Quinn", "Offline (1)", "  carl"}));
-    VX_CONTACTDATA shown = lists::listedContactInfo(me);
+    VX_CONTACTDATA shown = ui::listedContactInfo(me);
     EXPECT_EQ(lists::ContactListItemCell::displayName(shown), QStringLiteral("Zoe Quinn"));
     EXPECT_EQ(lists::ContactListItemCell::statusLine(shown, 0), QStringLiteral("Out walking"));
 
@@ -99,11 +99,11 @@ TEST_F(ContactListTest, TheUserHimselfIsListedAsHisAccountShowsHim) {
     account.nOnlineStatus = 2;
     account.szStatusMessage = "";
     api::VX_UpdateService(myService_, &account);
-    shown = lists::listedContactInfo(me);
+    shown = ui::listedContactInfo(me);
     EXPECT_EQ(lists::ContactListItemCell::displayName(shown), QStringLiteral("alice"));
     EXPECT_EQ(lists::ContactListItemCell::statusLine(shown, 0), QStringLiteral("Away"));
     // Any other member keeps his own record.
-    EXPECT_EQ(lists::ContactListItemCell::displayName(lists::listedContactInfo(carl)),
+    EXPECT_EQ(lists::ContactListItemCell::displayName(ui::listedContactInfo(carl)),
               QStringLiteral("carl"));
     api::VX_UnregisterFunction(getMyHandle.c_str());
 }

@@ -13,8 +13,8 @@
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "core/quorvane/ContactLookup.h"
+#include "ui/common/ListedContact.h"
 #include "ui/quorvane/lists/contacts/ContactListSource.h"
-#include "ui/quorvane/lists/contacts/ListedContact.h"
 
 #include <algorithm>
 
@@ -56,7 +56,7 @@ std::size_t recordChat(void* context, void* argument) {
 
 std::string nicknameOf(const lists::ContactListRow& row) {
     if (const lists::ContactListItem* item = lists::contactItemOf(row)) {
-        const VX_CONTACTDATA record = lists::listedContactInfo(item->pContact());
+        const VX_CONTACTDATA record = ui::listedContactInfo(item->pContact());
         return record.szNickname != nullptr ? record.szNickname : "";
     }
     return "group:" + lists::groupItemOf(row)->groupName().toStdString();

@@ -1,9 +1,9 @@
-#include "ui/quorvane/lists/contacts/ListedContact.h"
+#include "ui/common/ListedContact.h"
 
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiServices.h"
 
-namespace lists {
+namespace ui {
 
 namespace {
 
@@ -33,4 +33,4 @@ VX_CONTACTDATA listedContactInfo(const Q::Contact* contact) {
     return record;
 }
 
-} // namespace lists
+} // namespace ui
