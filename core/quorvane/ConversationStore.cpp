@@ -81,14 +81,15 @@ bool olderFirst(const ConversationListEntry& a, const ConversationListEntry& b) 
 
 } // namespace
 
-void ConversationStore::Unsubscribe::operator()(vexilon::Subscription* subscription) const {
-    api::VX_UnsubscribeEvent(subscription);
-}
-
 ConversationStore::ConversationStore()
-    : newComplete_(api::VX_SubscribeEvent(OnMessage, "messages.new.complete", this, false)),
-      newOutgoing_(api::VX_SubscribeEvent(OnMessage, "messages.new.outgoing", this, false)),
-      sessionEnded_(api::VX_SubscribeEvent(OnSessionEnded, "Connection/SessionEnded", this, false)),
+    : newComplete_(api::ScopedSubscription::Event(
+          "messages.new.complete",
+          [this](void* message) { WriteMessage(static_cast<Q::Message*>(message)); })),
+      newOutgoing_(api::ScopedSubscription::Event(
+          "messages.new.outgoing",
+          [this](void* message) { WriteMessage(static_cast<Q::Message*>(message)); })),
+      sessionEnded_(api::ScopedSubscription::Event("Connection/SessionEnded",
+                                                   [this] { MarkSessionBreaks(); })),
       unwritten_([this](Q::Message* message) { return WriteNow(message); }) {
     // Made at start-up right after the data store: from here on the protocol client's
     // unread messages are counted.
@@ -108,14 +109,6 @@ ConversationStore::~ConversationStore() {
                unwritten_.Count());
     }
     writers_.clear();
-}
-
-void ConversationStore::OnMessage(void* context, void* message) {
-    static_cast<ConversationStore*>(context)->WriteMessage(static_cast<Q::Message*>(message));
-}
-
-void ConversationStore::OnSessionEnded(void* context, void* /*argument*/) {
-    static_cast<ConversationStore*>(context)->MarkSessionBreaks();
 }
 
 Q::Contactable* ConversationStore::PartnerOf(Q::Message* message) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/ScopedSubscription.h"
+
 #include "core/api/counted_ptr.h"
 #include "core/libcommon/Singleton.h"
 #include "core/quorvane/ConversationWriter.h"
@@ -75,22 +77,14 @@ private:
     friend class fwk::Singleton<ConversationStore>;
     ConversationStore();
 
-    struct Unsubscribe {
-        void operator()(vexilon::Subscription* subscription) const;
-    };
-    using SubscriptionHandle = std::unique_ptr<vexilon::Subscription, Unsubscribe>;
-
-    static void OnMessage(void* context, void* message);
-    static void OnSessionEnded(void* context, void* argument);
-
     // The conversation partner of a message to store; null for one that is not stored.
     static Q::Contactable* PartnerOf(Q::Message* message);
     // Writes the message's row; true also for a message that is not stored.
     bool WriteNow(Q::Message* message);
 
     std::map<Q::Contactable*, counted_ptr<ConversationWriter>> writers_;
-    SubscriptionHandle newComplete_;
-    SubscriptionHandle newOutgoing_;
-    SubscriptionHandle sessionEnded_;
+    api::ScopedSubscription newComplete_;
+    api::ScopedSubscription newOutgoing_;
+    api::ScopedSubscription sessionEnded_;
     UnwrittenMessages unwritten_;
 };
