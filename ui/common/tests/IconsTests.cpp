@@ -1,3 +1,4 @@
+#include "tests/support/TestApplication.h"
 #include "ui/common/AnimatedImage.h"
 #include "ui/common/ContactIcons.h"
 #include "ui/common/GifImage.h"
@@ -6,7 +7,6 @@
 #include "ui/common/LocationIcons.h"
 #include "ui/common/ServiceIcons.h"
 #include "ui/common/tests/CoreStoreFixture.h"
-#include "ui/common/tests/GuiApplication.h"
 
 #include "core/api/ApiAvatarCache.h"
 #include "core/api/ApiContacts.h"
@@ -21,6 +21,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ bool isGrey(const QColor& colour) {
 class IconsTest : public qvtest::CoreStoreFixture {
 protected:
     IconsTest() {
-        qvtest::guiApplication();
+        qvtest::testApplication<QGuiApplication>();
         platform::Paths::SetRootOverride(folder_.path());
         mine_ = api::VX_GetMyService();
         VX_SERVICEDATA account{};

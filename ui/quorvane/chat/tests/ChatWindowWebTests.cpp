@@ -14,7 +14,6 @@
 #include "ui/quorvane/chat/QtChatWindowDesktop.h"
 #include "ui/quorvane/chat/WindowManager.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
-#include "ui/quorvane/chatlog/tests/WebEngineTests.h"
 #include "ui/quorvane/media/MediaTrayWidget.h"
 
 #include <QApplication>
@@ -218,13 +217,3 @@ TEST_F(ChatWindowWebTest, AChatOpenedMinimisedShowsItsMessagesWhereTheWindowSyst
 
 } // namespace
 } // namespace chattest
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests)) {
-        return RUN_ALL_TESTS();
-    }
-    qvtest::prepareWebEngine();
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -5,7 +5,6 @@
 #include "tests/support/RunEvents.h"
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
-#include "ui/quorvane/chatlog/tests/WebEngineTests.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -186,14 +185,3 @@ TEST_F(ChatLogWebTest, AvatarChangeIsServedUnderANewAddress) {
 
 } // namespace
 } // namespace qvtest
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests)) {
-        // Listing needs no engine (and may run without a display).
-        return RUN_ALL_TESTS();
-    }
-    qvtest::prepareWebEngine();
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}
