@@ -1,4 +1,5 @@
 #include "tests/support/TestApplication.h"
+#include "tests/support/core/StoreFixture.h"
 #include "ui/common/AnimatedImage.h"
 #include "ui/common/ContactIcons.h"
 #include "ui/common/GifImage.h"
@@ -6,7 +7,6 @@
 #include "ui/common/IconCanvas.h"
 #include "ui/common/LocationIcons.h"
 #include "ui/common/ServiceIcons.h"
-#include "ui/common/tests/CoreStoreFixture.h"
 
 #include "core/api/ApiAvatarCache.h"
 #include "core/api/ApiContacts.h"
@@ -45,7 +45,7 @@ bool isGrey(const QColor& colour) {
     return colour.red() == colour.green() && colour.green() == colour.blue();
 }
 
-class IconsTest : public qvtest::CoreStoreFixture {
+class IconsTest : public qvtest::StoreFixture {
 protected:
     IconsTest() {
         qvtest::testApplication<QGuiApplication>();

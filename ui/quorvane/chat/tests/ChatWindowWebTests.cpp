@@ -1,12 +1,12 @@
 // The chat window on screen (label web): its composer, its layout and Escape, with the chat
 // log in the web engine.
 
-#include "ui/quorvane/chat/tests/ChatWindowFixture.h"
+#include "tests/support/ui/ChatWindowFixture.h"
 
 #include "core/api/ApiFunctions.h"
 #include "core/api/Contact.h"
 #include "core/api/Message.h"
-#include "core/api/tests/StoreFixture.h"
+#include "tests/support/core/StoreFixture.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindowWidget.h"
 #include "ui/quorvane/chat/ChatWindows.h"

@@ -1,5 +1,6 @@
-#include "core/api/tests/StoreFixture.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/core/StoreFixture.h"
+#include "tests/support/ui/PickerFakes.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/quorvane/media/CameraCaptureWindow.h"
 #include "ui/quorvane/media/EmoticonPanelController.h"
@@ -9,7 +10,6 @@
 #include "ui/quorvane/media/PhotoPickerWindow.h"
 #include "ui/quorvane/media/PickerSheet.h"
 #include "ui/quorvane/media/tests/FakeCamera.h"
-#include "ui/quorvane/media/tests/PickerFakes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

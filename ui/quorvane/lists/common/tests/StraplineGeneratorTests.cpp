@@ -11,8 +11,8 @@
 #include "core/api/DataMapHandle.h"
 #include "core/api/Group.h"
 #include "core/api/UnreadCountKeeper.h"
-#include "core/api/tests/StoreFixture.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/core/StoreFixture.h"
 #include "ui/common/ImageUtilities.h"
 #include "ui/common/LocationIcons.h"
 

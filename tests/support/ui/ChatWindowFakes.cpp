@@ -1,4 +1,4 @@
-#include "ui/quorvane/chat/tests/ChatWindowFakes.h"
+#include "tests/support/ui/ChatWindowFakes.h"
 
 #include "core/api/ApiEvents.h"
 #include "core/api/ApiFunctions.h"

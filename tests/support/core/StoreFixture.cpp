@@ -1,4 +1,4 @@
-#include "core/api/tests/StoreFixture.h"
+#include "tests/support/core/StoreFixture.h"
 
 #include "core/api/AutoreleasePool.h"
 #include "core/api/AwaitingContactsUI.h"

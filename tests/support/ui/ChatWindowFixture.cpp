@@ -1,4 +1,4 @@
-#include "ui/quorvane/chat/tests/ChatWindowFixture.h"
+#include "tests/support/ui/ChatWindowFixture.h"
 
 #include "core/api/ApiEvents.h"
 #include "core/api/ApiFunctions.h"
