@@ -1,4 +1,5 @@
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/Files.h"
 #include "tests/support/RunEvents.h"
 #include "tests/support/TestApplication.h"
 
@@ -12,12 +13,7 @@
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using qvtest::readFile;
 
 mode_t permissions(const std::string& path) {
     struct stat info {};
