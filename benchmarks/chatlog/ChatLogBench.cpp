@@ -17,6 +17,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/web/BundleScheme.h"
 #include "platform/web/MemoryURLProtocol.h"
+#include "tests/support/web/WebEngineApplication.h"
 #include "ui/common/DomNode.h"
 #include "ui/quorvane/chatlog/ChatLogController.h"
 #include "ui/quorvane/chatlog/ChatLogEnvironment.h"
@@ -25,7 +26,6 @@
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
 #include "ui/quorvane/chatlog/MemoryChatLogPage.h"
-#include "ui/quorvane/chatlog/tests/WebEngineTests.h"
 
 #include <QApplication>
 #include <QDir>

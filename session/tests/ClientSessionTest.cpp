@@ -24,6 +24,7 @@
 #include "support/logging/VxLog.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeTimerService.h"
+#include "tests/support/Files.h"
 #include "tests/support/PumpableMainQueue.h"
 #include "tests/support/TempFolder.h"
 
@@ -37,6 +38,8 @@
 #include <vector>
 
 namespace {
+
+using qvtest::readFile;
 
 using ::testing::ElementsAre;
 
@@ -60,11 +63,6 @@ std::vector<std::string> existing() {
     note(ConnectionAPI::HasInstance(), "client command table");
     note(AutoAway::HasInstance(), "automatic away");
     return names;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class ClientSessionTest : public ::testing::Test {

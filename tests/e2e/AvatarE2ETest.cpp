@@ -5,7 +5,7 @@
 #include "core/client/CallbackQueue.h"
 #include "core/client/VexilonClient.h"
 #include "tests/e2e/ChatServerProcess.h"
-#include "tests/e2e/SignedInClient.h"
+#include "tests/support/e2e/SignedInClient.h"
 
 #include <gtest/gtest.h>
 #include <json/value.h>

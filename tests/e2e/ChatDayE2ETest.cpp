@@ -12,6 +12,7 @@
 #include "tests/e2e/ChatServerProcess.h"
 #include "tests/support/RunEvents.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/web/WebEngineApplication.h"
 #include "ui/quorvane/app/QuorvaneProgram.h"
 #include "ui/quorvane/chat/ChatLog.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
@@ -42,24 +43,6 @@ namespace {
 using chat::ChatWindowController;
 using chat::ChatWindowWidget;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "qv_tests_e2e_chatday_tests";
-    static char* argv[] = {name, nullptr};
-    // Kept to the end of the process: Qt cannot be torn down among the static destructors.
-    static QApplication* const made = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        // The web engine's sandbox cannot run as root, as tests on CI do.
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-        return shell::ShellApplication::createApplication(argc, argv).release();
-    }();
-    return *made;
-}
-
-bool runUntil(const std::function<bool()>& done, int guardMs = 20000) {
-    return qvtest::runEventsUntil(done, guardMs);
-}
-
 // A window manager that honours a minimised start: the window goes to the dock unseen.
 class DockingWindowManager final : public chat::WindowManager {
 public:
@@ -84,7 +67,7 @@ const std::vector<Friend> kFriends = {{"dana", 2005}, {"hana", 2009}, {"kira", 2
 class ChatDayE2ETest : public ::testing::TestWithParam<bool> {
 protected:
     ChatDayE2ETest() {
-        application();
+        qvtest::webEngineApplication(&shell::ShellApplication::createApplication);
         if (windowManagerDocks()) {
             chat::WindowManager::setShared(&docking_);
         }
@@ -130,7 +113,7 @@ protected:
     // Types the demo account into the sign-in window and signs in; returns once online. A
     // program that remembers the account signs in by itself.
     void signIn() {
-        ASSERT_TRUE(runUntil([this] {
+        ASSERT_TRUE(qvtest::runEventsUntil([this] {
             return online() || (accountWindow() != nullptr && accountWindow()->isVisible());
         }));
         if (online()) {
@@ -148,7 +131,8 @@ protected:
         password->clear();
         QTest::keyClicks(password, QStringLiteral("demo1234"));
         QTest::mouseClick(signIn, Qt::LeftButton);
-        ASSERT_TRUE(runUntil([this] { return online(); })) << statusTitle().toStdString();
+        ASSERT_TRUE(qvtest::runEventsUntil([this] { return online(); }))
+            << statusTitle().toStdString();
     }
 
     static Q::Contact* contactOf(const Friend& f) {
@@ -175,13 +159,13 @@ protected:
                                                          text = value.toString();
                                                          done = true;
                                                      });
-        EXPECT_TRUE(runUntil([&] { return done; }));
+        EXPECT_TRUE(qvtest::runEventsUntil([&] { return done; }));
         return text;
     }
     // Waits until the page shows the words, and checks that it shows each once, in order.
     static void expectShown(ChatWindowWidget& window, const std::vector<QString>& words) {
         QString text;
-        ASSERT_TRUE(runUntil([&] {
+        ASSERT_TRUE(qvtest::runEventsUntil([&] {
             text = pageText(window);
             for (const QString& word : words) {
                 if (!text.contains(word)) {
@@ -218,7 +202,7 @@ TEST_P(ChatDayE2ETest, MessagesAreSeenAnsweredAndBroughtBackAfterARestart) {
     for (const Friend& f : kFriends) {
         EXPECT_EQ(say(f, f.said()[0]).rfind("OK", 0), 0U);
     }
-    ASSERT_TRUE(runUntil([] {
+    ASSERT_TRUE(qvtest::runEventsUntil([] {
         for (const Friend& f : kFriends) {
             if (chatOf(f) == nullptr || chatOf(f)->chatLog().itemCount() == 0) {
                 return false;
@@ -235,21 +219,24 @@ TEST_P(ChatDayE2ETest, MessagesAreSeenAnsweredAndBroughtBackAfterARestart) {
         ASSERT_EQ(say(f, said[1]).rfind("OK", 0), 0U);
         if (windowManagerDocks()) {
             // In the dock: the messages are counted, not shown.
-            ASSERT_TRUE(runUntil([&] { return window.dockBadgeLabel() == QStringLiteral("2"); }))
-                << window.dockBadgeLabel().toStdString();
+            ASSERT_TRUE(qvtest::runEventsUntil([&] {
+                return window.dockBadgeLabel() == QStringLiteral("2");
+            })) << window.dockBadgeLabel().toStdString();
             EXPECT_TRUE(window.isMiniaturised());
             EXPECT_FALSE(window.isVisible());
             EXPECT_EQ(chat->chatLog().itemCount(), 1U);
         } else {
             // On screen: the log shows them as they come.
-            ASSERT_TRUE(runUntil([&] { return !window.isMiniaturised() && window.isVisible(); }));
+            ASSERT_TRUE(qvtest::runEventsUntil(
+                [&] { return !window.isMiniaturised() && window.isVisible(); }));
             expectShown(window, {said[0], said[1]});
             EXPECT_EQ(window.dockBadgeLabel(), QString());
         }
 
         // Brought up from the lists, read and answered.
         ASSERT_EQ(open(f), chat);
-        ASSERT_TRUE(runUntil([&] { return !window.isMiniaturised() && window.isVisible(); }));
+        ASSERT_TRUE(
+            qvtest::runEventsUntil([&] { return !window.isMiniaturised() && window.isVisible(); }));
         expectShown(window, {said[0], said[1]});
         EXPECT_EQ(window.dockBadgeLabel(), QString());
         QTest::keyClicks(&window.textField(), said[2]);
@@ -260,7 +247,7 @@ TEST_P(ChatDayE2ETest, MessagesAreSeenAnsweredAndBroughtBackAfterARestart) {
 
         // Closed and opened again: the conversation comes from the store.
         window.performClose();
-        ASSERT_TRUE(runUntil([&] { return chatOf(f) == nullptr; }));
+        ASSERT_TRUE(qvtest::runEventsUntil([&] { return chatOf(f) == nullptr; }));
         chat = open(f);
         ASSERT_NE(chat, nullptr);
         expectShown(windowOf(*chat), said);
@@ -275,14 +262,14 @@ TEST_P(ChatDayE2ETest, MessagesAreSeenAnsweredAndBroughtBackAfterARestart) {
         SCOPED_TRACE(f.name);
         ChatWindowController* const chat = open(f);
         ASSERT_NE(chat, nullptr);
-        ASSERT_TRUE(runUntil([&] { return chat->chatLog().itemCount() == 1; }));
+        ASSERT_TRUE(qvtest::runEventsUntil([&] { return chat->chatLog().itemCount() == 1; }));
         for (const QString& word : f.said()) {
             EXPECT_FALSE(pageText(windowOf(*chat)).contains(word)) << word.toStdString();
         }
         // What the history button asks for.
         chat->downloadMessageHistory(3, 0);
         expectShown(windowOf(*chat), f.said());
-        ASSERT_TRUE(runUntil([&] {
+        ASSERT_TRUE(qvtest::runEventsUntil([&] {
             return chat->mesgHistRequestState() == ChatWindowController::kHistoryIdle &&
                    chat->nHistoryDownloads() == 0;
         }));

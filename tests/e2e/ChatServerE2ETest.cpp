@@ -2,12 +2,12 @@
 #include "core/api/Setting.h"
 #include "core/connection/BodyInflater.h"
 #include "core/connection/Proxy.h"
-#include "core/connection/tests/TestConnections.h"
 #include "core/libcommon/Salsa20.h"
 #include "session/ClientSession.h"
 #include "tests/e2e/ChatServerProcess.h"
 #include "tests/support/PumpableMainQueue.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/core/TestConnections.h"
 
 #include <gtest/gtest.h>
 

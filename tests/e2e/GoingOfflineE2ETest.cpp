@@ -6,7 +6,7 @@
 #include "core/api/Subscriptions.h"
 #include "core/client/VexilonClient.h"
 #include "core/connection/ServerList.h"
-#include "tests/e2e/SignedInClient.h"
+#include "tests/support/e2e/SignedInClient.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "core/client/ProvIF.h"
 #include "core/client/UserNotificationManager.h"
 #include "core/client/VexilonClient.h"
-#include "tests/e2e/SignedInClient.h"
+#include "tests/support/e2e/SignedInClient.h"
 
 #include <gtest/gtest.h>
 

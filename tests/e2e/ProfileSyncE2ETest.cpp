@@ -7,7 +7,7 @@
 #include "core/api/Records.h"
 #include "core/client/VexilonClient.h"
 #include "tests/e2e/ChatServerProcess.h"
-#include "tests/e2e/SignedInClient.h"
+#include "tests/support/e2e/SignedInClient.h"
 
 #include <gtest/gtest.h>
 

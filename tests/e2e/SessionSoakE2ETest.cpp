@@ -7,7 +7,7 @@
 #include "core/client/VexilonClient.h"
 #include "core/quorvane/ConversationDatabase.h"
 #include "tests/e2e/ChatServerProcess.h"
-#include "tests/e2e/SignedInClient.h"
+#include "tests/support/e2e/SignedInClient.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 #include "core/api/ApiServices.h"
 #include "core/client/VexilonClient.h"
-#include "tests/e2e/SignedInClient.h"
+#include "tests/support/e2e/SignedInClient.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/quorvane/account/AccountPageStandIns.h"
 #include "ui/quorvane/account/ServerEntry.h"

@@ -9,9 +9,9 @@
 #include "core/api/Subscriptions.h"
 #include "core/client/VexilonClient.h"
 #include "core/connection/ServerList.h"
-#include "core/connection/tests/TestConnections.h"
 #include "tests/e2e/ChatServerProcess.h"
-#include "tests/e2e/SignedInClient.h"
+#include "tests/support/core/TestConnections.h"
+#include "tests/support/e2e/SignedInClient.h"
 
 #include <gtest/gtest.h>
 

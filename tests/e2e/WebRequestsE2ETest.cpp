@@ -11,7 +11,7 @@
 #include "core/client/VexilonClient.h"
 #include "core/connection/RandomSource.h"
 #include "tests/e2e/ChatServerProcess.h"
-#include "tests/e2e/SignedInClient.h"
+#include "tests/support/e2e/SignedInClient.h"
 
 #include <gtest/gtest.h>
 

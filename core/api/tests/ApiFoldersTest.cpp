@@ -7,9 +7,9 @@
 #include "core/api/ApiWebSignIn.h"
 #include "core/api/Contact.h"
 #include "core/api/Group.h"
-#include "core/api/tests/ApiObjectsFixture.h"
 #include "platform/foundation/Paths.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/core/ApiObjectsFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "core/api/ApiVariables.h"
 #include "core/api/Contact.h"
 #include "core/api/Group.h"
-#include "core/api/tests/ApiObjectsFixture.h"
+#include "tests/support/core/ApiObjectsFixture.h"
 
 #include <gtest/gtest.h>
 

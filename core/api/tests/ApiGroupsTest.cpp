@@ -7,7 +7,7 @@
 #include "core/api/DataMapHandle.h"
 #include "core/api/Debug.h"
 #include "core/api/Group.h"
-#include "core/api/tests/ApiObjectsFixture.h"
+#include "tests/support/core/ApiObjectsFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

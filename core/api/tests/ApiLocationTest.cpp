@@ -3,10 +3,10 @@
 #include "core/api/ApiProfile.h"
 #include "core/api/Contact.h"
 #include "core/api/DataMapHandle.h"
-#include "core/api/tests/ApiObjectsFixture.h"
 #include "tests/support/Bindings.h"
 #include "tests/support/CommaLocale.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/core/ApiObjectsFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

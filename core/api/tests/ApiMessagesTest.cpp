@@ -8,7 +8,7 @@
 #include "core/api/Message.h"
 #include "core/api/Subscriptions.h"
 #include "core/api/UnreadCountKeeper.h"
-#include "core/api/tests/ApiObjectsFixture.h"
+#include "tests/support/core/ApiObjectsFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

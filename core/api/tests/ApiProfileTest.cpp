@@ -3,7 +3,7 @@
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiVariables.h"
 #include "core/api/DataMapHandle.h"
-#include "core/api/tests/ApiObjectsFixture.h"
+#include "tests/support/core/ApiObjectsFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "core/api/DataMapHandle.h"
 #include "core/api/LiveHandles.h"
 #include "core/api/Subscriptions.h"
-#include "core/api/tests/StoreFixture.h"
+#include "tests/support/core/StoreFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

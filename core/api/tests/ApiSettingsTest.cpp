@@ -1,6 +1,6 @@
 #include "core/api/ApiSettings.h"
 #include "core/api/ApiVariables.h"
-#include "core/api/tests/StoreFixture.h"
+#include "tests/support/core/StoreFixture.h"
 
 #include <gtest/gtest.h>
 

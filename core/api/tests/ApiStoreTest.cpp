@@ -9,13 +9,13 @@
 #include "core/api/Group.h"
 #include "core/api/ShellHooks.h"
 #include "core/api/Subscriptions.h"
-#include "core/api/tests/StoreFixture.h"
 #include "support/logging/LgAbstractLogger.h"
 #include "support/logging/LgLog.h"
 #include "support/logging/LgLogMessage.h"
 #include "support/logging/VxLog.h"
 #include "tests/support/Bindings.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/core/StoreFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "core/api/AwaitingContactsUI.h"
-#include "core/api/tests/StoreFixture.h"
+#include "tests/support/core/StoreFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "core/api/DataMapHandle.h"
 #include "core/api/Group.h"
 #include "core/api/LiveHandles.h"
-#include "core/api/tests/StoreFixture.h"
 #include "core/libcommon/Md5.h"
+#include "tests/support/core/StoreFixture.h"
 
 #include <gtest/gtest.h>
 

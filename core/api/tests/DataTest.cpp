@@ -7,7 +7,7 @@
 #include "core/api/FunctionNames.h"
 #include "core/api/Group.h"
 #include "core/api/LiveHandles.h"
-#include "core/api/tests/StoreFixture.h"
+#include "tests/support/core/StoreFixture.h"
 
 #include <gtest/gtest.h>
 

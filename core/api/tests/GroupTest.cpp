@@ -2,7 +2,7 @@
 #include "core/api/Contact.h"
 #include "core/api/ContactableObserver.h"
 #include "core/api/Debug.h"
-#include "core/api/tests/StoreFixture.h"
+#include "tests/support/core/StoreFixture.h"
 
 #include <gtest/gtest.h>
 

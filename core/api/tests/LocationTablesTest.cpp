@@ -3,7 +3,7 @@
 #include "core/api/ApiProfile.h"
 #include "core/api/Countries.h"
 #include "core/api/DataMapHandle.h"
-#include "core/api/tests/ApiObjectsFixture.h"
+#include "tests/support/core/ApiObjectsFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "core/api/Contact.h"
 #include "core/api/FunctionNames.h"
 #include "core/api/Group.h"
-#include "core/api/tests/StoreFixture.h"
 #include "tests/support/Bindings.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/core/StoreFixture.h"
 
 #include <gtest/gtest.h>
 

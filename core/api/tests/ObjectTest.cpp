@@ -3,7 +3,7 @@
 #include "core/api/Debug.h"
 #include "core/api/Group.h"
 #include "core/api/Message.h"
-#include "core/api/tests/StoreFixture.h"
+#include "tests/support/core/StoreFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "core/api/ApiGroups.h"
 #include "core/api/Contact.h"
 #include "core/api/Group.h"
-#include "core/api/tests/ApiObjectsFixture.h"
+#include "tests/support/core/ApiObjectsFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "core/api/Contact.h"
 #include "core/api/Group.h"
 #include "core/api/Message.h"
-#include "core/api/tests/StoreFixture.h"
+#include "tests/support/core/StoreFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

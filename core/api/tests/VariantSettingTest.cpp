@@ -1,9 +1,9 @@
 #include "core/api/Data.h"
 #include "core/api/Setting.h"
 #include "core/api/Variant.h"
-#include "core/api/tests/StoreFixture.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/logging/VxLog.h"
+#include "tests/support/core/StoreFixture.h"
 
 #include <gtest/gtest.h>
 

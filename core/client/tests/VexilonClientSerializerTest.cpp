@@ -8,6 +8,7 @@
 #include "core/client/VexilonClient.h"
 #include "core/client/tests/InboundClientFixture.h"
 #include "core/connection/ServerList.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,11 @@
 
 namespace {
 
+using qvtest::readFile;
+
 constexpr std::uint64_t kBob = 200;
 constexpr std::uint64_t kCarol = 201;
 constexpr long long kRoom = 300;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class VexilonClientSerializerTest : public inboundtest::InboundClientFixture {
 protected:

@@ -1,6 +1,6 @@
 #include "core/connection/ConnectionEx.h"
 #include "core/connection/ReceiveBuffer.h"
-#include "core/connection/tests/TestConnections.h"
+#include "tests/support/core/TestConnections.h"
 
 #include <gtest/gtest.h>
 

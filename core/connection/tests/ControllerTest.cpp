@@ -1,7 +1,7 @@
 #include "core/connection/ConnectionController.h"
-#include "core/connection/tests/TestConnections.h"
 #include "tests/support/Bindings.h"
 #include "tests/support/PumpableMainQueue.h"
+#include "tests/support/core/TestConnections.h"
 
 #include <gtest/gtest.h>
 

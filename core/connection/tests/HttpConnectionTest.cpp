@@ -1,6 +1,6 @@
 #include "core/connection/HttpConnection.h"
 #include "core/connection/UrlCoding.h"
-#include "core/connection/tests/TestConnections.h"
+#include "tests/support/core/TestConnections.h"
 
 #include <gtest/gtest.h>
 

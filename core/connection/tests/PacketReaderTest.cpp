@@ -1,7 +1,7 @@
 #include "core/connection/ChunkReassembler.h"
 #include "core/connection/PacketWriter.h"
 #include "core/connection/WireLimits.h"
-#include "core/connection/tests/TestConnections.h"
+#include "tests/support/core/TestConnections.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/connection/PacketWriter.h"
 #include "core/connection/RandomSource.h"
-#include "core/connection/tests/TestConnections.h"
+#include "tests/support/core/TestConnections.h"
 
 #include <gtest/gtest.h>
 

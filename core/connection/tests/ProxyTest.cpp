@@ -1,6 +1,6 @@
 #include "core/connection/Proxy.h"
 #include "core/connection/Base64.h"
-#include "core/connection/tests/TestConnections.h"
+#include "tests/support/core/TestConnections.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/connection/ReceiveBuffer.h"
-#include "core/connection/tests/TestConnections.h"
+#include "tests/support/core/TestConnections.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "core/quorvane/ConversationStore.h"
 #include "core/quorvane/ConversationWriter.h"
 #include "core/quorvane/SqlStatement.h"
-#include "core/quorvane/tests/ConversationFixture.h"
+#include "tests/support/core/ConversationFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "core/libcommon/Md5.h"
-#include "core/quorvane/tests/ConversationFixture.h"
+#include "tests/support/core/ConversationFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -8,9 +8,9 @@
 #include "core/quorvane/ConversationDatabase.h"
 #include "core/quorvane/ConversationReader.h"
 #include "core/quorvane/ConversationUnreadCount.h"
-#include "core/quorvane/tests/ConversationFixture.h"
 #include "platform/foundation/Paths.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
+#include "tests/support/core/ConversationFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

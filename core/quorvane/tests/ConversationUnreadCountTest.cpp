@@ -6,7 +6,7 @@
 #include "core/api/Message.h"
 #include "core/api/Subscriptions.h"
 #include "core/api/UnreadCountKeeper.h"
-#include "core/quorvane/tests/ConversationFixture.h"
+#include "tests/support/core/ConversationFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "core/quorvane/ConversationDatabase.h"
 #include "core/quorvane/ConversationStore.h"
 #include "core/quorvane/UnwrittenMessages.h"
-#include "core/quorvane/tests/ConversationFixture.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/core/ConversationFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

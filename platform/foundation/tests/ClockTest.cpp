@@ -1,6 +1,6 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Locale.h"
-#include "platform/foundation/tests/TestApp.h"
+#include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ TEST(ClockTest, BoundClockReplacesTheSystemClockUntilUnbound) {
 }
 
 TEST(LocaleTest, NumericLocaleIsCAfterTheApplicationIsMade) {
-    platform::test::testApp();
+    qvtest::testApplication();
     // Make the damage visible where the machine has a comma locale; the reset must hold
     // either way.
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {

@@ -1,5 +1,6 @@
 #include "platform/foundation/QtMainQueue.h"
-#include "platform/foundation/tests/TestApp.h"
+#include "tests/support/RunEvents.h"
+#include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -10,21 +11,19 @@
 
 namespace {
 
-using platform::test::runUntil;
-
 TEST(QtMainQueueTest, PostedTasksRunLaterInOrder) {
-    platform::test::testApp();
+    qvtest::testApplication();
     platform::QtMainQueue queue;
     std::vector<int> ran;
     queue.post([&] { ran.push_back(1); });
     queue.post([&] { ran.push_back(2); });
     EXPECT_TRUE(ran.empty()) << "post must never run the task inline";
-    ASSERT_TRUE(runUntil([&] { return ran.size() == 2; }));
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return ran.size() == 2; }));
     EXPECT_EQ(ran, (std::vector<int>{1, 2}));
 }
 
 TEST(QtMainQueueTest, TaskPostedFromAnotherThreadRunsOnTheMainThread) {
-    platform::test::testApp();
+    qvtest::testApplication();
     platform::QtMainQueue queue;
     EXPECT_TRUE(queue.isMainThread());
     std::atomic<bool> otherIsMain{true};
@@ -38,27 +37,27 @@ TEST(QtMainQueueTest, TaskPostedFromAnotherThreadRunsOnTheMainThread) {
         });
     });
     worker.join();
-    ASSERT_TRUE(runUntil([&] { return ran.load(); }));
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return ran.load(); }));
     EXPECT_FALSE(otherIsMain.load());
     EXPECT_TRUE(ranOnMain);
 }
 
 TEST(QtMainQueueTest, ATaskThatThrowsIsDroppedAndTheLoopGoesOn) {
-    platform::test::testApp();
+    qvtest::testApplication();
     platform::QtMainQueue queue;
     bool after = false;
     queue.post([] { throw std::runtime_error("from a task"); });
     queue.post([&] { after = true; });
-    EXPECT_TRUE(runUntil([&] { return after; }));
+    EXPECT_TRUE(qvtest::runEventsUntil([&] { return after; }));
 }
 
 TEST(QtMainQueueTest, BindingMakesItTheMainQueue) {
-    platform::test::testApp();
+    qvtest::testApplication();
     platform::QtMainQueue queue;
     platform::bindMainQueue(&queue);
     bool ran = false;
     platform::postToMain([&] { ran = true; });
-    const bool finished = runUntil([&] { return ran; });
+    const bool finished = qvtest::runEventsUntil([&] { return ran; });
     platform::bindMainQueue(nullptr);
     EXPECT_TRUE(finished);
 }

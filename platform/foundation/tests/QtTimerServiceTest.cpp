@@ -1,5 +1,6 @@
 #include "platform/foundation/QtTimerService.h"
-#include "platform/foundation/tests/TestApp.h"
+#include "tests/support/RunEvents.h"
+#include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -10,28 +11,26 @@
 
 namespace {
 
-using platform::test::runUntil;
-
 TEST(QtTimerServiceTest, RepeatingTimerFiresUntilCancelled) {
-    platform::test::testApp();
+    qvtest::testApplication();
     platform::QtTimerService service;
     int fired = 0;
     const platform::TimerId id = service.start(1, [&] { ++fired; });
     EXPECT_NE(id, 0u);
-    ASSERT_TRUE(runUntil([&] { return fired >= 3; }));
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return fired >= 3; }));
     service.cancel(id);
     const int atCancel = fired;
     // A short-interval sibling shows the loop kept turning while the cancelled one stayed
     // quiet.
     int sibling = 0;
     const platform::TimerId other = service.start(1, [&] { ++sibling; });
-    ASSERT_TRUE(runUntil([&] { return sibling >= 3; }));
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return sibling >= 3; }));
     service.cancel(other);
     EXPECT_EQ(fired, atCancel);
 }
 
 TEST(QtTimerServiceTest, CallbackMayCancelItselfAndStartAnother) {
-    platform::test::testApp();
+    qvtest::testApplication();
     platform::QtTimerService service;
     int first = 0;
     int second = 0;
@@ -42,13 +41,13 @@ TEST(QtTimerServiceTest, CallbackMayCancelItselfAndStartAnother) {
         service.cancel(firstId);
         secondId = service.start(1, [&] { ++second; });
     });
-    ASSERT_TRUE(runUntil([&] { return second >= 2; }));
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return second >= 2; }));
     service.cancel(secondId);
     EXPECT_EQ(first, 1);
 }
 
 TEST(QtTimerServiceTest, TimersNeverFireBeforeTheirInterval) {
-    platform::test::testApp();
+    qvtest::testApplication();
     platform::QtTimerService service;
     using Steady = std::chrono::steady_clock;
     constexpr auto kInterval = std::chrono::milliseconds(200);
@@ -79,7 +78,7 @@ TEST(QtTimerServiceTest, TimersNeverFireBeforeTheirInterval) {
     const Steady::time_point repeatStart = Steady::now();
     const platform::TimerId repeating = service.start(static_cast<std::uint32_t>(kRepeat.count()),
                                                       [&] { ticks.push_back(Steady::now()); });
-    ASSERT_TRUE(runUntil([&] { return done == kTimers && ticks.size() >= 5; }));
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return done == kTimers && ticks.size() >= 5; }));
     service.cancel(repeating);
     for (const Probe& probe : probes) {
         EXPECT_GE(probe.fired - probe.started, kInterval);
@@ -90,19 +89,19 @@ TEST(QtTimerServiceTest, TimersNeverFireBeforeTheirInterval) {
 }
 
 TEST(QtTimerServiceTest, ACallbackThatThrowsKeepsItsTimerRunning) {
-    platform::test::testApp();
+    qvtest::testApplication();
     platform::QtTimerService service;
     int fired = 0;
     const platform::TimerId id = service.start(1, [&] {
         ++fired;
         throw std::runtime_error("from a timer");
     });
-    EXPECT_TRUE(runUntil([&] { return fired >= 2; }));
+    EXPECT_TRUE(qvtest::runEventsUntil([&] { return fired >= 2; }));
     service.cancel(id);
 }
 
 TEST(QtTimerServiceTest, CancellingUnknownIdsIsHarmless) {
-    platform::test::testApp();
+    qvtest::testApplication();
     platform::QtTimerService service;
     service.cancel(0);
     service.cancel(12345);
@@ -112,10 +111,10 @@ TEST(QtTimerServiceTest, CancellingUnknownIdsIsHarmless) {
 }
 
 TEST(QtTimerServiceTest, DefaultServiceRunsOnTheEventLoop) {
-    platform::test::testApp();
+    qvtest::testApplication();
     int fired = 0;
     const platform::TimerId id = platform::timers().start(1, [&] { ++fired; });
-    ASSERT_TRUE(runUntil([&] { return fired >= 1; }));
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return fired >= 1; }));
     platform::timers().cancel(id);
 }
 

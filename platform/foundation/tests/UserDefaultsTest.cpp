@@ -1,5 +1,7 @@
 #include "platform/foundation/UserDefaults.h"
-#include "platform/foundation/tests/TestApp.h"
+#include "tests/support/Files.h"
+#include "tests/support/RunEvents.h"
+#include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +13,7 @@
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using qvtest::readFile;
 
 mode_t permissions(const std::string& path) {
     struct stat info {};
@@ -86,10 +83,10 @@ TEST_F(UserDefaultsTest, KeysAreCaseSensitiveAndMissingKeysHoldNothing) {
 }
 
 TEST_F(UserDefaultsTest, WritesInItsOwnTimeOnTheEventLoopAndStaysOwnerOnly) {
-    platform::test::testApp();
+    qvtest::testApplication();
     platform::UserDefaults defaults(path);
     defaults.setString("vexilon.connection.epwd", "0a1b");
-    ASSERT_TRUE(platform::test::runUntil(
+    ASSERT_TRUE(qvtest::runEventsUntil(
         [&] { return readFile(path).find("vexilon.connection.epwd=0a1b") != std::string::npos; }));
     EXPECT_EQ(permissions(path), 0600u);
 }

@@ -3,6 +3,7 @@
 
 #include "support/webrequests/WRHTTPMessage.h"
 #include "support/webrequests/WRProxySettings.h"
+#include "tests/support/TestApplication.h"
 
 #include <QCoreApplication>
 
@@ -14,14 +15,7 @@ using namespace webrequests;
 
 class PACScript : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char program[] = "webrequests-tests";
-        static char* argv[] = {program, nullptr};
-        if (QCoreApplication::instance() == nullptr) {
-            static QCoreApplication application(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { qvtest::testApplication(); }
 
     static std::optional<std::vector<WRProxyEntry>>
     run(const std::string& body, const char* url = "http://www.example.com/a/b") {

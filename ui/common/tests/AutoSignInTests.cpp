@@ -1,7 +1,7 @@
 #include "ui/common/AutoSignIn.h"
 
 #include "core/api/ApiServices.h"
-#include "ui/common/tests/CoreStoreFixture.h"
+#include "tests/support/core/StoreFixture.h"
 
 #include "ui/common/tests/QStringPrinter.h"
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-class AutoSignIn : public qvtest::CoreStoreFixture {};
+class AutoSignIn : public qvtest::StoreFixture {};
 
 TEST_F(AutoSignIn, LinkCarriesTheAccountAndTheTargetEncoded) {
     ServiceHandle* const mine = api::VX_GetMyService();

@@ -1,7 +1,8 @@
+#include "tests/support/TestApplication.h"
 #include "ui/common/BadgeGeometry.h"
 #include "ui/common/DockTilePainter.h"
-#include "ui/common/tests/GuiApplication.h"
 
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -73,7 +74,7 @@ TEST(BadgeGeometryTest, CellBadgesKeepTheirRightEdgeAndAMinimumWidth) {
 }
 
 TEST(DockTilePainterTest, PalesTheIconButNotTheBadgesWhileOffline) {
-    qvtest::guiApplication();
+    qvtest::testApplication<QGuiApplication>();
     QImage icon(128, 128, QImage::Format_ARGB32_Premultiplied);
     icon.fill(QColor(0, 0, 200));
     ui::DockTilePainter::Tile tile;

@@ -1,3 +1,5 @@
+#include "tests/support/TestApplication.h"
+#include "tests/support/core/StoreFixture.h"
 #include "ui/common/AnimatedImage.h"
 #include "ui/common/ContactIcons.h"
 #include "ui/common/GifImage.h"
@@ -5,8 +7,6 @@
 #include "ui/common/IconCanvas.h"
 #include "ui/common/LocationIcons.h"
 #include "ui/common/ServiceIcons.h"
-#include "ui/common/tests/CoreStoreFixture.h"
-#include "ui/common/tests/GuiApplication.h"
 
 #include "core/api/ApiAvatarCache.h"
 #include "core/api/ApiContacts.h"
@@ -21,6 +21,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -44,10 +45,10 @@ bool isGrey(const QColor& colour) {
     return colour.red() == colour.green() && colour.green() == colour.blue();
 }
 
-class IconsTest : public qvtest::CoreStoreFixture {
+class IconsTest : public qvtest::StoreFixture {
 protected:
     IconsTest() {
-        qvtest::guiApplication();
+        qvtest::testApplication<QGuiApplication>();
         platform::Paths::SetRootOverride(folder_.path());
         mine_ = api::VX_GetMyService();
         VX_SERVICEDATA account{};

@@ -1,8 +1,8 @@
 #include "core/api/ApiVariables.h"
+#include "tests/support/core/StoreFixture.h"
 #include "ui/common/AccountLevel.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/common/QuorvaneLocalization.h"
-#include "ui/common/tests/CoreStoreFixture.h"
 
 #include "ui/common/tests/QStringPrinter.h"
 
@@ -111,7 +111,7 @@ TEST(LocalizedStrings, NumbersGoInAsPlainDigits) {
     QLocale::setDefault(previous);
 }
 
-class AccountLevel : public qvtest::CoreStoreFixture {};
+class AccountLevel : public qvtest::StoreFixture {};
 
 TEST_F(AccountLevel, FromThePrivilegeBits) {
     const std::map<std::uint32_t, int> levels = {

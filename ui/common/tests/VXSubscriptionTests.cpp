@@ -3,7 +3,7 @@
 #include "core/api/ApiEvents.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiVariables.h"
-#include "ui/common/tests/CoreStoreFixture.h"
+#include "tests/support/core/StoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 using ui::VXSubscription;
 
-class Subscription : public qvtest::CoreStoreFixture {
+class Subscription : public qvtest::StoreFixture {
 protected:
     VXSubscription::Action record() {
         return [this](void* argument) { arguments.push_back(argument); };

@@ -6,6 +6,7 @@
 #include "support/webrequests/WRProxySettings.h"
 #include "support/webrequests/WRSessionCookies.h"
 #include "support/webrequests/WRSessionCredentials.h"
+#include "tests/support/TestApplication.h"
 
 #include <QCoreApplication>
 
@@ -62,12 +63,7 @@ void resetLibrary() {
 
 HttpTest::HttpTest() {
     // The application object that PAC scripts need; made once, on the test's thread.
-    static int argc = 1;
-    static char program[] = "webrequests-e2e";
-    static char* argv[] = {program, nullptr};
-    static QCoreApplication* application =
-        QCoreApplication::instance() != nullptr ? nullptr : new QCoreApplication(argc, argv);
-    (void)application;
+    qvtest::testApplication();
     for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
                              "ALL_PROXY", "no_proxy"}) {
         ::unsetenv(name);

@@ -1,5 +1,6 @@
 #include "ui/quorvane/account/tests/AccountFixture.h"
 
+#include "tests/support/TestApplication.h"
 #include "ui/quorvane/account/CaptchaSheet.h"
 #include "ui/quorvane/account/PleaseWaitSheet.h"
 #include "ui/quorvane/account/ServiceEditController.h"
@@ -19,21 +20,10 @@ namespace {
 using account::ServiceEditWindowView;
 using accounttest::AccountFixture;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "qv_ui_quorvane_account_gui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 class SignInViewTest : public AccountFixture {
 protected:
     SignInViewTest() {
-        application();
+        qvtest::testApplication<QApplication>();
         controller_ = makeWindow();
         window_ = std::make_unique<ServiceEditWindowView>(*controller_);
         controller_->setView(window_.get());

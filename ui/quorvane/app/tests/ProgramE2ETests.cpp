@@ -18,6 +18,7 @@
 #include "platform/appkit/ElidedLabel.h"
 #include "tests/e2e/ChatServerProcess.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/web/WebEngineApplication.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,30 +35,12 @@
 
 namespace {
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "qv_ui_quorvane_app_tests";
-    static char* argv[] = {name, nullptr};
-    // Kept to the end of the process: Qt cannot be torn down among the static destructors.
-    static QApplication* const made = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        // The web engine's sandbox cannot run as root, as tests on CI do.
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-        return shell::ShellApplication::createApplication(argc, argv).release();
-    }();
-    return *made;
-}
-
-bool runUntil(const std::function<bool()>& done, int guardMs = 20000) {
-    return qvtest::runEventsUntil(done, guardMs);
-}
-
 // The program as main makes it, against the demo world on the test chat server, with its
 // settings and history in a temporary folder.
 class ProgramE2ETest : public ::testing::Test {
 protected:
     ProgramE2ETest() {
-        application();
+        qvtest::webEngineApplication(&shell::ShellApplication::createApplication);
         shell::CommandLineOptions options;
         options.configDir = QString::fromStdString(folder_.path());
         options.server = ui::ServerOverride{"127.0.0.1", server_.port()};
@@ -87,7 +70,7 @@ protected:
     // Types the demo account into the sign-in window and presses Sign In; returns once the
     // status bar says the user is online.
     void signIn() {
-        ASSERT_TRUE(runUntil(
+        ASSERT_TRUE(qvtest::runEventsUntil(
             [this] { return accountWindow() != nullptr && accountWindow()->isVisible(); }));
         QWidget* window = accountWindow();
         auto* username = window->findChild<QLineEdit*>(QStringLiteral("usernameTextField"));
@@ -102,7 +85,7 @@ protected:
         QTest::keyClicks(password, QStringLiteral("demo1234"));
         QTest::mouseClick(signIn, Qt::LeftButton);
 
-        ASSERT_TRUE(runUntil([this] {
+        ASSERT_TRUE(qvtest::runEventsUntil([this] {
             return statusTitle().endsWith(QStringLiteral(" - Online"));
         })) << statusTitle().toStdString();
     }
@@ -143,25 +126,25 @@ protected:
 // to "Online", and the tile's badges follow the unread private and group messages.
 TEST_F(ProgramE2ETest, SignsInThroughTheWindowAndTheTileFollowsUnreadMessages) {
     ASSERT_TRUE(server_.started());
-    ASSERT_TRUE(
-        runUntil([this] { return accountWindow() != nullptr && accountWindow()->isVisible(); }));
+    ASSERT_TRUE(qvtest::runEventsUntil(
+        [this] { return accountWindow() != nullptr && accountWindow()->isVisible(); }));
     EXPECT_EQ(statusTitle(), QStringLiteral("Offline"));
     EXPECT_FALSE(tile().connected);
 
     signIn();
     EXPECT_EQ(statusTitle(), QStringLiteral("Demo User - Online"));
-    ASSERT_TRUE(runUntil([this] { return tile().connected; }));
+    ASSERT_TRUE(qvtest::runEventsUntil([this] { return tile().connected; }));
     // The messages kept while the user was away: three from Alice and one from Bruno.
-    ASSERT_TRUE(runUntil([this] { return tile().label == QStringLiteral("4"); }))
+    ASSERT_TRUE(qvtest::runEventsUntil([this] { return tile().label == QStringLiteral("4"); }))
         << tile().label.toStdString();
     EXPECT_EQ(tile().secondaryBadge, 0);
 
     EXPECT_EQ(server_.command("say kira demo text/plain Hello\\x20there").rfind("OK", 0), 0u);
-    ASSERT_TRUE(runUntil([this] { return tile().label == QStringLiteral("5"); }))
+    ASSERT_TRUE(qvtest::runEventsUntil([this] { return tile().label == QStringLiteral("5"); }))
         << tile().label.toStdString();
     EXPECT_EQ(server_.command("say alice g:7001 text/plain Trail\\x20is\\x20open").rfind("OK", 0),
               0u);
-    ASSERT_TRUE(runUntil([this] { return tile().secondaryBadge == 1; }));
+    ASSERT_TRUE(qvtest::runEventsUntil([this] { return tile().secondaryBadge == 1; }));
     EXPECT_EQ(tile().label, QStringLiteral("5"));
 }
 
@@ -171,19 +154,19 @@ TEST_F(ProgramE2ETest, SignsInThroughTheWindowAndTheTileFollowsUnreadMessages) {
 TEST_F(ProgramE2ETest, ListsFollowTheServer) {
     ASSERT_TRUE(server_.started());
     signIn();
-    ASSERT_TRUE(runUntil([this] {
+    ASSERT_TRUE(qvtest::runEventsUntil([this] {
         return contactSections() == QStringList{"Online (9)", "Offline (3)"};
     })) << contactSections().join(u',').toStdString();
     EXPECT_EQ(server_.command("presence farah 1"), "OK");
-    ASSERT_TRUE(runUntil([this] {
+    ASSERT_TRUE(qvtest::runEventsUntil([this] {
         return contactSections() == QStringList{"Online (10)", "Offline (2)"};
     })) << contactSections().join(u',').toStdString();
 
-    ASSERT_TRUE(runUntil([this] {
+    ASSERT_TRUE(qvtest::runEventsUntil([this] {
         return conversations() == QStringList{"Alice Moreau:3", "Bruno:1"};
     })) << conversations().join(u',').toStdString();
     EXPECT_EQ(server_.command("say bruno demo text/plain One\\x20more").rfind("OK", 0), 0u);
-    ASSERT_TRUE(runUntil([this] {
+    ASSERT_TRUE(qvtest::runEventsUntil([this] {
         return conversations() == QStringList{"Bruno:2", "Alice Moreau:3"};
     })) << conversations().join(u',').toStdString();
 
@@ -192,12 +175,13 @@ TEST_F(ProgramE2ETest, ListsFollowTheServer) {
     home.animateToAwaitingContactsList();
     ASSERT_NE(home.awaitingContactsViewController(), nullptr);
     lists::AwaitingContactsViewController& requests = *home.awaitingContactsViewController();
-    ASSERT_TRUE(runUntil([&requests] { return requests.dataSource().numberOfRows() == 1; }));
+    ASSERT_TRUE(
+        qvtest::runEventsUntil([&requests] { return requests.dataSource().numberOfRows() == 1; }));
     std::unique_ptr<lists::MnuAwaitingContact> menu = requests.menuForRow(0);
     ASSERT_NE(menu, nullptr);
     menu->perform(lists::MnuAwaitingContact::Action::Accept);
     QMessageBox* question = nullptr;
-    ASSERT_TRUE(runUntil([&question] {
+    ASSERT_TRUE(qvtest::runEventsUntil([&question] {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
                 question = box;
@@ -211,9 +195,9 @@ TEST_F(ProgramE2ETest, ListsFollowTheServer) {
             break;
         }
     }
-    ASSERT_TRUE(runUntil([this] { return server_.command("asked demo") == "OK"; }))
+    ASSERT_TRUE(qvtest::runEventsUntil([this] { return server_.command("asked demo") == "OK"; }))
         << server_.command("asked demo");
-    ASSERT_TRUE(runUntil(
+    ASSERT_TRUE(qvtest::runEventsUntil(
         [this] { return server_.command("contacts demo").find("lena") != std::string::npos; }));
 }
 

@@ -1,7 +1,7 @@
 // The chat window's history: the stored conversation that fills a new or returning window,
 // and the downloads of older messages into placeholders below the history button.
 
-#include "ui/quorvane/chat/tests/ChatWindowFixture.h"
+#include "tests/support/ui/ChatWindowFixture.h"
 
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiMessages.h"

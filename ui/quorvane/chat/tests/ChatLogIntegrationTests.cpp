@@ -1,7 +1,7 @@
 // The chat window on the log view of the chat log parts, its page kept in memory: rows that
 // come before the page loads, and history rows whatever the server's answers hold.
 
-#include "ui/quorvane/chat/tests/ChatWindowFixture.h"
+#include "tests/support/ui/ChatWindowFixture.h"
 
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiMessages.h"

@@ -1,7 +1,7 @@
 // The chat window's controller: the registry, the routing of new messages, the read-only
 // rules, sending from the composer, dropped pictures and push-to-talk.
 
-#include "ui/quorvane/chat/tests/ChatWindowFixture.h"
+#include "tests/support/ui/ChatWindowFixture.h"
 
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiEvents.h"
@@ -13,8 +13,8 @@
 #include "core/api/Contact.h"
 #include "core/api/Group.h"
 #include "core/api/Message.h"
-#include "core/api/tests/StoreFixture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/core/StoreFixture.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindows.h"
 #include "ui/quorvane/chat/ComposePanels.h"

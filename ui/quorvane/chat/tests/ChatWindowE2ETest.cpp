@@ -10,17 +10,18 @@
 #include "core/client/VexilonClient.h"
 #include "core/libcommon/Md5.h"
 #include "platform/web/ImageMessageURLProtocol.h"
-#include "tests/e2e/SignedInClient.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/e2e/SignedInClient.h"
+#include "tests/support/ui/ChatWindowFakes.h"
 #include "ui/common/ServiceHosts.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindows.h"
-#include "ui/quorvane/chat/tests/ChatTestApplication.h"
-#include "ui/quorvane/chat/tests/ChatWindowFakes.h"
 #include "ui/quorvane/chatlog/ChatLogImageItems.h"
 #include "ui/quorvane/chatlog/ChatLogSchemes.h"
 #include "ui/quorvane/chatlog/ChatLogVoiceEventItems.h"
 #include "ui/quorvane/chatlog/FetchedThumbnails.h"
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -50,7 +51,7 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        (void)chattest::testApplication();
+        (void)qvtest::testApplication<QApplication>();
         ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
         ok(server.command("ACCOUNT echo pw id=3001 nick=Echo"));
         ok(server.command("CONTACT alice echo"));

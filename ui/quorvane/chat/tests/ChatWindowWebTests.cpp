@@ -1,12 +1,12 @@
 // The chat window on screen (label web): its composer, its layout and Escape, with the chat
 // log in the web engine.
 
-#include "ui/quorvane/chat/tests/ChatWindowFixture.h"
+#include "tests/support/ui/ChatWindowFixture.h"
 
 #include "core/api/ApiFunctions.h"
 #include "core/api/Contact.h"
 #include "core/api/Message.h"
-#include "core/api/tests/StoreFixture.h"
+#include "tests/support/core/StoreFixture.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindowWidget.h"
 #include "ui/quorvane/chat/ChatWindows.h"
@@ -14,7 +14,6 @@
 #include "ui/quorvane/chat/QtChatWindowDesktop.h"
 #include "ui/quorvane/chat/WindowManager.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
-#include "ui/quorvane/chatlog/tests/WebEngineTests.h"
 #include "ui/quorvane/media/MediaTrayWidget.h"
 
 #include <QApplication>
@@ -218,13 +217,3 @@ TEST_F(ChatWindowWebTest, AChatOpenedMinimisedShowsItsMessagesWhereTheWindowSyst
 
 } // namespace
 } // namespace chattest
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests)) {
-        return RUN_ALL_TESTS();
-    }
-    qvtest::prepareWebEngine();
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

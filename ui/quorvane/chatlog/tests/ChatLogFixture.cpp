@@ -12,6 +12,7 @@
 #include "core/api/Group.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/Bindings.h"
+#include "tests/support/TestApplication.h"
 
 #include <QGuiApplication>
 
@@ -21,17 +22,6 @@
 namespace qvtest {
 
 namespace {
-
-QGuiApplication& application() {
-    static int argc = 1;
-    static char name[] = "qv_ui_quorvane_chatlog_tests";
-    static char* argv[] = {name, nullptr};
-    if (auto* existing = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        return *existing;
-    }
-    static QGuiApplication app(argc, argv);
-    return app;
-}
 
 std::size_t myHandle(void* context, void* /*argument*/) {
     return reinterpret_cast<std::size_t>(*static_cast<Q::Contact**>(context));
@@ -92,7 +82,7 @@ void FakeChatLogController::chatLogLoaded() {
 }
 
 ChatLogFixture::ChatLogFixture() {
-    application();
+    qvtest::testApplication<QGuiApplication>();
     platform::UserDefaults::setStandard(
         std::make_unique<platform::UserDefaults>(folder.path() + "/quorvane.ini"));
     platform::bindTimers(&timers);

@@ -6,7 +6,6 @@
 #include "ui/quorvane/chatlog/ChatLogItem.h"
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
-#include "ui/quorvane/chatlog/tests/WebEngineTests.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -284,14 +283,3 @@ TEST_F(ChatLogWebTest, RowsComeBackWhenTheRendererEnds) {
 
 } // namespace
 } // namespace qvtest
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests)) {
-        // Listing needs no engine (and may run without a display).
-        return RUN_ALL_TESTS();
-    }
-    qvtest::prepareWebEngine();
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

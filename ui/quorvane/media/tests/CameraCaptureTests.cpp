@@ -1,10 +1,10 @@
-#include "core/api/tests/StoreFixture.h"
+#include "tests/support/core/StoreFixture.h"
+#include "tests/support/ui/PickerFakes.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/quorvane/media/CameraCaptureController.h"
 #include "ui/quorvane/media/ImageCaptureControl.h"
 #include "ui/quorvane/media/ImageProcessor.h"
 #include "ui/quorvane/media/tests/FakeCamera.h"
-#include "ui/quorvane/media/tests/PickerFakes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

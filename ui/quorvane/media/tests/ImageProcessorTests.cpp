@@ -2,7 +2,7 @@
 
 #include "core/api/ApiMessages.h"
 #include "core/api/Records.h"
-#include "core/api/tests/StoreFixture.h"
+#include "tests/support/core/StoreFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

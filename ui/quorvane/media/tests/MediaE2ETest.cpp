@@ -4,11 +4,11 @@
 #include "core/client/OutgoingMessageQueue.h"
 #include "core/client/VexilonClient.h"
 #include "tests/e2e/ChatServerProcess.h"
-#include "tests/e2e/SignedInClient.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/e2e/SignedInClient.h"
+#include "tests/support/ui/PickerFakes.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/quorvane/media/PhotoPickerController.h"
-#include "ui/quorvane/media/tests/PickerFakes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "core/api/tests/StoreFixture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/core/StoreFixture.h"
+#include "tests/support/ui/PickerFakes.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/quorvane/media/ImageProcessor.h"
 #include "ui/quorvane/media/PhotoPickerController.h"
-#include "ui/quorvane/media/tests/PickerFakes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

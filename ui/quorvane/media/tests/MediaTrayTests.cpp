@@ -1,6 +1,6 @@
 #include "core/api/ApiEvents.h"
-#include "core/api/tests/StoreFixture.h"
 #include "tests/support/FakeTimerService.h"
+#include "tests/support/core/StoreFixture.h"
 #include "ui/quorvane/media/EmoticonPanelController.h"
 #include "ui/quorvane/media/MediaTrayController.h"
 

@@ -1,4 +1,6 @@
-#include "core/api/tests/StoreFixture.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/core/StoreFixture.h"
+#include "tests/support/ui/PickerFakes.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/quorvane/media/CameraCaptureWindow.h"
 #include "ui/quorvane/media/EmoticonPanelController.h"
@@ -8,7 +10,6 @@
 #include "ui/quorvane/media/PhotoPickerWindow.h"
 #include "ui/quorvane/media/PickerSheet.h"
 #include "ui/quorvane/media/tests/FakeCamera.h"
-#include "ui/quorvane/media/tests/PickerFakes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,15 +27,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "qv_ui_quorvane_media_gui_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: the web engine's exit routines must not run after the test program's.
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
-
 // Runs the event loop until the condition holds or two seconds pass.
 bool waitFor(const std::function<bool()>& condition) {
     const QDeadlineTimer deadline(2000);
@@ -47,7 +39,7 @@ bool waitFor(const std::function<bool()>& condition) {
 
 class MediaWidgetTest : public qvtest::StoreFixture {
 protected:
-    MediaWidgetTest() { application(); }
+    MediaWidgetTest() { qvtest::testApplication<QApplication>(); }
 };
 
 TEST_F(MediaWidgetTest, EmoticonPanelListsThePicturesAndAClickPicksTheSameOneAgainAndAgain) {

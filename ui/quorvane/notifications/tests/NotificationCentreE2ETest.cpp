@@ -1,6 +1,6 @@
 #include "core/api/ScopedSubscription.h"
 #include "core/client/UserNotificationManager.h"
-#include "tests/e2e/SignedInClient.h"
+#include "tests/support/e2e/SignedInClient.h"
 #include "ui/quorvane/app/UserNotificationManagerStore.h"
 #include "ui/quorvane/notifications/VXNotificationUI.h"
 #include "ui/quorvane/notifications/VXNotificationsController.h"

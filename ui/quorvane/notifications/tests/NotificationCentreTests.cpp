@@ -1,6 +1,6 @@
 #include "core/api/ApiEvents.h"
 #include "core/api/ApiVariables.h"
-#include "core/quorvane/tests/ConversationFixture.h"
+#include "tests/support/core/ConversationFixture.h"
 #include "ui/quorvane/notifications/NotificationLinks.h"
 #include "ui/quorvane/notifications/VXNotificationCellView.h"
 #include "ui/quorvane/notifications/VXNotificationItem.h"

@@ -2,7 +2,8 @@
 #include "core/api/ApiVariables.h"
 #include "core/api/Contact.h"
 #include "core/api/Message.h"
-#include "core/quorvane/tests/ConversationFixture.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/core/ConversationFixture.h"
 #include "ui/quorvane/notifications/ChatWindowsOpener.h"
 #include "ui/quorvane/notifications/FreedesktopNotifications.h"
 #include "ui/quorvane/notifications/Notifications.h"
@@ -15,10 +16,10 @@
 #include "ui/quorvane/notifications/VXTone.h"
 #include "ui/quorvane/notifications/tests/FakeNotificationServer.h"
 #include "ui/quorvane/notifications/tests/NotificationFakes.h"
-#include "ui/quorvane/notifications/tests/NotificationsTestApplication.h"
 
 #include "platform/appkit/PlainText.h"
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -60,7 +61,7 @@ TEST(ToneSynthesiserTest, EveryToneIsAMonoSixteenBitWaveFile) {
 }
 
 TEST(QtSystemSoundsTest, TonesAreWrittenOnceIntoAPrivateFolder) {
-    (void)testApplication();
+    (void)qvtest::testApplication<QApplication>();
     notifications::QtSystemSounds sounds;
     const auto* classic = notifications::VXTone::toneWithID(1);
     const std::uint32_t first = sounds.createSound(*classic);
@@ -98,7 +99,7 @@ TEST(FreedesktopNotificationsTest, TheBodyEscapesMarkup) {
 class NotificationsWindowTest : public qvtest::ConversationFixture {
 protected:
     NotificationsWindowTest() {
-        (void)testApplication();
+        (void)qvtest::testApplication<QApplication>();
         api::VX_SetVariableInt("connection.state", 100);
         banner_.setHost(&host_);
     }
@@ -177,7 +178,7 @@ TEST_F(NotificationsWindowTest, ScrollingToTheEndReadsTheNextPage) {
 }
 
 TEST(VXNotificationButtonCellTest, TheBannerIsABlueGradientUnderABlackLine) {
-    (void)testApplication();
+    (void)qvtest::testApplication<QApplication>();
     QPushButton button;
     button.resize(200, 30);
     button.setText(QStringLiteral("3 New Notifications"));
@@ -216,7 +217,7 @@ namespace {
 
 class DesktopNotificationsTest : public qvtest::ConversationFixture {
 protected:
-    DesktopNotificationsTest() { (void)testApplication(); }
+    DesktopNotificationsTest() { (void)qvtest::testApplication<QApplication>(); }
 
     void SetUp() override {
         if (!bus_.running()) {

@@ -6,7 +6,7 @@
 #include "core/api/Contact.h"
 #include "core/api/Group.h"
 #include "core/api/Message.h"
-#include "core/quorvane/tests/ConversationFixture.h"
+#include "tests/support/core/ConversationFixture.h"
 #include "ui/quorvane/notifications/AlertSettings.h"
 #include "ui/quorvane/notifications/ChatWindowsOpener.h"
 #include "ui/quorvane/notifications/Notifications.h"

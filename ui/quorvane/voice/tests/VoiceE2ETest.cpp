@@ -5,15 +5,16 @@
 #include "core/api/Contact.h"
 #include "core/client/VexilonClient.h"
 #include "platform/media/FakeAudioDevices.h"
-#include "tests/e2e/SignedInClient.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/e2e/SignedInClient.h"
+#include "tests/support/ui/ChatWindowFakes.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindows.h"
 #include "ui/quorvane/chat/PushToTalkController.h"
-#include "ui/quorvane/chat/tests/ChatTestApplication.h"
-#include "ui/quorvane/chat/tests/ChatWindowFakes.h"
 #include "ui/quorvane/voice/VoiceTxSpeex.h"
 #include "ui/quorvane/voice/tests/SpeechLikeAudio.h"
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -112,7 +113,7 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        (void)chattest::testApplication();
+        (void)qvtest::testApplication<QApplication>();
         ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
         ok(server.command("ACCOUNT bob pw id=3002 nick=Bob"));
         ok(server.command("CONTACT alice bob"));

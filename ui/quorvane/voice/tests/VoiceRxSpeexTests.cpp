@@ -1,4 +1,5 @@
 #include "platform/media/FakeAudioDevices.h"
+#include "tests/support/TestApplication.h"
 #include "ui/quorvane/voice/VoiceRxSpeex.h"
 #include "ui/quorvane/voice/VoiceSounds.h"
 #include "ui/quorvane/voice/tests/VoiceTestSupport.h"
@@ -17,7 +18,7 @@ using voicetest::RecordingRxDelegate;
 
 class VoiceRxSpeexTest : public ::testing::Test {
 protected:
-    VoiceRxSpeexTest() { (void)voicetest::testApplication(); }
+    VoiceRxSpeexTest() { (void)qvtest::testApplication(); }
 
     // A started player of the payload and its fake speakers.
     media::FakeAudioOutputQueue& start(const QByteArray& payload) {

@@ -10,17 +10,6 @@
 
 namespace voicetest {
 
-QCoreApplication& testApplication() {
-    static int argc = 1;
-    static char name[] = "qv_ui_quorvane_voice_tests";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication* const existing = QCoreApplication::instance()) {
-        return *existing;
-    }
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
 std::vector<QByteArray> encodedFrames(int frames) {
     // The speex library directly, not the recorder's own wrapper.
     void* const encoder = speex_encoder_init(speex_lib_get_mode(SPEEX_MODEID_WB));

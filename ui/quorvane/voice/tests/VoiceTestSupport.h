@@ -11,10 +11,6 @@
 
 namespace voicetest {
 
-// One application object for the test program (the player's deferred reports need its
-// loop); made on first use and kept until exit.
-QCoreApplication& testApplication();
-
 // Encodes speech-like audio of the given length with the recorder's settings, frame by
 // frame, and returns the encoded frames.
 std::vector<QByteArray> encodedFrames(int frames);

@@ -1,3 +1,4 @@
+#include "tests/support/TestApplication.h"
 #include "ui/quorvane/lists/common/VXStraplineView.h"
 #include "ui/quorvane/lists/common/tests/StraplineTestSupport.h"
 
@@ -10,13 +11,6 @@ namespace {
 
 using lists::VXStrapline;
 
-QApplication& widgetApplication() {
-    static int argc = 1;
-    static char name[] = "qv_ui_quorvane_lists_common_gui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
 using lists::VXStraplineItem;
 
 // An opaque square picture of one colour.
@@ -44,7 +38,7 @@ public:
 
 class StraplineDrawingTest : public ::testing::Test {
 protected:
-    StraplineDrawingTest() { widgetApplication(); }
+    StraplineDrawingTest() { qvtest::testApplication<QApplication>(); }
 
     // Two pictures of 10 points, the first tinted, the second drawn as it is.
     static VXStrapline twoPictures() {

@@ -11,11 +11,12 @@
 #include "core/api/DataMapHandle.h"
 #include "core/api/Group.h"
 #include "core/api/UnreadCountKeeper.h"
-#include "core/api/tests/StoreFixture.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/core/StoreFixture.h"
 #include "ui/common/ImageUtilities.h"
 #include "ui/common/LocationIcons.h"
-#include "ui/common/tests/GuiApplication.h"
 
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -83,7 +84,7 @@ public:
 class StraplineGeneratorTest : public qvtest::StoreFixture {
 protected:
     StraplineGeneratorTest() {
-        qvtest::guiApplication();
+        qvtest::testApplication<QGuiApplication>();
         FakeUnreadCounts::instance().counts.clear();
         api::BindUnreadCountKeeper(
             []() -> api::UnreadCountKeeper* { return &FakeUnreadCounts::instance(); });

@@ -1,5 +1,6 @@
 #include "core/api/Contact.h"
 #include "core/api/Group.h"
+#include "tests/support/TestApplication.h"
 #include "ui/quorvane/lists/contacts/ContactListCellView.h"
 #include "ui/quorvane/lists/contacts/ContactListItem.h"
 #include "ui/quorvane/lists/contacts/ContactListModel.h"
@@ -26,19 +27,9 @@
 namespace liststest {
 namespace {
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "qv_ui_quorvane_lists_contacts_gui_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: taking the application down among the exit handlers, after the
-    // platform's input devices, crashes.
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
-
 class ListWidgetTest : public ListFixture {
 protected:
-    ListWidgetTest() { (void)application(); }
+    ListWidgetTest() { (void)qvtest::testApplication<QApplication>(); }
 
     static void press(QWidget& widget, int key, const QString& text = {}) {
         QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);

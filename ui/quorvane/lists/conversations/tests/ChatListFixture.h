@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/quorvane/tests/ConversationFixture.h"
+#include "tests/support/core/ConversationFixture.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/quorvane/lists/conversations/ChatListServices.h"
 #include "ui/quorvane/lists/conversations/ChatListSource.h"

@@ -5,7 +5,7 @@
 #include "core/api/Contact.h"
 #include "core/api/Group.h"
 #include "core/api/Message.h"
-#include "core/quorvane/tests/ConversationFixture.h"
+#include "tests/support/core/ConversationFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "core/api/Contact.h"
 #include "core/api/Group.h"
 #include "core/quorvane/ConversationUnreadCount.h"
-#include "ui/quorvane/chat/tests/ChatTestApplication.h"
+#include "tests/support/TestApplication.h"
 #include "ui/quorvane/lists/conversations/ChatListDelegate.h"
 #include "ui/quorvane/lists/conversations/ChatListItem.h"
 #include "ui/quorvane/lists/conversations/ChatListItemCell.h"
@@ -31,7 +31,7 @@ namespace {
 class ChatListViewTest : public liststest::ChatListFixture {
 protected:
     ChatListViewTest() {
-        (void)chattest::testApplication();
+        (void)qvtest::testApplication<QApplication>();
         alice_ = contact(2);
         alice_->nickname = "Alice";
         bob_ = contact(3);
@@ -147,15 +147,3 @@ TEST_F(ChatListViewTest, RowWithAnUnreadBadgeIsPainted) {
 }
 
 } // namespace
-
-// The application lives in main, so that it goes before the web engine's own shutdown: the
-// chat windows, which the program's openers reach, link the engine into this program.
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests)) {
-        return RUN_ALL_TESTS();
-    }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

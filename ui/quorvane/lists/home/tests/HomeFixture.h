@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/api/tests/ApiObjectsFixture.h"
 #include "tests/support/FakeTimerService.h"
+#include "tests/support/core/ApiObjectsFixture.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/quorvane/lists/home/HomeParts.h"
 #include "ui/quorvane/lists/home/HomeViewController.h"

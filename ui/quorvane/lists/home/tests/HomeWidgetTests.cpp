@@ -6,6 +6,7 @@
 #include "ui/quorvane/lists/home/ServiceMenu.h"
 
 #include "platform/appkit/PlainText.h"
+#include "tests/support/TestApplication.h"
 #include "ui/quorvane/lists/common/VXSectionedItemModel.h"
 
 #include <QAction>
@@ -94,20 +95,9 @@ private:
     mutable Engine engine_;
 };
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "qv_ui_quorvane_lists_home_gui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 class HomeWidgetTest : public hometest::HomeFixture {
 protected:
-    HomeWidgetTest() { application(); }
+    HomeWidgetTest() { qvtest::testApplication<QApplication>(); }
 
     lists::HomePage& makePage() {
         page_ = std::make_unique<lists::HomePage>(homeParts(),

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/api/ScopedSubscription.h"
-#include "core/quorvane/tests/ConversationFixture.h"
+#include "tests/support/core/ConversationFixture.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/quorvane/lists/menus/MenuItem.h"
 #include "ui/quorvane/lists/menus/MenuServices.h"

@@ -2,6 +2,7 @@
 
 #include "core/api/Contact.h"
 #include "core/api/Group.h"
+#include "tests/support/TestApplication.h"
 #include "ui/quorvane/lists/menus/MnuAdmin.h"
 #include "ui/quorvane/lists/menus/MnuContact.h"
 #include "ui/quorvane/lists/menus/MnuGroup.h"
@@ -19,14 +20,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-QApplication& testApplication() {
-    static int argc = 1;
-    static char name[] = "qv_ui_quorvane_lists_menus_gui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
 
 // The menu's entries as MenuFixture::describe writes them, read from the widgets.
 std::vector<std::string> entries(const QMenu& menu) {
@@ -59,7 +52,7 @@ QAction* actionTitled(const QMenu& menu, const char* title) {
 
 class MenuGuiTest : public MenuFixture {
 protected:
-    MenuGuiTest() { (void)testApplication(); }
+    MenuGuiTest() { (void)qvtest::testApplication<QApplication>(); }
 };
 
 TEST_F(MenuGuiTest, MemberMenuCarriesTheAdministrationSubmenu) {

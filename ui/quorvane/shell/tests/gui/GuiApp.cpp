@@ -1,5 +1,6 @@
 #include "ui/quorvane/shell/tests/gui/GuiApp.h"
 #include "tests/support/RunEvents.h"
+#include "tests/support/TestApplication.h"
 
 #include "ui/quorvane/shell/ShellApplication.h"
 
@@ -11,15 +12,7 @@
 namespace shellgui {
 
 QApplication& app() {
-    static int argc = 1;
-    static char name[] = "qv_ui_quorvane_shell_gui_tests";
-    static char* argv[] = {name, nullptr};
-    // Kept to the end of the process: Qt cannot be torn down among the static destructors.
-    static QApplication* const application = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return shell::ShellApplication::createApplication(argc, argv).release();
-    }();
-    return *application;
+    return qvtest::testApplication<QApplication>(&shell::ShellApplication::createApplication);
 }
 
 bool runUntil(const std::function<bool()>& done, int guardMs) {

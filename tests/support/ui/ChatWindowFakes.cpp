@@ -1,4 +1,4 @@
-#include "ui/quorvane/chat/tests/ChatWindowFakes.h"
+#include "tests/support/ui/ChatWindowFakes.h"
 
 #include "core/api/ApiEvents.h"
 #include "core/api/ApiFunctions.h"
@@ -15,7 +15,6 @@
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindows.h"
 #include "ui/quorvane/chat/PushToTalkController.h"
-#include "ui/quorvane/chat/tests/ChatTestApplication.h"
 #include "ui/quorvane/chatlog/ChatLogItem.h"
 #include "ui/quorvane/chatlog/ChatLogMessageItems.h"
 #include "ui/quorvane/chatlog/VoiceRx.h"

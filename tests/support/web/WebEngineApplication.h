@@ -1,7 +1,11 @@
 #pragma once
 
-#include "platform/web/UrlSchemes.h"
+// Header-only, so that benchmark programs can ready the engine too.
 
+#include "platform/web/UrlSchemes.h"
+#include "tests/support/TestApplication.h"
+
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
@@ -20,6 +24,16 @@ inline void prepareWebEngine() {
     }
     web::registerUrlSchemes();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+// The test program's application object (see testApplication) with the engine readied
+// before it is made.
+inline QApplication&
+webEngineApplication(std::unique_ptr<QApplication> (*make)(int& argc, char** argv) = nullptr) {
+    if (QCoreApplication::instance() == nullptr) {
+        prepareWebEngine();
+    }
+    return testApplication<QApplication>(make);
 }
 
 } // namespace qvtest

@@ -1,4 +1,4 @@
-#include "ui/quorvane/chat/tests/ChatWindowFixture.h"
+#include "tests/support/ui/ChatWindowFixture.h"
 
 #include "core/api/ApiEvents.h"
 #include "core/api/ApiFunctions.h"
@@ -12,15 +12,16 @@
 #include "core/quorvane/ConversationUnreadCount.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/TimerService.h"
+#include "tests/support/TestApplication.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindows.h"
 #include "ui/quorvane/chat/PushToTalkController.h"
 #include "ui/quorvane/chat/StandInChatParts.h"
-#include "ui/quorvane/chat/tests/ChatTestApplication.h"
 #include "ui/quorvane/chatlog/ChatLogItem.h"
 #include "ui/quorvane/chatlog/ChatLogMessageItems.h"
 #include "ui/quorvane/chatlog/VoiceRx.h"
 
+#include <QApplication>
 #include <QImage>
 
 #include <climits>
@@ -31,7 +32,7 @@ namespace chattest {
 // ---- ChatWindowFixture ----
 
 ChatWindowFixture::ChatWindowFixture() {
-    (void)testApplication();
+    (void)qvtest::testApplication<QApplication>();
     ConversationUnreadCount::BindToApi();
     (void)ConversationStore::Instance();
     chat::ChatWindows::SetDesktop(&desktop_);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/api/tests/StoreFixture.h"
+#include "tests/support/core/StoreFixture.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "core/quorvane/tests/ConversationFixture.h"
+#include "tests/support/core/ConversationFixture.h"
 
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"

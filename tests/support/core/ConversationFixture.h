@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/api/tests/StoreFixture.h"
 #include "tests/support/TestSession.h"
+#include "tests/support/core/StoreFixture.h"
 
 #include <sys/time.h>
 

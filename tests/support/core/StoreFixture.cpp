@@ -1,8 +1,9 @@
-#include "core/api/tests/StoreFixture.h"
+#include "tests/support/core/StoreFixture.h"
 
 #include "core/api/AutoreleasePool.h"
 #include "core/api/AwaitingContactsUI.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/Files.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -34,10 +35,7 @@ void StoreFixture::restartStore() {
 }
 
 std::string StoreFixture::readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return qvtest::readFile(path);
 }
 
 EventRecorder::EventRecorder(const char* name, bool early)

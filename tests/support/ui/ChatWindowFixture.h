@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/quorvane/tests/ConversationFixture.h"
 #include "tests/support/FakeTimerService.h"
 #include "tests/support/PumpableMainQueue.h"
-#include "ui/quorvane/chat/tests/ChatWindowFakes.h"
+#include "tests/support/core/ConversationFixture.h"
+#include "tests/support/ui/ChatWindowFakes.h"
 
 #include <cstdint>
 #include <string>

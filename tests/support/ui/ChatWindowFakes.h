@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/ui/PickerFakes.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/quorvane/chat/ChatLog.h"
 #include "ui/quorvane/chat/ChatLogViewAdapter.h"
@@ -12,7 +13,6 @@
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/MemoryChatLogPage.h"
 #include "ui/quorvane/media/MediaTrayController.h"
-#include "ui/quorvane/media/tests/PickerFakes.h"
 
 #include <sys/time.h>
 

@@ -1,4 +1,4 @@
-#include "tests/e2e/SignedInClient.h"
+#include "tests/support/e2e/SignedInClient.h"
 
 #include "core/api/ApiSettings.h"
 #include "core/client/VexilonClient.h"

@@ -1,4 +1,4 @@
-#include "core/api/tests/ApiObjectsFixture.h"
+#include "tests/support/core/ApiObjectsFixture.h"
 
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiFunctions.h"
