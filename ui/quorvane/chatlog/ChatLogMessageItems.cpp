@@ -308,11 +308,13 @@ void ChatLogItem_BubbledMessage::updateAvatar() {
         return;
     }
     DOMElement();
-    const QString source = chatLogView().avatarSource(contact_, contactImageUniqueID_);
-    if (source.isEmpty()) {
+    // The number after "#" makes every new picture a new address for the page.
+    avatarPicture_ = chatLogView().avatarPicture(contact_);
+    if (avatarPicture_ == nullptr) {
         avatar_->removeAttribute(QStringLiteral("src"));
     } else {
-        avatar_->setAttribute(QStringLiteral("src"), source);
+        avatar_->setAttribute(QStringLiteral("src"), avatarPicture_->url() + u'#' +
+                                                         QString::number(contactImageUniqueID_));
     }
     elementChanged();
 }

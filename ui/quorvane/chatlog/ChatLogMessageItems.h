@@ -4,6 +4,7 @@
 #include "core/api/Records.h"
 #include "core/api/ScopedSubscription.h"
 #include "ui/quorvane/chatlog/ChatLogItem.h"
+#include "ui/quorvane/chatlog/ChatLogView.h"
 
 #include <QByteArray>
 
@@ -95,6 +96,8 @@ private:
     ui::DomNode* timestamp_ = nullptr;
     ui::DomNode* messageText_ = nullptr;
     ui::DomNode* avatar_ = nullptr;
+    // The picture the avatar element names, kept served while the element names it.
+    ChatLogView::AvatarPicture avatarPicture_;
     Q::Contact* contact_ = nullptr;
     api::ScopedSubscription hGroupSubscription_;
     int contactImageUniqueID_ = 0;

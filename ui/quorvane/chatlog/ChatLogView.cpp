@@ -263,7 +263,7 @@ void ChatLogView::itemChanged(ChatLogItem& item) {
     }
 }
 
-QString ChatLogView::avatarSource(Q::Contact* contact, int uniqueId) {
+ChatLogView::AvatarPicture ChatLogView::avatarPicture(Q::Contact* contact) {
     auto found = std::find_if(avatars_.begin(), avatars_.end(),
                               [&](const Avatar& avatar) { return avatar.contact == contact; });
     if (found == avatars_.end()) {
@@ -276,15 +276,16 @@ QString ChatLogView::avatarSource(Q::Contact* contact, int uniqueId) {
                                           : ui::ImageUtilities::PNGRepresentation(picture.frame(0));
         Avatar avatar;
         avatar.contact = api::VX_RetainContact(contact);
-        avatar.picture = web::MemoryBuffers::add(bytes, animated ? QByteArrayLiteral("image/gif")
-                                                                 : QByteArrayLiteral("image/png"));
+        auto registration = web::MemoryBuffers::add(
+            bytes, animated ? QByteArrayLiteral("image/gif") : QByteArrayLiteral("image/png"));
+        if (registration.isValid()) {
+            avatar.picture =
+                std::make_shared<const web::MemoryBuffers::Registration>(std::move(registration));
+        }
         avatars_.push_back(std::move(avatar));
         found = avatars_.end() - 1;
     }
-    if (!found->picture.isValid()) {
-        return {};
-    }
-    return found->picture.url() + u'#' + QString::number(uniqueId);
+    return found->picture;
 }
 
 void ChatLogView::forgetAvatar(Q::Contact* contact) {

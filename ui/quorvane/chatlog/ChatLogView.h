@@ -79,11 +79,15 @@ public:
     [[nodiscard]] ChatLogEnvironment& environment() const { return environment_; }
     // An item's element changed: the page gets it again.
     void itemChanged(ChatLogItem& item);
-    // The address the page loads a contact's avatar from (the picture at size 52, held in
-    // memory while the log keeps it); `uniqueId` makes every new picture a new address. Empty
-    // when the contact has no picture.
-    [[nodiscard]] QString avatarSource(Q::Contact* contact, int uniqueId);
-    // The contact changed: its picture is made again on the next request.
+    // A contact's avatar (the picture at size 52) in memory, shared by the rows that show it.
+    // Its address is served for as long as anyone holds it: a row keeps the picture its
+    // element names, so that the page still finds it after the contact changed and the log
+    // made a newer one.
+    using AvatarPicture = std::shared_ptr<const web::MemoryBuffers::Registration>;
+    // The contact's current picture; null when the contact has none.
+    [[nodiscard]] AvatarPicture avatarPicture(Q::Contact* contact);
+    // The contact changed: its picture is made again on the next request. Rows that still
+    // hold the old one keep it served until they take the new one.
     void forgetAvatar(Q::Contact* contact);
 
     // The first known group whose name equals the name byte for byte, with one reference for
@@ -119,7 +123,7 @@ private:
     std::vector<Q::Message*> early_;
     struct Avatar {
         Q::Contact* contact = nullptr;
-        web::MemoryBuffers::Registration picture;
+        AvatarPicture picture;
     };
     std::vector<Avatar> avatars_;
 };

@@ -139,6 +139,36 @@ TEST_F(ChatLogItemsTest, AvatarIsServedFromMemoryUnderANewAddressAfterAChange) {
     EXPECT_FALSE(page.row(2).firstElementWithClass("avatar")->hasAttribute("src"));
 }
 
+TEST_F(ChatLogItemsTest, EveryRowsAvatarStaysServedWhileContactsGoOfflineAndBack) {
+    // Several rows of the same people: going offline and back changes every contact once,
+    // and each row's picture must still be there when the page loads it.
+    Q::Contact* ann = makeContact(7, "Ann");
+    for (const char* text : {"one", "two", "three"}) {
+        view->addMessage(makeMessage(ann, ann, "text/plain", text));
+        view->addMessage(makeMessage(nullptr, ann, "text/plain", text, 0));
+    }
+    const auto servedRows = [&] {
+        int served = 0;
+        for (std::size_t row = 1; row <= 6; ++row) {
+            const QString source = page.row(row).firstElementWithClass("avatar")->attribute("src");
+            if (source.startsWith(QStringLiteral("memory://")) &&
+                web::MemoryBuffers::lookup(source.mid(9).section(u'#', 0, 0)).has_value()) {
+                ++served;
+            }
+        }
+        return served;
+    };
+    ASSERT_EQ(servedRows(), 6);
+    for (const int status : {0, 1}) {
+        for (Q::Contact* contact : {ann, me}) {
+            VX_CONTACTDATA presence;
+            presence.uFlags = VX_CONTACTDATA::kOnlineStatus;
+            presence.nOnlineStatus = status;
+            api::VX_UpdateContact(contact, &presence, false);
+        }
+        EXPECT_EQ(servedRows(), 6) << "status " << status;
+    }
+}
 TEST_F(ChatLogItemsTest, ThumbnailIsRebuiltOnceAfterQuickChanges) {
     Q::Contact* ann = makeContact(7, "Ann");
     Q::Message* message = makeMessage(ann, ann, "image/png", png(1024, 768));

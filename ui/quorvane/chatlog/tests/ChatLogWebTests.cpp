@@ -189,21 +189,25 @@ TEST_F(ChatLogWebTest, BridgeOffersOnlyItsSixCalls) {
 
 TEST_F(ChatLogWebTest, AvatarChangeIsServedUnderANewAddress) {
     Q::Contact* ann = makeContact(7, "Ann");
+    // Two rows of one contact: each row's new picture loads after the change.
     widget.chatLog().addMessage(makeMessage(ann, ann, "text/plain", "hi"));
+    widget.chatLog().addMessage(makeMessage(ann, ann, "text/plain", "again"));
     const QString loaded = QStringLiteral(
-        "(function(){var i=document.querySelector('[chatlogitem] .avatar');"
-        "return i!==null&&i.complete&&i.naturalWidth>0?i.getAttribute('src'):'';})()");
+        "(function(){var a=document.querySelectorAll('[chatlogitem] .avatar');var s=[];"
+        "for(var i=0;i<a.length;++i){if(!a[i].complete||a[i].naturalWidth===0)return '';"
+        "s.push(a[i].getAttribute('src'));}return a.length===2?s.join(' '):'';})()");
     ASSERT_TRUE(waitUntil([&] { return !js(loaded).toString().isEmpty(); }));
     const QString first = js(loaded).toString();
-    EXPECT_TRUE(first.startsWith(QStringLiteral("memory://")));
+    EXPECT_TRUE(first.startsWith(QStringLiteral("memory://"))) << first.toStdString();
 
     VX_CONTACTDATA change;
     change.uFlags = VX_CONTACTDATA::kNickname;
     change.szNickname = "Annie";
     api::VX_UpdateContact(ann, &change, false);
     ASSERT_TRUE(waitUntil([&] {
-        const QString now = js(loaded).toString();
-        return !now.isEmpty() && now != first;
+        const QStringList now = js(loaded).toString().split(u' ', Qt::SkipEmptyParts);
+        const QStringList before = first.split(u' ');
+        return now.size() == 2 && now[0] != before[0] && now[1] != before[1];
     }));
     EXPECT_EQ(
         js(QStringLiteral("document.querySelectorAll('.nickname')[0].textContent")).toString(),
