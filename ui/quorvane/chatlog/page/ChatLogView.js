@@ -6,9 +6,13 @@
 // history download, and the user's scrolling sets it.
 var bScrolledToBottom = true;
 
+// Where our own last scroll left the view; null once the user has moved it.
+var scrolledTo = null;
+
 function scrollToBottom() {
     var root = document.scrollingElement || document.documentElement;
     root.scrollTop = root.scrollHeight;
+    scrolledTo = root.scrollTop;
 }
 
 (function () {
@@ -79,20 +83,27 @@ function scrollToBottom() {
         }
     }
 
-    // The scroll that new rows ask for waits for the next frame, so that rows arriving one
-    // by one cost one layout per frame rather than one each.
-    var scrollPending = false;
+    // Changes wait for the next frame to be scrolled to, so that rows arriving one by one cost
+    // one layout per frame rather than one each. Until that frame, the user's position is
+    // judged against the page's height from before the waiting changes: rows that grew the
+    // page below a log at the bottom are not the user scrolling away.
+    var heightBefore = -1;
+    var scrollWanted = false;
 
-    function requestScroll() {
-        if (scrollPending) return;
-        scrollPending = true;
+    function beforeChanges() {
+        if (heightBefore >= 0) return;
+        var root = document.scrollingElement || document.documentElement;
+        heightBefore = root.scrollHeight;
         requestAnimationFrame(function () {
-            scrollPending = false;
-            if (String(bScrolledToBottom) === "true") scrollToBottom();
+            heightBefore = -1;
+            var wanted = scrollWanted;
+            scrollWanted = false;
+            if (wanted && String(bScrolledToBottom) === "true") scrollToBottom();
         });
     }
 
     window.chatLogApply = function (operations) {
+        if (operations.length > 0) beforeChanges();
         for (var i = 0; i < operations.length; ++i) {
             var op = operations[i];
             var element, old;
@@ -140,7 +151,7 @@ function scrollToBottom() {
                 bScrolledToBottom = op[1];
                 break;
             case "b":
-                if (String(bScrolledToBottom) === "true") requestScroll();
+                if (String(bScrolledToBottom) === "true") scrollWanted = true;
                 break;
             }
         }
@@ -176,9 +187,16 @@ function scrollToBottom() {
         bridge.imageHasLoaded(rowOf(target), "img");
     }, true);
 
+    // The engine reports a scroll a frame later, when rows may have come meanwhile: the report
+    // of our own scroll is not the user moving, and the user's position counts against the
+    // page as it was before the rows that still wait for their scroll.
     window.addEventListener("scroll", function () {
         var root = document.scrollingElement || document.documentElement;
-        bScrolledToBottom = root.scrollTop + root.clientHeight >= root.scrollHeight - 8;
+        if (scrolledTo !== null && Math.abs(root.scrollTop - scrolledTo) < 1) return;
+        scrolledTo = null;
+        var height = root.scrollHeight;
+        if (heightBefore >= 0 && heightBefore < height) height = heightBefore;
+        bScrolledToBottom = root.scrollTop + root.clientHeight >= height - 8;
     });
 
     new QWebChannel(qt.webChannelTransport, function (channel) {

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 
 #include <csignal>
@@ -253,6 +254,49 @@ TEST_F(ChatLogWebTest, ManyRowsStayInOrderAndEachChangeTouchesAShortContainer) {
     ASSERT_TRUE(pageShowsTheLog());
     waitForFrames();
     EXPECT_EQ(js(QStringLiteral("document.scrollingElement.scrollTop")).toInt(), 0);
+}
+
+TEST_F(ChatLogWebTest, ALongLogFollowsSentMessagesAndInstantAnswersUntilTheUserScrollsAway) {
+    Q::Contact* echo = makeContact(7, "Echo");
+    for (int i = 0; i < 40; ++i) {
+        widget.chatLog().addMessage(
+            makeMessage(echo, echo, "text/plain", QByteArray::number(i) + " earlier"));
+    }
+    ASSERT_TRUE(pageShowsTheLog());
+    const QString atBottom = QStringLiteral(
+        "(function(){var r=document.scrollingElement;"
+        "return r.scrollHeight>r.clientHeight&&r.scrollTop+r.clientHeight>=r.scrollHeight-1;})()");
+    ASSERT_TRUE(pageHas(atBottom));
+
+    // The user writes and the answer comes at once: in the very next turn, or just after the
+    // page has drawn the sent message, while it has yet to report its scroll for it.
+    for (int pair = 0; pair < 8; ++pair) {
+        const QByteArray number = QByteArray::number(pair);
+        widget.chatLog().addMessage(makeMessage(nullptr, echo, "text/plain", number + " sent"));
+        const auto answer = [&, number] {
+            widget.chatLog().addMessage(makeMessage(echo, echo, "text/plain", number + " echoed"));
+        };
+        if (pair % 2 == 0) {
+            QTimer::singleShot(0, &widget, answer);
+        } else {
+            ASSERT_TRUE(pageShowsTheLog());
+            js(QStringLiteral("window.drawn=false;"
+                              "requestAnimationFrame(function(){window.drawn=true;});"));
+            ASSERT_TRUE(pageHas(QStringLiteral("window.drawn")));
+            answer();
+        }
+        ASSERT_TRUE(pageShowsTheLog());
+        waitForFrames();
+        EXPECT_TRUE(js(atBottom).toBool()) << "pair " << pair;
+    }
+
+    // Scrolled up, the log stays put when a peer's message arrives.
+    js(QStringLiteral("window.scrollTo(0,100);"));
+    ASSERT_TRUE(pageHas(QStringLiteral("bScrolledToBottom===false")));
+    widget.chatLog().addMessage(makeMessage(echo, echo, "text/plain", "unprompted"));
+    ASSERT_TRUE(pageShowsTheLog());
+    waitForFrames();
+    EXPECT_EQ(js(QStringLiteral("document.scrollingElement.scrollTop")).toInt(), 100);
 }
 
 TEST_F(ChatLogWebTest, RowsComeBackWhenTheRendererEnds) {
