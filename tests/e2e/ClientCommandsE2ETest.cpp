@@ -1,6 +1,9 @@
 #include "core/api/ApiFunctions.h"
+#include "core/api/ApiGroups.h"
+#include "core/api/Contact.h"
 #include "core/api/DataMapHandle.h"
 #include "core/api/FunctionNames.h"
+#include "core/api/Group.h"
 #include "core/client/AwaitingContactRequests.h"
 #include "core/client/ConnectionAPI.h"
 #include "core/client/VexilonClient.h"
@@ -81,6 +84,15 @@ TEST_F(ClientCommandsE2E, AcceptingAWaitingRequestPutsBothOnTheirLists) {
         main_.pumpUntil([&] { return awaiting.requests().empty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(ok(server.command("CONTACTS alice")), "carol");
     EXPECT_EQ(ok(server.command("ASKED alice")), "");
+    // The new contact joins the contact list during the session, not only at the next sign-in.
+    Q::Group* const contactList = api::VX_GetGroup(0, true);
+    EXPECT_TRUE(main_.pumpUntil(
+        [&] {
+            const Q::Contact* const carol = VexilonClient::Instance()->GetContact(2003, false);
+            return carol != nullptr && api::VX_IsGroupMember(contactList, carol);
+        },
+        std::chrono::seconds(20)));
+    api::VX_ReleaseGroup(contactList);
 }
 
 TEST_F(ClientCommandsE2E, LocationReportGoesOutOnlyOverALink) {

@@ -6,7 +6,9 @@ Every tracked command gets one "RESPONSE" with its "Mesg-Id": code 0 when
 done, otherwise a code named below.  Contact requests wait on the server until
 the asked user answers them: they travel in the asked user's first profile
 ("CONTACT_ADD", requester id to a contact record with "MESG") and, while that
-user is online, in an incremental "SUB PROFILE" at once."""
+user is online, in an incremental "SUB PROFILE" at once.  An accepted request
+puts each user on the other's list, and each who is online gets the new
+contact's record in an incremental "SUB PROFILE" at once."""
 
 from datamap import DataMap, encode
 from packet import Packet
@@ -75,10 +77,16 @@ class ClientCommands:
                 return self._respond(s, packet, UNKNOWN_TARGET)
             del asked[requester]
             self._publish(me)
-            if packet.get_int(b"accepted") == 1:
+            accepted = packet.get_int(b"accepted") == 1
+            if accepted:
                 me.contacts.setdefault(requester, {})
                 self.svc.accounts[requester].contacts.setdefault(me.id, {})
             self._respond(s, packet, OK)
+            if accepted:
+                # Both lists changed: each side that is online hears of its new contact at
+                # once, not only in its next first profile.
+                self._push_contact(me, requester)
+                self._push_contact(self.svc.accounts[requester], me.id)
 
     def _on_ignore(self, server, conn, packet):
         with self.svc.lock:
@@ -181,6 +189,15 @@ class ClientCommands:
             one["MESG"] = message
             s.send(self.svc._profile_packet({}, encode({"CONTACT_ADD": {
                 str(requester.id): one}})))
+
+    def _push_contact(self, owner, contact_id):
+        """The contact's record as owner's list holds it, in an incremental
+        "SUB PROFILE" to owner's live session, if any."""
+        s = owner.session
+        if s is None or s.ended or s.connection is None:
+            return
+        record = self.svc.contact_record(owner, contact_id)
+        s.send(self.svc._profile_packet({}, encode({"contacts": {str(contact_id): record}})))
 
     def _publish(self, target):
         """The waiting requests as an entry of target's first profile."""

@@ -40,6 +40,12 @@ class ClientCommandsTest(ServiceCase):
         self.assertEqual(control.handle("ASKED bob"), ("OK", False))
         self.assertEqual(control.handle("CONTACTS bob"), ("OK alice", False))
         self.assertEqual(control.handle("CONTACTS alice"), ("OK bob", False))
+        # Both are online, so both hear of the new contact at once, listed as a contact.
+        for client, other, name in ((b, "2001", b"alice"), (a, "2002", b"bob")):
+            with self.subTest(other=other):
+                record = profile_map(client.expect("SUB PROFILE")).map("contacts").map(other)
+                self.assertEqual(record.get("Username"), name)
+                self.assertEqual(record.get("contact"), b"1")
         # Answered once only.
         self.assertEqual(self.command(b, "CONTACT ADD RESP", {"Source-Id": 2001}), 1)
 

@@ -6,12 +6,40 @@
 #include "ui/quorvane/lists/conversations/ChatListModel.h"
 #include "ui/quorvane/lists/conversations/ChatListTableView.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <functional>
+#include <utility>
+
 namespace lists {
+
+namespace {
+
+// Reports the Show and Hide events of the object it watches.
+class VisibilityWatch final : public QObject {
+public:
+    VisibilityWatch(QWidget& watched, std::function<void(bool)> changed)
+        : QObject(&watched), changed_(std::move(changed)) {
+        watched.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() &&
+            (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+            changed_(event->type() == QEvent::Show);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(bool)> changed_;
+};
+
+} // namespace
 
 ChatListPage::ChatListPage(ContactRoster& roster, ChatListWindows& windows,
                            ui::AlertPresenter& alerts)
@@ -20,6 +48,8 @@ ChatListPage::ChatListPage(ContactRoster& roster, ChatListWindows& windows,
       }) {}
 
 ChatListPage::~ChatListPage() {
+    // The view may outlive the page; it must not report to it any more.
+    delete visibilityWatch_.data();
     // The model answers to the data source, which goes with the controller after this.
     if (model_ != nullptr) {
         if (tableView_ != nullptr) {
@@ -67,6 +97,9 @@ QWidget* ChatListPage::view() {
         bar->addWidget(deleteAll);
         layout->addLayout(bar);
         view_ = page;
+        visibilityWatch_ = new VisibilityWatch(
+            *page, [this](bool shown) { controller_.dataSource().setShown(shown); });
+        controller_.dataSource().setShown(page->isVisible());
     }
     return view_;
 }

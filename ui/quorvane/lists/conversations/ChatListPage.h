@@ -37,6 +37,8 @@ public:
 private:
     ChatListController controller_;
     QPointer<QWidget> view_;
+    // Tells the data source when the view is shown or hidden.
+    QPointer<QObject> visibilityWatch_;
     ChatListModel* model_ = nullptr;
     QPointer<ChatListTableView> tableView_;
 };

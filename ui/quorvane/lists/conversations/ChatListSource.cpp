@@ -31,8 +31,9 @@ constexpr int kHistoryDelivery = 3;
 
 ChatListSource::ChatListSource(ContactRoster& roster, ChatListWindows& windows,
                                platform::TimerService& timers)
-    : roster_(roster), windows_(windows), delayedUpdater_(std::make_unique<ui::VXDelayedUpdater>(
-                                              [this] { realUpdate(); }, kUpdateDelay, timers)) {
+    : roster_(roster), windows_(windows), timers_(timers),
+      delayedUpdater_(
+          std::make_unique<ui::VXDelayedUpdater>([this] { realUpdate(); }, kUpdateDelay, timers)) {
     QV_ASSERT_MAIN_THREAD();
     hEvtSub_RecvMessage_ =
         api::ScopedSubscription::Event("messages.new", this, &ChatListSource::onMessage);
@@ -51,6 +52,7 @@ ChatListSource::ChatListSource(ContactRoster& roster, ChatListWindows& windows,
 }
 
 ChatListSource::~ChatListSource() {
+    setShown(false);
     delayedUpdater_->setSuspended(true);
 }
 
@@ -165,8 +167,22 @@ void ChatListSource::realUpdate() {
     }
 }
 
+void ChatListSource::refreshVisibleItems() {
+    setNeedsDisplay();
+}
+
 void ChatListSource::setSuspended(bool suspended) {
     delayedUpdater_->setSuspended(suspended);
+}
+
+void ChatListSource::setShown(bool shown) {
+    QV_ASSERT_MAIN_THREAD();
+    if (shown && ageTimer_ == 0) {
+        ageTimer_ = timers_.start(kAgeRefreshMs, [this] { setNeedsDisplay(); });
+    } else if (!shown && ageTimer_ != 0) {
+        timers_.cancel(ageTimer_);
+        ageTimer_ = 0;
+    }
 }
 
 void ChatListSource::deleteAll() {

@@ -5,6 +5,7 @@
 #include "ui/common/VXDelayedUpdater.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
 
     // The delay of the rebuild after the last change.
     static constexpr double kUpdateDelay = 0.25;
+    // How often the rows draw again while shown, so that their ages ("… ago") advance.
+    static constexpr std::uint32_t kAgeRefreshMs = 60 * 1000;
     // The connection state in which the client writes its state: no reload then.
     static constexpr int kConnectionSaving = 160;
     // Privileges that keep a non-contact in the list: staff, VIP and agent.
@@ -56,10 +59,16 @@ public:
     // Asks for a rebuild after the delay; forced, it reloads whenever the client knows a
     // contact.
     void update(bool forceReload = true);
-    // The rebuild itself: reloads from the store when the number of known contacts changed.
+    // The rebuild itself: reloads from the store when the number of known contacts changed,
+    // else the rows draw again.
     void realUpdate();
-    void refreshVisibleItems() {}
+    // The rows stay but draw again: their partners' presence or names may have changed, and
+    // the view draws those from the partners, not from the rows.
+    void refreshVisibleItems();
     void setSuspended(bool suspended);
+    // While shown, the rows draw again every kAgeRefreshMs.
+    void setShown(bool shown);
+    [[nodiscard]] bool shown() const { return ageTimer_ != 0; }
 
     void deleteAll();
     void deleteStrangers();
@@ -88,6 +97,8 @@ private:
 
     ContactRoster& roster_;
     ChatListWindows& windows_;
+    platform::TimerService& timers_;
+    platform::TimerId ageTimer_ = 0;
     ChatListTable* table_ = nullptr;
     std::vector<Item> items_;
     std::size_t nKnownContacts_ = 0;

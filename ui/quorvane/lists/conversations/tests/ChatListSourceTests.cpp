@@ -133,16 +133,62 @@ TEST_F(ChatListSourceTest, ReloadsOnlyWhenTheKnownContactsChangeAndNotWhileSavin
     EXPECT_THAT(rows(), ElementsAre(alice_));
     EXPECT_EQ(source().nKnownContacts(), 1U);
 
+    // The same contacts: no reload, the rows only draw again.
     table_.calls.clear();
     api::VX_EmitEvent("contact.changed", alice_);
     settle();
-    EXPECT_THAT(table_.calls, IsEmpty());
+    EXPECT_THAT(table_.calls, ElementsAre("display"));
+    table_.calls.clear();
 
     // A forced update loads again on top of the rows there are.
     source().update();
     settle();
     EXPECT_THAT(table_.calls, ElementsAre("reload", "reload"));
     EXPECT_THAT(rows(), ElementsAre(alice_));
+}
+
+TEST_F(ChatListSourceTest, BurstOfContactChangesRedrawsTheRowsOnceAfterTheDelay) {
+    receive(alice_, me(), "hello", 100, true);
+    receive(bob_, me(), "hi", 200, true);
+    roster_.count = 2;
+    (void)source();
+    settle();
+    ASSERT_THAT(rows(), ElementsAre(bob_, alice_));
+    table_.calls.clear();
+
+    // Presence arriving for every contact after a sign-in, say.
+    api::VX_EmitEvent("contact.changed", alice_);
+    timers_.advance(100);
+    api::VX_EmitEvent("contact.changed", bob_);
+    timers_.advance(200);
+    EXPECT_THAT(table_.calls, IsEmpty());
+    timers_.advance(50);
+    EXPECT_THAT(table_.calls, ElementsAre("display"));
+    EXPECT_THAT(rows(), ElementsAre(bob_, alice_));
+}
+
+TEST_F(ChatListSourceTest, RowsDrawAgainEveryMinuteOnlyWhileShown) {
+    (void)source();
+    receive(alice_, me(), "hello", 100);
+    settle();
+    table_.calls.clear();
+
+    // Hidden: the ages wait until the page is shown, which draws it anyway.
+    timers_.advance(2 * lists::ChatListSource::kAgeRefreshMs);
+    EXPECT_THAT(table_.calls, IsEmpty());
+
+    source().setShown(true);
+    source().setShown(true);
+    timers_.advance(lists::ChatListSource::kAgeRefreshMs - 1);
+    EXPECT_THAT(table_.calls, IsEmpty());
+    timers_.advance(1);
+    EXPECT_THAT(table_.calls, ElementsAre("display"));
+    timers_.advance(lists::ChatListSource::kAgeRefreshMs);
+    EXPECT_THAT(table_.calls, ElementsAre("display", "display"));
+
+    source().setShown(false);
+    timers_.advance(2 * lists::ChatListSource::kAgeRefreshMs);
+    EXPECT_THAT(table_.calls, ElementsAre("display", "display"));
 }
 
 TEST_F(ChatListSourceTest, EmptyStoreGivesEmptyList) {

@@ -19,6 +19,7 @@
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QTest>
 
@@ -61,6 +62,22 @@ TEST_F(ChatListViewTest, SelectionFollowsARowThatMovesToTheTop) {
     EXPECT_EQ(model.data(model.index(0, 0), Qt::ToolTipRole).toString(), "three");
     ASSERT_EQ(view.selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(view.selectionModel()->selectedRows().front().row(), 0);
+}
+
+TEST_F(ChatListViewTest, RowsAreRedrawnEveryMinuteWhileThePageIsShown) {
+    receive(alice_, me(), "hello", 100);
+    settle();
+    QSignalSpy redrawn(page_->model(), &QAbstractItemModel::dataChanged);
+    timers_.advance(lists::ChatListSource::kAgeRefreshMs);
+    EXPECT_EQ(redrawn.count(), 1);
+
+    // The main window hides the pages it does not show.
+    page_->view()->hide();
+    timers_.advance(2 * lists::ChatListSource::kAgeRefreshMs);
+    EXPECT_EQ(redrawn.count(), 1);
+    page_->view()->show();
+    timers_.advance(lists::ChatListSource::kAgeRefreshMs);
+    EXPECT_EQ(redrawn.count(), 2);
 }
 
 TEST_F(ChatListViewTest, ARowsToolTipShowsTheLastMessageAsWritten) {
