@@ -76,6 +76,7 @@ Q::Message* ConversationReader::Next(bool newestFirst) {
     discontinuity_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(
         select_.ColumnInt64(kDiscontinuity), -1, std::numeric_limits<std::int32_t>::max()));
     rowId_ = select_.ColumnInt64(kRowId);
+    received_ = !select_.ColumnText(kSender).empty();
     return MessageOfRow();
 }
 

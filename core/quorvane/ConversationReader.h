@@ -39,6 +39,8 @@ public:
     // messages missed after it) and its rowid; both 0 before the first row.
     [[nodiscard]] std::int32_t Discontinuity() const { return discontinuity_; }
     [[nodiscard]] std::int64_t RowId() const { return rowId_; }
+    // Whether the last row read is a received message (it has a sender), not the user's own.
+    [[nodiscard]] bool Received() const { return received_; }
 
 private:
     Q::Message* MessageOfRow();
@@ -52,4 +54,5 @@ private:
     bool finished_ = false;
     std::int32_t discontinuity_ = 0;
     std::int64_t rowId_ = 0;
+    bool received_ = false;
 };

@@ -32,6 +32,7 @@ constexpr const char* kMarkSessionBreak = "UPDATE `%s` SET discontinuity = -1 WH
                                           "(SELECT MAX(rowid) FROM `%s`)";
 constexpr const char* kConversationIds = "SELECT id FROM conversations";
 constexpr const char* kConversationList = "SELECT id, unread_count FROM conversations";
+constexpr const char* kUnreadCount = "SELECT unread_count FROM conversations WHERE id = ?";
 constexpr const char* kDropTable = "DROP TABLE `%s`";
 constexpr const char* kDeleteConversation = "DELETE FROM `conversations` WHERE id = ?";
 
@@ -199,6 +200,25 @@ void ConversationStore::MarkSessionBreaks() {
         mark.Step();
     }
     transaction.Commit();
+}
+
+std::int32_t ConversationStore::UnreadCount(Q::Contactable* partner) {
+    if (partner == nullptr) {
+        return 0;
+    }
+    const std::optional<ConversationName> name = ConversationName::ForPartner(partner);
+    if (!name) {
+        return 0;
+    }
+    // The counts of a batch under way are read as they will be committed.
+    ConversationDatabase::Instance()->WriteDeferredCounts();
+    sql::Statement count = connection().Prepare(kUnreadCount);
+    count.BindText(1, name->Text());
+    if (count.Step() != SQLITE_ROW) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        count.ColumnInt64(0), 0, std::numeric_limits<std::int32_t>::max()));
 }
 
 std::vector<ConversationListEntry> ConversationStore::LoadConversationList() {

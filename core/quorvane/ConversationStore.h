@@ -57,6 +57,9 @@ public:
     // Sets the conversation's stored unread count to 0.
     void MarkRead(Q::Contactable* partner);
 
+    // The conversation's stored unread count; 0 when it has none or it cannot be read.
+    [[nodiscard]] std::int32_t UnreadCount(Q::Contactable* partner);
+
     // Marks the newest row of every conversation as a session break, in one transaction.
     void MarkSessionBreaks();
 

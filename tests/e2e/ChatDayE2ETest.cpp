@@ -6,7 +6,12 @@
 // its windows stay where they are shown).
 
 #include "core/api/ApiFunctions.h"
+#include "core/api/ApiServices.h"
+#include "core/api/ApiSettings.h"
+#include "core/api/ApiVariables.h"
 #include "core/api/Contact.h"
+#include "core/api/FunctionNames.h"
+#include "core/api/UnreadCountKeeper.h"
 #include "core/client/VexilonClient.h"
 #include "platform/appkit/ElidedLabel.h"
 #include "tests/e2e/ChatServerProcess.h"
@@ -276,6 +281,67 @@ TEST_P(ChatDayE2ETest, MessagesAreSeenAnsweredAndBroughtBackAfterARestart) {
         EXPECT_EQ(chat->chatLog().itemCount(), 4U);
     }
 }
+
+// Messages that come while their chats are closed are kept unread across a sign-out and a
+// restart, each of which is a session break, and their chat shows them when it opens.
+class ChatDayUnreadE2ETest : public ChatDayE2ETest {};
+
+TEST_P(ChatDayUnreadE2ETest, UnreadMessagesSurviveSigningOutAndARestart) {
+    ASSERT_TRUE(server_.started());
+    start();
+    signIn();
+    // The chats stay closed when messages come.
+    api::VX_SetSettingInt("Notifications/Private/OpenChat", 0);
+    const Friend& dana = kFriends[0];
+    const Friend& hana = kFriends[1];
+    const QString danaOne = QStringLiteral("dana-unread-one");
+    const QString danaTwo = QStringLiteral("dana-unread-two");
+    const QString hanaOne = QStringLiteral("hana-unread-one");
+    ASSERT_EQ(say(dana, danaOne).rfind("OK", 0), 0U);
+    ASSERT_EQ(say(dana, danaTwo).rfind("OK", 0), 0U);
+    ASSERT_EQ(say(hana, hanaOne).rfind("OK", 0), 0U);
+    ASSERT_TRUE(runUntil([&] {
+        return api::VX_GetUnreadCount(contactOf(dana), false) == 2 &&
+               api::VX_GetUnreadCount(contactOf(hana), false) == 1;
+    }));
+    EXPECT_EQ(chatOf(dana), nullptr);
+
+    // Offline, then online again.
+    for (std::int32_t status : {0, 1}) {
+        ServiceHandle* const mine = api::VX_GetMyService();
+        const std::string name = api::ServiceFunctionName(mine, "SetPresenceStatus");
+        api::VX_ReleaseService(mine);
+        ASSERT_EQ(api::VX_CallFunction(name.c_str(), &status), 1U);
+        ASSERT_TRUE(runUntil(
+            [&] { return api::VX_GetVariableInt("connection.state") == (status == 0 ? 0 : 100); }));
+    }
+    ASSERT_TRUE(runUntil([this] { return online(); })) << statusTitle().toStdString();
+
+    ChatWindowController* chat = open(dana);
+    ASSERT_NE(chat, nullptr);
+    expectShown(windowOf(*chat), {danaOne, danaTwo});
+    EXPECT_EQ(api::VX_GetUnreadCount(contactOf(dana), false), 0);
+    EXPECT_EQ(api::VX_GetUnreadCount(contactOf(hana), false), 1);
+
+    // A new start: Hana's message is still unread and shows; Dana's, read, stay behind the
+    // history button.
+    quit();
+    start();
+    signIn();
+    chat = open(hana);
+    ASSERT_NE(chat, nullptr);
+    expectShown(windowOf(*chat), {hanaOne});
+    EXPECT_EQ(api::VX_GetUnreadCount(contactOf(hana), false), 0);
+    chat = open(dana);
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(runUntil([&] { return chat->chatLog().itemCount() == 1; }));
+    EXPECT_FALSE(pageText(windowOf(*chat)).contains(danaOne));
+}
+
+INSTANTIATE_TEST_SUITE_P(OnScreen, ChatDayUnreadE2ETest, ::testing::Values(false),
+                         [](const ::testing::TestParamInfo<bool>&) {
+                             return std::string("LeavesWindowsOnScreen");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ChatDayE2ETest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& docks) {

@@ -108,8 +108,9 @@ public:
 
     // The newest stored messages: the unread count, at least 50 and at most 250.
     void addStoredMessagesToLog();
-    // The newest n stored messages up to the session break, oldest first, with a history
-    // button after each gap. Then the conversation is read.
+    // The newest n stored messages, oldest first, with a history button after each gap: back
+    // to the session break, or past it to the oldest unread message. Then the conversation
+    // is read.
     void addStoredMessagesToLog(int n);
     // The window is in sight again: the log takes what it held back while it was not.
     void windowDidDeminiaturize();
@@ -165,6 +166,8 @@ private:
     // The conversation a message belongs to: its target for a group message, else whichever
     // of its sender and target is not the user.
     [[nodiscard]] Q::Contactable* conversationOf(Q::Message* message) const;
+    // The conversation's unread count: the counter's, or the store's when the counter has none.
+    [[nodiscard]] int unreadCount() const;
     // The newest stored row of the conversation (0 for none).
     [[nodiscard]] std::int64_t newestStoredRow() const;
 

@@ -35,9 +35,15 @@ constexpr long long kCodeNotConnected = 100;
 
 } // namespace
 
+int ChatWindowController::unreadCount() const {
+    // After a restart or a new sign-in the stored count may be all there is until the lists
+    // bring it back, which they do the same way.
+    const int counted = api::VX_GetUnreadCount(target_, targetIsGroup_);
+    return counted != 0 ? counted : ConversationStore::Instance()->UnreadCount(target_);
+}
+
 void ChatWindowController::addStoredMessagesToLog() {
-    const int unread = api::VX_GetUnreadCount(target_, targetIsGroup_);
-    addStoredMessagesToLog(std::clamp(unread, kFewestStored, kMostStored));
+    addStoredMessagesToLog(std::clamp(unreadCount(), kFewestStored, kMostStored));
 }
 
 void ChatWindowController::addStoredMessagesToLog(int n) {
@@ -50,6 +56,10 @@ void ChatWindowController::addStoredRowsToLog(int n, const StoredRows& rows) {
         std::int32_t discontinuity;
     };
     std::vector<Kept> kept;
+    // Received messages not read yet, newest first. A session break ends the shown history
+    // only among rows that were read: one that came before the break, unread, is shown
+    // whatever breaks lie between. Missed messages count in as their gap's history button.
+    int unreadLeft = unreadCount();
     {
         ConversationReader reader(target_);
         while (static_cast<int>(kept.size()) < n) {
@@ -68,17 +78,24 @@ void ChatWindowController::addStoredRowsToLog(int n, const StoredRows& rows) {
                 continue;
             }
             const std::int32_t discontinuity = reader.Discontinuity();
-            if (static_cast<std::uint32_t>(discontinuity) > kSessionBreakAbove) {
+            // What the log held back since its floor was never shown, breaks or not.
+            const bool breakEnds = rows.floor == 0 && unreadLeft <= 0;
+            if (breakEnds && static_cast<std::uint32_t>(discontinuity) > kSessionBreakAbove) {
                 api::VX_ReleaseMessage(message);
                 break;
             }
             kept.push_back({message, discontinuity});
+            const std::int64_t accounted =
+                (reader.Received() ? 1 : 0) + std::max<std::int32_t>(discontinuity, 0);
+            unreadLeft = static_cast<int>(std::max<std::int64_t>(unreadLeft - accounted, 0));
         }
     }
     for (auto row = kept.rbegin(); row != kept.rend(); ++row) {
         addMessageToLog(row->message);
         api::VX_ReleaseMessage(row->message);
-        if (row->discontinuity != 0) {
+        // A gap gets a history button; a session break shown for its unread row does not, as
+        // the button would stand below messages that are not older.
+        if (row->discontinuity > 0) {
             chatLog().addHistoryScrollIndicator(row->discontinuity);
         }
     }
@@ -108,8 +125,7 @@ void ChatWindowController::catchUpLog() {
         StoredRows rows;
         rows.liveAfter = storedMark_;
         rows.liveThrough = heldBackAfter.value_or(std::numeric_limits<std::int64_t>::max());
-        const int unread = api::VX_GetUnreadCount(target_, targetIsGroup_);
-        addStoredRowsToLog(std::clamp(unread, kFewestStored, kMostStored), rows);
+        addStoredRowsToLog(std::clamp(unreadCount(), kFewestStored, kMostStored), rows);
     } else if (heldBackAfter.has_value()) {
         // Only what was stored while the log held back: whatever the unread count says (the
         // user's own messages, missed messages counted in, a count cleared elsewhere), the

@@ -78,11 +78,65 @@ TEST_F(ChatHistoryTest, ASessionBreakEndsTheStoredMessagesAndAGapGetsAHistoryBut
     EXPECT_EQ(viewOf(chat).log.kinds(), "BMMBM");
     EXPECT_EQ(viewOf(chat).log.payloads(), (std::vector<std::string>{"m0", "m1", "after the gap"}));
 
-    // A session break on the newest row: the chat opens empty.
+    // A session break on the newest row, all read: the chat opens empty.
     Q::Contact* const carol = contact(202);
     storeReceived(carol, 2);
+    ConversationUnreadCount::Instance()->Clear(carol, false);
+    ConversationStore::Instance()->MarkRead(carol);
     ConversationStore::Instance()->MarkSessionBreaks();
     EXPECT_EQ(viewOf(openChat(carol, false)).log.kinds(), "B");
+}
+
+// Messages that came while the chat was closed or in the dock and that a sign-out or a
+// restart then put before a session break: the chat shows them, and only they are counted
+// read; the read ones before the breaks stay behind the history button.
+TEST_F(ChatHistoryTest, UnreadMessagesBeforeSessionBreaksAreShownOnceAndInOrder) {
+    enum class Opened { Closed, AfterARestart, FromTheDock };
+    struct Case {
+        const char* name;
+        Opened opened;
+    };
+    std::int64_t id = 500;
+    for (const Case c :
+         {Case{"closed chat", Opened::Closed}, Case{"after a restart", Opened::AfterARestart},
+          Case{"back from the dock", Opened::FromTheDock}}) {
+        SCOPED_TRACE(c.name);
+        Q::Contact* const dana = contact(++id);
+        receiveComplete(dana, me(), "read before", 100);
+        FakeChatWindowView* view = &viewOf(openChat(dana, false));
+        ConversationStore::Instance()->MarkSessionBreaks();
+        if (c.opened == Opened::FromTheDock) {
+            view->miniaturised = true;
+        } else {
+            view->performClose();
+            main_.pump();
+        }
+        receiveComplete(dana, me(), "new one", 200);
+        receiveComplete(dana, me(), "new two", 201);
+        ConversationStore::Instance()->MarkSessionBreaks();
+        receiveComplete(dana, me(), "new three", 202);
+        ConversationStore::Instance()->MarkSessionBreaks();
+        ASSERT_EQ(ConversationStore::Instance()->UnreadCount(dana), 3);
+        if (c.opened == Opened::AfterARestart) {
+            // A new run starts with no counts in memory; the store keeps them.
+            ConversationUnreadCount::Instance()->Clear(dana, false);
+        }
+
+        if (c.opened == Opened::FromTheDock) {
+            view->deminiaturise();
+            EXPECT_EQ(view->log.payloads(),
+                      (std::vector<std::string>{"read before", "new one", "new two", "new three"}));
+        } else {
+            view = &viewOf(openChat(dana, false));
+            EXPECT_EQ(view->log.kinds(), "BMMM");
+            EXPECT_EQ(view->log.payloads(),
+                      (std::vector<std::string>{"new one", "new two", "new three"}));
+        }
+        EXPECT_EQ(api::VX_GetUnreadCount(dana, false), 0);
+        EXPECT_EQ(ConversationStore::Instance()->UnreadCount(dana), 0);
+        view->performClose();
+        main_.pump();
+    }
 }
 
 TEST_F(ChatHistoryTest, LiveMessagesBeforeThePageLoadsAreShownOnce) {
