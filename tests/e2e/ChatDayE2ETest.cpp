@@ -300,7 +300,7 @@ TEST_P(ChatDayUnreadE2ETest, UnreadMessagesSurviveSigningOutAndARestart) {
     ASSERT_EQ(say(dana, danaOne).rfind("OK", 0), 0U);
     ASSERT_EQ(say(dana, danaTwo).rfind("OK", 0), 0U);
     ASSERT_EQ(say(hana, hanaOne).rfind("OK", 0), 0U);
-    ASSERT_TRUE(runUntil([&] {
+    ASSERT_TRUE(qvtest::runEventsUntil([&] {
         return api::VX_GetUnreadCount(contactOf(dana), false) == 2 &&
                api::VX_GetUnreadCount(contactOf(hana), false) == 1;
     }));
@@ -312,10 +312,10 @@ TEST_P(ChatDayUnreadE2ETest, UnreadMessagesSurviveSigningOutAndARestart) {
         const std::string name = api::ServiceFunctionName(mine, "SetPresenceStatus");
         api::VX_ReleaseService(mine);
         ASSERT_EQ(api::VX_CallFunction(name.c_str(), &status), 1U);
-        ASSERT_TRUE(runUntil(
+        ASSERT_TRUE(qvtest::runEventsUntil(
             [&] { return api::VX_GetVariableInt("connection.state") == (status == 0 ? 0 : 100); }));
     }
-    ASSERT_TRUE(runUntil([this] { return online(); })) << statusTitle().toStdString();
+    ASSERT_TRUE(qvtest::runEventsUntil([this] { return online(); })) << statusTitle().toStdString();
 
     ChatWindowController* chat = open(dana);
     ASSERT_NE(chat, nullptr);
@@ -334,7 +334,7 @@ TEST_P(ChatDayUnreadE2ETest, UnreadMessagesSurviveSigningOutAndARestart) {
     EXPECT_EQ(api::VX_GetUnreadCount(contactOf(hana), false), 0);
     chat = open(dana);
     ASSERT_NE(chat, nullptr);
-    ASSERT_TRUE(runUntil([&] { return chat->chatLog().itemCount() == 1; }));
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return chat->chatLog().itemCount() == 1; }));
     EXPECT_FALSE(pageText(windowOf(*chat)).contains(danaOne));
 }
 
