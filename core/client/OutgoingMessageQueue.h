@@ -26,6 +26,8 @@ class Subscription;
 // again from its first byte. Main thread only.
 class OutgoingMessageQueue final : public fwk::Singleton<OutgoingMessageQueue> {
 public:
+    // The start-up's queue, bound to the protocol client.
+    OutgoingMessageQueue();
     static constexpr std::uint64_t kBlockSize = 512;
 
     // What one sending step achieved.
@@ -70,10 +72,6 @@ public:
     [[nodiscard]] std::weak_ptr<const bool> Alive() const { return alive_; }
 
 private:
-    friend class fwk::Singleton<OutgoingMessageQueue>;
-    // The start-up's queue, bound to the protocol client.
-    OutgoingMessageQueue();
-
     static void OnOutgoingMessageEvent(void* context, void* argument);
     static void OnUserChangedEvent(void* context, void* argument);
     static void OnServiceChangedSignal(void* context, void* argument);

@@ -22,6 +22,8 @@ class ConversationWriter;
 
 class ConversationDatabase final : public fwk::Singleton<ConversationDatabase> {
 public:
+    // Made by its owner (the client session, or a test), which installs it.
+    ConversationDatabase();
     static constexpr const char* kFileName = "conversations.db3";
 
     // Closes the connection.
@@ -94,9 +96,6 @@ public:
     void ForgetRows() { ++epoch_; }
 
 private:
-    friend class fwk::Singleton<ConversationDatabase>;
-    ConversationDatabase();
-
     // Commits the batch's transaction, if one is under way on the open file.
     void CommitOpenBatch();
     static void TellBatchEnded(bool committed);

@@ -37,6 +37,8 @@ struct ConversationListEntry {
 // (UnwrittenMessages, which also tells the user). Main thread only.
 class ConversationStore final : public fwk::Singleton<ConversationStore> {
 public:
+    // Made by its owner (the client session, or a test), which installs it.
+    ConversationStore();
     // Ends the subscriptions and drops the writers.
     ~ConversationStore() override;
 
@@ -72,9 +74,6 @@ public:
     void RestoreUnreadCounts();
 
 private:
-    friend class fwk::Singleton<ConversationStore>;
-    ConversationStore();
-
     struct Unsubscribe {
         void operator()(vexilon::Subscription* subscription) const;
     };

@@ -1,7 +1,5 @@
 #include "core/api/tests/StoreFixture.h"
 
-#include "core/api/AutoreleasePool.h"
-#include "core/api/AwaitingContactsUI.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <cstdlib>
@@ -14,12 +12,11 @@ namespace qvtest {
 StoreFixture::StoreFixture() {
     settingsPath_ = folder_.path() + "/quorvane.ini";
     useSettingsFile();
+    store_.emplace();
 }
 
 StoreFixture::~StoreFixture() {
-    vexilon::Data::DestroyInstance();
-    Q::AutoreleasePool::DestroyInstance();
-    AwaitingContactsUI::DestroyInstance();
+    store_.reset();
     platform::UserDefaults::setStandard(nullptr);
 }
 
@@ -28,9 +25,10 @@ void StoreFixture::useSettingsFile() {
 }
 
 void StoreFixture::restartStore() {
-    vexilon::Data::DestroyInstance();
+    store_->DestroyStore();
     // Closing the settings writes them; the new store reads the file again.
     useSettingsFile();
+    store_->MakeMissing();
 }
 
 std::string StoreFixture::readFile(const std::string& path) {

@@ -1,7 +1,5 @@
 #include "ui/common/tests/CoreStoreFixture.h"
 
-#include "core/api/AutoreleasePool.h"
-#include "core/api/Data.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <memory>
@@ -11,11 +9,11 @@ namespace qvtest {
 CoreStoreFixture::CoreStoreFixture() {
     platform::UserDefaults::setStandard(
         std::make_unique<platform::UserDefaults>(folder_.path() + "/quorvane.ini"));
+    store_.emplace();
 }
 
 CoreStoreFixture::~CoreStoreFixture() {
-    vexilon::Data::DestroyInstance();
-    Q::AutoreleasePool::DestroyInstance();
+    store_.reset();
     platform::UserDefaults::setStandard(nullptr);
 }
 

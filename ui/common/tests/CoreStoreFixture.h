@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/api/DataStoreObjects.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace qvtest {
 
@@ -15,6 +18,7 @@ protected:
 
 private:
     TempFolder folder_{"qv-ui-common"};
+    std::optional<vexilon::DataStoreObjects> store_;
 };
 
 } // namespace qvtest

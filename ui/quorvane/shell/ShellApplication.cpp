@@ -8,7 +8,6 @@
 #include "ui/quorvane/shell/StandInShellParts.h"
 #include "ui/quorvane/shell/StandInWindows.h"
 
-#include "core/connection/ServerList.h"
 #include "core/quorvane/ConversationUnreadCount.h"
 #include "platform/foundation/Locale.h"
 #include "platform/web/UrlSchemes.h"
@@ -56,6 +55,10 @@ std::unique_ptr<QApplication> ShellApplication::createApplication(int& argc, cha
 
 session::SessionOptions ShellApplication::sessionOptions(const CommandLineOptions& options,
                                                          session::SessionOptions base) {
+    if (options.server) {
+        // As the sign-in window's server field does: the current entry of the server list.
+        base.server = session::SessionOptions::Server{options.server->host, options.server->port};
+    }
     if (!options.configDir.isEmpty()) {
         const QString root = QDir(options.configDir).absolutePath();
         QDir().mkpath(root);
@@ -96,13 +99,6 @@ ui::AlertPresenter& ShellApplication::alerts() const {
 }
 
 void ShellApplication::launch() {
-    if (options_.server) {
-        // As the sign-in window's server field does: the current entry of the server list.
-        // Before the protocol client exists, so that a stored sign-in goes there too.
-        ServerList* const servers = ServerList::Instance();
-        servers->SetHost(options_.server->host);
-        servers->SetPort(options_.server->port);
-    }
     delegate_->applicationWillFinishLaunching();
     delegate_->applicationDidFinishLaunching();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/DataStoreObjects.h"
 #include "core/api/ScopedSubscription.h"
 #include "core/client/Registration.h"
 #include "tests/support/TempFolder.h"
@@ -174,6 +175,7 @@ private:
     static std::size_t Register(void* context, void* argument);
 
     qvtest::TempFolder folder_{"qv-account"};
+    std::optional<vexilon::DataStoreObjects> store_;
     api::ScopedSubscription userChanged_;
 };
 

@@ -244,11 +244,11 @@ TEST_F(SignInTest, ServerOverrideSetsTheCurrentServerOnlyForHostColonPort) {
 }
 
 TEST_F(SignInTest, ServerListEntryChangesTheClientsCurrentServer) {
+    const fwk::Singleton<ServerList>::Installed servers(std::make_unique<ServerList>());
     account::ServerListEntry entry;
     entry.setCurrentServer("chat.example", 4443);
     EXPECT_EQ(ServerList::Instance()->CurrentHost(), "chat.example");
     EXPECT_EQ(ServerList::Instance()->CurrentPort(), 4443);
-    ServerList::DestroyInstance();
 }
 
 TEST_F(SignInTest, SwitchesStayConsistent) {

@@ -3,9 +3,11 @@
 #include "core/quorvane/tests/ConversationFixture.h"
 #include "tests/support/FakeTimerService.h"
 #include "tests/support/PumpableMainQueue.h"
+#include "ui/quorvane/chat/ChatWindows.h"
 #include "ui/quorvane/chat/tests/ChatWindowFakes.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,7 @@ protected:
     void setConnectionState(int state);
 
     FakeDesktop desktop_;
+    std::optional<fwk::Singleton<chat::ChatWindows>::Installed> registry_;
     std::vector<HistoryRequest> historyRequests_;
     // 0 makes the stand-in refuse the request, as when nobody sends history.
     std::size_t historyResult_ = 1;

@@ -95,6 +95,7 @@ ChatLogFixture::ChatLogFixture() {
     application();
     platform::UserDefaults::setStandard(
         std::make_unique<platform::UserDefaults>(folder.path() + "/quorvane.ini"));
+    store.emplace();
     platform::bindTimers(&timers);
     myService = api::VX_GetMyService();
     VX_SERVICEDATA serviceRecord;
@@ -129,8 +130,7 @@ ChatLogFixture::~ChatLogFixture() {
     }
     api::VX_ReleaseService(myService);
     platform::bindTimers(nullptr);
-    vexilon::Data::DestroyInstance();
-    Q::AutoreleasePool::DestroyInstance();
+    store.reset();
     platform::UserDefaults::setStandard(nullptr);
 }
 

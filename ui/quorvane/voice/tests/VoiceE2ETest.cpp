@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,17 +120,18 @@ protected:
         ok(server.command("CONTACT alice bob"));
         desktop_.inner.memoryLogs = true;
         ChatWindows::SetDesktop(&desktop_);
-        (void)ChatWindows::Instance();
+        registry_.emplace(std::make_unique<ChatWindows>());
     }
 
     void TearDown() override {
-        ChatWindows::DestroyInstance();
+        registry_.reset();
         main_.pump();
         ChatWindows::SetDesktop(nullptr);
         SignedInClient::TearDown();
     }
 
     VoiceDesktop desktop_;
+    std::optional<fwk::Singleton<ChatWindows>::Installed> registry_;
 };
 
 TEST_F(VoiceE2E, AVoiceMessageRecordedFromAFakeMicrophoneArrivesByteForByte) {
