@@ -30,7 +30,7 @@ public:
     ~ConversationDatabase() override;
 
     // The folder (with or without a closing "/") of the database made next; an empty text
-    // restores the default. Tests point it at a temporary folder before the first Instance.
+    // restores the default. Tests point it at a temporary folder before the file is made.
     static void SetFolder(std::string folder);
     // The application's folder in the user's data folder: "$XDG_DATA_HOME/quorvane/", or
     // "~/.local/share/quorvane/" when XDG_DATA_HOME is unset or not absolute.
