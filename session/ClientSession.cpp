@@ -37,7 +37,7 @@ void ClientSession::start() {
     if (options_.addLoggers) {
         loggers_.add(options_.logFolder);
     }
-    CoreObjects::start(options_.parts);
+    makeCore().makeAll(options_);
     for (Entry& entry : components_) {
         entry.component->start();
         entry.started = true;
@@ -52,9 +52,20 @@ void ClientSession::stop() {
             binding_.drainMainQueue();
         }
     }
-    CoreObjects::reset([this] { binding_.drainMainQueue(); });
+    core_.reset();
     loggers_.remove();
     started_ = false;
+}
+
+void ClientSession::makeDataStore() {
+    makeCore().makeDataStore(options_);
+}
+
+CoreObjects& ClientSession::makeCore() {
+    if (core_ == nullptr) {
+        core_ = std::make_unique<CoreObjects>([this] { binding_.drainMainQueue(); });
+    }
+    return *core_;
 }
 
 std::vector<std::string> ClientSession::startOrder() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/libcommon/SessionComponent.h"
+#include "session/CoreObjects.h"
 #include "session/LoggerSetup.h"
 #include "session/PlatformBinding.h"
 #include "session/SessionOptions.h"
@@ -19,9 +20,9 @@ namespace session {
 // then starts the components added to it, in the order they were added; stopped, it goes
 // back the same way. Tests give it fakes and temporary files and get a fresh core each time.
 //
-// The session owns every core object, also those that appear on first use before the start
-// or outside the chosen parts: stop destroys whatever exists. One session at a time; main
-// thread only. Nothing here needs a window system.
+// The session is the only maker of the core's objects: before the start none exists, and
+// asking for one ends the process. One session at a time; main thread only. Nothing here
+// needs a window system.
 class ClientSession final {
 public:
     explicit ClientSession(SessionOptions options = {});
@@ -37,8 +38,12 @@ public:
 
     // Nothing when already started.
     void start();
-    // Stops the started components in reverse, destroys every core object that exists in
-    // reverse start-up order, then takes the loggers off; the main queue is drained after
+    // Makes the data store's objects ahead of the start, for a test that fills the store (its
+    // settings, say) before the rest of the core reads it; the start makes the rest. Nothing
+    // when made already. The program starts without it.
+    void makeDataStore();
+    // Stops the started components in reverse, destroys the core objects in reverse start-up
+    // order, then takes the loggers off; the main queue is drained after
     // each step. Safe to call when not started, and more than once. The components stay
     // added: a later start starts them again.
     void stop();
@@ -52,6 +57,8 @@ public:
     [[nodiscard]] const LoggerSetup& loggers() const { return loggers_; }
 
 private:
+    CoreObjects& makeCore();
+
     struct Entry {
         std::unique_ptr<SessionComponent> component;
         bool started = false;
@@ -60,6 +67,7 @@ private:
     SessionOptions options_;
     PlatformBinding binding_;
     LoggerSetup loggers_;
+    std::unique_ptr<CoreObjects> core_;
     std::vector<Entry> components_;
     bool started_ = false;
 };

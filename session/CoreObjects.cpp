@@ -1,76 +1,72 @@
 #include "session/CoreObjects.h"
 
-#include "core/api/AutoreleasePool.h"
-#include "core/api/AwaitingContactsUI.h"
-#include "core/api/Data.h"
-#include "core/api/UnreadCountKeeper.h"
+#include "core/api/DataStoreObjects.h"
 #include "core/client/AutoAway.h"
-#include "core/client/AvatarManager.h"
+#include "core/client/ClientObjects.h"
 #include "core/client/ConnectionAPI.h"
-#include "core/client/DataUpdateManager.h"
 #include "core/client/OutgoingMessageQueue.h"
-#include "core/client/Registration.h"
-#include "core/client/VexilonClient.h"
-#include "core/connection/ServerList.h"
-#include "core/quorvane/ConversationDatabase.h"
-#include "core/quorvane/ConversationStore.h"
-#include "core/quorvane/ConversationUnreadCount.h"
+#include "core/quorvane/ConversationObjects.h"
 
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace session {
 
 namespace {
 
+// One step's objects, held as the step's own group.
+template <typename Group>
+class GroupPart final : public CoreObjects::Part {
+public:
+    template <typename... Args>
+    explicit GroupPart(Args&&... args) : group_(std::forward<Args>(args)...) {}
+
+private:
+    Group group_;
+};
+
+template <typename T>
+class OnePart final : public CoreObjects::Part {
+public:
+    OnePart() : installed_(std::make_unique<T>()) {}
+
+private:
+    typename fwk::Singleton<T>::Installed installed_;
+};
+
+std::optional<ClientObjects::Server> serverOf(const SessionOptions& options) {
+    if (!options.server) {
+        return std::nullopt;
+    }
+    return ClientObjects::Server{options.server->host, options.server->port};
+}
+
 struct Step {
     const char* name = nullptr;
     // Empty for the data store, which every start makes.
     std::optional<CorePart> part;
-    void (*make)() = nullptr;
-    // The step's object and the helpers that serve its part, the users before the used.
-    void (*destroy)() = nullptr;
-    bool (*exists)() = nullptr;
+    std::unique_ptr<CoreObjects::Part> (*make)(const SessionOptions&) = nullptr;
 };
 
-template <typename T>
-void make() {
-    (void)T::Instance();
+template <typename P>
+std::unique_ptr<CoreObjects::Part> make(const SessionOptions& /*options*/) {
+    return std::make_unique<P>();
 }
 
-template <typename... T>
-void destroy() {
-    (T::DestroyInstance(), ...);
-}
-
-template <typename... T>
-bool exists() {
-    return (T::HasInstance() || ...);
-}
-
-void destroyConversations() {
-    destroy<ConversationStore, ConversationUnreadCount, ConversationDatabase>();
-    // The api layer's unread counts would otherwise reach for a new, empty keeper.
-    api::BindUnreadCountKeeper(nullptr);
+std::unique_ptr<CoreObjects::Part> makeClient(const SessionOptions& options) {
+    return std::make_unique<GroupPart<ClientObjects>>(serverOf(options));
 }
 
 // In start-up order.
 constexpr std::array kSteps{
-    Step{"data store", std::nullopt, &make<vexilon::Data>,
-         &destroy<vexilon::Data, Q::AutoreleasePool, AwaitingContactsUI>,
-         &exists<vexilon::Data, Q::AutoreleasePool, AwaitingContactsUI>},
-    Step{"conversation store", CorePart::ConversationStore, &make<ConversationStore>,
-         &destroyConversations,
-         &exists<ConversationStore, ConversationUnreadCount, ConversationDatabase>},
-    Step{"protocol client", CorePart::ProtocolClient, &make<VexilonClient>,
-         &destroy<Registration, AvatarManager, Q::DataUpdateManager, VexilonClient, ServerList>,
-         &exists<Registration, AvatarManager, Q::DataUpdateManager, VexilonClient, ServerList>},
-    Step{"outgoing message queue", CorePart::OutgoingMessageQueue, &make<OutgoingMessageQueue>,
-         &destroy<OutgoingMessageQueue>, &exists<OutgoingMessageQueue>},
-    Step{"client command table", CorePart::CommandTable, &make<ConnectionAPI>,
-         &destroy<ConnectionAPI>, &exists<ConnectionAPI>},
-    Step{"automatic away", CorePart::AutoAway, &make<AutoAway>, &destroy<AutoAway>,
-         &exists<AutoAway>},
+    Step{"data store", std::nullopt, &make<GroupPart<vexilon::DataStoreObjects>>},
+    Step{"conversation store", CorePart::ConversationStore, &make<GroupPart<ConversationObjects>>},
+    Step{"protocol client", CorePart::ProtocolClient, &makeClient},
+    Step{"outgoing message queue", CorePart::OutgoingMessageQueue,
+         &make<OnePart<OutgoingMessageQueue>>},
+    Step{"client command table", CorePart::CommandTable, &make<OnePart<ConnectionAPI>>},
+    Step{"automatic away", CorePart::AutoAway, &make<OnePart<AutoAway>>},
 };
 
 bool chosen(const Step& step, CoreParts parts) {
@@ -79,27 +75,31 @@ bool chosen(const Step& step, CoreParts parts) {
 
 } // namespace
 
-void CoreObjects::start(CoreParts parts) {
-    for (const Step& step : kSteps) {
-        if (chosen(step, parts)) {
-            step.make();
+CoreObjects::CoreObjects(std::function<void()> afterDestroy)
+    : afterDestroy_(std::move(afterDestroy)) {}
+
+CoreObjects::~CoreObjects() {
+    while (!parts_.empty()) {
+        parts_.pop_back();
+        if (afterDestroy_) {
+            afterDestroy_();
         }
     }
 }
 
-void CoreObjects::reset(const std::function<void()>& afterDestroy) {
-    for (auto step = kSteps.rbegin(); step != kSteps.rend(); ++step) {
-        if (!step->exists()) {
-            continue;
-        }
-        step->destroy();
-        if (afterDestroy) {
-            afterDestroy();
-        }
+void CoreObjects::makeDataStore(const SessionOptions& options) {
+    if (nextStep_ == 0) {
+        parts_.push_back(kSteps[0].make(options));
+        nextStep_ = 1;
     }
-    // What ran after the last part may have made a helper again on first use; it goes too.
-    for (auto step = kSteps.rbegin(); step != kSteps.rend(); ++step) {
-        step->destroy();
+}
+
+void CoreObjects::makeAll(const SessionOptions& options) {
+    for (; nextStep_ < kSteps.size(); ++nextStep_) {
+        const Step& step = kSteps[nextStep_];
+        if (chosen(step, options.parts)) {
+            parts_.push_back(step.make(options));
+        }
     }
 }
 
@@ -114,12 +114,14 @@ std::vector<std::string> CoreObjects::startOrder(CoreParts parts) {
 }
 
 bool CoreObjects::anyExists() {
-    for (const Step& step : kSteps) {
-        if (step.exists()) {
-            return true;
-        }
-    }
-    return false;
+    return vexilon::Data::HasInstance() || Q::AutoreleasePool::HasInstance() ||
+           Q::Debug::HasInstance() || Q::API::HasInstance() || AwaitingContactsUI::HasInstance() ||
+           ConversationDatabase::HasInstance() || ConversationUnreadCount::HasInstance() ||
+           ConversationStore::HasInstance() || ServerList::HasInstance() ||
+           VexilonClient::HasInstance() || Q::DataUpdateManager::HasInstance() ||
+           AvatarManager::HasInstance() || Registration::HasInstance() ||
+           OutgoingMessageQueue::HasInstance() || ConnectionAPI::HasInstance() ||
+           AutoAway::HasInstance();
 }
 
 } // namespace session

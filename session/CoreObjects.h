@@ -2,36 +2,57 @@
 
 #include "session/SessionOptions.h"
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace session {
 
 // The one owner of the core's process-wide objects. Each of them is a singleton that the
-// rest of the core reaches through its instance accessor; this table makes them in the order
-// of the program's start-up (data store, conversation store, protocol client, outgoing
-// message queue, client command table, automatic away) and destroys them in reverse.
-//
-// Destroying takes every object that exists, whoever made it: the ones a start made, and
-// the helpers that appear on first use (server list, avatar manager, registration, unread
-// counts, the history file, ...), each with the part it serves. Main thread only.
+// rest of the core reaches through its instance accessor; this object makes and installs them
+// in the order of the program's start-up (data store, conversation store, protocol client,
+// outgoing message queue, client command table, automatic away), each part with the helpers
+// that serve it (the pool and counters with the data store, the history file and the unread
+// counts with the conversation store, the server list, avatars and registration with the
+// client), and destroys them in reverse in one pass. Main thread only.
 class CoreObjects final {
 public:
-    CoreObjects() = delete;
+    // Makes nothing yet. afterDestroy runs after each part is destroyed, when given.
+    explicit CoreObjects(std::function<void()> afterDestroy = {});
+    // Destroys the parts made, in reverse.
+    ~CoreObjects();
+    CoreObjects(const CoreObjects&) = delete;
+    CoreObjects& operator=(const CoreObjects&) = delete;
 
-    // The data store, then each chosen part in start-up order.
-    static void start(CoreParts parts);
-
-    // Destroys every core object that exists, in reverse start-up order; afterDestroy runs
-    // after each part, when given. A following start makes fresh objects.
-    static void reset(const std::function<void()>& afterDestroy = {});
+    // The data store's objects, when not made yet.
+    void makeDataStore(const SessionOptions& options);
+    // The data store, then each of the options' parts in start-up order; what is made already
+    // is kept.
+    void makeAll(const SessionOptions& options);
 
     // The names of the start-up steps of the chosen parts, in order.
     [[nodiscard]] static std::vector<std::string> startOrder(CoreParts parts);
 
-    // Whether any object of the table exists.
+    // Whether any object of the table is installed.
     [[nodiscard]] static bool anyExists();
+
+    // One start-up step's objects; destroying it destroys them, users before the used.
+    class Part {
+    public:
+        virtual ~Part() = default;
+        Part(const Part&) = delete;
+        Part& operator=(const Part&) = delete;
+
+    protected:
+        Part() = default;
+    };
+
+private:
+    std::vector<std::unique_ptr<Part>> parts_;
+    std::size_t nextStep_ = 0;
+    std::function<void()> afterDestroy_;
 };
 
 } // namespace session

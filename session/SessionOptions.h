@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -69,6 +70,14 @@ struct SessionOptions {
     std::string logFolder;
 
     CoreParts parts = CoreParts::all();
+
+    // A chat server (host and port) put as the server list's current entry as soon as the
+    // list is made, before the protocol client, so that a stored sign-in goes there too.
+    struct Server {
+        std::string host;
+        int port = 0;
+    };
+    std::optional<Server> server;
 
     // Runs what the main queue holds. Called after each object is stopped, so that what
     // it posted on its way out runs while the objects below it still stand. Empty with

@@ -13,6 +13,7 @@
 #include "core/api/AutoreleasePool.h"
 #include "core/api/Contact.h"
 #include "core/api/Data.h"
+#include "core/api/DataStoreObjects.h"
 #include "core/api/FunctionNames.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/web/BundleScheme.h"
@@ -99,6 +100,7 @@ struct World {
     World() {
         platform::UserDefaults::setStandard(
             std::make_unique<platform::UserDefaults>(folder.path() + "/quorvane.ini"));
+        store.emplace();
         service = api::VX_GetMyService();
         for (long long id : {2LL, 3LL}) {
             VX_CONTACTDATA record;
@@ -146,8 +148,7 @@ struct World {
             api::VX_ReleaseContact(contact);
         }
         api::VX_ReleaseService(service);
-        vexilon::Data::DestroyInstance();
-        Q::AutoreleasePool::DestroyInstance();
+        store.reset();
         platform::UserDefaults::setStandard(nullptr);
     }
 
@@ -155,6 +156,7 @@ struct World {
         QTemporaryDir dir;
         std::string path() const { return dir.path().toStdString(); }
     } folder;
+    std::optional<vexilon::DataStoreObjects> store;
     ServiceHandle* service = nullptr;
     std::vector<Q::Contact*> contacts;
     std::vector<Q::Message*> stored;

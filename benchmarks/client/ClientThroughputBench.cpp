@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
         options.parts = {session::CorePart::ConversationStore, session::CorePart::ProtocolClient,
                          session::CorePart::OutgoingMessageQueue};
         session::ClientSession session(options);
+        session.makeDataStore();
         connectiontest::ChatServerProcess server;
         if (!server.started()) {
             std::fprintf(stderr, "client bench: the test chat server did not start\n");
@@ -131,7 +132,6 @@ int main(int argc, char** argv) {
         vexilon::Data::Instance()
             ->GetSetting(ServerList::kSetting)
             ->SetString(("127.0.0.1:" + std::to_string(server.port())).c_str());
-        ServerList::Instance()->Reload();
         int completed = 0;
         auto complete =
             api::ScopedSubscription::Event("messages.new.complete", [&completed] { ++completed; });

@@ -13,10 +13,12 @@
 #include "core/api/ApiServices.h"
 #include "core/api/Contact.h"
 #include "core/api/Data.h"
+#include "core/api/DataStoreObjects.h"
 #include "core/api/FunctionNames.h"
 #include "core/api/Message.h"
 #include "core/api/Records.h"
 #include "core/quorvane/ConversationDatabase.h"
+#include "core/quorvane/ConversationObjects.h"
 #include "core/quorvane/ConversationReader.h"
 #include "core/quorvane/ConversationStore.h"
 #include "core/quorvane/TimeBlob.h"
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,7 @@ public:
         platform::UserDefaults::setStandard(
             std::make_unique<platform::UserDefaults>((folder_ / "quorvane.ini").string()));
         ConversationDatabase::SetFolder(folder_.string());
+        store_.emplace();
 
         service_ = api::VX_GetMyService();
         VX_SERVICEDATA account{};
@@ -91,15 +95,15 @@ public:
         partner_ = newContact(kContactId);
         api::VX_RegisterFunction(api::ServiceFunctionName(service_, "GetMyHandle").c_str(),
                                  myHandle, me_);
+        StartConversations();
     }
 
     ~Scene() {
-        ConversationStore::DestroyInstance();
-        ConversationDatabase::DestroyInstance();
+        conversations_.reset();
         me_->release();
         partner_->release();
         api::VX_ReleaseService(service_);
-        vexilon::Data::DestroyInstance();
+        store_.reset();
         platform::UserDefaults::setStandard(nullptr);
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
@@ -111,6 +115,10 @@ public:
     [[nodiscard]] Q::Contact* Partner() const { return partner_; }
     [[nodiscard]] std::string PlainPath() const { return (folder_ / "plain.db3").string(); }
     [[nodiscard]] const fs::path& Folder() const { return folder_; }
+
+    // The conversation objects go (the file is closed); made again over what the folder holds.
+    void EndConversations() { conversations_.reset(); }
+    void StartConversations() { conversations_.emplace(); }
 
     // The messages as the protocol client hands them to the store (received, or sent by the
     // user), made before timing.
@@ -147,6 +155,8 @@ private:
     }
 
     fs::path folder_;
+    std::optional<vexilon::DataStoreObjects> store_;
+    std::optional<ConversationObjects> conversations_;
     ServiceHandle* service_ = nullptr;
     Q::Contact* me_ = nullptr;
     Q::Contact* partner_ = nullptr;
@@ -164,9 +174,9 @@ void removeDatabase(const fs::path& path) {
 // The store from an empty file: the messages one at a time, or in bursts as one receive each
 // delivers them.
 void writeStore(const std::vector<Q::Message*>& messages, int burst) {
-    ConversationStore::DestroyInstance();
-    ConversationDatabase::DestroyInstance();
+    scene->EndConversations();
     removeDatabase(scene->Folder() / ConversationDatabase::kFileName);
+    scene->StartConversations();
     ConversationStore* const store = ConversationStore::Instance();
     for (std::size_t n = 0; n < messages.size(); ++n) {
         if (burst > 1 && n % std::size_t(burst) == 0) {

@@ -125,8 +125,6 @@ public:
                                  getContactHandle, &contacts_);
         (void)contact(kMyId, "alice", 1);
         setLocation(api::MyProfileUserData(), kMyLatitude, kMyLongitude);
-        ConversationUnreadCount::BindToApi();
-        (void)ConversationStore::Instance();
     }
 
     ~World() {
@@ -247,7 +245,7 @@ private:
         options.folderRoot = folder;
         options.historyFolder = folder;
         options.addLoggers = false;
-        options.parts = {};
+        options.parts = {session::CorePart::ConversationStore};
         return options;
     }
 

@@ -6,8 +6,7 @@ namespace Q {
 
 // The domain model's api singleton; it holds no state of its own.
 class API final : public fwk::Singleton<API> {
-private:
-    friend class fwk::Singleton<API>;
+public:
     API() = default;
 };
 

@@ -57,6 +57,7 @@ void VX_ResetData() {
 }
 
 void VX_Shutdown() {
+    // Each ends through the guard that installed it, which then holds nothing.
     vexilon::Data::DestroyInstance();
     Q::Debug::DestroyInstance();
 }

@@ -10,9 +10,11 @@ namespace Q {
 class Object;
 
 // Releases that wait for the next drain: the protocol client drains after every inbound
-// packet it handles, and the data store's reset drains the pool and destroys it.
+// packet it handles, and the data store's reset drains the pool to the end.
 class AutoreleasePool final : public fwk::Singleton<AutoreleasePool> {
 public:
+    // Made by its owner (the client session, or a test), which installs it.
+    AutoreleasePool() = default;
     // Drains first.
     ~AutoreleasePool() override;
 
@@ -25,9 +27,6 @@ public:
     [[nodiscard]] std::size_t size() const { return waiting_.size(); }
 
 private:
-    friend class fwk::Singleton<AutoreleasePool>;
-    AutoreleasePool() = default;
-
     std::vector<Object*> waiting_;
 };
 

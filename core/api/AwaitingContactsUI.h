@@ -12,12 +12,12 @@ class AwaitingContact;
 // AwaitingContactUI tokens change it.
 class AwaitingContactsUI final : public fwk::Singleton<AwaitingContactsUI> {
 public:
+    // Made by its owner (the client session, or a test), which installs it.
+    AwaitingContactsUI() = default;
     [[nodiscard]] const std::vector<AwaitingContact*>& records() const { return records_; }
 
 private:
-    friend class fwk::Singleton<AwaitingContactsUI>;
     friend class AwaitingContactUI;
-    AwaitingContactsUI() = default;
 
     // Both keep "Connection/AwaitingContacts" equal to the list's length.
     void add(AwaitingContact* record);

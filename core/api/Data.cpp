@@ -159,8 +159,8 @@ std::uint64_t Data::Reset() {
     DataMap_Clear(userAcl_);
     DataMap_Clear(userData_);
 
+    // Drained to the end, the pool is as a fresh one.
     Q::AutoreleasePool::Instance()->drain();
-    Q::AutoreleasePool::DestroyInstance();
 
     // Out of the map first, so that nothing reached from a group's destruction finds it.
     std::map<long long, Q::Group*> groups;

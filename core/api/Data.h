@@ -34,10 +34,12 @@ using NamedFunction = std::size_t (*)(void* context, void* argument);
 // id, the services, the audio-busy flag and the counter of message ids. Names are exact
 // byte strings. Main thread only.
 //
-// Made on first use by Instance() and kept until DestroyInstance() (the api layer's
-// shutdown, or a test's teardown); the destructor resets the store first.
+// Made and installed by the client session (or a test), which destroys it at the end; the
+// destructor resets the store first.
 class Data final : public fwk::Singleton<Data> {
 public:
+    // Made by its owner (the client session, or a test), which installs it.
+    Data();
     ~Data() override;
 
     // The store when it exists, without making one (for holders that let go late).
@@ -90,9 +92,6 @@ public:
     void SetAudioBusy(bool busy) { audioBusy_ = busy; }
 
 private:
-    friend class fwk::Singleton<Data>;
-    Data();
-
     // Keeps a new setting and, for "loglevel", ties the logging library's level to it.
     counted_ptr<Setting> storeSetting(std::string name, Setting* setting);
 

@@ -10,6 +10,8 @@ namespace Q {
 // (a birth counts as one) that have not been released yet.
 class Debug final : public fwk::Singleton<Debug> {
 public:
+    // Made by its owner (the client session, or a test), which installs it.
+    Debug() = default;
     [[nodiscard]] std::uint64_t LiveObjects() const { return liveObjects_; }
     [[nodiscard]] std::uint64_t OutstandingRetains() const { return outstandingRetains_; }
 
@@ -22,9 +24,6 @@ public:
     void Released() { --outstandingRetains_; }
 
 private:
-    friend class fwk::Singleton<Debug>;
-    Debug() = default;
-
     std::uint64_t liveObjects_ = 0;
     std::uint64_t outstandingRetains_ = 0;
 };

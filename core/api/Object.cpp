@@ -9,18 +9,26 @@ Object::Object() {
     Debug::Instance()->ObjectMade();
 }
 
+// A holder may let go of an object after the session ended and took the counters with it
+// (a window's last reference, say); such late steps go uncounted.
 Object::~Object() {
-    Debug::Instance()->ObjectFreed();
+    if (Debug* const counters = Debug::IfInstalled()) {
+        counters->ObjectFreed();
+    }
 }
 
 Object* Object::retain() {
     ++refCount_;
-    Debug::Instance()->Retained();
+    if (Debug* const counters = Debug::IfInstalled()) {
+        counters->Retained();
+    }
     return this;
 }
 
 void Object::release() {
-    Debug::Instance()->Released();
+    if (Debug* const counters = Debug::IfInstalled()) {
+        counters->Released();
+    }
     if (refCount_-- == 1) {
         delete this;
     }

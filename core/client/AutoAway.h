@@ -13,6 +13,8 @@ struct ServiceHandle;
 // user interface see the change as one the user made. Main thread only.
 class AutoAway final : public fwk::Singleton<AutoAway>, public osx::Timer {
 public:
+    // Made by its owner (the client session, or a test), which installs it.
+    AutoAway();
     static constexpr int kTickMs = 3000;
     // Idle units are 2^30 ns (about 1.07 s); more than this many is idle.
     static constexpr std::int64_t kIdleThresholdUnits = 299;
@@ -43,8 +45,5 @@ public:
     }
 
 private:
-    friend class fwk::Singleton<AutoAway>;
-    AutoAway();
-
     std::map<ServiceHandle*, std::int32_t> awayList_;
 };

@@ -17,6 +17,8 @@ class Contactable;
 // side file naming the avatar id and the cache name). Made on first use; main thread only.
 class AvatarManager final : public fwk::Singleton<AvatarManager> {
 public:
+    // Made by its owner (the client session, or a test), which installs it.
+    AvatarManager() = default;
     // The picture sizes the server serves; others are asked for at kDefaultSize.
     static constexpr int kDefaultSize = 150;
     [[nodiscard]] static int SupportedSize(int size);
@@ -49,6 +51,4 @@ public:
                     const std::string& keyText, const char* bytes, std::size_t length);
 
 private:
-    friend class fwk::Singleton<AvatarManager>;
-    AvatarManager() = default;
 };

@@ -30,6 +30,8 @@ struct AutotextParseRecord {
 // was carried out or had nothing to do and 0 when it was refused. Main thread only.
 class ConnectionAPI final : public fwk::Singleton<ConnectionAPI> {
 public:
+    // Made by its owner (the client session, or a test), which installs it.
+    ConnectionAPI();
     // The completion of a tracked command: the caller's context and the response code.
     using Callback = api::CommandCallback;
 
@@ -95,9 +97,6 @@ public:
     static std::size_t Register(void* context, void* argument);
 
 private:
-    friend class fwk::Singleton<ConnectionAPI>;
-    ConnectionAPI();
-
     // The handle whose address the per-account names carry; the names are removed with the
     // same text they were registered with.
     ServiceHandle* service_ = nullptr;

@@ -15,6 +15,8 @@ namespace Q {
 // "UPDATE"; main thread only.
 class DataUpdateManager final : public fwk::Singleton<DataUpdateManager> {
 public:
+    // Made by its owner (the client session, or a test), which installs it.
+    DataUpdateManager() = default;
     // The body is a JSON object whose "updates" member is an array of strings. A body that
     // is not JSON is dropped quietly; a missing or non-array "updates" and each non-string
     // entry are logged as warnings. Always true.
@@ -23,8 +25,6 @@ public:
     void ProcessDataUpdateEntry(const std::string& entry);
 
 private:
-    friend class fwk::Singleton<DataUpdateManager>;
-    DataUpdateManager() = default;
 };
 
 } // namespace Q

@@ -24,6 +24,8 @@ class Message;
 // again from its first byte. Main thread only.
 class OutgoingMessageQueue final : public fwk::Singleton<OutgoingMessageQueue> {
 public:
+    // The start-up's queue, bound to the protocol client.
+    OutgoingMessageQueue();
     static constexpr std::uint64_t kBlockSize = 512;
 
     // What one sending step achieved.
@@ -68,10 +70,6 @@ public:
     [[nodiscard]] fwk::WeakHandle<OutgoingMessageQueue> Weak() const { return anchor_.handle(); }
 
 private:
-    friend class fwk::Singleton<OutgoingMessageQueue>;
-    // The start-up's queue, bound to the protocol client.
-    OutgoingMessageQueue();
-
     [[nodiscard]] counted_ptr<OutgoingMessage> Find(Q::Message* message) const;
 
     RequestHost& host_;

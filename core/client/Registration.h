@@ -17,6 +17,8 @@ using RegistrationResult = api::RegistrationResult;
 // callback between the rounds. Main thread only.
 class Registration final : public fwk::Singleton<Registration> {
 public:
+    // Made by its owner (the client session, or a test), which installs it.
+    Registration();
     using Callback = api::RegistrationCallback;
     // The argument of "ServiceType/%p/Register".
     using RegisterRequest = api::RegisterRequest;
@@ -55,11 +57,8 @@ public:
     [[nodiscard]] bool Facebook() const { return facebook_; }
 
 private:
-    friend class fwk::Singleton<Registration>;
     class CaptchaRequest;
     class RegistrationRequest;
-
-    Registration();
 
     void Report(std::uint32_t code, const char* data, std::uint64_t length);
     void EnqueueRegistrationRequest();

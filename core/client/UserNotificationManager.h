@@ -26,6 +26,8 @@ class Notification;
 class UserNotificationManager final : public fwk::Singleton<UserNotificationManager>,
                                       public osx::Timer {
 public:
+    // Bound to the protocol client and the file in the user's data folder.
+    UserNotificationManager();
     // Each entry holds one reference that the receiver releases.
     using notification_list = std::vector<Q::Notification*>;
 
@@ -83,11 +85,7 @@ public:
     void OnTimer() override;
 
 private:
-    friend class fwk::Singleton<UserNotificationManager>;
     friend class UserNotificationPoll;
-
-    // Bound to the protocol client and the file in the user's data folder.
-    UserNotificationManager();
 
     void Subscribe();
     void OpenDatabase();

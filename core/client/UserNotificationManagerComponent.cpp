@@ -1,15 +1,15 @@
 #include "core/client/UserNotificationManagerComponent.h"
 
-#include "core/client/UserNotificationManager.h"
+#include <memory>
 
 namespace client {
 
 void UserNotificationManagerComponent::start() {
-    (void)UserNotificationManager::Instance();
+    manager_.emplace(std::make_unique<UserNotificationManager>());
 }
 
 void UserNotificationManagerComponent::stop() {
-    UserNotificationManager::DestroyInstance();
+    manager_.reset();
 }
 
 } // namespace client

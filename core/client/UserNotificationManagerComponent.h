@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/client/UserNotificationManager.h"
 #include "core/libcommon/SessionComponent.h"
+
+#include <optional>
 
 namespace client {
 
@@ -13,6 +16,9 @@ public:
     [[nodiscard]] std::string name() const override { return "user-notification manager"; }
     void start() override;
     void stop() override;
+
+private:
+    std::optional<fwk::Singleton<UserNotificationManager>::Installed> manager_;
 };
 
 } // namespace client

@@ -38,6 +38,8 @@ class VexilonClient final : public fwk::Singleton<VexilonClient>,
                             public vexilon::VexilonConnection,
                             public osx::Timer {
 public:
+    // Made by its owner (the client session, or a test), which installs it.
+    VexilonClient();
     // One inbound packet's handler: true when it handled the packet.
     using PacketHandler = bool (*)(VexilonClient* client, fwk::VexilonPacket& packet);
     // Exact, case-sensitive command line to its handler.
@@ -237,9 +239,6 @@ public:
     void SendPacket_MesgStored(const char* fromPrivate, const char* fromGroup);
 
 private:
-    friend class fwk::Singleton<VexilonClient>;
-    VexilonClient();
-
     // Adds the dispatch handlers (everything but the login's) to the table; defined with the
     // dispatch.
     void AddInboundHandlers();

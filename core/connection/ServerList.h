@@ -13,6 +13,8 @@
 // so that clients spread over them. Main thread only.
 class ServerList final : public fwk::Singleton<ServerList> {
 public:
+    // Made by its owner (the client session, or a test), which installs it.
+    ServerList();
     struct Entry {
         std::string host;
         int port = 0;
@@ -47,9 +49,6 @@ public:
     static constexpr int kBuiltInPorts[] = {443, 38535, 8080, 12345, 25257};
 
 private:
-    friend class fwk::Singleton<ServerList>;
-    ServerList();
-
     std::vector<Entry> entries_;
     std::size_t current_ = 0;
 };

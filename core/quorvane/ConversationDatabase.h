@@ -22,13 +22,15 @@ class ConversationWriter;
 
 class ConversationDatabase final : public fwk::Singleton<ConversationDatabase> {
 public:
+    // Made by its owner (the client session, or a test), which installs it.
+    ConversationDatabase();
     static constexpr const char* kFileName = "conversations.db3";
 
     // Closes the connection.
     ~ConversationDatabase() override;
 
     // The folder (with or without a closing "/") of the database made next; an empty text
-    // restores the default. Tests point it at a temporary folder before the first Instance.
+    // restores the default. Tests point it at a temporary folder before the file is made.
     static void SetFolder(std::string folder);
     // The application's folder in the user's data folder: "$XDG_DATA_HOME/quorvane/", or
     // "~/.local/share/quorvane/" when XDG_DATA_HOME is unset or not absolute.
@@ -94,9 +96,6 @@ public:
     void ForgetRows() { ++epoch_; }
 
 private:
-    friend class fwk::Singleton<ConversationDatabase>;
-    ConversationDatabase();
-
     // Commits the batch's transaction, if one is under way on the open file.
     void CommitOpenBatch();
     static void TellBatchEnded(bool committed);

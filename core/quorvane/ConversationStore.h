@@ -39,6 +39,8 @@ struct ConversationListEntry {
 // (UnwrittenMessages, which also tells the user). Main thread only.
 class ConversationStore final : public fwk::Singleton<ConversationStore> {
 public:
+    // Made by its owner (the client session, or a test), which installs it.
+    ConversationStore();
     // Ends the subscriptions and drops the writers.
     ~ConversationStore() override;
 
@@ -77,9 +79,6 @@ public:
     void RestoreUnreadCounts();
 
 private:
-    friend class fwk::Singleton<ConversationStore>;
-    ConversationStore();
-
     // The conversation partner of a message to store; null for one that is not stored.
     static Q::Contactable* PartnerOf(Q::Message* message);
     // Writes the message's row; true also for a message that is not stored.

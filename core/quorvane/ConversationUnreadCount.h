@@ -20,6 +20,8 @@ class Message;
 class ConversationUnreadCount final : public fwk::Singleton<ConversationUnreadCount>,
                                       public api::UnreadCountKeeper {
 public:
+    // Made by its owner (the client session, or a test), which installs it.
+    ConversationUnreadCount() = default;
     struct Entry {
         bool isGroup = false;
         bool muted = false;
@@ -60,9 +62,6 @@ public:
     [[nodiscard]] std::int64_t PrivateTotal() const { return privateTotal_; }
 
 private:
-    friend class fwk::Singleton<ConversationUnreadCount>;
-    ConversationUnreadCount() = default;
-
     void PublishTotal() const;
     void PublishUnmuted() const;
 

@@ -151,33 +151,61 @@ TEST_F(ClientSessionTest, StartsTheCoreInStartUpOrderThenTheComponentsAndStopsIn
     EXPECT_EQ(log.size(), 2U);
 }
 
-TEST_F(ClientSessionTest, StopTakesWhatFirstUseMadeAndOnlyTheChosenPartsStart) {
+TEST_F(ClientSessionTest, OnlyTheChosenPartsStartWithTheirHelpersAndStopTakesThemAll) {
     session::SessionOptions given = options();
     given.parts = {session::CorePart::ProtocolClient};
     session::ClientSession session(given);
-    // The store made on first use before the start belongs to the session as well.
+    // A store made ahead of the start is the one the start keeps.
+    session.makeDataStore();
     api::VX_SetVariableInt("before.start", 7);
     session.start();
     EXPECT_THAT(existing(), ElementsAre("data store", "protocol client"));
     EXPECT_EQ(api::VX_GetVariableInt("before.start"), 7);
-    (void)ServerList::Instance();
-    (void)AvatarManager::Instance();
-    (void)ConversationUnreadCount::Instance();
-    (void)ConversationDatabase::Instance();
-    EXPECT_TRUE(ConversationDatabase::Instance()->IsOpen());
+    EXPECT_TRUE(ServerList::HasInstance());
+    EXPECT_TRUE(AvatarManager::HasInstance());
+    EXPECT_FALSE(ConversationUnreadCount::HasInstance());
+    EXPECT_FALSE(ConversationDatabase::HasInstance());
     session.stop();
     EXPECT_FALSE(session::CoreObjects::anyExists());
-    EXPECT_FALSE(ServerList::HasInstance());
-    EXPECT_FALSE(AvatarManager::HasInstance());
 
     // A fresh core: variables are gone, settings come back from the file.
+    session.makeDataStore();
     api::VX_SetSettingString("kept", "in the file");
     session.stop();
+    EXPECT_FALSE(session::CoreObjects::anyExists());
     session.start();
     EXPECT_EQ(api::VX_GetVariableInt("before.start"), 0);
     char text[32] = {};
     api::VX_GetSettingString("kept", "", text, sizeof text);
     EXPECT_STREQ(text, "in the file");
+}
+
+TEST_F(ClientSessionTest, TheServerGivenIsTheServerListsCurrentEntryBeforeTheClientReadsIt) {
+    session::SessionOptions given = options();
+    given.parts = {session::CorePart::ProtocolClient};
+    given.server = session::SessionOptions::Server{"chat.example", 4443};
+    session::ClientSession session(given);
+    session.start();
+    EXPECT_EQ(ServerList::Instance()->CurrentHost(), "chat.example");
+    EXPECT_EQ(ServerList::Instance()->CurrentPort(), 4443);
+}
+
+using ClientSessionDeathTest = ClientSessionTest;
+
+TEST_F(ClientSessionDeathTest, AnObjectAskedForBeforeTheStartEndsTheProcessNamingItsClass) {
+    EXPECT_DEATH(
+        {
+            session::ClientSession session(options());
+            (void)vexilon::Data::Instance();
+        },
+        "fwk::Singleton<vexilon::Data>: Instance\\(\\) before the session made the instance");
+    EXPECT_DEATH(
+        {
+            session::ClientSession session(options());
+            session.makeDataStore();
+            (void)VexilonClient::Instance();
+        },
+        "fwk::Singleton<VexilonClient>: Instance\\(\\) before");
 }
 
 TEST_F(ClientSessionTest, BindsThePlatformForItsLifeOnly) {

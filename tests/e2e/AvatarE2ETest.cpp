@@ -95,7 +95,8 @@ TEST_F(AvatarE2E, APictureIsFetchedCachedAndFoundAgainAfterARestart) {
     const std::string image = CachePath("4ba29b9f9e5732ed33761840f4ba6c53"); // MD5 of 2002
     EXPECT_EQ(std::filesystem::file_size(image), Picture().size());
 
-    // A restart of the client, the manager and the store: the files are still there.
+    // A restart of the client, the manager and the store: the files are still there. The two
+    // end mid-test through the session's guards, as at the end of a run.
     VexilonClient::DestroyInstance();
     AvatarManager::DestroyInstance();
     main_.pump();

@@ -47,7 +47,7 @@ std::string patterned(std::size_t length) {
 // store: settings in a temporary file, the main queue pumped by the test.
 class ChatServerE2E : public ::testing::Test {
 protected:
-    ChatServerE2E() : session_(options(main_, folder_.path())) {}
+    ChatServerE2E() : session_(options(main_, folder_.path())) { session_.makeDataStore(); }
 
     void SetUp() override { ASSERT_TRUE(server.started()) << "the test chat server did not start"; }
     void TearDown() override { session_.stop(); }

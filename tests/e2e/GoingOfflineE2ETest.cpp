@@ -60,7 +60,10 @@ protected:
     }
     void useServer(const std::string& entry) {
         setSetting(ServerList::kSetting, entry);
-        ServerList::Instance()->Reload();
+        // Before the client starts, the server list reads the setting when it is made.
+        if (ServerList::HasInstance()) {
+            ServerList::Instance()->Reload();
+        }
     }
     std::vector<int> takeStates() {
         std::vector<int> taken;

@@ -50,11 +50,15 @@ int main(int argc, char** argv) {
     options.addLoggers = false;
     options.parts = {session::CorePart::ConversationStore, session::CorePart::ProtocolClient};
     session::ClientSession session(options);
+    session.makeDataStore();
 
     vexilon::Data::Instance()
         ->GetSetting(ServerList::kSetting)
         ->SetString(("127.0.0.1:" + port).c_str());
-    ServerList::Instance()->Reload();
+    // The session's server list reads the setting when the start makes it.
+    if (ServerList::HasInstance()) {
+        ServerList::Instance()->Reload();
+    }
     api::VX_SetSettingString("connection.user", argv[3]);
     api::VX_SetSettingString("connection.pswd", MD5HexDigest(argv[4]).c_str());
 

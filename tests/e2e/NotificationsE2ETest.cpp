@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,7 @@ protected:
 
     void TearDown() override {
         watches_.clear();
-        UserNotificationManager::DestroyInstance();
+        manager_.reset();
         SignedInClient::TearDown();
     }
 
@@ -59,6 +61,8 @@ protected:
     }
 
     std::vector<std::string> events;
+    // The manager under test, made where the test says.
+    std::optional<fwk::Singleton<UserNotificationManager>::Installed> manager_;
 
 private:
     std::vector<api::ScopedSubscription> watches_;
@@ -66,7 +70,7 @@ private:
 
 TEST_F(NotificationsE2E, NoticesArriveOnSignInAndWhenAnnouncedAndAClearEmptiesTheStore) {
     ok(server.command(R"(NOTIFY alice {"title":"welcome","created":100,"announce":false})"));
-    (void)UserNotificationManager::Instance();
+    manager_.emplace(std::make_unique<UserNotificationManager>());
     ASSERT_TRUE(signIn());
     ASSERT_TRUE(pumpUntilEvent("notifications/received"));
     EXPECT_EQ(storedTitles(), std::vector<std::string>{"welcome"});

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,10 @@ protected:
             list += (list.empty() ? "" : ",") + entry;
         }
         setSetting(ServerList::kSetting, list);
-        ServerList::Instance()->Reload();
+        // The session's server list reads the setting when the start makes it.
+        if (ServerList::HasInstance()) {
+            ServerList::Instance()->Reload();
+        }
     }
     [[nodiscard]] std::string progress() const override {
         return "states so far " + ::testing::PrintToString(states);
@@ -94,6 +98,7 @@ TEST_F(VexilonClientE2E, SignInCutAndResume) {
     ok(server.command("SAY bob alice text/plain hello"));
     storeCredentials("alice", "secret");
     states.push_back(VexilonClient::GetConnectionState());
+    startClient();
     VexilonClient* client = VexilonClient::Instance();
     ASSERT_TRUE(pumpUntilState(100));
     EXPECT_EQ(takeStates(), (std::vector<int>{0, 30, 40, 50, 60, 70, 100}));
@@ -133,6 +138,7 @@ TEST_F(VexilonClientE2E, SignInCutAndResume) {
 
 TEST_F(VexilonClientE2E, SilentServerIsDeclaredDeadAndTheSessionResumes) {
     storeCredentials("alice", "secret");
+    startClient();
     VexilonClient* client = VexilonClient::Instance();
     ASSERT_TRUE(pumpUntilState(100));
     ok(server.command("PINGS off"));
@@ -158,6 +164,7 @@ TEST_F(VexilonClientE2E, SilentServerIsDeclaredDeadAndTheSessionResumes) {
 
 TEST_F(VexilonClientE2E, ByeWithStayConnectedKeepsTheSessionForAResume) {
     storeCredentials("alice", "secret");
+    startClient();
     VexilonClient* client = VexilonClient::Instance();
     ASSERT_TRUE(pumpUntilState(100));
     takeStates();
@@ -179,7 +186,7 @@ TEST_F(VexilonClientE2E, ByeWithStayConnectedKeepsTheSessionForAResume) {
 TEST_F(VexilonClientE2E, LogonFailedReachesTheHookAndStopsReconnecting) {
     ok(server.command("FAILLOGON - - Login\\x20incorrect"));
     storeCredentials("alice", "secret");
-    VexilonClient::Instance();
+    startClient();
     ASSERT_TRUE(pumpUntil([] { return !loginErrors.empty(); }));
     EXPECT_EQ(loginErrors, std::vector<std::string>{"Login incorrect"});
     EXPECT_EQ(account().nFailCode, 6);
@@ -194,6 +201,7 @@ TEST_F(VexilonClientE2E, GhostedByASecondLogin) {
     ok(server.command("ACCOUNT carol pw3 id=2003 enc=0"));
     // A plain login needs the clear password, which stored credentials never hold.
     api::VX_SetSettingInt("Connection/AutoSignIn", 0);
+    startClient();
     VexilonClient* client = VexilonClient::Instance();
     VX_SERVICEDATA carol{};
     carol.uFlags = VX_SERVICEDATA::kUserName | VX_SERVICEDATA::kPassword |
@@ -238,6 +246,7 @@ TEST_F(VexilonClientE2E, DeadRedirectHostIsTriedOnce) {
     // The redirect keeps the port and names a loopback address that nothing listens on.
     ok(server.command("FAILLOGON - 127.0.0.2 31"));
     storeCredentials("alice", "secret");
+    startClient();
     VexilonClient* client = VexilonClient::Instance();
     ASSERT_TRUE(pumpUntilState(130));
     EXPECT_EQ(client->RedirectCount(), 1);
@@ -256,9 +265,10 @@ TEST_F(VexilonClientE2E, SignInThroughTheProxyAndARefusingProxy) {
     api::VX_SetSettingString("Connection/Proxy/Host", "127.0.0.1");
     api::VX_SetSettingInt("Connection/Proxy/Port", std::stoi(port));
     storeCredentials("alice", "secret");
-    VexilonClient::Instance();
+    startClient();
     ASSERT_TRUE(pumpUntilState(100));
     EXPECT_EQ(takeStates(), (std::vector<int>{30, 35, 40, 50, 60, 100}));
+    // The session's client ends here, as at the end of a run; a new one follows below.
     VexilonClient::DestroyInstance();
     main_.pump();
     // The old client left with its link; nobody heard its close.
@@ -268,7 +278,7 @@ TEST_F(VexilonClientE2E, SignInThroughTheProxyAndARefusingProxy) {
     // A proxy that wants credentials: its status line is the failure, and no retry follows.
     const std::string guarded = ok(server.command("PROXY user:pass"));
     api::VX_SetSettingInt("Connection/Proxy/Port", std::stoi(guarded));
-    VexilonClient::Instance();
+    const fwk::Singleton<VexilonClient>::Installed next(std::make_unique<VexilonClient>());
     ASSERT_TRUE(pumpUntil([this] { return account().nDesiredOnlineStatus == 0; }));
     EXPECT_EQ(std::string(account().szFailReason).substr(8, 5), " 407 ");
     EXPECT_EQ(account().nFailCode, 0);

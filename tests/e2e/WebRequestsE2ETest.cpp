@@ -165,6 +165,8 @@ protected:
 
     void SetUp() override {
         WebRequestsE2E::SetUp();
+        // The client is there before anybody signs in, as in the program.
+        startClient();
         ServiceHandle* service = VexilonClient::Instance()->MyService();
         Registration::RegisterCommand(service);
         name_ = api::ServiceTypeFunctionName(service, "Register");

@@ -37,13 +37,15 @@ testSessionOptions(PumpableMainQueue& main, FakeTimerService& timers, FakeClock&
     return options;
 }
 
-// A test with a client session of its own on fakes. The session is bound from the start and
-// started when the test says (objects used before then appear on first use and belong to the
-// session all the same); whatever the test made of the core goes with the session at the end.
+// A test with a client session of its own on fakes. The session is bound and its data store
+// made from the start, so that the test can fill the store; the rest is started when the test
+// says. The core goes with the session at the end.
 class SessionTest : public ::testing::Test {
 protected:
     explicit SessionTest(session::CoreParts parts = {})
-        : session_(testSessionOptions(main_, timers_, clock_, folder_.path(), parts)) {}
+        : session_(testSessionOptions(main_, timers_, clock_, folder_.path(), parts)) {
+        session_.makeDataStore();
+    }
 
     static void setSetting(const char* name, const std::string& value) {
         vexilon::Data::Instance()->GetSetting(name)->SetString(value.c_str());

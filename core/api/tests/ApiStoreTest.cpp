@@ -237,6 +237,7 @@ TEST_F(ApiStoreTest, ResetKeepsRegistrationsAndShutdownEndsTheStore) {
     api::VX_Shutdown();
     EXPECT_EQ(vexilon::Data::Existing(), nullptr);
     // A new store starts empty.
+    makeStore();
     EXPECT_FALSE(api::VX_FunctionExists("Connection/GetTile", nullptr, nullptr));
 
     const char* text = "chat group";

@@ -44,8 +44,11 @@ TEST_F(AwaitingContactsUITest, TokensKeepTheListAndItsCountInArrivalOrder) {
 
 TEST_F(AwaitingContactsUITest, ATokenWhoseRecordIsNotOnTheListOnlyPublishesTheCount) {
     auto stray = std::make_unique<AwaitingContactUI>(record(0));
-    // The list is made afresh under the token.
+    // The list is made afresh under the token: the fixture's list ends through its owner's
+    // guard (DestroyInstance), and a new one stands in for the rest of the test.
     AwaitingContactsUI::DestroyInstance();
+    const fwk::Singleton<AwaitingContactsUI>::Installed fresh(
+        std::make_unique<AwaitingContactsUI>());
     auto shown = std::make_unique<AwaitingContactUI>(record(1));
     data().GetVariable("Connection/AwaitingContacts")->SetInt(9);
 

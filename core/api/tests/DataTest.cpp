@@ -146,7 +146,7 @@ TEST_F(DataTest, DestructionFreesTheStoresHandles) {
     EXPECT_EQ(data().Services().size(), 1u);
     api::VX_ReleaseService(mine);
 
-    vexilon::Data::DestroyInstance();
+    destroyStore();
     EXPECT_EQ(vexilon::Data::Existing(), nullptr);
     // The two profile maps and the user's service are gone.
     EXPECT_EQ(api::LiveHandleCount(), withStore - 2);
@@ -155,7 +155,7 @@ TEST_F(DataTest, DestructionFreesTheStoresHandles) {
 TEST_F(DataTest, ServiceOutlivingTheStoreIsFreedWithoutMakingANewStore) {
     ServiceHandle* mine = api::VX_GetMyService();
     EXPECT_EQ(mine->refCount, 2u);
-    vexilon::Data::DestroyInstance();
+    destroyStore();
     EXPECT_EQ(mine->refCount, 1u);
     api::VX_ReleaseService(mine);
     EXPECT_EQ(vexilon::Data::Existing(), nullptr);

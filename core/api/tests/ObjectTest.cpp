@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,8 +106,9 @@ TEST_F(ObjectTest, ObjectsAutoreleasedDuringADrainAreReleasedOnce) {
 
 TEST_F(ObjectTest, DestroyingThePoolDrainsIt) {
     std::vector<std::string> log;
-    (new Traced(log, "pooled"))->autorelease();
-    Q::AutoreleasePool::DestroyInstance();
+    auto pool = std::make_unique<Q::AutoreleasePool>();
+    pool->add(new Traced(log, "pooled"));
+    pool.reset();
     EXPECT_EQ(log, std::vector<std::string>{"pooled"});
 }
 

@@ -250,9 +250,10 @@ TEST_F(ScopedSubscriptionTest, AHandleThatOutlivesItsDataStoreEndsQuietly) {
     int calls = 0;
     api::ScopedSubscription handle =
         api::ScopedSubscription::Event("groups.changed", [&calls] { ++calls; });
-    vexilon::Data::DestroyInstance();
+    destroyStore();
     handle.reset();
     EXPECT_FALSE(handle.active());
+    makeStore();
     EXPECT_EQ(api::VX_EmitEvent("groups.changed", nullptr), 0U);
     EXPECT_EQ(calls, 0);
 }

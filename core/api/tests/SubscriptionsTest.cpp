@@ -154,7 +154,7 @@ TEST_F(SubscriptionsTest, SubscriptionOutlivingItsObjectIsFreedSafely) {
     api::VX_UnsubscribeMessage(onMessage);
 
     vexilon::Subscription* event = api::VX_SubscribeEvent(&hear, "groups.changed", &heard, false);
-    vexilon::Data::DestroyInstance();
+    destroyStore();
     EXPECT_EQ(event->AttachedSignal(), nullptr);
     api::VX_UnsubscribeEvent(event);
     EXPECT_THAT(heard.arguments, IsEmpty());

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,9 +56,18 @@ protected:
         name_ = api::ServiceFunctionName(own_, "SetPresenceStatus");
         api::VX_RegisterFunction(name_.c_str(), &PresenceCommand::Call, &command_);
     }
+    // The object under test, made and installed on the first call.
+    AutoAway* makeAutoAway() {
+        if (!autoAway_ || autoAway_->get() == nullptr) {
+            autoAway_.emplace(std::make_unique<AutoAway>());
+        }
+        return autoAway_->get();
+    }
+
     ~AutoAwayTest() override {
         // Automatic away goes first and restores through the presence command; the command's
         // registration goes with the data store.
+        autoAway_.reset();
         session_.stop();
         api::VX_ReleaseService(own_);
     }
@@ -83,6 +94,7 @@ protected:
     ServiceHandle* own_ = nullptr;
     PresenceCommand command_;
     std::string name_;
+    std::optional<fwk::Singleton<AutoAway>::Installed> autoAway_;
 
 private:
     struct IdleBinding {
@@ -110,7 +122,7 @@ TEST_F(AutoAwayTest, IdleThresholdIsMoreThan299Units) {
 
 TEST_F(AutoAwayTest, GoingIdleSetsAwayAndComingBackSetsOnline) {
     const std::uint32_t references = api::VX_GetRefCount(own_);
-    AutoAway* const autoAway = AutoAway::Instance();
+    AutoAway* const autoAway = makeAutoAway();
     EXPECT_EQ(timers_.activeCount(), 1U);
 
     Active();
@@ -139,7 +151,7 @@ TEST_F(AutoAwayTest, GoingIdleSetsAwayAndComingBackSetsOnline) {
 }
 
 TEST_F(AutoAwayTest, OnlyOnlineAccountsThatWantOnlineGoAway) {
-    AutoAway* const autoAway = AutoAway::Instance();
+    AutoAway* const autoAway = makeAutoAway();
     Idle();
     // {online status, desired status}: offline, away by the user's own choice, busy.
     const std::pair<std::int32_t, std::int32_t> ineligible[] = {{0, 1}, {2, 2}, {5, 5}};
@@ -152,7 +164,7 @@ TEST_F(AutoAwayTest, OnlyOnlineAccountsThatWantOnlineGoAway) {
 }
 
 TEST_F(AutoAwayTest, TheSettingStopsGoingAwayButNotComingBack) {
-    AutoAway* const autoAway = AutoAway::Instance();
+    AutoAway* const autoAway = makeAutoAway();
     api::VX_SetSettingInt("Connection/AutoAway", 0);
     Idle();
     Tick();
@@ -171,7 +183,7 @@ TEST_F(AutoAwayTest, TheSettingStopsGoingAwayButNotComingBack) {
 }
 
 TEST_F(AutoAwayTest, RefusedCommandsAreTriedAgainOnTheNextTick) {
-    AutoAway* const autoAway = AutoAway::Instance();
+    AutoAway* const autoAway = makeAutoAway();
     Idle();
     command_.result = 0; // connecting
     Tick();
@@ -195,7 +207,7 @@ TEST_F(AutoAwayTest, RefusedCommandsAreTriedAgainOnTheNextTick) {
 
 TEST_F(AutoAwayTest, AStatusTheUserPickedWhileAwayIsLeftAlone) {
     const std::uint32_t references = api::VX_GetRefCount(own_);
-    AutoAway* const autoAway = AutoAway::Instance();
+    AutoAway* const autoAway = makeAutoAway();
     Idle();
     Tick();
     SetStatus(own_, 5, 5); // the user picked Busy
@@ -216,7 +228,7 @@ TEST_F(AutoAwayTest, OtherServicesAreAskedWithTheirOwnStatusAndRecordedOnlyOnSuc
     otherCommand.service = other;
     const std::string otherName = api::ServiceFunctionName(other, "SetPresenceStatus");
 
-    AutoAway* const autoAway = AutoAway::Instance();
+    AutoAway* const autoAway = makeAutoAway();
     Idle();
     // Nothing registered for the other service: only the own one is entered.
     Tick();
@@ -232,14 +244,14 @@ TEST_F(AutoAwayTest, OtherServicesAreAskedWithTheirOwnStatusAndRecordedOnlyOnSuc
     EXPECT_EQ(otherCommand.calls, std::vector<std::int32_t>{AutoAway::kAwayOtherService});
     EXPECT_EQ(autoAway->AwayList().size(), 2U);
     api::VX_UnregisterFunction(otherName.c_str());
-    AutoAway::DestroyInstance();
+    autoAway_.reset();
     // The store's list does not free its services when the store goes.
     api::VX_ReleaseService(other);
 }
 
 TEST_F(AutoAwayTest, WithoutThePresenceCommandNothingIsRecorded) {
     api::VX_UnregisterFunction(name_.c_str());
-    AutoAway* const autoAway = AutoAway::Instance();
+    AutoAway* const autoAway = makeAutoAway();
     Idle();
     Tick();
     EXPECT_TRUE(autoAway->AwayList().empty());
@@ -247,11 +259,11 @@ TEST_F(AutoAwayTest, WithoutThePresenceCommandNothingIsRecorded) {
 
 TEST_F(AutoAwayTest, DestroyingWhileAwayRestoresOnlineAndStopsTheTimer) {
     const std::uint32_t references = api::VX_GetRefCount(own_);
-    AutoAway::Instance();
+    makeAutoAway();
     Idle();
     Tick();
     ASSERT_EQ(Desired(own_), AutoAway::kAway);
-    AutoAway::DestroyInstance();
+    autoAway_.reset();
     EXPECT_EQ(Desired(own_), AutoAway::kOnline);
     EXPECT_EQ(api::VX_GetRefCount(own_), references);
     EXPECT_EQ(timers_.activeCount(), 0U);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace avatartest {
 
@@ -16,10 +17,12 @@ AvatarFixture::AvatarFixture() {
     account.uFlags = VX_SERVICEDATA::kUserName;
     account.szUserName = "alice@example.com";
     api::VX_UpdateService(host_.service, &account);
+    avatars_.emplace(std::make_unique<AvatarManager>());
 }
 
 AvatarFixture::~AvatarFixture() {
-    // The avatar manager goes with the session; the service may outlive its store.
+    // The avatar manager goes before the session; the service may outlive its store.
+    avatars_.reset();
     session_.stop();
     api::VX_ReleaseService(host_.service);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/client/AvatarManager.h"
 #include "core/client/AvatarQueueHost.h"
 #include "core/libcommon/VexilonObject.h"
 #include "tests/support/TestSession.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,8 @@ public:
 };
 
 // A client session with only the data store, the user's service signed in as
-// "alice@example.com", the application folders under a temporary root, and fake timers.
+// "alice@example.com", the application folders under a temporary root, fake timers, and the
+// avatar manager under test.
 class AvatarFixture : public qvtest::SessionTest {
 protected:
     AvatarFixture();
@@ -44,6 +47,7 @@ protected:
     }
 
     FakeAvatarHost host_;
+    std::optional<fwk::Singleton<AvatarManager>::Installed> avatars_;
 };
 
 [[nodiscard]] std::string ReadFile(const std::string& path);

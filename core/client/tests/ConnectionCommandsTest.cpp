@@ -123,6 +123,8 @@ TEST_F(ConnectionCommandsTest, EveryCommandIsRegisteredUntilTheRegistryGoes) {
         EXPECT_EQ(Call(row.name, row.argument()), row.offlineResult);
     }
 
+    // The command table ends mid-test (through the session's guard) to show that its names go
+    // with it.
     ConnectionAPI::DestroyInstance();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,4 +1,5 @@
 #include "core/client/MediaRequestQueue.h"
+#include "core/api/DataStoreObjects.h"
 
 #include "core/api/ApiEvents.h"
 #include "core/client/PendingRequests.h"
@@ -307,6 +308,7 @@ TEST(MediaRequestCompletion, ClearCallbackIfClearsTargetAlwaysAndFunctionOnMatch
 }
 
 TEST(MediaRequestBase, AFreshRequestIsAUrlPacketWithItsOwnMesgId) {
+    const vexilon::DataStoreObjects store;
     const MediaRequestQueue::PendingMediaRequest first;
     const MediaRequestQueue::PendingMediaRequest second;
     EXPECT_EQ(first.packet.command, "URL");

@@ -1,4 +1,5 @@
 #include "core/client/ProfileRecords.h"
+#include "core/api/DataStoreObjects.h"
 
 #include "core/api/DataMap.h"
 #include "core/api/Group.h"
@@ -209,6 +210,7 @@ TEST(GroupRecord, DamagedMapKeepsWhatCameBefore) {
 }
 
 TEST(GroupAttributes, EachTypeFillsItsField) {
+    const vexilon::DataStoreObjects store;
     Q::Group group;
     group.categories = {99};
     const std::vector<vexilon::GroupAttribute> attributes = {

@@ -1,4 +1,5 @@
 #include "core/client/ProvIF.h"
+#include "core/api/DataStoreObjects.h"
 
 #include "core/api/ApiLocation.h"
 #include "core/api/Contact.h"
@@ -72,6 +73,7 @@ private:
 };
 
 TEST(ProvIFContactSearch, QueryTextTakesEachCriterionOnlyUnderItsCondition) {
+    const vexilon::DataStoreObjects store;
     struct Case {
         const char* what;
         ProvIF::ContactSearchParameters criteria;
@@ -419,6 +421,7 @@ TEST(ProvIFErrorItem, OnlyAnErrorWithACodeCounts) {
 }
 
 TEST(ProvIFImage, TheRequestCarriesItsAddressAndHandsOverTheBytes) {
+    const vexilon::DataStoreObjects store;
     struct Seen {
         static void Record(void* context, void* result) {
             auto* self = static_cast<Seen*>(context);

@@ -1,4 +1,5 @@
 #include "core/client/UserNotificationManager.h"
+#include "core/api/DataStoreObjects.h"
 
 #include "core/client/UserNotificationManagerComponent.h"
 
@@ -472,6 +473,7 @@ TEST_F(UserNotificationManagerTest, TheStartUpComponentMakesTheManagerInTheDataF
 }
 
 TEST(UserNotificationItem, ScopeNamesTheIdMemberAndOnlyTypedMembersCount) {
+    const vexilon::DataStoreObjects store;
     struct Case {
         const char* json;
         std::int64_t id;

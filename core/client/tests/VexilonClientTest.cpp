@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,7 +82,10 @@ protected:
         SetLoginErrorHook(&recordLoginError);
         loginErrors.clear();
         setSetting(ServerList::kSetting, "127.0.0.1:1,127.0.0.1:2");
-        ServerList::Instance()->Reload();
+        // The session's server list reads the setting when the start makes it.
+        if (ServerList::HasInstance()) {
+            ServerList::Instance()->Reload();
+        }
         VX_SERVICEDATA account{};
         account.uFlags = VX_SERVICEDATA::kUserName | VX_SERVICEDATA::kPassword |
                          VX_SERVICEDATA::kDesiredOnlineStatus;
@@ -353,11 +358,14 @@ TEST_F(VexilonClientTest, RedirectReconnectWaitsForTheDelay) {
 }
 
 TEST_F(VexilonClientTest, StoredPasswordMigratesToTheEncipheredSetting) {
+    // Each start of the program makes a new client: the session's goes first (through its
+    // guard), then the test makes its own.
+    std::optional<fwk::Singleton<VexilonClient>::Installed> next;
     VexilonClient::DestroyInstance();
     api::VX_SetSettingInt("Connection/AutoSignIn", 0);
     api::VX_SetSettingString("connection.user", "bob");
     api::VX_SetSettingString("connection.pass", "hunter2");
-    client = VexilonClient::Instance();
+    client = next.emplace(std::make_unique<VexilonClient>()).get();
     const std::string digest = MD5HexDigest("hunter2");
     char text[64] = {};
     api::VX_GetSettingString("connection.pass", "x", text, sizeof text);
@@ -369,21 +377,21 @@ TEST_F(VexilonClientTest, StoredPasswordMigratesToTheEncipheredSetting) {
     EXPECT_EQ(VexilonClient::GetConnectionState(), 0);
 
     // The next start reads the enciphered digest.
-    VexilonClient::DestroyInstance();
+    next.reset();
     VX_SERVICEDATA clear{};
     clear.uFlags = VX_SERVICEDATA::kPasswordDigest | VX_SERVICEDATA::kUserName;
     clear.szUserName = "";
     ServiceHandle* mine = api::VX_GetMyService();
     api::VX_UpdateService(mine, &clear);
     api::VX_ReleaseService(mine);
-    client = VexilonClient::Instance();
+    client = next.emplace(std::make_unique<VexilonClient>()).get();
     EXPECT_STREQ(account().szUserName, "bob");
     EXPECT_EQ(std::string(account().md5Password), digest);
 
     // A clear digest of the older form moves there too.
-    VexilonClient::DestroyInstance();
+    next.reset();
     api::VX_SetSettingString("connection.pswd", MD5HexDigest("other").c_str());
-    client = VexilonClient::Instance();
+    client = next.emplace(std::make_unique<VexilonClient>()).get();
     api::VX_GetSettingString("connection.pswd", "x", text, sizeof text);
     EXPECT_STREQ(text, "");
     EXPECT_EQ(std::string(account().md5Password), MD5HexDigest("other"));

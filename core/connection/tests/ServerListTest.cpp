@@ -41,7 +41,7 @@ class ServerListTest : public connectiontest::SettingsTest {};
 
 TEST_F(ServerListTest, SettingListKeepsItsOrderAndFailsOverWithWrap) {
     setSetting(ServerList::kSetting, "a:1,b:2,c:3");
-    ServerList& list = *ServerList::Instance();
+    ServerList& list = serverList();
     ASSERT_EQ(list.Count(), 3u);
     EXPECT_EQ(list.CurrentHost(), "a");
     EXPECT_EQ(list.CurrentPort(), 1);
@@ -68,8 +68,8 @@ TEST_F(ServerListTest, SettingListKeepsItsOrderAndFailsOverWithWrap) {
 
 TEST_F(ServerListTest, SavedListIsReadBack) {
     setSetting(ServerList::kSetting, "a:1");
-    ServerList::Instance()->SetPort(8);
-    ServerList::Instance()->Save();
+    serverList().SetPort(8);
+    serverList().Save();
     EXPECT_EQ(vexilon::Data::Instance()->GetSettingString(ServerList::kSetting, ""), "a:8");
 }
 
@@ -77,7 +77,7 @@ TEST_F(ServerListTest, BuiltInListIsShuffledWithTheCGenerator) {
     std::vector<int> draws = {1, 0, 3, 2};
     std::size_t drawn = 0;
     const vexilon::ScopedRandomSource random([&] { return draws.at(drawn++); });
-    ServerList& list = *ServerList::Instance();
+    ServerList& list = serverList();
     EXPECT_EQ(drawn, 4u);
     // i=1: j=1%2=1; i=2: j=0%3=0 swaps 0,2; i=3: j=3%4=3; i=4: j=2%5=2 swaps 4,2.
     std::vector<int> ports;

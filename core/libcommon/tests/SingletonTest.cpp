@@ -2,50 +2,80 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+
 namespace {
 
 class Manager final : public fwk::Singleton<Manager> {
 public:
-    static int made;
+    Manager() = default;
     int value = 0;
-
-private:
-    friend class fwk::Singleton<Manager>;
-    Manager() { ++made; }
 };
-
-int Manager::made = 0;
 
 class Other final : public fwk::Singleton<Other> {};
 
-TEST(SingletonTest, InstanceIsMadeOnceAndForgottenWhenDeleted) {
-    Manager::made = 0;
-    Manager* first = Manager::Instance();
-    first->value = 7;
-    EXPECT_EQ(Manager::Instance(), first);
-    EXPECT_EQ(Manager::made, 1);
+using InstalledManager = fwk::Singleton<Manager>::Installed;
 
-    delete first;
-    Manager* second = Manager::Instance();
-    EXPECT_EQ(Manager::made, 2);
-    EXPECT_EQ(second->value, 0);
+TEST(SingletonTest, InstanceIsTheInstalledObjectWhileItsGuardLives) {
+    EXPECT_FALSE(Manager::HasInstance());
+    {
+        InstalledManager installed(std::make_unique<Manager>());
+        installed->value = 7;
+        EXPECT_EQ(Manager::Instance(), installed.get());
+        EXPECT_EQ(Manager::Instance()->value, 7);
+        EXPECT_FALSE(Other::HasInstance());
+    }
+    EXPECT_FALSE(Manager::HasInstance());
+
+    // A test's own object stays the test's: the guard only uninstalls it.
+    Manager own;
+    {
+        const InstalledManager installed(own);
+        EXPECT_EQ(Manager::Instance(), &own);
+    }
+    EXPECT_FALSE(Manager::HasInstance());
+}
+
+TEST(SingletonTest, EndingTheInstanceEarlyLeavesNothingForTheGuard) {
+    InstalledManager installed(std::make_unique<Manager>());
     Manager::DestroyInstance();
+    EXPECT_FALSE(Manager::HasInstance());
+    EXPECT_EQ(installed.get(), nullptr);
     Manager::DestroyInstance(); // nothing left: harmless
+
+    // Deleting an object of the class that is not the instance keeps the instance.
+    const InstalledManager again(std::make_unique<Manager>());
+    { Manager local; }
+    EXPECT_TRUE(Manager::HasInstance());
+    EXPECT_EQ(Manager::Instance(), again.get());
 }
 
-TEST(SingletonTest, EachClassHasItsOwnInstance) {
-    Other* other = Other::Instance();
-    EXPECT_EQ(Other::Instance(), other);
-    EXPECT_NE(static_cast<void*>(Manager::Instance()), static_cast<void*>(other));
-    Other::DestroyInstance();
-    Manager::DestroyInstance();
+using SingletonDeathTest = ::testing::Test;
+
+TEST_F(SingletonDeathTest, InstanceBeforeItIsInstalledEndsTheProcessNamingTheClass) {
+    EXPECT_DEATH((void)Manager::Instance(),
+                 "Singleton<\\(anonymous namespace\\)::Manager>: Instance\\(\\) before");
 }
 
-TEST(SingletonTest, DestroyingAnotherObjectOfTheClassKeepsTheInstance) {
-    Other* instance = Other::Instance();
-    { Other local; }
-    EXPECT_EQ(Other::Instance(), instance);
-    Other::DestroyInstance();
+TEST_F(SingletonDeathTest, InstanceOffTheMainThreadEndsTheProcess) {
+    EXPECT_DEATH(
+        {
+            const InstalledManager installed(std::make_unique<Manager>());
+            // The test's thread asks first, so it is the main thread.
+            (void)Manager::Instance();
+            std::thread([] { (void)Manager::Instance(); }).join();
+        },
+        "Manager>: Instance\\(\\) off the main thread");
+}
+
+TEST_F(SingletonDeathTest, ASecondInstanceCannotBeInstalled) {
+    EXPECT_DEATH(
+        {
+            const InstalledManager first(std::make_unique<Manager>());
+            const InstalledManager second(std::make_unique<Manager>());
+        },
+        "Manager>: a second instance installed");
 }
 
 } // namespace

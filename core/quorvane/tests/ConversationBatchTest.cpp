@@ -107,8 +107,7 @@ TEST_F(ConversationBatchTest, CommitBeforeSendingKeepsTheBatchGoing) {
     const std::size_t commits = commitsInLog();
     ConversationDatabase::CommitBatch();
     EXPECT_EQ(commitsInLog(), commits);
-    ConversationStore::DestroyInstance();
-    ConversationDatabase::DestroyInstance();
+    endConversations();
     begin();
     ConversationDatabase::CommitBatch();
     end();
@@ -120,9 +119,9 @@ TEST_F(ConversationBatchTest, CommitBeforeSendingKeepsTheBatchGoing) {
 TEST_F(ConversationBatchTest, BatchesEndWithTheFile) {
     begin();
     received("kept");
-    ConversationStore::DestroyInstance();
-    ConversationDatabase::DestroyInstance();
+    endConversations();
     EXPECT_THAT(committed(), ElementsAre("kept"));
+    startConversations();
     received("written after");
     store().DeleteAll();
     received("into the new file");

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,7 +99,8 @@ TEST_F(ConversationStoreTest, StoresWhatTheEventsCarry) {
     EXPECT_EQ(scalar("SELECT discontinuity FROM `" + table(contact(7)) + "` WHERE rowid = 2"),
               "-1");
 
-    // Gone with the store: nothing is stored any more.
+    // Gone with the store: nothing is stored any more. The store ends early through the guard
+    // that installed it (DestroyInstance); the rest of the conversation objects stay.
     ConversationStore::DestroyInstance();
     Q::Message* const late = ownMessage(contact(7), "text/plain", "late", at(3));
     api::VX_EmitEvent("messages.new.outgoing", late);
@@ -206,11 +208,13 @@ TEST_F(ConversationStoreTest, HistorySurvivesReopening) {
 }
 
 TEST_F(ConversationStoreTest, ACorruptFileIsReportedKeptAndTheClientRunsOn) {
+    endConversations();
     const std::string garbage(4096, 'x');
     {
         std::ofstream file(databasePath(), std::ios::binary);
         file << garbage;
     }
+    startConversations();
 
     EXPECT_FALSE(ConversationDatabase::Instance()->IsOpen());
     store();
@@ -237,7 +241,10 @@ TEST_F(ConversationStoreTest, ACorruptFileIsReportedKeptAndTheClientRunsOn) {
 
 TEST_F(ConversationStoreTest, AnUnopenableFileIsReportedAndTheClientRunsOn) {
     // A folder where the file should be.
+    endConversations();
+    fs::remove(databasePath());
     ASSERT_TRUE(fs::create_directory(databasePath()));
+    startConversations();
 
     EXPECT_FALSE(ConversationDatabase::Instance()->IsOpen());
     store();
@@ -264,8 +271,10 @@ TEST_F(ConversationStoreTest, TheDefaultFolderIsTheUsersPrivateDataFolder) {
 
     // Made with the folders it needs, private to the user.
     setenv("XDG_DATA_HOME", (databaseFolder() + "/data").c_str(), 1);
+    endConversations();
     ConversationDatabase::SetFolder({});
-    ConversationDatabase* const database = ConversationDatabase::Instance();
+    const fwk::Singleton<ConversationDatabase>::Installed database(
+        std::make_unique<ConversationDatabase>());
     EXPECT_EQ(database->Path(), databaseFolder() + "/data/quorvane/conversations.db3");
     EXPECT_TRUE(database->IsOpen());
     for (const char* folder : {"/data", "/data/quorvane"}) {
@@ -273,7 +282,6 @@ TEST_F(ConversationStoreTest, TheDefaultFolderIsTheUsersPrivateDataFolder) {
         ASSERT_EQ(::stat((databaseFolder() + folder).c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700U) << folder;
     }
-    ConversationDatabase::DestroyInstance();
 }
 
 } // namespace

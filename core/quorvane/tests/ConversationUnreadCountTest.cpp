@@ -143,6 +143,8 @@ TEST_F(ConversationUnreadCountTest, MessagesWithoutPartnerAreNotCounted) {
 }
 
 TEST_F(ConversationUnreadCountTest, TheApiReachesTheCountsOnceBound) {
+    // The fixture's store bound the counts when it was made.
+    api::BindUnreadCountKeeper(nullptr);
     Q::Message* const message = receivedMessage(contact(7), me(), "text/plain", "hi");
     api::VX_AddUnreadMessage(message);
     EXPECT_EQ(api::VX_GetUnreadCount(contact(7), false), 0);

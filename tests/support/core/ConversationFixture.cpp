@@ -71,6 +71,7 @@ std::size_t getContactHandle(void* context, void* argument) {
 
 ConversationFixture::ConversationFixture() {
     session_.start();
+    conversations_.emplace();
     log_ = std::make_shared<LogCapture>();
     LgLog::addLogger(log_);
 
@@ -90,6 +91,7 @@ ConversationFixture::ConversationFixture() {
 ConversationFixture::~ConversationFixture() {
     // The conversation objects first, then the data store; the contacts and the service may
     // outlive the store.
+    conversations_.reset();
     session_.stop();
     for (auto& [id, contact] : contacts_) {
         contact->release();
@@ -102,9 +104,8 @@ ConversationFixture::~ConversationFixture() {
 }
 
 void ConversationFixture::restartConversations() {
-    ConversationStore::DestroyInstance();
-    ConversationUnreadCount::DestroyInstance();
-    ConversationDatabase::DestroyInstance();
+    conversations_.reset();
+    conversations_.emplace();
 }
 
 std::string ConversationFixture::databasePath() const {

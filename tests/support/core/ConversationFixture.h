@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/quorvane/ConversationObjects.h"
 #include "tests/support/TestSession.h"
 #include "tests/support/core/StoreFixture.h"
 
@@ -34,8 +35,8 @@ class LogCapture;
 
 // A signed-in user ("alice") with a few contacts and groups known to a stand-in of the
 // protocol client (its "GetMyHandle" and "GetContactHandle" functions), and the conversation
-// database in a temporary folder, in a client session that starts only the data store: the
-// tests make the conversation objects on first use, and the session takes them down.
+// database in a temporary folder, in a client session that starts only the data store, with
+// the conversation objects of the fixture's own over it.
 class ConversationFixture : public SessionTest {
 public:
     // The user's own contact id.
@@ -45,9 +46,17 @@ protected:
     ConversationFixture();
     ~ConversationFixture() override;
 
-    // Destroys the conversation singletons, as the end of the process would; the next use
-    // opens the file again.
+    // Destroys the conversation objects, as the end of the process would, and makes them
+    // again, which opens the file again.
     void restartConversations();
+    // The conversation objects go (the file is closed), as at the end of the process; and
+    // are made again (the file opened) when they are not there.
+    void endConversations() { conversations_.reset(); }
+    void startConversations() {
+        if (!conversations_) {
+            conversations_.emplace();
+        }
+    }
 
     [[nodiscard]] const std::string& databaseFolder() const { return folder(); }
     [[nodiscard]] std::string databasePath() const;
@@ -84,6 +93,7 @@ protected:
     [[nodiscard]] static std::string readFile(const std::string& path);
 
     ServiceHandle* myService_ = nullptr;
+    std::optional<ConversationObjects> conversations_;
 
 private:
     std::map<std::int64_t, Q::Contact*> contacts_;

@@ -1,7 +1,5 @@
 #include "tests/support/core/StoreFixture.h"
 
-#include "core/api/AutoreleasePool.h"
-#include "core/api/AwaitingContactsUI.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/Files.h"
 
@@ -15,12 +13,11 @@ namespace qvtest {
 StoreFixture::StoreFixture() {
     settingsPath_ = folder_.path() + "/quorvane.ini";
     useSettingsFile();
+    store_.emplace();
 }
 
 StoreFixture::~StoreFixture() {
-    vexilon::Data::DestroyInstance();
-    Q::AutoreleasePool::DestroyInstance();
-    AwaitingContactsUI::DestroyInstance();
+    store_.reset();
     platform::UserDefaults::setStandard(nullptr);
 }
 
@@ -29,9 +26,10 @@ void StoreFixture::useSettingsFile() {
 }
 
 void StoreFixture::restartStore() {
-    vexilon::Data::DestroyInstance();
+    store_->DestroyStore();
     // Closing the settings writes them; the new store reads the file again.
     useSettingsFile();
+    store_->MakeMissing();
 }
 
 std::string StoreFixture::readFile(const std::string& path) {

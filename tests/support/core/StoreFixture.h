@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/api/Data.h"
+#include "core/api/DataStoreObjects.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace qvtest {
@@ -19,6 +21,11 @@ protected:
     // Destroys the store and opens the same settings file afresh, as a new process would.
     void restartStore();
 
+    // The store goes (the pool and the counters stay), as at the end of the program;
+    // makeStore() makes a new one, and whatever else of the store's objects is missing.
+    void destroyStore() { store_->DestroyStore(); }
+    void makeStore() { store_->MakeMissing(); }
+
     [[nodiscard]] const std::string& settingsPath() const { return settingsPath_; }
     [[nodiscard]] static std::string readFile(const std::string& path);
 
@@ -29,6 +36,7 @@ private:
 
     qvtest::TempFolder folder_{"qv-store"};
     std::string settingsPath_;
+    std::optional<vexilon::DataStoreObjects> store_;
 };
 
 // Counts the calls of a named event and keeps the arguments.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/Data.h"
+#include "core/api/DataStoreObjects.h"
 #include "core/api/Setting.h"
 #include "core/connection/HttpConnection.h"
 #include "core/connection/ServerList.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -96,17 +98,27 @@ private:
     std::vector<std::string>& log_;
 };
 
-// A fresh data store over a temporary settings file, and no server list, for each test.
+// A fresh data store over a temporary settings file for each test, and a server list when
+// the test asks for it.
 class SettingsTest : public ::testing::Test {
 protected:
     SettingsTest() {
         platform::UserDefaults::setStandard(
             std::make_unique<platform::UserDefaults>(folder_.path() + "/settings.ini"));
+        store_.emplace();
     }
     ~SettingsTest() override {
-        ServerList::DestroyInstance();
-        vexilon::Data::DestroyInstance();
+        servers_.reset();
+        store_.reset();
         platform::UserDefaults::setStandard(nullptr);
+    }
+
+    // The server list, made and installed on the first call: it reads the setting then.
+    ServerList& serverList() {
+        if (!servers_) {
+            servers_.emplace(std::make_unique<ServerList>());
+        }
+        return **servers_;
     }
 
     static void setSetting(const char* name, const std::string& value) {
@@ -115,6 +127,8 @@ protected:
 
 private:
     qvtest::TempFolder folder_{"qv-connection"};
+    std::optional<vexilon::DataStoreObjects> store_;
+    std::optional<fwk::Singleton<ServerList>::Installed> servers_;
 };
 
 } // namespace connectiontest

@@ -12,7 +12,10 @@ SignedInClient::SignedInClient(session::CoreParts parts) : SessionTest(parts) {}
 void SignedInClient::SetUp() {
     ASSERT_TRUE(server.started()) << "the test chat server did not start";
     setSetting(ServerList::kSetting, "127.0.0.1:" + std::to_string(server.port()));
-    ServerList::Instance()->Reload();
+    // The session's server list reads the setting when the start makes it.
+    if (ServerList::HasInstance()) {
+        ServerList::Instance()->Reload();
+    }
 }
 
 void SignedInClient::TearDown() {

@@ -26,6 +26,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 
 namespace chattest {
 
@@ -36,7 +37,7 @@ ChatWindowFixture::ChatWindowFixture() {
     ConversationUnreadCount::BindToApi();
     (void)ConversationStore::Instance();
     chat::ChatWindows::SetDesktop(&desktop_);
-    (void)chat::ChatWindows::Instance();
+    registry_.emplace(std::make_unique<chat::ChatWindows>());
     api::VX_RegisterFunction(
         "Connection/RequestMessageHistory",
         [](void* context, void* argument) -> std::size_t {
@@ -61,7 +62,7 @@ ChatWindowFixture::ChatWindowFixture() {
 }
 
 ChatWindowFixture::~ChatWindowFixture() {
-    chat::ChatWindows::DestroyInstance();
+    registry_.reset();
     // A window with a request in flight outlives the registry until the request ends.
     failOpenHistoryRequests();
     main_.pump();

@@ -4,8 +4,10 @@
 #include "tests/support/PumpableMainQueue.h"
 #include "tests/support/core/ConversationFixture.h"
 #include "tests/support/ui/ChatWindowFakes.h"
+#include "ui/quorvane/chat/ChatWindows.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,7 @@ protected:
     void setConnectionState(int state);
 
     FakeDesktop desktop_;
+    std::optional<fwk::Singleton<chat::ChatWindows>::Installed> registry_;
     std::vector<HistoryRequest> historyRequests_;
     // 0 makes the stand-in refuse the request, as when nobody sends history.
     std::size_t historyResult_ = 1;

@@ -2,7 +2,6 @@
 
 #include "platform/appkit/PlainText.h"
 #include "ui/quorvane/account/ServiceEditController.h"
-#include "ui/quorvane/app/ServerListEntry.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
 #include "ui/quorvane/lists/menus/MnuContact.h"
 #include "ui/quorvane/notifications/VXNotificationButtonCell.h"
@@ -55,11 +54,7 @@ QuorvaneProgram::QuorvaneProgram(const shell::CommandLineOptions& options,
 }
 
 void QuorvaneProgram::launch() {
-    if (const auto& server = shell_->options().server) {
-        // As the sign-in window's server field does: the current entry of the server list.
-        // Before the protocol client exists, so that a stored sign-in goes there too.
-        ServerListEntry().setCurrentServer(server->host, server->port);
-    }
+    // The command line's server reaches the server list through the session's options.
     shell_->launch();
 }
 

@@ -23,6 +23,8 @@ class ChatWindowDesktop;
 // request the window has in flight. Main thread only.
 class ChatWindows final : public fwk::Singleton<ChatWindows> {
 public:
+    // Made by its owner (the client session, or a test), which installs it.
+    ChatWindows();
     // Unregisters both functions and closes the windows still open.
     ~ChatWindows() override;
 
@@ -48,9 +50,6 @@ public:
     [[nodiscard]] std::size_t size() const { return windows_.size(); }
 
 private:
-    friend class fwk::Singleton<ChatWindows>;
-    ChatWindows();
-
     void OpenChat(Q::Contactable* target, bool isGroup);
 
     std::map<std::uint64_t, std::shared_ptr<ChatWindowController>> windows_;

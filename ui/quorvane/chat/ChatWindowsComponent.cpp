@@ -1,16 +1,17 @@
 #include "ui/quorvane/chat/ChatWindowsComponent.h"
 
-#include "ui/quorvane/chat/ChatWindows.h"
+#include <memory>
 
 namespace chat {
 
 void ChatWindowsComponent::start() {
     ChatWindows::SetDesktop(&desktop_);
-    (void)ChatWindows::Instance();
+    registry_.emplace(std::make_unique<ChatWindows>());
 }
 
 void ChatWindowsComponent::stop() {
-    ChatWindows::DestroyInstance();
+    // Destroyed while still installed: the windows it closes on the way out may ask for it.
+    registry_.reset();
     ChatWindows::SetDesktop(nullptr);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/libcommon/SessionComponent.h"
+#include "ui/quorvane/chat/ChatWindows.h"
 #include "ui/quorvane/chat/QtChatWindowDesktop.h"
 
+#include <optional>
 #include <utility>
 
 namespace chat {
@@ -22,6 +24,8 @@ public:
 
 private:
     QtChatWindowDesktop desktop_;
+    // The registry, while the component is started.
+    std::optional<fwk::Singleton<ChatWindows>::Installed> registry_;
 };
 
 } // namespace chat

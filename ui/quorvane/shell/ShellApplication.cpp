@@ -55,6 +55,10 @@ std::unique_ptr<QApplication> ShellApplication::createApplication(int& argc, cha
 
 session::SessionOptions ShellApplication::sessionOptions(const CommandLineOptions& options,
                                                          session::SessionOptions base) {
+    if (options.server) {
+        // As the sign-in window's server field does: the current entry of the server list.
+        base.server = session::SessionOptions::Server{options.server->host, options.server->port};
+    }
     if (!options.configDir.isEmpty()) {
         const QString root = QDir(options.configDir).absolutePath();
         QDir().mkpath(root);

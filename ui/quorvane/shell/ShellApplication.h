@@ -37,7 +37,7 @@ public:
         ShellWindowFactory* windows = nullptr;
         MainWindowPageFactory* pages = nullptr;
         PresenceMenuFactory* presenceMenus = nullptr;
-        // Taken as the session's options, with the command line's folder applied on top.
+        // Taken as the session's options, with the command line's folder and server on top.
         session::SessionOptions session;
     };
 
@@ -48,8 +48,7 @@ public:
     ShellApplication& operator=(const ShellApplication&) = delete;
 
     // Launching: the delegate is told that launching finished and starts up on the next turn
-    // of the event loop. The program puts the command line's server into the server list
-    // before.
+    // of the event loop (the session applies the command line's server to the server list).
     void launch();
     // Quitting: the delegate's own steps, then the windows, then the session in reverse.
     void terminate();
@@ -65,8 +64,8 @@ public:
     [[nodiscard]] static std::unique_ptr<QApplication> createApplication(int& argc, char** argv);
     static void registerUrlSchemes();
 
-    // The session's options for the command line's folder: settings, data, caches and logs
-    // under it.
+    // The session's options for the command line's folder (settings, data, caches and logs
+    // under it) and server.
     [[nodiscard]] static session::SessionOptions sessionOptions(const CommandLineOptions& options,
                                                                 session::SessionOptions base = {});
 

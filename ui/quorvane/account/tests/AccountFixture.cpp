@@ -35,6 +35,7 @@ const std::vector<int> AccountFixture::kAllPages = {0, 1, 2, 3, 4, 5, 6, 7};
 AccountFixture::AccountFixture() {
     platform::UserDefaults::setStandard(
         std::make_unique<platform::UserDefaults>(folder_.path() + "/quorvane.ini"));
+    store_.emplace();
     api::SetClientIdSource(&fixedClientId);
     service_ = api::VX_GetMyService();
     api::VX_RegisterFunction(api::ServiceFunctionName(service_, "SetPresenceStatus").c_str(),
@@ -47,8 +48,7 @@ AccountFixture::AccountFixture() {
 AccountFixture::~AccountFixture() {
     userChanged_.reset();
     api::VX_ReleaseService(service_);
-    vexilon::Data::DestroyInstance();
-    Q::AutoreleasePool::DestroyInstance();
+    store_.reset();
     api::SetClientIdSource(nullptr);
     platform::UserDefaults::setStandard(nullptr);
 }

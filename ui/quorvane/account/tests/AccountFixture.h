@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/DataStoreObjects.h"
 #include "core/api/RegistrationRecords.h"
 #include "core/api/ScopedSubscription.h"
 #include "tests/support/TempFolder.h"
@@ -176,6 +177,7 @@ private:
     static std::size_t Register(void* context, void* argument);
 
     qvtest::TempFolder folder_{"qv-account"};
+    std::optional<vexilon::DataStoreObjects> store_;
     api::ScopedSubscription userChanged_;
 };
 

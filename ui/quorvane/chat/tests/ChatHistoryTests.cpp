@@ -425,6 +425,7 @@ TEST_F(HistoryDownloadTest, AWindowTheRegistryLetGoOfLivesUntilItsRequestFails) 
     timers_.advance(500);
     answerHistory(0);
     const std::weak_ptr<ChatWindowController> weak = chat_->weak_from_this();
+    // The registry ends mid-test, through the fixture's guard.
     chat::ChatWindows::DestroyInstance();
     main_.pump();
     ASSERT_FALSE(weak.expired());

@@ -1,6 +1,7 @@
 // The chat window's controller: the registry, the routing of new messages, the read-only
 // rules, sending from the composer, dropped pictures and push-to-talk.
 
+#include "core/api/DataStoreObjects.h"
 #include "tests/support/ui/ChatWindowFixture.h"
 
 #include "core/api/ApiContacts.h"
@@ -111,6 +112,7 @@ TEST_F(ChatWindowControllerTest, TheRegistryTakesItsFunctionsWithIt) {
     EXPECT_TRUE(api::VX_FunctionExists("Messaging/Chat/Contact", nullptr, nullptr));
     EXPECT_TRUE(api::VX_FunctionExists("Messaging/Chat/Group", nullptr, nullptr));
     openChat(contact(5), false);
+    // The fixture's registry ends here, through the guard that installed it.
     ChatWindows::DestroyInstance();
     EXPECT_FALSE(api::VX_FunctionExists("Messaging/Chat/Contact", nullptr, nullptr));
     EXPECT_FALSE(api::VX_FunctionExists("Messaging/Chat/Group", nullptr, nullptr));
@@ -463,6 +465,8 @@ TEST(QtChatWindowDesktopTest, TheProgramsMediaPartsAreUsedAndStandInsFillTheGaps
         void setDelegate(chatlog::VoiceRxDelegate* /*delegate*/) override {}
         void start() override {}
     };
+    // The picture message below is a domain object: it needs the data store.
+    const vexilon::DataStoreObjects store;
     ui::RecordingAlertPresenter alerts;
     chat::PushToTalkHost* host = nullptr;
     int recorders = 0;

@@ -28,6 +28,8 @@
 #include <QFile>
 #include <QImage>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,11 +64,11 @@ protected:
         ok(server.command("HISTORY alice echo text/plain 1600000300 old\\x20four"));
         desktop_.memoryLogs = true;
         ChatWindows::SetDesktop(&desktop_);
-        (void)ChatWindows::Instance();
+        registry_.emplace(std::make_unique<ChatWindows>());
     }
 
     void TearDown() override {
-        ChatWindows::DestroyInstance();
+        registry_.reset();
         main_.pump();
         ChatWindows::SetDesktop(nullptr);
         SignedInClient::TearDown();
@@ -102,6 +104,7 @@ protected:
     }
 
     chattest::FakeDesktop desktop_;
+    std::optional<fwk::Singleton<ChatWindows>::Installed> registry_;
 };
 
 TEST_F(ChatWindowE2E, SendReceiveReopenFromTheStoreAndDownloadOlderHistory) {

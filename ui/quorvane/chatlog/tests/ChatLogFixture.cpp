@@ -85,6 +85,7 @@ ChatLogFixture::ChatLogFixture() {
     qvtest::testApplication<QGuiApplication>();
     platform::UserDefaults::setStandard(
         std::make_unique<platform::UserDefaults>(folder.path() + "/quorvane.ini"));
+    store.emplace();
     platform::bindTimers(&timers);
     myService = api::VX_GetMyService();
     VX_SERVICEDATA serviceRecord;
@@ -119,8 +120,7 @@ ChatLogFixture::~ChatLogFixture() {
     }
     api::VX_ReleaseService(myService);
     platform::bindTimers(nullptr);
-    vexilon::Data::DestroyInstance();
-    Q::AutoreleasePool::DestroyInstance();
+    store.reset();
     platform::UserDefaults::setStandard(nullptr);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/DataStoreObjects.h"
 #include "tests/support/FakeTimerService.h"
 #include "tests/support/TempFolder.h"
 #include "ui/quorvane/chatlog/ChatLogController.h"
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,7 @@ protected:
     [[nodiscard]] chatlog::ChatLogPageClient& bridge() { return *page.client(); }
 
     TempFolder folder{"qv-chatlog"};
+    std::optional<vexilon::DataStoreObjects> store;
     FakeTimerService timers;
     ServiceHandle* myService = nullptr;
     Q::Contact* me = nullptr;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ protected:
         banner_.reset();
         clearCache_.reset();
         announced_.reset();
-        UserNotificationManager::DestroyInstance();
+        manager_.reset();
         SignedInClient::TearDown();
     }
 
@@ -68,12 +69,15 @@ protected:
     api::ScopedSubscription announced_;
     int cacheClears_ = 0;
     int announcements_ = 0;
+
+    // The manager under test, made where the test says.
+    std::optional<fwk::Singleton<UserNotificationManager>::Installed> manager_;
 };
 
 TEST_F(NotificationCentreE2E, ServerNoticesShowInTheCentreAndAClearCacheOrderIsAnnounced) {
     ok(server.command(R"(NOTIFY alice {"title":"welcome","message":"hello","created":100,)"
                       R"("link":"quorvane://group/profile/31","announce":false})"));
-    (void)UserNotificationManager::Instance();
+    manager_.emplace(std::make_unique<UserNotificationManager>());
     ASSERT_TRUE(signIn());
     // Connecting hides the banner at every state short of signed in; the notices show it.
     ASSERT_TRUE(pumpUntil([this] { return !host_.calls.empty() && host_.calls.back() != "hide"; }));

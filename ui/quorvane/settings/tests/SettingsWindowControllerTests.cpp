@@ -1,3 +1,4 @@
+#include "core/api/DataStoreObjects.h"
 #include "ui/quorvane/settings/SettingsWindowController.h"
 
 #include "core/api/ApiSettings.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -54,10 +56,10 @@ protected:
     SettingsWindowTest() {
         platform::UserDefaults::setStandard(
             std::make_unique<platform::UserDefaults>(folder_.path() + "/quorvane.ini"));
+        store_.emplace();
     }
     ~SettingsWindowTest() override {
-        vexilon::Data::DestroyInstance();
-        Q::AutoreleasePool::DestroyInstance();
+        store_.reset();
         platform::UserDefaults::setStandard(nullptr);
     }
 
@@ -75,6 +77,7 @@ protected:
     }
 
     qvtest::TempFolder folder_{"qv-settings"};
+    std::optional<vexilon::DataStoreObjects> store_;
     ui::RecordingAlertPresenter alerts_;
     FakeSettingsView view_;
 };

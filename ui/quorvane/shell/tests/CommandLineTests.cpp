@@ -1,4 +1,5 @@
 #include "ui/quorvane/shell/CommandLine.h"
+#include "ui/quorvane/shell/ShellApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,17 @@ TEST(CommandLineTest, NothingGivenMeansTheConfiguredServersAndFolders) {
     EXPECT_FALSE(options.server.has_value());
     EXPECT_TRUE(options.configDir.isEmpty());
     EXPECT_EQ(options.screenshotSteps, "all");
+}
+
+TEST(CommandLineTest, TheServerGivenReachesTheSessionsOptions) {
+    // The session puts it first on the server list as soon as it makes the list.
+    const session::SessionOptions given = shell::ShellApplication::sessionOptions(
+        CommandLineOptions::parse({"--server", "127.0.0.1:4040"}));
+    ASSERT_TRUE(given.server.has_value());
+    EXPECT_EQ(given.server->host, "127.0.0.1");
+    EXPECT_EQ(given.server->port, 4040);
+    EXPECT_FALSE(
+        shell::ShellApplication::sessionOptions(CommandLineOptions::parse({})).server.has_value());
 }
 
 TEST(CommandLineTest, MistakesAreReported) {

@@ -17,8 +17,8 @@ public:
 };
 
 // A client session on fakes: a main queue the test pumps, timers on a fake clock, settings
-// and folders in a temporary folder, no loggers. The core objects come when it starts; what
-// exists when it goes is destroyed with it.
+// and folders in a temporary folder, no loggers. The data store is made at once, the rest of
+// the core when it starts; all of it goes with it.
 class ShellTestSession {
 public:
     explicit ShellTestSession(session::CoreParts parts = {}) {
@@ -33,6 +33,7 @@ public:
         options.parts = parts;
         options.drainMainQueue = [this] { main.pump(); };
         session = std::make_unique<session::ClientSession>(options);
+        session->makeDataStore();
     }
     ~ShellTestSession() { session.reset(); }
     ShellTestSession(const ShellTestSession&) = delete;

@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,17 +121,18 @@ protected:
         ok(server.command("CONTACT alice bob"));
         desktop_.inner.memoryLogs = true;
         ChatWindows::SetDesktop(&desktop_);
-        (void)ChatWindows::Instance();
+        registry_.emplace(std::make_unique<ChatWindows>());
     }
 
     void TearDown() override {
-        ChatWindows::DestroyInstance();
+        registry_.reset();
         main_.pump();
         ChatWindows::SetDesktop(nullptr);
         SignedInClient::TearDown();
     }
 
     VoiceDesktop desktop_;
+    std::optional<fwk::Singleton<ChatWindows>::Installed> registry_;
 };
 
 TEST_F(VoiceE2E, AVoiceMessageRecordedFromAFakeMicrophoneArrivesByteForByte) {
