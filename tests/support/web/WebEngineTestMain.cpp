@@ -10,6 +10,11 @@ int main(int argc, char** argv) {
         // Listing needs no engine (and may run without a display).
         return RUN_ALL_TESTS();
     }
-    qvtest::webEngineApplication();
-    return RUN_ALL_TESTS();
+    QApplication* const app = &qvtest::webEngineApplication();
+    const int result = RUN_ALL_TESTS();
+    // As a program's main does: the application goes before the static destructors and the
+    // web engine's exit routines, which expect it gone (left alive, the exit can corrupt the
+    // heap).
+    delete app;
+    return result;
 }
