@@ -1,4 +1,5 @@
 #include "tests/e2e/ChatServerProcess.h"
+#include "tests/e2e/StoredHistory.h"
 #include "tests/support/ScriptProcess.h"
 #include "tests/support/TempFolder.h"
 
@@ -14,49 +15,12 @@
 namespace {
 
 using connectiontest::ChatServerProcess;
+using connectiontest::ok;
+using connectiontest::storedIndices;
 
 constexpr int kLength = 120;
 // The helper's file-size limit: the history's write-ahead log cannot take a single page.
 constexpr const char* kFullDisk = "LIMIT 1024";
-
-std::string ok(const std::string& reply) {
-    EXPECT_EQ(reply.substr(0, 2), "OK") << reply;
-    return reply.size() > 3 ? reply.substr(3) : std::string();
-}
-
-// The index at the start of every payload stored in the conversation tables of the file, in
-// the order of the rows.
-std::vector<long> storedIndices(const std::string& path) {
-    std::vector<long> indices;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        ADD_FAILURE() << "cannot open " << path << ": " << sqlite3_errmsg(db);
-        sqlite3_close(db);
-        return indices;
-    }
-    std::vector<std::string> tables;
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(
-        db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name != 'conversations'", -1,
-        &statement, nullptr);
-    while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
-        tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-    }
-    sqlite3_finalize(statement);
-    for (const std::string& table : tables) {
-        const std::string sql = "SELECT data FROM `" + table + "` ORDER BY rowid";
-        sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
-        while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
-            const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, 0));
-            const std::string payload(data != nullptr ? data : "",
-                                      static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
-            indices.push_back(std::strtol(payload.c_str(), nullptr, 10));
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return indices;
-}
 
 // What the helper client has reported.
 struct Progress {

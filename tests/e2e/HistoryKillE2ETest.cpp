@@ -1,4 +1,5 @@
 #include "tests/e2e/ChatServerProcess.h"
+#include "tests/e2e/StoredHistory.h"
 #include "tests/support/ScriptProcess.h"
 #include "tests/support/TempFolder.h"
 
@@ -16,14 +17,11 @@
 namespace {
 
 using connectiontest::ChatServerProcess;
+using connectiontest::ok;
+using connectiontest::storedIndices;
 
 constexpr int kMessages = 4000;
 constexpr int kLength = 120;
-
-std::string ok(const std::string& reply) {
-    EXPECT_EQ(reply.substr(0, 2), "OK") << reply;
-    return reply.size() > 3 ? reply.substr(3) : std::string();
-}
 
 // SESSION's reply: client id, packets sent, packets acknowledged, ...
 struct SessionCounts {
@@ -37,39 +35,6 @@ SessionCounts sessionOf(ChatServerProcess& server, const char* user) {
     SessionCounts counts;
     words >> client >> counts.sent >> counts.acknowledged;
     return counts;
-}
-
-// The index at the start of every payload stored in the conversation tables of the file.
-std::set<long> storedIndices(const std::string& path) {
-    std::set<long> indices;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        ADD_FAILURE() << "cannot open " << path << ": " << sqlite3_errmsg(db);
-        sqlite3_close(db);
-        return indices;
-    }
-    std::vector<std::string> tables;
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(
-        db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name != 'conversations'", -1,
-        &statement, nullptr);
-    while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
-        tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-    }
-    sqlite3_finalize(statement);
-    for (const std::string& table : tables) {
-        const std::string sql = "SELECT data FROM `" + table + "`";
-        sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
-        while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
-            const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, 0));
-            const std::string payload(data != nullptr ? data : "",
-                                      static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
-            indices.insert(std::strtol(payload.c_str(), nullptr, 10));
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return indices;
 }
 
 // A client killed in the middle of a burst of messages has stored every message that it had
@@ -118,7 +83,8 @@ TEST(HistoryKillE2E, EveryAcknowledgedMessageIsStoredWhenTheClientIsKilled) {
     ASSERT_GT(acknowledged, 0) << "the client acknowledged none of the burst";
     ASSERT_LE(acknowledged, kMessages);
 
-    const std::set<long> stored = storedIndices(folder.path() + "/conversations.db3");
+    const std::vector<long> rows = storedIndices(folder.path() + "/conversations.db3");
+    const std::set<long> stored(rows.begin(), rows.end());
     std::vector<long> missing;
     for (long index = 0; index < acknowledged; ++index) {
         if (stored.count(index) == 0) {
