@@ -17,6 +17,7 @@
 #include "tests/e2e/ChatServerProcess.h"
 #include "tests/support/RunEvents.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ui/ProgramWindows.h"
 #include "tests/support/web/WebEngineApplication.h"
 #include "ui/quorvane/app/QuorvaneProgram.h"
 #include "ui/quorvane/chat/ChatLog.h"
@@ -99,17 +100,8 @@ protected:
         }
     }
 
-    [[nodiscard]] QWidget* accountWindow() const {
-        const shell::ServiceEditWindow* controller =
-            program_->shell().delegate().editServiceWindowController();
-        return controller == nullptr
-                   ? nullptr
-                   : const_cast<QWidget*>(static_cast<const QWidget*>(controller->windowHandle()));
-    }
-    [[nodiscard]] QString statusTitle() const {
-        const shell::MainWindow* const main = program_->shell().host().mainWindow();
-        return main == nullptr ? QString() : main->statusBar()->titleView()->fullText();
-    }
+    [[nodiscard]] QWidget* accountWindow() const { return qvtest::accountWindow(*program_); }
+    [[nodiscard]] QString statusTitle() const { return qvtest::statusTitle(*program_); }
 
     [[nodiscard]] bool online() const {
         return statusTitle().endsWith(QStringLiteral(" - Online"));

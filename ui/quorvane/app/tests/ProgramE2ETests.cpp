@@ -1,4 +1,5 @@
 #include "tests/support/RunEvents.h"
+#include "tests/support/ui/ProgramWindows.h"
 #include "ui/quorvane/app/QuorvaneProgram.h"
 #include "ui/quorvane/lists/contacts/ContactListController.h"
 #include "ui/quorvane/lists/contacts/ContactListPages.h"
@@ -53,16 +54,8 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    [[nodiscard]] QWidget* accountWindow() const {
-        const shell::ServiceEditWindow* controller =
-            program_->shell().delegate().editServiceWindowController();
-        return controller == nullptr
-                   ? nullptr
-                   : const_cast<QWidget*>(static_cast<const QWidget*>(controller->windowHandle()));
-    }
-    [[nodiscard]] QString statusTitle() const {
-        return program_->shell().host().mainWindow()->statusBar()->titleView()->fullText();
-    }
+    [[nodiscard]] QWidget* accountWindow() const { return qvtest::accountWindow(*program_); }
+    [[nodiscard]] QString statusTitle() const { return qvtest::statusTitle(*program_); }
     [[nodiscard]] const shell::DockTileState& tile() const {
         return program_->shell().host().trayTile()->state();
     }
