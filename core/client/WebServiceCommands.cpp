@@ -3,6 +3,7 @@
 // the front of the web-request queue and reports to the record's completion once.
 
 #include "core/api/Contactable.h"
+#include "core/api/Group.h"
 #include "core/api/WebServiceRecords.h"
 #include "core/client/ConnectionAPI.h"
 #include "core/client/GroupSubscription.h"
@@ -10,8 +11,6 @@
 #include "core/client/MessagePackRequests.h"
 #include "core/client/ProductRequests.h"
 #include "core/client/VexilonClient.h"
-
-#include "core/api/Group.h"
 
 #include <functional>
 #include <utility>
