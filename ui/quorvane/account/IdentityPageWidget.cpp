@@ -19,7 +19,7 @@ namespace account {
 
 namespace {
 
-constexpr int kFieldWidth = 260;
+constexpr int kFieldWidth = 180;
 
 QString text(const char* key) {
     return ui::LocalizedString(key);
