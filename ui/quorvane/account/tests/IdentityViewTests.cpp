@@ -2,6 +2,7 @@
 
 #include "core/api/ApiServices.h"
 #include "core/api/Records.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestApplication.h"
 #include "ui/quorvane/account/IdentityPageController.h"
 #include "ui/quorvane/account/IdentityPageWidget.h"
@@ -14,6 +15,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -42,6 +44,13 @@ public:
         ++asked;
         return menu.get();
     }
+    void imageViewRecievedKeyDownEvent(VXEditableImageView& /*view*/, QKeyEvent* event) override {
+        keys += event->text();
+    }
+    [[nodiscard]] bool sendAndSwallowKeyDownEventsForKey(QChar key) override {
+        return key == QLatin1Char('x');
+    }
+    QString keys;
     // Made once the application is.
     std::unique_ptr<QMenu> menu;
     int asked = 0;
@@ -107,6 +116,15 @@ TEST_F(EditableImageViewTest, AnyClickOpensTheDelegatesMenuButNotWhenDisabled) {
     QTest::mouseClick(view_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
     EXPECT_FALSE(delegate_.menu->isVisible());
     EXPECT_EQ(delegate_.asked, 2);
+}
+
+TEST_F(EditableImageViewTest, OnlyKeysTheDelegateClaimsReachIt) {
+    QTest::keyClicks(view_.get(), "axbx");
+    EXPECT_EQ(delegate_.keys, "xx");
+    view_->setEnabled(false);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(view_.get(), &press);
+    EXPECT_EQ(delegate_.keys, "xx");
 }
 
 TEST_F(EditableImageViewTest, ADroppedPictureReplacesTheOneShownUnlessDisabled) {
@@ -180,6 +198,7 @@ protected:
         controller_.reset();
     }
 
+    qvtest::TempFolder folder_{"qv-identity"};
     NoCameras cameras_;
     account::IdentityPageController identity_{[this] { return service_; }, cameras_};
     std::unique_ptr<account::ServiceEditController> controller_;
@@ -245,8 +264,16 @@ TEST_F(IdentityViewTest, TheWellsMenuOpensThePictureTakerWhoseCancelChangesNothi
     EXPECT_TRUE(identity_.identityNewAvatarImage());
     EXPECT_EQ(page_->imageWell().image().pixelColor(1, 1), QColor(Qt::blue));
 
-    // Clear and Set leave an empty well.
+    // A picture file; anything else leaves the picture shown. Clear and Set leave an empty
+    // well.
     identity_.editIcon();
+    const QString folder = QString::fromStdString(folder_.path());
+    ASSERT_TRUE(filled(30, Qt::yellow).save(folder + "/face.png"));
+    EXPECT_FALSE(taker->loadFile(folder + "/missing.png"));
+    EXPECT_EQ(taker->outputImage().pixelColor(1, 1), QColor(Qt::blue));
+    EXPECT_TRUE(taker->loadFile(folder + "/face.png"));
+    EXPECT_EQ(taker->outputImage().size(), QSize(30, 30));
+
     QTest::mouseClick(&taker->clearButton(), Qt::LeftButton);
     QTest::mouseClick(&taker->setButton(), Qt::LeftButton);
     EXPECT_TRUE(page_->imageWell().image().isNull());
