@@ -4,10 +4,10 @@
 
 prints the port on its first line and serves until stdin closes (or the
 process is stopped); lines written to stdin are the test server's control
-commands, answered on stdout.  The world: the user's account with its
-picture, a dozen contacts in different presence states, two groups with
-members, a few messages stored while the user was away, a pending friend
-request, and "Echo", a scripted contact who answers every message it gets.
+commands, answered on stdout.  The world: the user's account, a dozen contacts in
+different presence states, two groups with members, a few messages stored
+while the user was away, a pending friend request, and "Echo", a scripted
+contact who answers every message it gets.
 """
 
 import sys
