@@ -41,6 +41,14 @@ public:
     bool visible = true;
 };
 
+// The identity page, which a window that signs in never shows.
+class NoIdentityPage final : public account::IdentityPage {
+public:
+    void identityAwakeFromNib() override {}
+    void loadIdentity() override {}
+    void saveIdentity() override {}
+};
+
 // The sign-in window's login page against the test chat server: the user types a user name and
 // a password and presses Sign In.
 class SignInWindowE2E : public connectiontest::SignedInClient {
@@ -86,7 +94,7 @@ protected:
 
     ui::RecordingAlertPresenter alerts_;
     app::ServerListEntry servers_;
-    account::IdentityPageStandIn identity_;
+    NoIdentityPage identity_;
     account::ProfilePageStandIn profile_;
     account::GettingStartedStandIn gettingStarted_;
     account::FacebookConnectStandIn facebook_;

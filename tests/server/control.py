@@ -8,7 +8,7 @@ listed in README.md.
 import binascii
 import time
 
-from avatars import cmd_avatar, cmd_avatarack, cmd_callback, cmd_update
+from avatars import cmd_avatar, cmd_avatarack, cmd_callback, cmd_identity, cmd_update
 from client_commands import cmd_askcontact, cmd_asked, cmd_contacts
 from events import cmd_admin, cmd_sayas, cmd_traffic
 from flood import cmd_flood
@@ -132,6 +132,7 @@ class Controller:
 
     _cmd_avatar = cmd_avatar  # pictures and JSON packets (avatars.py)
     _cmd_avatarack = cmd_avatarack
+    _cmd_identity = cmd_identity
     _cmd_callback = cmd_callback
     _cmd_update = cmd_update
 

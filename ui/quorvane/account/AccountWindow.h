@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ui/quorvane/account/AccountPageStandIns.h"
+#include "ui/quorvane/account/IdentityPageController.h"
 #include "ui/quorvane/account/ServerEntry.h"
 #include "ui/quorvane/account/ServiceEditController.h"
+#include "ui/quorvane/media/QtCameraSource.h"
 
 #include <memory>
 
@@ -50,7 +52,9 @@ public:
 private:
     void loadWindow();
 
-    IdentityPageStandIn identity_;
+    ui::AlertPresenter& alerts_;
+    media::QtCameraSource cameras_;
+    IdentityPageController identity_;
     ProfilePageStandIn profile_;
     GettingStartedStandIn gettingStarted_;
     FacebookConnectStandIn facebookStandIn_;
