@@ -17,6 +17,7 @@ from client_commands import ClientCommands
 from history import MessageHistory
 from images import Images
 from notifications import Notifications
+from profiles import ProfileData
 from provif import ProviderQueries
 from webrequests import WebRequests
 from framing import ProtocolError, Reassembler, StreamReader, frame_packet
@@ -165,6 +166,8 @@ class ChatServer:
         self.notifications = Notifications(self)
         # The provisioning interface's "PROVIF QUERY" answers (provif.py).
         self.provider_queries = ProviderQueries(self)
+        # The users' own profile data from "SUB PROFILE UPDATE" (profiles.py).
+        self.profiles = ProfileData(self)
 
     # Lifecycle
 
