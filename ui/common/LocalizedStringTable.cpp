@@ -134,6 +134,12 @@ constexpr LocalizedEntry kEnglish[] = {
     {"Married", "Married"},
     {"It's Complicated", "It's Complicated"},
     {"In Open Relationship", "In Open Relationship"},
+    {"Please Select", "Please Select"},
+    {"Not Connected", "Not Connected"},
+    {"Cannot save profile.", "Cannot save profile."},
+    {"profile - Choose...", "Choose..."},
+    {"profile - Save", "Save"},
+    {"profile - separated by commas", "Separated by commas"},
 
     // The chat window.
     {"You may not currently talk in this group.", "You may not currently talk in this group."},

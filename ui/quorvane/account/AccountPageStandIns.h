@@ -16,13 +16,6 @@ public:
     void loadIdentity() override {}
 };
 
-// Stand-in profile page: asks for no profile.
-class ProfilePageStandIn final : public ProfilePage {
-public:
-    void loadProfile() override {}
-    void scrollToTopOfProfile() override {}
-};
-
 // Stand-in first-run pages: nothing to fill.
 class GettingStartedStandIn final : public GettingStartedPages {
 public:

@@ -15,6 +15,8 @@ public:
     virtual void identityAwakeFromNib() = 0;
     // Fills the page from the account.
     virtual void loadIdentity() = 0;
+    // Sends the nickname, status message and a new picture.
+    virtual void saveIdentity() {}
 
 protected:
     IdentityPage() = default;
@@ -29,6 +31,8 @@ public:
     // Asks the server for the user's own extended profile and fills the page with it.
     virtual void loadProfile() = 0;
     virtual void scrollToTopOfProfile() = 0;
+    // Saves the page's values as the user's profile; false when it could not.
+    virtual bool saveProfile() = 0;
 
 protected:
     ProfilePage() = default;

@@ -2,13 +2,15 @@
 
 #include "core/api/ApiServices.h"
 #include "platform/appkit/NextTurn.h"
+#include "ui/quorvane/account/LanguageListLoaders.h"
 #include "ui/quorvane/account/ServiceEditWindowView.h"
 
 namespace account {
 
 AccountWindow::AccountWindow(ui::AlertPresenter& alerts, ServerEntry& servers,
                              FacebookConnectHelper* facebook)
-    : controller_(std::make_unique<ServiceEditController>(ServiceEditParts{
+    : languages_(makeWebLanguageListLoader()), profile_(alerts, *languages_),
+      controller_(std::make_unique<ServiceEditController>(ServiceEditParts{
           alerts, servers, identity_, profile_, gettingStarted_,
           facebook != nullptr ? *facebook : facebookStandIn_, [](std::function<void()> task) {
               platform::appkit::performOnNextTurn(std::move(task));
@@ -45,7 +47,7 @@ void AccountWindow::loadWindow() {
     if (view_ != nullptr) {
         return;
     }
-    view_ = std::make_unique<ServiceEditWindowView>(*controller_);
+    view_ = std::make_unique<ServiceEditWindowView>(*controller_, &profile_);
     controller_->setView(view_.get());
     controller_->awakeFromNib(ServiceEditWindowView::builtPages());
 }

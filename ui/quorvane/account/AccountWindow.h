@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/quorvane/account/AccountPageStandIns.h"
+#include "ui/quorvane/account/ProfilePageController.h"
 #include "ui/quorvane/account/ServerEntry.h"
 #include "ui/quorvane/account/ServiceEditController.h"
 
@@ -51,7 +52,8 @@ private:
     void loadWindow();
 
     IdentityPageStandIn identity_;
-    ProfilePageStandIn profile_;
+    std::unique_ptr<LanguageListLoader> languages_;
+    ProfilePageController profile_;
     GettingStartedStandIn gettingStarted_;
     FacebookConnectStandIn facebookStandIn_;
     std::unique_ptr<ServiceEditController> controller_;

@@ -283,6 +283,13 @@ void ServiceEditController::OnSwitchChanged(LoginPageController::Switch sender, 
     }
 }
 
+void ServiceEditController::onProfileSaveButton() {
+    parts_.identity.saveIdentity();
+    if (parts_.profile.saveProfile()) {
+        closeWindow();
+    }
+}
+
 void ServiceEditController::showProgress() {
     if (progressVisible_) {
         return;

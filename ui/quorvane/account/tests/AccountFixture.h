@@ -50,6 +50,11 @@ public:
     void loadIdentity() override { ++identityLoaded; }
     void loadProfile() override { ++profileLoaded; }
     void scrollToTopOfProfile() override { ++profileScrolled; }
+    void saveIdentity() override { ++identitySaved; }
+    bool saveProfile() override {
+        ++profileSaved;
+        return profileSaves;
+    }
     void loadGettingStarted() override { ++gettingStartedLoaded; }
     void loadSuggestedGroups() override { ++suggestedGroupsLoaded; }
 
@@ -57,6 +62,10 @@ public:
     int identityLoaded = 0;
     int profileLoaded = 0;
     int profileScrolled = 0;
+    int identitySaved = 0;
+    int profileSaved = 0;
+    // What saveProfile answers.
+    bool profileSaves = true;
     int gettingStartedLoaded = 0;
     int suggestedGroupsLoaded = 0;
 };
