@@ -2,14 +2,13 @@
 
 #include "core/api/ApiServices.h"
 #include "platform/appkit/NextTurn.h"
-#include "ui/quorvane/account/LanguageListLoaders.h"
 #include "ui/quorvane/account/ServiceEditWindowView.h"
 
 namespace account {
 
 AccountWindow::AccountWindow(ui::AlertPresenter& alerts, ServerEntry& servers,
                              FacebookConnectHelper* facebook)
-    : languages_(makeWebLanguageListLoader()), profile_(alerts, *languages_),
+    : profile_(alerts, webApi_),
       controller_(std::make_unique<ServiceEditController>(ServiceEditParts{
           alerts, servers, identity_, profile_, gettingStarted_,
           facebook != nullptr ? *facebook : facebookStandIn_, [](std::function<void()> task) {

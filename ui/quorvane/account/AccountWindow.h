@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/HttpWebApiClient.h"
 #include "ui/quorvane/account/AccountPageStandIns.h"
 #include "ui/quorvane/account/ProfilePageController.h"
 #include "ui/quorvane/account/ServerEntry.h"
@@ -52,7 +53,7 @@ private:
     void loadWindow();
 
     IdentityPageStandIn identity_;
-    std::unique_ptr<LanguageListLoader> languages_;
+    ui::HttpWebApiClient webApi_;
     ProfilePageController profile_;
     GettingStartedStandIn gettingStarted_;
     FacebookConnectStandIn facebookStandIn_;

@@ -1,8 +1,10 @@
 #include "ui/quorvane/account/ProfilePageController.h"
 
 #include "core/api/ApiVariables.h"
+#include "support/json/DictionaryJSONReading.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/common/LocalizedStrings.h"
+#include "ui/common/VXAPIJSONParser.h"
 #include "ui/common/VXDate.h"
 #include "ui/quorvane/profile/MyExtendedProfile.h"
 
@@ -34,12 +36,13 @@ QString dateText(const QDate& date) {
 
 } // namespace
 
-ProfilePageController::ProfilePageController(ui::AlertPresenter& alerts,
-                                             LanguageListLoader& languages)
-    : alerts_(alerts), loader_(languages) {}
+ProfilePageController::ProfilePageController(ui::AlertPresenter& alerts, ui::WebApiClient& webApi)
+    : alerts_(alerts), webApi_(webApi) {}
 
 ProfilePageController::~ProfilePageController() {
-    loader_.cancel();
+    if (languageRequest_ != 0) {
+        webApi_.cancel(languageRequest_);
+    }
 }
 
 void ProfilePageController::setView(ProfilePageView* view) {
@@ -85,22 +88,32 @@ void ProfilePageController::loadProfile() {
     form_ = form;
     show();
 
-    loader_.cancel();
-    loader_.load([this](std::optional<std::vector<ProfileLanguage>> languages) {
-        languagesLoaded(languages);
-    });
+    if (languageRequest_ != 0) {
+        webApi_.cancel(languageRequest_);
+    }
+    languageRequest_ =
+        webApi_.post(QStringLiteral("quorvane.locale.listlanguages"), {},
+                     [this](const ui::WebApiReply& reply) { languageRequestFinished(reply); });
 }
 
-void ProfilePageController::languagesLoaded(
-    const std::optional<std::vector<ProfileLanguage>>& languages) {
-    if (languages) {
-        languages_ = *languages;
+void ProfilePageController::languageRequestFinished(const ui::WebApiReply& reply) {
+    languageRequest_ = 0;
+    // A failed request or an unreadable reply stops the progress too; the popup stays as it
+    // was.
+    std::optional<json::JSONValue> parsed;
+    if (reply.ok) {
+        json::JSONError error;
+        parsed = json::dictionaryWithJSONString(reply.body.toStdString(), &error);
+    }
+    if (parsed) {
+        languages_ =
+            ui::VXAPIJSONParser::languages(*parsed).value_or(std::vector<ui::QuorvaneLanguage>());
         form_.languageItems = {ui::LocalizedString("Please Select")};
         form_.languageIndex = 0;
         const int wanted = profile_ != nullptr ? profile_->language() : 0;
         for (std::size_t i = 0; i < languages_.size(); ++i) {
-            form_.languageItems.push_back(languages_[i].name);
-            if (languages_[i].languageID == wanted) {
+            form_.languageItems.push_back(languages_[i].name());
+            if (languages_[i].languageID() == wanted) {
                 form_.languageIndex = static_cast<int>(i + 1);
             }
         }
@@ -145,7 +158,7 @@ bool ProfilePageController::saveProfile() {
     const int index = form_.languageIndex;
     if (index > 0 && static_cast<std::size_t>(index) <= languages_.size()) {
         profile.setLanguage(
-            static_cast<int>(languages_[static_cast<std::size_t>(index - 1)].languageID));
+            static_cast<int>(languages_[static_cast<std::size_t>(index - 1)].languageID()));
     }
     profile.setGender(form_.male ? 1 : form_.female ? 2 : 0);
     int status = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/QuorvaneLanguage.h"
+#include "ui/common/WebApiClient.h"
 #include "ui/quorvane/account/AccountPages.h"
 
 #include <QDate>
@@ -7,7 +9,6 @@
 #include <QStringList>
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,31 +22,6 @@ class AlertPresenter;
 } // namespace ui
 
 namespace account {
-
-// One language of the web API's list.
-struct ProfileLanguage {
-    long long languageID = 0;
-    QString name;
-};
-
-// Fetches the web API's list of languages for the profile page.
-class LanguageListLoader {
-public:
-    // The languages in the reply's order; nothing when the request failed or its reply could
-    // not be read.
-    using Done = std::function<void(std::optional<std::vector<ProfileLanguage>>)>;
-
-    virtual ~LanguageListLoader() = default;
-    // Starts a request; done is called later, from the main loop, never inside load().
-    virtual void load(Done done) = 0;
-    // The request's done is not called any more.
-    virtual void cancel() = 0;
-
-protected:
-    LanguageListLoader() = default;
-    LanguageListLoader(const LanguageListLoader&) = default;
-    LanguageListLoader& operator=(const LanguageListLoader&) = default;
-};
 
 // The relationship boxes, in the order of their codes 1 to 6.
 enum class RelationshipBox {
@@ -110,7 +86,7 @@ protected:
 // from the web API. Main thread only.
 class ProfilePageController final : public ProfilePage {
 public:
-    ProfilePageController(ui::AlertPresenter& alerts, LanguageListLoader& languages);
+    ProfilePageController(ui::AlertPresenter& alerts, ui::WebApiClient& webApi);
     ~ProfilePageController() override;
     ProfilePageController(const ProfilePageController&) = delete;
     ProfilePageController& operator=(const ProfilePageController&) = delete;
@@ -137,17 +113,19 @@ public:
     [[nodiscard]] ProfileForm& form() { return form_; }
     [[nodiscard]] const ProfileForm& form() const { return form_; }
     [[nodiscard]] profile::MyExtendedProfile* extendedProfile() const { return profile_.get(); }
-    [[nodiscard]] const std::vector<ProfileLanguage>& languages() const { return languages_; }
+    // In the web API's order.
+    [[nodiscard]] const std::vector<ui::QuorvaneLanguage>& languages() const { return languages_; }
 
 private:
-    void languagesLoaded(const std::optional<std::vector<ProfileLanguage>>& languages);
+    void languageRequestFinished(const ui::WebApiReply& reply);
     void show();
 
     ui::AlertPresenter& alerts_;
-    LanguageListLoader& loader_;
+    ui::WebApiClient& webApi_;
+    ui::WebApiClient::Ticket languageRequest_ = 0;
     ProfilePageView* view_ = nullptr;
     std::unique_ptr<profile::MyExtendedProfile> profile_;
-    std::vector<ProfileLanguage> languages_;
+    std::vector<ui::QuorvaneLanguage> languages_;
     ProfileForm form_;
 };
 

@@ -7,6 +7,7 @@
 #include "core/api/DataMapHandle.h"
 #include "core/api/FunctionNames.h"
 #include "ui/common/LocalizedStrings.h"
+#include "ui/common/QuorvaneLanguage.h"
 
 #include <QStringDecoder>
 #include <QTime>
@@ -338,8 +339,12 @@ QString ExtendedProfile::localizedGender(int gender) {
 }
 
 std::optional<QString> ExtendedProfile::nameForLanguage(int language) {
-    (void)language;
-    return std::nullopt;
+    const QMap<QString, QString>& names = ui::QuorvaneLanguage::languages();
+    const auto found = names.constFind(QString::number(language));
+    if (found == names.cend()) {
+        return std::nullopt;
+    }
+    return *found;
 }
 
 QString ExtendedProfile::localizedCaptionForAttribute(const QString& key) {

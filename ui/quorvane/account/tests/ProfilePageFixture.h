@@ -10,6 +10,7 @@
 #include "core/api/DataMapHandle.h"
 #include "core/api/FunctionNames.h"
 #include "core/api/Records.h"
+#include "tests/support/FakeWebApiClient.h"
 #include "ui/quorvane/account/ProfilePageController.h"
 
 #include <map>
@@ -21,30 +22,7 @@
 namespace accounttest {
 
 using account::ProfileForm;
-using account::ProfileLanguage;
 using account::ProfilePageController;
-
-// The web API's language list, answered when the test says.
-class FakeLanguageList final : public account::LanguageListLoader {
-public:
-    void load(Done done) override {
-        ++loads;
-        done_ = std::move(done);
-    }
-    void cancel() override { done_ = nullptr; }
-
-    void answer(std::optional<std::vector<ProfileLanguage>> languages) {
-        Done done = std::move(done_);
-        done_ = nullptr;
-        ASSERT_TRUE(done);
-        done(std::move(languages));
-    }
-
-    int loads = 0;
-
-private:
-    Done done_;
-};
 
 class FakeProfileView final : public account::ProfilePageView {
 public:
@@ -56,8 +34,11 @@ public:
     int scrolled = 0;
 };
 
-inline const std::vector<ProfileLanguage> kLanguages = {
-    {1, "English"}, {3, "Deutsch"}, {39, "Eesti"}};
+// The web API's reply listing English (1), Deutsch (3) and Eesti (39), in that order.
+inline const QByteArray kLanguages = R"([{"name": "languages", "value": [
+    {"name": "language", "value": {"language_id": 1, "name": "English", "code": "en"}},
+    {"name": "language", "value": {"language_id": 3, "name": "Deutsch", "code": "de"}},
+    {"name": "language", "value": {"language_id": 39, "name": "Eesti", "code": "et"}}]}])";
 
 inline std::string listOf(const std::vector<std::string>& items) {
     DataMap list;
@@ -127,15 +108,15 @@ protected:
     // The page loaded, with the language list answered.
     void load() {
         page_.loadProfile();
-        languages_.answer(kLanguages);
+        ASSERT_TRUE(webApi_.replyBody(kLanguages));
     }
 
     Q::Contact* me_ = nullptr;
     int profileRequests_ = 0;
     int updatesSent_ = 0;
-    FakeLanguageList languages_;
+    qvtest::FakeWebApiClient webApi_;
     FakeProfileView pageView_;
-    ProfilePageController page_{alerts_, languages_};
+    ProfilePageController page_{alerts_, webApi_};
 
 private:
     static std::size_t myHandle(void* context, void* /*argument*/) {

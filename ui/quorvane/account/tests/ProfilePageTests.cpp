@@ -60,26 +60,37 @@ TEST_F(ProfilePageTest, LoadFillsThePageAndThenTheLanguages) {
     EXPECT_FALSE(form.hideDateOfBirth);
     EXPECT_EQ(form.languageItems, QStringList{"Loading..."});
     EXPECT_TRUE(form.languageLoading);
-    EXPECT_EQ(languages_.loads, 1);
+    ASSERT_EQ(webApi_.calls().size(), 1U);
+    EXPECT_EQ(webApi_.calls()[0].action, "quorvane.locale.listlanguages");
+    EXPECT_TRUE(webApi_.calls()[0].fields.empty());
 
-    languages_.answer(kLanguages);
+    ASSERT_TRUE(webApi_.replyBody(kLanguages));
     EXPECT_EQ(pageView_.shown.languageItems,
               (QStringList{"Please Select", "English", "Deutsch", "Eesti"}));
     EXPECT_EQ(pageView_.shown.languageIndex, 3);
     EXPECT_FALSE(pageView_.shown.languageLoading);
 }
 
-TEST_F(ProfilePageTest, AnUnreadableLanguageListOnlyStopsTheProgress) {
+TEST_F(ProfilePageTest, AFailedOrUnreadableLanguageListOnlyStopsTheProgress) {
     store({{"lang", "77"}});
     page_.loadProfile();
-    languages_.answer(std::nullopt);
+    ASSERT_TRUE(webApi_.fail());
+    EXPECT_EQ(pageView_.shown.languageItems, QStringList{"Loading..."});
+    EXPECT_FALSE(pageView_.shown.languageLoading);
+    page_.loadProfile();
+    ASSERT_TRUE(webApi_.replyBody("<html>Bad Gateway</html>"));
     EXPECT_EQ(pageView_.shown.languageItems, QStringList{"Loading..."});
     EXPECT_FALSE(pageView_.shown.languageLoading);
 
-    // A language the list does not have leaves "Please Select" chosen.
+    // A reply without languages leaves only "Please Select"; a language the list does not
+    // have leaves it chosen.
     page_.loadProfile();
-    languages_.answer(kLanguages);
+    ASSERT_TRUE(webApi_.replyBody(R"([{"name": "countries", "value": []}])"));
+    EXPECT_EQ(pageView_.shown.languageItems, QStringList{"Please Select"});
+    page_.loadProfile();
+    ASSERT_TRUE(webApi_.replyBody(kLanguages));
     EXPECT_EQ(pageView_.shown.languageIndex, 0);
+    EXPECT_EQ(webApi_.waiting(), 0U);
 }
 
 TEST_F(ProfilePageTest, SaveMapsThePageOntoTheProfile) {

@@ -66,7 +66,7 @@ TEST_F(ProfilePageViewTest, TheProfileTabLoadsThePageAndItsControlsEditIt) {
     EXPECT_FALSE(page().languageProgressIndicator().isHidden());
     EXPECT_EQ(page().languagePopup().itemText(0), "Loading...");
 
-    languages_.answer(accounttest::kLanguages);
+    ASSERT_TRUE(webApi_.replyBody(accounttest::kLanguages));
     EXPECT_TRUE(page().languageProgressIndicator().isHidden());
     EXPECT_EQ(page().languagePopup().count(), 4);
     EXPECT_EQ(page().languagePopup().currentText(), "Eesti");

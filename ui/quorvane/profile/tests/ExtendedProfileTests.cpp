@@ -52,6 +52,7 @@ TEST_F(ExtendedProfileTest, ReadsTypedValuesFromTheContactsSubProfile) {
     EXPECT_EQ(profile.lookingForString(), QString("Dating, Networking"));
     EXPECT_EQ(profile.aboutMe(), QString("Hiker"));
     EXPECT_EQ(profile.language(), 3);
+    EXPECT_EQ(profile.languageString(), QString("Deutsch"));
     EXPECT_EQ(profile.hometown(), QString("Tartu"));
 }
 
@@ -162,6 +163,9 @@ TEST(ExtendedProfileTexts, CaptionsAndNames) {
     EXPECT_EQ(ExtendedProfile::localizedGender(1), QString("Male"));
     EXPECT_EQ(ExtendedProfile::localizedRelationship(6), QString("In Open Relationship"));
     EXPECT_EQ(ExtendedProfile::localizedRelationship(0), QString("Unspecified"));
+    EXPECT_EQ(ExtendedProfile::nameForLanguage(39), QString("Eesti"));
+    EXPECT_EQ(ExtendedProfile::nameForLanguage(2), std::nullopt);
+    EXPECT_EQ(ExtendedProfile::nameForLanguage(-1), std::nullopt);
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 #include "ui/quorvane/profile/MyExtendedProfile.h"
+
+#include "ui/common/QuorvaneLanguage.h"
+#include "ui/quorvane/profile/ProfileLanguage.h"
 #include "ui/quorvane/profile/tests/ProfileFixture.h"
 
 #include "tests/support/core/StoreFixture.h"
@@ -177,6 +180,19 @@ TEST_F(MyExtendedProfileTest, BindsToTheOwnContactAndAsksForItsProfile) {
     EXPECT_EQ(alone.pContact(), nullptr);
     EXPECT_EQ(alone.genderValue(), 0);
     EXPECT_EQ(requests.size(), 1U);
+}
+
+TEST_F(MyExtendedProfileTest, ProfileLanguageFallsBackToTheDevicesLanguage) {
+    ui::QuorvaneLanguage::setPreferredLanguagesForTesting(QStringList{"de"});
+    storeExt({{"lang", "24"}});
+    EXPECT_EQ(profile::profileLanguage(), 24);
+    storeExt({{"lang", "0"}});
+    EXPECT_EQ(profile::profileLanguage(), 3);
+    storeExt({});
+    EXPECT_EQ(profile::profileLanguage(), 3);
+    // Each answer came through a new profile, which asked the server.
+    EXPECT_EQ(requests.size(), 3U);
+    ui::QuorvaneLanguage::setPreferredLanguagesForTesting(std::nullopt);
 }
 
 TEST(MyExtendedProfileLists, EachPieceTrimmedUnderItsNumber) {
