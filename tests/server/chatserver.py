@@ -20,6 +20,7 @@ from notifications import Notifications
 from profiles import ProfileData
 from provif import ProviderQueries
 from webrequests import WebRequests
+from webservices import WebServices
 from framing import ProtocolError, Reassembler, StreamReader, frame_packet
 from listener import Listener
 from salsa20 import Salsa20
@@ -168,6 +169,9 @@ class ChatServer:
         self.provider_queries = ProviderQueries(self)
         # The users' own profile data from "SUB PROFILE UPDATE" (profiles.py).
         self.profiles = ProfileData(self)
+        # The web API: groups, subscriptions, the store, message packs, statistics
+        # (webservices.py).
+        self.web_services = WebServices(self)
 
     # Lifecycle
 

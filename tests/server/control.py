@@ -18,8 +18,9 @@ from images import cmd_image, cmd_imageseen
 from notifications import cmd_notify, cmd_notifyseen
 from profiles import cmd_userdata
 from provif import cmd_groupinfo
-from webrequests import (cmd_captcha, cmd_registered, cmd_regrefuse, cmd_webrelease,
-                         cmd_webreply, cmd_webseen, cmd_weburl, cmd_webwait)
+from webrequests import (cmd_captcha, cmd_registered, cmd_regrefuse, cmd_webparams,
+                         cmd_webrelease, cmd_webreply, cmd_webseen, cmd_weburl, cmd_webwait)
+from webservices import cmd_credits, cmd_webstate, cmd_webstats, cmd_websub
 from packet import Packet, parse_header_line, strip_line
 from proxy import ConnectProxy
 
@@ -140,6 +141,7 @@ class Controller:
     _cmd_webrelease = cmd_webrelease
     _cmd_webwait = cmd_webwait
     _cmd_weburl = cmd_weburl
+    _cmd_webparams = cmd_webparams
     _cmd_captcha = cmd_captcha
     _cmd_regrefuse = cmd_regrefuse
     _cmd_registered = cmd_registered
@@ -147,6 +149,10 @@ class Controller:
     _cmd_notifyseen = cmd_notifyseen
     _cmd_groupinfo = cmd_groupinfo  # provider query answers (provif.py)
     _cmd_userdata = cmd_userdata  # the users' own profile data (profiles.py)
+    _cmd_webstats = cmd_webstats  # the web API's state and answers (webservices.py)
+    _cmd_credits = cmd_credits
+    _cmd_websub = cmd_websub
+    _cmd_webstate = cmd_webstate
 
     def _cmd_quit(self, rest):
         return None

@@ -8,7 +8,9 @@ process is stopped); lines written to stdin are the test server's control
 commands, answered on stdout.  The world: the user's account, a dozen contacts in
 different presence states, two groups with members, a few messages stored
 while the user was away, a pending friend request, and "Echo", a scripted
-contact who answers every message it gets.
+contact who answers every message it gets.  The web API answers group
+creation, subscriptions (the user holds one to "Hikers"), prices, purchases
+with the user's credits, message packs and group statistics.
 """
 
 import sys
@@ -66,6 +68,9 @@ PROFILE = {
     "tags": {"0": "hiking", "1": "books", "2": "board games"},
     "lang": 1, "home": "Edinburgh",
 }
+
+# What the user has to spend in the store.
+CREDITS = 5000
 
 # New accounts made from the client's registration page answer this captcha.
 CAPTCHA = "B7KQ"
@@ -149,6 +154,10 @@ def build(server, user="demo", password="demo1234"):
     server.client_commands.ask(REQUEST[0], user, REQUEST[2])
     server.web_requests.captcha_answer = CAPTCHA
     server.web_requests.captcha_image = captcha_png(CAPTCHA)
+    # The store and the group pages: credits to spend, and a running subscription to the
+    # hikers' group.
+    server.web_services.set_credits(user, CREDITS)
+    server.web_services.subscribe(user, 7001, 1)
     return EchoBot(svc, "echo")
 
 

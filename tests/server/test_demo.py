@@ -26,6 +26,9 @@ class DemoWorldTest(unittest.TestCase):
             self.assertEqual(server.web_requests.captcha_answer, demo.CAPTCHA)
             self.assertTrue(server.web_requests.captcha_image.startswith(b"\x89PNG\r\n"))
             self.assertEqual(len(me.stored), len(demo.STORED))
+            web = server.web_services
+            self.assertEqual(web.credits[me.id], demo.CREDITS)
+            self.assertEqual(web.subscriptions[(me.id, 7001)]["product_id"], 1)
             self.assertEqual(server.client_commands.waiting("demo"),
                              [("lena", demo.REQUEST[2].encode())])
 
