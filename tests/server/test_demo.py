@@ -22,6 +22,9 @@ class DemoWorldTest(unittest.TestCase):
             self.assertTrue(server.avatars.image(me.id).startswith(b"\x89PNG\r\n"))
             self.assertEqual(sorted(svc.groups), [7001, 7002])
             self.assertEqual(svc.group(7002).members[me.id], 33)
+            # The extended profile that the profile page shows.
+            self.assertEqual(server.profiles.value("demo", b"ext.name1"), b"Robin")
+            self.assertEqual(server.profiles.value("demo", b"ext.tags.2"), b"board games")
             # Registering asks for the captcha that its picture shows.
             self.assertEqual(server.web_requests.captcha_answer, demo.CAPTCHA)
             self.assertTrue(server.web_requests.captcha_image.startswith(b"\x89PNG\r\n"))

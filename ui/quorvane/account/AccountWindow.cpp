@@ -10,6 +10,7 @@ namespace account {
 AccountWindow::AccountWindow(ui::AlertPresenter& alerts, ServerEntry& servers,
                              FacebookConnectHelper* facebook)
     : alerts_(alerts), identity_([this] { return controller_->hService(); }, cameras_),
+      profile_(alerts, webApi_),
       controller_(std::make_unique<ServiceEditController>(ServiceEditParts{
           alerts, servers, identity_, profile_, gettingStarted_,
           facebook != nullptr ? *facebook : facebookStandIn_, [](std::function<void()> task) {
@@ -47,7 +48,7 @@ void AccountWindow::loadWindow() {
     if (view_ != nullptr) {
         return;
     }
-    view_ = std::make_unique<ServiceEditWindowView>(*controller_);
+    view_ = std::make_unique<ServiceEditWindowView>(*controller_, &profile_);
     ServiceEditController* const controller = controller_.get();
     view_->setPage(kIdentityPage,
                    new IdentityPageWidget(identity_, cameras_, alerts_,

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ui/common/HttpWebApiClient.h"
 #include "ui/quorvane/account/AccountPageStandIns.h"
 #include "ui/quorvane/account/IdentityPageController.h"
+#include "ui/quorvane/account/ProfilePageController.h"
 #include "ui/quorvane/account/ServerEntry.h"
 #include "ui/quorvane/account/ServiceEditController.h"
 #include "ui/quorvane/media/QtCameraSource.h"
@@ -55,7 +57,8 @@ private:
     ui::AlertPresenter& alerts_;
     media::QtCameraSource cameras_;
     IdentityPageController identity_;
-    ProfilePageStandIn profile_;
+    ui::HttpWebApiClient webApi_;
+    ProfilePageController profile_;
     GettingStartedStandIn gettingStarted_;
     FacebookConnectStandIn facebookStandIn_;
     std::unique_ptr<ServiceEditController> controller_;

@@ -4,10 +4,17 @@
 #include <QObject>
 #include <QString>
 
+#include "ui/common/AlertPresenter.h"
+#include "ui/quorvane/app/ServerListEntry.h"
 #include "ui/quorvane/chat/WindowManager.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+namespace account {
+class AccountWindow;
+} // namespace account
 
 namespace shell {
 class ShellApplication;
@@ -45,6 +52,7 @@ private:
 
     void addFirstRunSteps();
     void addChatSteps();
+    void addProfileSteps();
     void addSignedOutSteps();
     void addReopenSteps();
     void step(const char* name, std::function<bool()> ready, std::function<void()> act);
@@ -62,4 +70,9 @@ private:
     // The sign-in window's server as the command line gave it, while another is tried.
     QString server_;
     Dock dock_;
+    // The signed-in user's account editor, made for the profile page's pictures: the
+    // program's own account window began as the sign-in wizard and stays one.
+    std::unique_ptr<account::AccountWindow> profileWindow_;
+    ui::RecordingAlertPresenter profileAlerts_;
+    app::ServerListEntry profileServers_;
 };
