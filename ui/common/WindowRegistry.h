@@ -24,6 +24,10 @@ public:
     // following a sign-in it sent, to come back if the server refuses it): it then stays in
     // its place, and the next request for that window shows it again.
     [[nodiscard]] virtual bool staysAfterClosing() const { return false; }
+    // A controller that stayed after its window closed and whose work is now done (the
+    // sign-in went through): the next request makes a fresh one, as if it had gone when its
+    // window closed.
+    [[nodiscard]] virtual bool finishedAfterClosing() const { return false; }
 
 protected:
     RegisteredWindow() = default;
@@ -54,6 +58,9 @@ public:
     // The controller, made with the factory when the slot is empty. A factory that makes
     // nothing leaves the slot empty and gives null.
     T* obtain(const Factory& make) {
+        if (controller_ != nullptr && controller_->finishedAfterClosing()) {
+            std::unique_ptr<T> going = std::move(controller_);
+        }
         if (controller_ == nullptr && make) {
             controller_ = make();
         }

@@ -16,8 +16,10 @@ public:
     ~FakeWindow() override { gone_->push_back(name_); }
     [[nodiscard]] const void* windowHandle() const override { return &window_; }
     [[nodiscard]] bool staysAfterClosing() const override { return stays; }
+    [[nodiscard]] bool finishedAfterClosing() const override { return finished; }
 
     bool stays = false;
+    bool finished = false;
 
 private:
     std::vector<std::string>* gone_;
@@ -75,6 +77,20 @@ TEST_F(WindowRegistryTest, AControllerWithWorkLeftStaysUntilItsWindowClosesWitho
     account->stays = false;
     EXPECT_TRUE(registry_.windowWillClose(account->windowHandle()));
     EXPECT_EQ(gone_, (std::vector<std::string>{"account"}));
+}
+
+TEST_F(WindowRegistryTest, AControllerThatStayedIsMadeAfreshOnceItsWorkIsDone) {
+    // The sign-in went through while the account window was closed: the next request gets a
+    // new window (the account editor), not the wizard that signed in.
+    FakeWindow* account = settings_.obtain(make("account"));
+    account->stays = true;
+    EXPECT_TRUE(registry_.windowWillClose(account->windowHandle()));
+    account->stays = false;
+    account->finished = true;
+    FakeWindow* fresh = settings_.obtain(make("account editor"));
+    EXPECT_EQ(gone_, (std::vector<std::string>{"account"}));
+    EXPECT_EQ(made_, 2);
+    EXPECT_EQ(settings_.get(), fresh);
 }
 
 TEST_F(WindowRegistryTest, OnlyTheClosingWindowsControllerGoes) {

@@ -40,6 +40,10 @@ void AccountWindow::showWindow() {
     view_->activateWindow();
 }
 
+bool AccountWindow::finishedAfterClosing() const {
+    return view_ != nullptr && !view_->isVisible() && !controller_->followingSignIn();
+}
+
 const void* AccountWindow::windowHandle() const {
     return view_ != nullptr ? view_->windowHandle() : nullptr;
 }

@@ -45,6 +45,9 @@ public:
 
     // Loads the window the first time, then brings it forward.
     void showWindow();
+    // The window was closed (it is loaded but hidden) and no sign-in it sent is still under
+    // way: whoever owns it may let it go.
+    [[nodiscard]] bool finishedAfterClosing() const;
     // Null until the window is loaded.
     [[nodiscard]] const void* windowHandle() const;
 

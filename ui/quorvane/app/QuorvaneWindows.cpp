@@ -30,6 +30,9 @@ public:
     [[nodiscard]] bool staysAfterClosing() const override {
         return window_->controller().followingSignIn();
     }
+    [[nodiscard]] bool finishedAfterClosing() const override {
+        return window_->finishedAfterClosing();
+    }
 
 private:
     std::unique_ptr<account::AccountWindow> window_;

@@ -141,6 +141,25 @@ TEST_F(ProgramE2ETest, SignsInThroughTheWindowAndTheTileFollowsUnreadMessages) {
     EXPECT_EQ(tile().label, QStringLiteral("5"));
 }
 
+// The window that signed the user in was a wizard; once the sign-in went through, Account...
+// opens the account editor with the user's nickname, not the wizard again.
+TEST_F(ProgramE2ETest, AccountAfterSigningInIsTheEditor) {
+    ASSERT_TRUE(server_.started());
+    signIn();
+    ASSERT_TRUE(qvtest::runEventsUntil([this] { return !accountWindow()->isVisible(); }));
+
+    program_->shell().delegate().showServiceEditControllerForPrimaryService();
+    QWidget* window = accountWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    auto* nickname = window->findChild<QLineEdit*>(QStringLiteral("identityNicknameTextField"));
+    ASSERT_NE(nickname, nullptr);
+    EXPECT_TRUE(nickname->isVisible());
+    EXPECT_EQ(nickname->text(), QStringLiteral("Demo User"));
+    const auto* username = window->findChild<QLineEdit*>(QStringLiteral("usernameTextField"));
+    EXPECT_TRUE(username == nullptr || !username->isVisible());
+}
+
 // The lists follow the server: the demo world's contacts in their sections, a contact coming
 // online moves between them, a message brings its conversation to the top with its count, and
 // accepting the friend request reaches the server.
