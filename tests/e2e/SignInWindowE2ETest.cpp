@@ -41,6 +41,15 @@ public:
     bool visible = true;
 };
 
+// Facebook connect, which nothing here starts.
+class NoFacebook final : public account::FacebookConnectHelper {
+public:
+    [[nodiscard]] int state() const override { return account::kFacebookAuthorising; }
+    void authorizeFacebookConnect() override {}
+    void addStateObserver(const void* /*owner*/, StateObserver /*observer*/) override {}
+    void removeStateObserver(const void* /*owner*/) override {}
+};
+
 // The sign-in window's login page against the test chat server: the user types a user name and
 // a password and presses Sign In.
 class SignInWindowE2E : public connectiontest::SignedInClient {
@@ -89,7 +98,7 @@ protected:
     account::IdentityPageStandIn identity_;
     account::ProfilePageStandIn profile_;
     account::GettingStartedStandIn gettingStarted_;
-    account::FacebookConnectStandIn facebook_;
+    NoFacebook facebook_;
     WindowRecord view_;
     std::vector<std::function<void()>> deferred_;
     std::unique_ptr<account::ServiceEditController> window_;

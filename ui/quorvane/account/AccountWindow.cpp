@@ -7,10 +7,10 @@
 namespace account {
 
 AccountWindow::AccountWindow(ui::AlertPresenter& alerts, ServerEntry& servers,
-                             FacebookConnectHelper* facebook)
+                             FacebookConnectHelper& facebook)
     : controller_(std::make_unique<ServiceEditController>(ServiceEditParts{
           alerts, servers, identity_, profile_, gettingStarted_,
-          facebook != nullptr ? *facebook : facebookStandIn_, [](std::function<void()> task) {
+          facebook, [](std::function<void()> task) {
               platform::appkit::performOnNextTurn(std::move(task));
           }})) {}
 
@@ -22,7 +22,7 @@ AccountWindow::~AccountWindow() {
 
 std::unique_ptr<AccountWindow> AccountWindow::forPrimaryService(ui::AlertPresenter& alerts,
                                                                 ServerEntry& servers,
-                                                                FacebookConnectHelper* facebook) {
+                                                                FacebookConnectHelper& facebook) {
     auto window = std::make_unique<AccountWindow>(alerts, servers, facebook);
     ServiceHandle* const own = api::VX_GetMyService();
     window->setService(own);

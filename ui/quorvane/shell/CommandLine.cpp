@@ -5,11 +5,23 @@ namespace shell {
 namespace {
 
 // Options that take a value.
-enum class Option { Server, User, Password, ConfigDir, ScreenshotDir, ScreenshotSteps, None };
+enum class Option {
+    Server,
+    FacebookHost,
+    User,
+    Password,
+    ConfigDir,
+    ScreenshotDir,
+    ScreenshotSteps,
+    None
+};
 
 Option optionNamed(const QString& name) {
     if (name == QLatin1String("--server")) {
         return Option::Server;
+    }
+    if (name == QLatin1String("--facebook-host")) {
+        return Option::FacebookHost;
     }
     if (name == QLatin1String("--user")) {
         return Option::User;
@@ -34,10 +46,13 @@ Option optionNamed(const QString& name) {
 QString CommandLineOptions::usage() {
     return QStringLiteral(
         "usage: quorvane [--server HOST:PORT] [--user NAME] [--password PW] [--config-dir DIR]\n"
-        "  --server HOST:PORT  connect to this chat server instead of the configured ones\n"
-        "  --user NAME         put the user name in the sign-in window\n"
-        "  --password PW       put the password in the sign-in window\n"
-        "  --config-dir DIR    keep settings, history, caches and logs under DIR\n");
+        "                [--facebook-host HOST:PORT]\n"
+        "  --server HOST:PORT         connect to this chat server instead of the configured ones\n"
+        "  --user NAME                put the user name in the sign-in window\n"
+        "  --password PW              put the password in the sign-in window\n"
+        "  --config-dir DIR           keep settings, history, caches and logs under DIR\n"
+        "  --facebook-host HOST:PORT  sign in with Facebook through this server (plain http\n"
+        "                             when it is on the loopback)\n");
 }
 
 CommandLineOptions CommandLineOptions::parse(const QStringList& arguments) {
@@ -76,6 +91,16 @@ CommandLineOptions CommandLineOptions::parse(const QStringList& arguments) {
                 options.error =
                     QStringLiteral("--server wants HOST:PORT with a port from 1 to 65535, not %1")
                         .arg(value);
+                return options;
+            }
+            break;
+        case Option::FacebookHost:
+            options.facebookHost = ui::ServerOverride::parseStrict(value.toStdString());
+            if (!options.facebookHost) {
+                options.error = QStringLiteral(
+                                    "--facebook-host wants HOST:PORT with a port from 1 to "
+                                    "65535, not %1")
+                                    .arg(value);
                 return options;
             }
             break;

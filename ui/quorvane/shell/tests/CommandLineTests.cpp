@@ -10,7 +10,7 @@ using shell::CommandLineOptions;
 TEST(CommandLineTest, EveryOptionInBothForms) {
     const CommandLineOptions options = CommandLineOptions::parse(
         {"--server", "127.0.0.1:4040", "--user=demo", "--password", "demo 1234",
-         "--config-dir=/tmp/x", "--screenshot-steps=reopen"});
+         "--config-dir=/tmp/x", "--screenshot-steps=reopen", "--facebook-host", "127.0.0.1:8081"});
     ASSERT_TRUE(options.error.isEmpty()) << options.error.toStdString();
     ASSERT_TRUE(options.server.has_value());
     EXPECT_EQ(options.server->host, "127.0.0.1");
@@ -19,6 +19,9 @@ TEST(CommandLineTest, EveryOptionInBothForms) {
     EXPECT_EQ(options.password, "demo 1234");
     EXPECT_EQ(options.configDir, "/tmp/x");
     EXPECT_EQ(options.screenshotSteps, "reopen");
+    ASSERT_TRUE(options.facebookHost.has_value());
+    EXPECT_EQ(options.facebookHost->host, "127.0.0.1");
+    EXPECT_EQ(options.facebookHost->port, 8081);
     EXPECT_FALSE(options.help);
 }
 
@@ -26,6 +29,7 @@ TEST(CommandLineTest, NothingGivenMeansTheConfiguredServersAndFolders) {
     const CommandLineOptions options = CommandLineOptions::parse({});
     EXPECT_TRUE(options.error.isEmpty());
     EXPECT_FALSE(options.server.has_value());
+    EXPECT_FALSE(options.facebookHost.has_value());
     EXPECT_TRUE(options.configDir.isEmpty());
     EXPECT_EQ(options.screenshotSteps, "all");
 }
@@ -46,7 +50,8 @@ TEST(CommandLineTest, MistakesAreReported) {
          {QStringList{"--server", "localhost"}, QStringList{"--server=host:0"},
           QStringList{"--server", "a:b:1"}, QStringList{"--user"}, QStringList{"--config-dir="},
           QStringList{"--colour", "red"}, QStringList{"stray"},
-          QStringList{"--screenshot-steps", "some"}}) {
+          QStringList{"--screenshot-steps", "some"}, QStringList{"--facebook-host", "fb"},
+          QStringList{"--facebook-host=fb:99999"}}) {
         EXPECT_FALSE(CommandLineOptions::parse(arguments).error.isEmpty())
             << arguments.join(' ').toStdString();
     }
