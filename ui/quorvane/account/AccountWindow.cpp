@@ -8,11 +8,11 @@ namespace account {
 
 AccountWindow::AccountWindow(ui::AlertPresenter& alerts, ServerEntry& servers,
                              FacebookConnectHelper& facebook)
-    : controller_(std::make_unique<ServiceEditController>(ServiceEditParts{
-          alerts, servers, identity_, profile_, gettingStarted_,
-          facebook, [](std::function<void()> task) {
-              platform::appkit::performOnNextTurn(std::move(task));
-          }})) {}
+    : controller_(std::make_unique<ServiceEditController>(
+          ServiceEditParts{alerts, servers, identity_, profile_, gettingStarted_, facebook,
+                           [](std::function<void()> task) {
+                               platform::appkit::performOnNextTurn(std::move(task));
+                           }})) {}
 
 AccountWindow::~AccountWindow() {
     controller_->setView(nullptr);

@@ -23,8 +23,7 @@ FacebookConnectComponent::programParts(const facebook::LxFacebookHosts& hosts) {
         facebook::LxFacebookParts client;
         client.hosts = hosts;
         client.localizedString = [](const char* key) { return ui::LocalizedString(key); };
-        return std::make_unique<facebook::LxFacebook>(applicationID, &delegate,
-                                                      std::move(client));
+        return std::make_unique<facebook::LxFacebook>(applicationID, &delegate, std::move(client));
     };
     parts.defer = [](std::function<void()> task) {
         platform::appkit::performOnNextTurn(std::move(task));

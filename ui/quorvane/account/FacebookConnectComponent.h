@@ -20,8 +20,8 @@ public:
     void stop() override;
 
     // The helper's parts as the program has them.
-    [[nodiscard]] static VXFacebookConnectHelper::Parts programParts(
-        const facebook::LxFacebookHosts& hosts);
+    [[nodiscard]] static VXFacebookConnectHelper::Parts
+    programParts(const facebook::LxFacebookHosts& hosts);
 
 private:
     facebook::LxFacebookHosts hosts_;

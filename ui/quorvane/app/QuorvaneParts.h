@@ -37,9 +37,9 @@ public:
 class QuorvaneShellParts final : public shell::ShellParts {
 public:
     // The presenter must outlive the parts; Facebook connect signs in through the hosts.
-    explicit QuorvaneShellParts(ui::AlertPresenter& alerts,
-                                facebook::LxFacebookHosts facebookHosts =
-                                    facebook::LxFacebookHosts::defaults())
+    explicit QuorvaneShellParts(
+        ui::AlertPresenter& alerts,
+        facebook::LxFacebookHosts facebookHosts = facebook::LxFacebookHosts::defaults())
         : alerts_(alerts), facebookHosts_(std::move(facebookHosts)) {}
 
     std::vector<std::unique_ptr<session::SessionComponent>> startupComponents() override;

@@ -97,10 +97,10 @@ CommandLineOptions CommandLineOptions::parse(const QStringList& arguments) {
         case Option::FacebookHost:
             options.facebookHost = ui::ServerOverride::parseStrict(value.toStdString());
             if (!options.facebookHost) {
-                options.error = QStringLiteral(
-                                    "--facebook-host wants HOST:PORT with a port from 1 to "
-                                    "65535, not %1")
-                                    .arg(value);
+                options.error =
+                    QStringLiteral("--facebook-host wants HOST:PORT with a port from 1 to "
+                                   "65535, not %1")
+                        .arg(value);
                 return options;
             }
             break;

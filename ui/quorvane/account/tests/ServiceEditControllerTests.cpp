@@ -232,6 +232,33 @@ TEST_F(AccountWindowTest, ProgressGoesWhenTheClientIsOfflineAgainOnTheNextTurn) 
     EXPECT_EQ(view_.progressHidden, 1);
 }
 
+TEST_F(AccountWindowTest, FacebookProgressGoesWhenTheClientDropsWhileSigningInOrRegistering) {
+    struct Case {
+        int state;
+        bool stays;
+    };
+    // Signing in or registering ends with the connection; with no such account yet, the
+    // registration comes after the drop.
+    const Case cases[] = {{account::kFacebookSigningIn, false},
+                          {account::kFacebookRegistering, false},
+                          {account::kFacebookNoSuchAccount, true}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.state);
+        view_ = accounttest::FakeServiceEditView();
+        setConnectionState(40);
+        auto window = openWindow();
+        facebook_.setState(account::kFacebookAuthorising);
+        facebook_.setState(row.state);
+        ASSERT_TRUE(window->progressVisible());
+
+        setConnectionState(0);
+        runNextTurn();
+
+        EXPECT_EQ(window->progressVisible(), row.stays);
+        EXPECT_EQ(view_.progressHidden, row.stays ? 0 : 1);
+    }
+}
+
 TEST_F(AccountWindowTest, ProgressStaysWhileFacebookRegistersAfterTheDrop) {
     setConnectionState(40);
     auto window = openWindow();
