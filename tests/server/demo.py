@@ -2,18 +2,24 @@
 
     python3 tests/server/demo.py [--user demo] [--password demo1234]
 
-prints the port on its first line and serves until stdin closes (or the
+prints the chat port on its first line and the port of its web API (an HTTP
+server, webapi.py, which also stands in for the social network's sign-in,
+facebook.py) on its second, and serves until stdin closes (or the
 process is stopped); lines written to stdin are the test server's control
 commands, answered on stdout.  The world: the user's account, a dozen contacts in
 different presence states, two groups with members, a few messages stored
 while the user was away, a pending friend request, and "Echo", a scripted
-contact who answers every message it gets.
+contact who answers every message it gets.  "Sign in with Facebook" signs in
+the stand-in's user, Casey Demo, who is new to the service the first time.
 """
 
 import sys
 import threading
 
+import facebook
+import webapi
 from chatserver import ChatServer
+from httpserver import HttpServer
 
 # (name, nickname, presence, status text, device type)
 CONTACTS = (
@@ -180,6 +186,21 @@ class EchoBot:
             self.poll()
 
 
+def start_facebook(server, web):
+    """The stand-in for the social network on the web API's server.  The captcha that
+    new accounts answer is waived for the registration that follows a Facebook sign-in
+    (the one after the social network handed out a token)."""
+    requests = server.web_requests
+
+    def waive(user_id):
+        with requests._lock:
+            requests.captcha_waivers = 1
+
+    fake = facebook.FakeFacebook().install(web)
+    fake.on_issued = waive
+    return fake
+
+
 def main(argv):
     import argparse
 
@@ -189,12 +210,15 @@ def main(argv):
     args = parser.parse_args(argv)
     from control import Controller
 
-    with ChatServer() as server:
+    with ChatServer() as server, HttpServer(extras=False) as web:
         bot = build(server, args.user, args.password).start()
+        webapi.start(web)
+        start_facebook(server, web)
         # Tests drive the world through the control channel, one command a line; a person
         # running the client by hand never writes to it.
         controller = Controller(server)
         print(server.port, flush=True)
+        print(web.port, flush=True)
         try:
             for line in sys.stdin:
                 reply, stop = controller.handle(line.rstrip("\r\n"))

@@ -22,9 +22,8 @@ the demo.  The client is pointed at it with --facebook-host 127.0.0.1:<port>
        [{"uid": .., "name": ".."}] of the token's user; the query is kept.
 
 Each user has one token for the life of the server, so that signing in again
-gives the same one.  Run as a program it starts the HTTP server with these
-routes, prints the HTTP server's ports (as httpserver.py does) and serves the
-HTTP server's control lines plus:
+gives the same one.  Run as a program it starts a plain HTTP server with these
+routes, prints its port and serves the HTTP server's control lines plus:
   FBUSER <id> <name>   the user who signs in from now on (made when new)
   FBTOKEN <id>         OK <that user's token>
   FBISSUED             OK <id>:<token> of every token handed out, in order
@@ -100,21 +99,8 @@ class FakeFacebook:
         }
 
     def install(self, server):
-        """Adds the routes to an HttpServer."""
-        add_routes = getattr(server, "add_routes", None)
-        if add_routes is not None:
-            add_routes(self.routes())
-            return self
-        routes = self.routes()
-        built_in = server.respond
-
-        def respond(request):
-            route = routes.get(request.path)
-            if route is None and request.path.startswith("/me/"):
-                route = routes["/me/"]
-            return route(request) if route is not None else built_in(request)
-
-        server.respond = respond
+        """Adds the routes to an HttpServer; returns the stand-in."""
+        server.add_routes(self.routes())
         return self
 
     # -- pages ---------------------------------------------------------------------------
@@ -285,11 +271,10 @@ class FacebookControl:
 
 
 def main(argv):
-    with HttpServer() as server:
+    with HttpServer(extras=False) as server:
         facebook = FakeFacebook().install(server)
         control = FacebookControl(server, facebook)
-        print(server.port, server.tls_port, server.proxy.port, server.auth_proxy.port,
-              flush=True)
+        print(server.port, flush=True)
         for line in sys.stdin:
             reply, stop = control.handle(line.rstrip("\r\n"))
             print(reply, flush=True)
