@@ -2,10 +2,6 @@
 #include "core/api/ApiSettings.h"
 #include "core/api/Records.h"
 #include "support/facebook/LxFacebook.h"
-#include "support/logging/LgAbstractLogger.h"
-#include "support/logging/LgLog.h"
-#include "support/logging/LgLogMessage.h"
-#include "support/logging/VxLog.h"
 #include "ui/quorvane/account/SignInSettings.h"
 #include "ui/quorvane/account/VXFacebookConnectHelper.h"
 #include "ui/quorvane/account/tests/AccountFixture.h"
@@ -14,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -46,24 +41,6 @@ public:
     bool askedCached = false;
     std::vector<QString> requests;
     int invalidated = 0;
-};
-
-// Catches what the logging macro writes.
-class CaptureLogger final : public LgAbstractLogger {
-public:
-    CaptureLogger() : LgAbstractLogger("test.facebook") {}
-    void logMessage(const LgLogMessage& message) override {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        text_ += message.logMsg() + "\n";
-    }
-    std::string text() {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return text_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::string text_;
 };
 
 // The helper on the fixture's data store, account and client functions, with a fake client.
@@ -420,26 +397,21 @@ TEST_F(FacebookConnectTest, ADeferredRegistrationAfterTheHelperHasGoneDoesNothin
 }
 
 TEST_F(FacebookConnectTest, TheAccessTokenIsNeverLogged) {
-    const int level = logging::logLevel();
-    logging::setLogLevel(logging::kLogError | logging::kLogWarning | logging::kLogInfo |
-                         logging::kLogVerbose);
-    auto capture = std::make_shared<CaptureLogger>();
-    LgLog::addLogger(capture);
-
-    authorize();
-    token(true);
-    graph(QString::fromLatin1(kAnswer));
-    (void)loginFails(6);
-    setConnectionState(0);
-    runNextTurn();
-    accounttest::completeRegistration(registerCalls_.back(), 0, "1");
-    setConnectionState(100);
-    registerResult_ = 0;
-    helper_->registerOrUpdate();
-
-    LgLog::removeLogger(capture);
-    logging::setLogLevel(level);
-    const std::string text = capture->text();
+    std::string text;
+    {
+        const accounttest::LogCapture capture;
+        authorize();
+        token(true);
+        graph(QString::fromLatin1(kAnswer));
+        (void)loginFails(6);
+        setConnectionState(0);
+        runNextTurn();
+        accounttest::completeRegistration(registerCalls_.back(), 0, "1");
+        setConnectionState(100);
+        registerResult_ = 0;
+        helper_->registerOrUpdate();
+        text = capture.text();
+    }
     EXPECT_THAT(text, ::testing::HasSubstr("Facebook connect"));
     EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr(kToken)));
     EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr(md5Hex(kToken))));

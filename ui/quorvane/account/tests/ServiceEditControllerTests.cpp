@@ -445,6 +445,25 @@ TEST_F(AccountWindowTest, LinkButtonsOpenTheServiceAddresses) {
     EXPECT_TRUE(view_.urls[3].startsWith("https://www.facebook.com/"));
 }
 
+TEST_F(AccountWindowTest, TheSupportLinkSignsInButNeverReachesTheLog) {
+    setAccountUserName("casey@x.example");
+    VX_SERVICEDATA password{};
+    password.uFlags = VX_SERVICEDATA::kPassword;
+    password.szPassword = "secret";
+    api::VX_UpdateService(service_, &password);
+    auto window = openWindow();
+    std::string logged;
+    {
+        const accounttest::LogCapture capture;
+        window->onSupportButton();
+        logged = capture.text();
+    }
+    ASSERT_EQ(view_.urls.size(), 1u);
+    EXPECT_TRUE(view_.urls[0].contains(QString::fromStdString(md5Hex("secret"))));
+    EXPECT_EQ(logged.find(md5Hex("secret")), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("autosigninredirect"), std::string::npos) << logged;
+}
+
 TEST_F(AccountWindowTest, TheWindowHoldsItsAccount) {
     const std::uint32_t before = api::VX_GetRefCount(service_);
     {
