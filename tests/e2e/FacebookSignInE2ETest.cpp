@@ -2,6 +2,7 @@
 // the social network (its OAuth dialog in the web engine): a new Facebook user is registered
 // with the service and ends signed in on the suggested groups; after a restart (which signed
 // out of Facebook) the same user signs in again through the dialog, now known to the service.
+// The demo world serves the same, its captcha for new accounts notwithstanding.
 
 #include "core/api/ApiSettings.h"
 #include "support/facebook/tests/server/FacebookServerProcess.h"
@@ -37,15 +38,23 @@ protected:
     ~FacebookSignInE2ETest() override { quit(); }
 
     void SetUp() override {
-        ASSERT_TRUE(chat_.started()) << "the test chat server did not start";
+        ASSERT_TRUE(chat_->started()) << "the test chat server did not start";
         ASSERT_TRUE(facebook_.started()) << "the Facebook stand-in did not start";
+        facebookPort_ = facebook_.port();
+    }
+
+    // The demo world, whose web server stands in for the social network too.
+    void useDemoWorld() {
+        chat_ = std::make_unique<connectiontest::ChatServerProcess>(QV_DEMO_SERVER_SCRIPT);
+        ASSERT_TRUE(chat_->started() && chat_->webPort() != 0) << "the demo did not start";
+        facebookPort_ = chat_->webPort();
     }
 
     void start() {
         shell::CommandLineOptions options;
         options.configDir = QString::fromStdString(folder_.path());
-        options.server = ui::ServerOverride{"127.0.0.1", chat_.port()};
-        options.facebookHost = ui::ServerOverride{"127.0.0.1", facebook_.port()};
+        options.server = ui::ServerOverride{"127.0.0.1", chat_->port()};
+        options.facebookHost = ui::ServerOverride{"127.0.0.1", facebookPort_};
         program_ = std::make_unique<app::QuorvaneProgram>(options);
         program_->launch();
     }
@@ -102,8 +111,10 @@ protected:
     }
 
     const std::string user_ = kFacebookId + std::string(account::kFacebookAccountSuffix);
-    connectiontest::ChatServerProcess chat_;
+    std::unique_ptr<connectiontest::ChatServerProcess> chat_ =
+        std::make_unique<connectiontest::ChatServerProcess>();
     facebooktest::FacebookServerProcess facebook_;
+    int facebookPort_ = 0;
     qvtest::TempFolder folder_{"qv-facebook-e2e"};
     std::unique_ptr<app::QuorvaneProgram> program_;
 };
@@ -117,7 +128,7 @@ TEST_F(FacebookSignInE2ETest, ANewUserIsRegisteredThenKnownAfterARestart) {
         return online() && facebookState() == account::kFacebookCreatedAndConnected;
     })) << "state "
         << facebookState() << ", " << qvtest::statusTitle(*program_).toStdString();
-    EXPECT_EQ(ok(chat_.command("REGISTERED")), user_ + ":1");
+    EXPECT_EQ(ok(chat_->command("REGISTERED")), user_ + ":1");
     EXPECT_EQ(account::readSettingText(account::VXFacebookConnectHelper::kFacebookUserSetting),
               user_);
     EXPECT_EQ(account::readSettingText(account::kUserSetting), user_);
@@ -136,10 +147,22 @@ TEST_F(FacebookSignInE2ETest, ANewUserIsRegisteredThenKnownAfterARestart) {
     })) << "state "
         << facebookState() << ", " << qvtest::statusTitle(*program_).toStdString();
     // Known now: no second registration, and the window has closed.
-    EXPECT_EQ(ok(chat_.command("REGISTERED")), user_ + ":1");
+    EXPECT_EQ(ok(chat_->command("REGISTERED")), user_ + ":1");
     EXPECT_TRUE(accountWindow() == nullptr || !accountWindow()->isVisible());
     EXPECT_EQ(ok(facebook_.command("FBISSUED")).size(),
               2 * (std::string(kFacebookId).size() + 1 + 32) + 1);
+}
+
+TEST_F(FacebookSignInE2ETest, TheDemoWorldRegistersItsFacebookUserWithoutACaptcha) {
+    useDemoWorld();
+    start();
+    signInWithFacebook();
+
+    ASSERT_TRUE(qvtest::runEventsUntil([this] {
+        return online() && facebookState() == account::kFacebookCreatedAndConnected;
+    })) << "state "
+        << facebookState() << ", " << qvtest::statusTitle(*program_).toStdString();
+    EXPECT_EQ(ok(chat_->command("REGISTERED")), user_ + ":1");
 }
 
 } // namespace

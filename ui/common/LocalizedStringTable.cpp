@@ -106,6 +106,9 @@ constexpr LocalizedEntry kEnglish[] = {
     {"account - welcome introduction", "Chat with your contacts and join groups about everything you like, with one account."},
     {"account - window title", "Quorvane"},
 
+    // The social network's sign-in window.
+    {"FBAuthWindowTitle", "Sign In with Facebook"},
+    {"FBAuthWindowCancel", "Cancel"},
     // The chat window.
     {"You may not currently talk in this group.", "You may not currently talk in this group."},
     {"This contact is currently blocked.", "This contact is currently blocked."},

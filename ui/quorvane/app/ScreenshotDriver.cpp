@@ -143,6 +143,16 @@ QDialog* visibleDialogNamed(const QString& name) {
     return nullptr;
 }
 
+// The social network's sign-in window, while it is shown.
+QWidget* facebookBrowser() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("FacebookBrowser") && shown(window)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
 QMessageBox* visibleAlert() {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (auto* box = qobject_cast<QMessageBox*>(window); shown(box)) {
@@ -269,6 +279,19 @@ void ScreenshotDriver::addFirstRunSteps() {
             save(settings(), "settings");
             settings()->close();
         });
+    // Sign in with Facebook: the social network's dialog (the demo's stand-in) in its window,
+    // then dismissed.
+    step(
+        "facebook", [account] { return shown(account()); },
+        [account] { click(account(), "facebookConnectButton"); });
+    step(
+        "facebook-dialog", [this] { return shown(facebookBrowser()) && settle(1500); },
+        [this] {
+            save(facebookBrowser(), "facebook-dialog");
+            click(facebookBrowser(), "cancelButton");
+        });
+    step(
+        "facebook-dismissed", [] { return facebookBrowser() == nullptr; }, [] {});
     // A wrong password: the server refuses the sign-in, and the window comes back with an
     // alert that gives the server's reason.
     step(
