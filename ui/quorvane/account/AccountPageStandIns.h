@@ -7,18 +7,12 @@ namespace account {
 // Stand-ins for the pages that later versions build. They keep the account window whole and
 // do nothing that the real ones decide.
 
-// Stand-in identity page: shows nothing of the account.
-class IdentityPageStandIn final : public IdentityPage {
-public:
-    void identityAwakeFromNib() override {}
-    void loadIdentity() override {}
-};
-
 // Stand-in profile page: asks for no profile.
 class ProfilePageStandIn final : public ProfilePage {
 public:
     void loadProfile() override {}
     void scrollToTopOfProfile() override {}
+    [[nodiscard]] bool saveProfile() override { return false; }
 };
 
 // Stand-in first-run pages: nothing to fill.

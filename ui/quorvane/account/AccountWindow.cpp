@@ -2,13 +2,15 @@
 
 #include "core/api/ApiServices.h"
 #include "platform/appkit/NextTurn.h"
+#include "ui/quorvane/account/IdentityPageWidget.h"
 #include "ui/quorvane/account/ServiceEditWindowView.h"
 
 namespace account {
 
 AccountWindow::AccountWindow(ui::AlertPresenter& alerts, ServerEntry& servers,
                              FacebookConnectHelper& facebook)
-    : controller_(std::make_unique<ServiceEditController>(
+    : alerts_(alerts), identity_([this] { return controller_->hService(); }, cameras_),
+      controller_(std::make_unique<ServiceEditController>(
           ServiceEditParts{alerts, servers, identity_, profile_, gettingStarted_, facebook,
                            [](std::function<void()> task) {
                                platform::appkit::performOnNextTurn(std::move(task));
@@ -46,6 +48,10 @@ void AccountWindow::loadWindow() {
         return;
     }
     view_ = std::make_unique<ServiceEditWindowView>(*controller_);
+    ServiceEditController* const controller = controller_.get();
+    view_->setPage(kIdentityPage,
+                   new IdentityPageWidget(identity_, cameras_, alerts_,
+                                          [controller] { controller->onIdentitySaveButton(); }));
     controller_->setView(view_.get());
     controller_->awakeFromNib(ServiceEditWindowView::builtPages());
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ui/quorvane/account/AccountPageStandIns.h"
+#include "ui/quorvane/account/IdentityPageController.h"
 #include "ui/quorvane/account/ServerEntry.h"
 #include "ui/quorvane/account/ServiceEditController.h"
+#include "ui/quorvane/media/QtCameraSource.h"
 
 #include <memory>
 
@@ -49,7 +51,9 @@ public:
 private:
     void loadWindow();
 
-    IdentityPageStandIn identity_;
+    ui::AlertPresenter& alerts_;
+    media::QtCameraSource cameras_;
+    IdentityPageController identity_;
     ProfilePageStandIn profile_;
     GettingStartedStandIn gettingStarted_;
     std::unique_ptr<ServiceEditController> controller_;

@@ -127,6 +127,28 @@ void ServiceEditWindowView::buildPages() {
     }
 }
 
+void ServiceEditWindowView::setPage(int page, QWidget* widget) {
+    const auto found = pages_.find(page);
+    if (found == pages_.end() || widget == nullptr || found->second == widget) {
+        return;
+    }
+    const QSignalBlocker quiet(tabs_);
+    QWidget* const previous = found->second;
+    const int index = tabs_->indexOf(previous);
+    widget->setParent(tabs_);
+    if (index >= 0) {
+        tabs_->removeTab(index);
+        tabs_->insertTab(index, widget, pageTitle(page));
+    }
+    found->second = widget;
+    delete previous;
+}
+
+QWidget* ServiceEditWindowView::page(int page) const {
+    const auto found = pages_.find(page);
+    return found != pages_.end() ? found->second : nullptr;
+}
+
 void ServiceEditWindowView::wireControls() {
     ServiceEditController* const controller = &controller_;
     connect(tabs_, &QTabWidget::currentChanged, this,

@@ -26,6 +26,11 @@ public:
 
     // The page numbers the window is built with, in order.
     [[nodiscard]] static std::vector<int> builtPages();
+    // Puts a page made elsewhere in place of the one built under that number; the window
+    // takes it. Before the controller wakes the window.
+    void setPage(int page, QWidget* widget);
+    // The page shown under that number; null for none.
+    [[nodiscard]] QWidget* page(int page) const;
 
     // ServiceEditView.
     void setPages(const std::vector<int>& pages, bool tabsVisible) override;
