@@ -41,6 +41,15 @@ public:
     bool visible = true;
 };
 
+// Facebook connect, which nothing here starts.
+class NoFacebook final : public account::FacebookConnectHelper {
+public:
+    [[nodiscard]] int state() const override { return account::kFacebookAuthorising; }
+    void authorizeFacebookConnect() override {}
+    void addStateObserver(const void* /*owner*/, StateObserver /*observer*/) override {}
+    void removeStateObserver(const void* /*owner*/) override {}
+};
+
 // The identity page, which a window that signs in never shows.
 class NoIdentityPage final : public account::IdentityPage {
 public:
@@ -105,7 +114,7 @@ protected:
     NoIdentityPage identity_;
     NoProfilePage profile_;
     account::GettingStartedStandIn gettingStarted_;
-    account::FacebookConnectStandIn facebook_;
+    NoFacebook facebook_;
     WindowRecord view_;
     std::vector<std::function<void()>> deferred_;
     std::unique_ptr<account::ServiceEditController> window_;

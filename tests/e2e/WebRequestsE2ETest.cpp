@@ -243,7 +243,7 @@ TEST_F(RegistrationE2E, TheFacebookRegistrationReportsTheNewfbcHeader) {
     ASSERT_TRUE(pumpUntil([] { return VexilonClient::GetConnectionState() == 100; }));
     ASSERT_EQ(reports.size(), 1U);
     EXPECT_EQ(reports[0].code, Registration::kCreated);
-    EXPECT_EQ(reports[0].data, "fbc-fb@x.example");
+    EXPECT_EQ(reports[0].data, "1");
     EXPECT_EQ(ok(server.command("REGISTERED")), "fb@x.example:1");
     // The captcha request always goes to the account-creation endpoint.
     const std::string seen = ok(server.command("WEBSEEN"));

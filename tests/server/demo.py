@@ -3,19 +3,23 @@
     python3 tests/server/demo.py [--user demo] [--password demo1234]
 
 prints the chat port on its first line and the port of its web API (an HTTP
-server, webapi.py) on its second, and serves until stdin closes (or the
+server, webapi.py, which also stands in for the social network's sign-in,
+facebook.py) on its second, and serves until stdin closes (or the
 process is stopped); lines written to stdin are the test server's control
 commands, answered on stdout.  The world: the user's account, a dozen contacts in
 different presence states, two groups with members, a few messages stored
 while the user was away, a pending friend request, and "Echo", a scripted
 contact who answers every message it gets.  The web API answers group
 creation, subscriptions (the user holds one to "Hikers"), prices, purchases
-with the user's credits, message packs and group statistics.
+with the user's credits, message packs and group statistics.  "Sign in with
+Facebook" signs in the stand-in's user, Casey Demo, who is new to the
+service the first time.
 """
 
 import sys
 import threading
 
+import facebook
 import webapi
 from chatserver import ChatServer
 from datamap import encode
@@ -236,6 +240,21 @@ class EchoBot:
             self.poll()
 
 
+def start_facebook(server, web):
+    """The stand-in for the social network on the web API's server.  The captcha that
+    new accounts answer is waived for the registration that follows a Facebook sign-in
+    (the one after the social network handed out a token)."""
+    requests = server.web_requests
+
+    def waive(user_id):
+        with requests._lock:
+            requests.captcha_waivers = 1
+
+    fake = facebook.FakeFacebook().install(web)
+    fake.on_issued = waive
+    return fake
+
+
 def main(argv):
     import argparse
 
@@ -248,6 +267,7 @@ def main(argv):
     with ChatServer() as server, HttpServer(extras=False) as web:
         bot = build(server, args.user, args.password).start()
         webapi.start(web)
+        start_facebook(server, web)
         # Tests drive the world through the control channel, one command a line; a person
         # running the client by hand never writes to it.
         controller = Controller(server)

@@ -46,6 +46,18 @@ class DemoWorldTest(unittest.TestCase):
             self.assertEqual(me.stored[-1].body, "You said: héllo".encode())
             self.assertEqual(me.stored[-1].source, bot.account.id)
 
+    def test_a_facebook_sign_in_waives_the_captcha_of_the_registration_after_it(self):
+        from httpserver import HttpServer
+
+        with ChatServer() as server, HttpServer(extras=False) as web:
+            demo.build(server, "demo", "demo1234")
+            fake = demo.start_facebook(server, web)
+            self.assertEqual(server.web_requests.captcha_waivers, 0)
+            redirect = "http://127.0.0.1:%d/connect/login_success.html" % web.port
+            for _ in range(2):
+                fake._allow(redirect)
+            self.assertEqual(server.web_requests.captcha_waivers, 1)
+
     def test_program_prints_the_chat_port_then_the_web_api_port(self):
         script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "demo.py")
         with subprocess.Popen([sys.executable, script], stdin=subprocess.PIPE,
@@ -60,6 +72,11 @@ class DemoWorldTest(unittest.TestCase):
                 reply = json.loads(c.getresponse().read())
                 c.close()
                 self.assertEqual(reply[0]["name"], "languages")
+                # The social network's stand-in answers on the same port.
+                c = http.client.HTTPConnection("127.0.0.1", web_port, timeout=5)
+                c.request("GET", "/me?access_token=unknown")
+                self.assertEqual(c.getresponse().status, 400)
+                c.close()
                 # The control channel answers on the lines after the two ports.
                 process.stdin.write("NOSUCHCOMMAND\n")
                 process.stdin.flush()

@@ -119,6 +119,26 @@ class RegistrationTest(ServiceCase):
         _, _, body = self.ask(7, "/ajax/createAccount.php", email="m@x", password="p")
         self.assertEqual(body, b"NOT_AUTHORISED")
 
+    def test_facebook_registration_creates_or_updates_and_a_waiver_skips_the_captcha(self):
+        self.assertEqual(self.control.handle("CAPTCHA abc"), ("OK", False))
+        self.server.web_requests.captcha_waivers = 1
+        _, _, body = self.ask(1, "/ajax/createAccount.php", request_captcha="9")
+        self.assertEqual(body, b"NO_CAPTCHA")
+        _, headers, body = self.ask(2, "/c/fbregister.php", email="42@fb.x", password="tok1",
+                                    captcha_key="9", captcha_response="")
+        self.assertEqual((body, headers.get(b"newfbc")), (b"OK", b"1"))
+        # The waiver is used up: the next one needs the captcha again.
+        _, _, body = self.ask(3, "/ajax/createAccount.php", request_captcha="10")
+        self.assertEqual(body, CAPTCHA_IMAGE)
+        _, headers, body = self.ask(4, "/c/fbregister.php", email="42@fb.x", password="tok2",
+                                    captcha_key="10", captcha_response="abc")
+        self.assertEqual((body, headers.get(b"newfbc")), (b"OK", b"0"))
+        self.assertEqual(self.server.service.account("42@fb.x").password, "tok2")
+        # The account-creation endpoint still refuses a name that is taken.
+        self.assertEqual(self.control.handle("CAPTCHA -"), ("OK", False))
+        _, _, body = self.ask(5, "/ajax/createAccount.php", email="42@fb.x", password="p")
+        self.assertEqual(body, b"EMAIL_IN_USE")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -21,10 +21,13 @@ the request, or "COMMAND RESP" code 0 echoing the JSON).  An entry is
 The registration endpoints "/ajax/createAccount.php" and "/c/fbregister.php"
 answer on their own unless scripted: "request_captcha=<key>" gets "NO_CAPTCHA",
 or, with a captcha required, the captcha picture, remembering the answer for
-that key; "email" and "password" create the account and get "OK" (with header
-"newfbc" from the Facebook endpoint), unless the captcha answer is wrong
-("INCORRECT_CAPTCHA"), the e-mail is taken ("EMAIL_IN_USE") or a refusal text
-was set for the next registration."""
+that key; "email" and "password" create the account and get "OK", unless the
+captcha answer is wrong ("INCORRECT_CAPTCHA"), the e-mail is taken
+("EMAIL_IN_USE") or a refusal text was set for the next registration.  The
+Facebook endpoint answers with header "newfbc": "1" for an account it created,
+"0" for one that existed, whose password (the access token) it updates.  A
+captcha request is answered "NO_CAPTCHA" while `captcha_waivers` (a count) is
+above 0, which it takes one from."""
 
 import threading
 import urllib.parse
@@ -72,7 +75,9 @@ class WebRequests:
         self.captcha_answer = None  # a captcha is required when set
         self.captcha_image = CAPTCHA_IMAGE  # the picture sent for a captcha
         self._captchas = {}  # key text -> expected answer
+        self._waived = set()  # key texts whose captcha was waived
         self.refusals = []  # texts answering the next registrations
+        self.captcha_waivers = 0  # captcha requests answered "NO_CAPTCHA" all the same
         self.registered = []  # (email, password, facebook) of created accounts
         # (kind, name) -> answer(conn, seen) -> (status, body, headers), for "command"
         # (code, body, compressed): the endpoints that other modules serve when no
@@ -163,24 +168,41 @@ class WebRequests:
             if "request_captcha" in q:
                 if self.captcha_answer is None:
                     return b"NO_CAPTCHA", {}
+                if self.captcha_waivers > 0:
+                    self.captcha_waivers -= 1
+                    self._waived.add(q["request_captcha"])
+                    return b"NO_CAPTCHA", {}
                 self._captchas[q["request_captcha"]] = self.captcha_answer
                 return self.captcha_image, {}
-            expected = self._captchas.pop(q.get("captcha_key", ""), None)
-            if expected is not None and q.get("captcha_response") != expected:
-                return b"INCORRECT_CAPTCHA", {}
-            if self.captcha_answer is not None and expected is None:
-                return b"INCORRECT_CAPTCHA", {}
+            key = q.get("captcha_key", "")
+            waived = key in self._waived
+            self._waived.discard(key)
+            expected = self._captchas.pop(key, None)
+            if not waived:
+                if expected is not None and q.get("captcha_response") != expected:
+                    return b"INCORRECT_CAPTCHA", {}
+                if self.captcha_answer is not None and expected is None:
+                    return b"INCORRECT_CAPTCHA", {}
             if self.refusals:
                 return self.refusals.pop(0).encode(), {}
         email, password = q.get("email", ""), q.get("password", "")
-        try:
-            self.server.service.add_account(email, password)
-        except ValueError:
-            return b"EMAIL_IN_USE", {}
         facebook = seen.name == "/c/fbregister.php"
+        service = self.server.service
+        existing = service.find(email) if facebook and email else None
+        created = existing is None
+        if existing is not None:
+            with service.lock:
+                existing.password = password
+        else:
+            try:
+                service.add_account(email, password)
+            except ValueError:
+                return b"EMAIL_IN_USE", {}
         with self._lock:
             self.registered.append((email, password, facebook))
-        return b"OK", ({"newfbc": "fbc-" + email} if facebook else {})
+        if not facebook:
+            return b"OK", {}
+        return b"OK", {"newfbc": "1" if created else "0"}
 
 
 def _web(controller):

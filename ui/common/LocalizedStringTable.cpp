@@ -141,6 +141,9 @@ constexpr LocalizedEntry kEnglish[] = {
     {"profile - Save", "Save"},
     {"profile - separated by commas", "Separated by commas"},
 
+    // The social network's sign-in window.
+    {"FBAuthWindowTitle", "Sign In with Facebook"},
+    {"FBAuthWindowCancel", "Cancel"},
     // The chat window.
     {"You may not currently talk in this group.", "You may not currently talk in this group."},
     {"This contact is currently blocked.", "This contact is currently blocked."},

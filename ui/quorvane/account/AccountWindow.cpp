@@ -8,14 +8,14 @@
 namespace account {
 
 AccountWindow::AccountWindow(ui::AlertPresenter& alerts, ServerEntry& servers,
-                             FacebookConnectHelper* facebook)
+                             FacebookConnectHelper& facebook)
     : alerts_(alerts), identity_([this] { return controller_->hService(); }, cameras_),
       profile_(alerts, webApi_),
-      controller_(std::make_unique<ServiceEditController>(ServiceEditParts{
-          alerts, servers, identity_, profile_, gettingStarted_,
-          facebook != nullptr ? *facebook : facebookStandIn_, [](std::function<void()> task) {
-              platform::appkit::performOnNextTurn(std::move(task));
-          }})) {}
+      controller_(std::make_unique<ServiceEditController>(
+          ServiceEditParts{alerts, servers, identity_, profile_, gettingStarted_, facebook,
+                           [](std::function<void()> task) {
+                               platform::appkit::performOnNextTurn(std::move(task));
+                           }})) {}
 
 AccountWindow::~AccountWindow() {
     controller_->setView(nullptr);
@@ -25,7 +25,7 @@ AccountWindow::~AccountWindow() {
 
 std::unique_ptr<AccountWindow> AccountWindow::forPrimaryService(ui::AlertPresenter& alerts,
                                                                 ServerEntry& servers,
-                                                                FacebookConnectHelper* facebook) {
+                                                                FacebookConnectHelper& facebook) {
     auto window = std::make_unique<AccountWindow>(alerts, servers, facebook);
     ServiceHandle* const own = api::VX_GetMyService();
     window->setService(own);

@@ -26,10 +26,9 @@ class ServiceEditWindowView;
 class AccountWindow final {
 public:
     // A window without an account yet; `servers` is where a server typed at sign-in goes,
-    // `facebook` the process-wide Facebook connect (the window's own stand-in when null). All
-    // must outlive the window.
+    // `facebook` the process-wide Facebook connect. All must outlive the window.
     AccountWindow(ui::AlertPresenter& alerts, ServerEntry& servers,
-                  FacebookConnectHelper* facebook = nullptr);
+                  FacebookConnectHelper& facebook);
     ~AccountWindow();
     AccountWindow(const AccountWindow&) = delete;
     AccountWindow& operator=(const AccountWindow&) = delete;
@@ -37,7 +36,7 @@ public:
     // A window on the user's own account.
     [[nodiscard]] static std::unique_ptr<AccountWindow>
     forPrimaryService(ui::AlertPresenter& alerts, ServerEntry& servers,
-                      FacebookConnectHelper* facebook = nullptr);
+                      FacebookConnectHelper& facebook);
 
     void setService(ServiceHandle* service) { controller_->setService(service); }
     // Values from the command line for the login page.
@@ -63,7 +62,6 @@ private:
     ui::HttpWebApiClient webApi_;
     ProfilePageController profile_;
     GettingStartedStandIn gettingStarted_;
-    FacebookConnectStandIn facebookStandIn_;
     std::unique_ptr<ServiceEditController> controller_;
     std::unique_ptr<ServiceEditWindowView> view_;
 };

@@ -21,9 +21,13 @@ inline constexpr const char* kDefaultStateSetting = "connection.defaultstate";
 // An enciphered setting's clear text, read whole; empty when unset or unreadable.
 [[nodiscard]] std::string readEncryptedSetting(const char* name);
 
+#ifndef QV_FACEBOOK_ACCOUNT_SUFFIX
+#error "QV_FACEBOOK_ACCOUNT_SUFFIX names the user-name suffix of Facebook-linked accounts"
+#endif
+
 // The end of every Facebook-linked account's user name: an at sign and the service's domain
-// for such accounts.
-inline constexpr std::string_view kFacebookAccountSuffix = "@fb.quorvane.example";
+// for such accounts (configuration, set when the program is built).
+inline constexpr std::string_view kFacebookAccountSuffix = QV_FACEBOOK_ACCOUNT_SUFFIX;
 
 [[nodiscard]] bool isFacebookLinkedUserName(std::string_view userName);
 

@@ -4,6 +4,7 @@
 #include "core/client/UserNotificationManagerComponent.h"
 #include "core/libcommon/SessionComponent.h"
 #include "support/webrequests/WRDownloadCache.h"
+#include "ui/quorvane/account/FacebookConnectComponent.h"
 #include "ui/quorvane/chat/ChatWindowsComponent.h"
 #include "ui/quorvane/lists/conversations/ChatListItem.h"
 #include "ui/quorvane/notifications/NotificationBannerComponent.h"
@@ -66,6 +67,9 @@ std::vector<std::unique_ptr<session::SessionComponent>> QuorvaneShellParts::star
             components.push_back(shell::StandInShellParts::makeStandInComponent(name));
         }
     }
+    // Facebook connect follows the connection from start-up on; the delegate and the lists
+    // reach it through the forwarder.
+    components.push_back(std::make_unique<account::FacebookConnectComponent>(facebookHosts_));
     return components;
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "platform/media/QtAudioDevices.h"
+#include "support/facebook/LxFacebookHosts.h"
+#include "ui/quorvane/app/FacebookConnectForwarder.h"
 #include "ui/quorvane/app/UserNotificationManagerStore.h"
 #include "ui/quorvane/media/QtCameraSource.h"
 #include "ui/quorvane/notifications/NotificationPorts.h"
 #include "ui/quorvane/shell/StandInShellParts.h"
+
+#include <utility>
 
 namespace ui {
 class AlertPresenter;
@@ -27,24 +31,31 @@ public:
 
 // The objects start-up brings up beside the core: the notification handler with its tones and
 // voice queue, the chat window registry with voice messages, pictures and the camera, the
-// user-notification manager and the notification banner, the download cache; stand-ins for
-// what later versions build (location plug-in, Facebook helper). The sound devices and the
+// user-notification manager and the notification banner, Facebook connect, the download
+// cache; stand-ins for what later versions build (location plug-in). The sound devices and the
 // camera live as long as the parts, beyond every window that uses them.
 class QuorvaneShellParts final : public shell::ShellParts {
 public:
-    // The presenter must outlive the parts.
-    explicit QuorvaneShellParts(ui::AlertPresenter& alerts) : alerts_(alerts) {}
+    // The presenter must outlive the parts; Facebook connect signs in through the hosts.
+    explicit QuorvaneShellParts(
+        ui::AlertPresenter& alerts,
+        facebook::LxFacebookHosts facebookHosts = facebook::LxFacebookHosts::defaults())
+        : alerts_(alerts), facebookHosts_(std::move(facebookHosts)) {}
 
     std::vector<std::unique_ptr<session::SessionComponent>> startupComponents() override;
     void markSessionBreaks() override { standIns_.markSessionBreaks(); }
-    shell::FacebookConnect& facebook() override { return standIns_.facebook(); }
+    shell::FacebookConnect& facebook() override { return facebook_; }
     shell::DownloadCache& downloadCache() override { return downloadCache_; }
+    // Facebook connect as the account windows follow it.
+    [[nodiscard]] account::FacebookConnectHelper& facebookConnect() { return facebook_; }
 
     // The server's notices as the banner and the notification centre read them.
     [[nodiscard]] notifications::UserNotificationStore& notificationStore() { return store_; }
 
 private:
     ui::AlertPresenter& alerts_;
+    facebook::LxFacebookHosts facebookHosts_;
+    FacebookConnectForwarder facebook_;
     shell::StandInShellParts standIns_;
     SharedDownloadCache downloadCache_;
     media::QtAudioDevices audio_;

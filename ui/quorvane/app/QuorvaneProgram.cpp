@@ -19,9 +19,23 @@
 
 namespace app {
 
+namespace {
+
+// The social network's hosts: the configured ones, or the one test server the command line
+// names for all of them.
+facebook::LxFacebookHosts facebookHosts(const shell::CommandLineOptions& options) {
+    if (!options.facebookHost) {
+        return facebook::LxFacebookHosts::defaults();
+    }
+    return facebook::LxFacebookHosts::single(QString::fromStdString(options.facebookHost->host),
+                                             options.facebookHost->port);
+}
+
+} // namespace
+
 QuorvaneProgram::QuorvaneProgram(const shell::CommandLineOptions& options,
                                  session::SessionOptions session)
-    : parts_(windows_.alerts()), pages_(windows_.alerts()) {
+    : parts_(windows_.alerts(), facebookHosts(options)), pages_(windows_.alerts()) {
     account::SignInPrefill prefill;
     if (!options.user.isEmpty()) {
         prefill.username = options.user;

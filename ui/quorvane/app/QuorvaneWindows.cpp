@@ -77,12 +77,12 @@ std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeSettingsWindow() 
 }
 
 std::unique_ptr<shell::ServiceEditWindow> QuorvaneWindowFactory::makeServiceEditWindow() {
-    return accountWindow(std::make_unique<account::AccountWindow>(alerts_, servers_));
+    return accountWindow(std::make_unique<account::AccountWindow>(alerts_, servers_, facebook_));
 }
 
 std::unique_ptr<shell::ServiceEditWindow>
 QuorvaneWindowFactory::makeServiceEditWindowForPrimaryService() {
-    return accountWindow(account::AccountWindow::forPrimaryService(alerts_, servers_));
+    return accountWindow(account::AccountWindow::forPrimaryService(alerts_, servers_, facebook_));
 }
 
 std::unique_ptr<shell::ServiceEditWindow>

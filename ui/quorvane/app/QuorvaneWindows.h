@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/quorvane/app/FacebookConnectForwarder.h"
 #include "ui/quorvane/app/ServerListEntry.h"
 #include "ui/quorvane/shell/QtAlertPresenter.h"
 #include "ui/quorvane/shell/StandInWindows.h"
@@ -51,6 +52,7 @@ private:
 
     shell::QtAlertPresenter alerts_;
     ServerListEntry servers_;
+    FacebookConnectForwarder facebook_;
     std::unique_ptr<account::SignInPrefill> prefill_;
     notifications::UserNotificationStore* notificationStore_ = nullptr;
     notifications::NotificationLinkActions* notificationLinks_ = nullptr;

@@ -147,6 +147,16 @@ QDialog* visibleDialogNamed(const QString& name) {
     return nullptr;
 }
 
+// The social network's sign-in window, while it is shown.
+QWidget* facebookBrowser() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("FacebookBrowser") && shown(window)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
 QMessageBox* visibleAlert() {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (auto* box = qobject_cast<QMessageBox*>(window); shown(box)) {
@@ -274,6 +284,19 @@ void ScreenshotDriver::addFirstRunSteps() {
             save(settings(), "settings");
             settings()->close();
         });
+    // Sign in with Facebook: the social network's dialog (the demo's stand-in) in its window,
+    // then dismissed.
+    step(
+        "facebook", [account] { return shown(account()); },
+        [account] { click(account(), "facebookConnectButton"); });
+    step(
+        "facebook-dialog", [this] { return shown(facebookBrowser()) && settle(1500); },
+        [this] {
+            save(facebookBrowser(), "facebook-dialog");
+            click(facebookBrowser(), "cancelButton");
+        });
+    step(
+        "facebook-dismissed", [] { return facebookBrowser() == nullptr; }, [] {});
     // A wrong password: the server refuses the sign-in, and the window comes back with an
     // alert that gives the server's reason.
     step(
@@ -351,19 +374,9 @@ void ScreenshotDriver::addFirstRunSteps() {
                                   : nullptr;
         return page != nullptr && page->isVisible() ? window : nullptr;
     };
-    // The sign-in window, hidden since Sign In, is still the account window: a window made
-    // before the sign-in stays a wizard. It goes when it closes, which a hidden window does
-    // not do, so it comes back for that.
+    // The sign-in window went when the sign-in went through: this is the account editor.
     step(
-        "account-editor", [] { return true; },
-        [account] {
-            if (QWidget* const wizard = account()) {
-                wizard->show();
-                wizard->close();
-            }
-        });
-    step(
-        "account-editor-open", [account] { return account() == nullptr; },
+        "account-editor-open", [] { return true; },
         [this] { shell_.delegate().showServiceEditControllerForPrimaryService(); });
     step(
         "account-editor-asked", [identityPage] { return identityPage() != nullptr; },
@@ -483,8 +496,8 @@ void ScreenshotDriver::addProfileSteps() {
     step(
         "profile", [] { return true; },
         [this, view] {
-            profileWindow_ =
-                account::AccountWindow::forPrimaryService(profileAlerts_, profileServers_);
+            profileWindow_ = account::AccountWindow::forPrimaryService(
+                profileAlerts_, profileServers_, profileFacebook_);
             profileWindow_->showWindow();
             view()->tabs().setCurrentWidget(view()->profilePage());
             save(view(), "account-profile-loading");

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "ui/common/AlertPresenter.h"
+#include "ui/quorvane/app/FacebookConnectForwarder.h"
 #include "ui/quorvane/app/ServerListEntry.h"
 #include "ui/quorvane/chat/WindowManager.h"
 
@@ -75,4 +76,5 @@ private:
     std::unique_ptr<account::AccountWindow> profileWindow_;
     ui::RecordingAlertPresenter profileAlerts_;
     app::ServerListEntry profileServers_;
+    app::FacebookConnectForwarder profileFacebook_;
 };

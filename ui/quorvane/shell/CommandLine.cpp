@@ -8,6 +8,7 @@ namespace {
 enum class Option {
     Server,
     WebHost,
+    FacebookHost,
     User,
     Password,
     ConfigDir,
@@ -22,6 +23,9 @@ Option optionNamed(const QString& name) {
     }
     if (name == QLatin1String("--web-host")) {
         return Option::WebHost;
+    }
+    if (name == QLatin1String("--facebook-host")) {
+        return Option::FacebookHost;
     }
     if (name == QLatin1String("--user")) {
         return Option::User;
@@ -47,12 +51,14 @@ QString CommandLineOptions::usage() {
     return QStringLiteral(
         "usage: quorvane [--server HOST:PORT] [--web-host HOST:PORT] [--user NAME] [--password "
         "PW]\n"
-        "                [--config-dir DIR]\n"
-        "  --server HOST:PORT  connect to this chat server instead of the configured ones\n"
-        "  --web-host HOST:PORT  call the web API on this host instead of the service's\n"
-        "  --user NAME         put the user name in the sign-in window\n"
-        "  --password PW       put the password in the sign-in window\n"
-        "  --config-dir DIR    keep settings, history, caches and logs under DIR\n");
+        "                [--config-dir DIR] [--facebook-host HOST:PORT]\n"
+        "  --server HOST:PORT         connect to this chat server instead of the configured ones\n"
+        "  --web-host HOST:PORT       call the web API on this host instead of the service's\n"
+        "  --user NAME                put the user name in the sign-in window\n"
+        "  --password PW              put the password in the sign-in window\n"
+        "  --config-dir DIR           keep settings, history, caches and logs under DIR\n"
+        "  --facebook-host HOST:PORT  sign in with Facebook through this server (plain http\n"
+        "                             when it is on the loopback)\n");
 }
 
 CommandLineOptions CommandLineOptions::parse(const QStringList& arguments) {
@@ -102,6 +108,16 @@ CommandLineOptions CommandLineOptions::parse(const QStringList& arguments) {
                 return options;
             }
             options.webHost = value;
+            break;
+        case Option::FacebookHost:
+            options.facebookHost = ui::ServerOverride::parseStrict(value.toStdString());
+            if (!options.facebookHost) {
+                options.error =
+                    QStringLiteral("--facebook-host wants HOST:PORT with a port from 1 to "
+                                   "65535, not %1")
+                        .arg(value);
+                return options;
+            }
             break;
         case Option::User:
             options.user = value;

@@ -10,13 +10,15 @@
 namespace shell {
 
 // quorvane [--server HOST:PORT] [--web-host HOST:PORT] [--user NAME] [--password PW]
-//          [--config-dir DIR]
+//          [--config-dir DIR] [--facebook-host HOST:PORT]
 // Each option takes its value as the next argument or after "=".
 struct CommandLineOptions {
     // A chat server in place of the configured ones.
     std::optional<ui::ServerOverride> server;
     // "host:port" of the web API in place of the built-in web host; empty when not given.
     QString webHost;
+    // One server in place of the social network's sign-in pages and APIs (a test server).
+    std::optional<ui::ServerOverride> facebookHost;
     // Put in the sign-in window, so that the user only presses Sign In.
     QString user;
     QString password;

@@ -9,11 +9,16 @@
 #include "core/api/FunctionNames.h"
 #include "core/api/Records.h"
 #include "platform/foundation/UserDefaults.h"
+#include "support/logging/LgAbstractLogger.h"
+#include "support/logging/LgLog.h"
+#include "support/logging/LgLogMessage.h"
+#include "support/logging/VxLog.h"
 #include "ui/quorvane/account/SignInSettings.h"
 
 #include <QCryptographicHash>
 
 #include <cstring>
+#include <mutex>
 
 namespace accounttest {
 
@@ -29,6 +34,38 @@ bool fixedClientId(char* buffer, std::size_t size) {
 }
 
 } // namespace
+
+class LogCapture::Logger final : public LgAbstractLogger {
+public:
+    Logger() : LgAbstractLogger("test.account") {}
+    void logMessage(const LgLogMessage& message) override {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        text_ += message.logMsg() + "\n";
+    }
+    std::string text() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return text_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::string text_;
+};
+
+LogCapture::LogCapture() : logger_(std::make_shared<Logger>()), level_(logging::logLevel()) {
+    logging::setLogLevel(logging::kLogError | logging::kLogWarning | logging::kLogInfo |
+                         logging::kLogVerbose);
+    LgLog::addLogger(logger_);
+}
+
+LogCapture::~LogCapture() {
+    LgLog::removeLogger(logger_);
+    logging::setLogLevel(level_);
+}
+
+std::string LogCapture::text() const {
+    return logger_->text();
+}
 
 const std::vector<int> AccountFixture::kAllPages = {0, 1, 2, 3, 4, 5, 6, 7};
 

@@ -30,6 +30,22 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 namespace accounttest {
 
+// Everything the logging macro writes at every level while it lives.
+class LogCapture final {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    [[nodiscard]] std::string text() const;
+
+private:
+    class Logger;
+    std::shared_ptr<Logger> logger_;
+    int level_ = 0;
+};
+
 class FakeServerEntry final : public account::ServerEntry {
 public:
     void setCurrentServer(const std::string& newHost, int newPort) override {

@@ -247,6 +247,33 @@ TEST_F(AccountWindowTest, ProgressGoesWhenTheClientIsOfflineAgainOnTheNextTurn) 
     EXPECT_EQ(view_.progressHidden, 1);
 }
 
+TEST_F(AccountWindowTest, FacebookProgressGoesWhenTheClientDropsWhileSigningInOrRegistering) {
+    struct Case {
+        int state;
+        bool stays;
+    };
+    // Signing in or registering ends with the connection; with no such account yet, the
+    // registration comes after the drop.
+    const Case cases[] = {{account::kFacebookSigningIn, false},
+                          {account::kFacebookRegistering, false},
+                          {account::kFacebookNoSuchAccount, true}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.state);
+        view_ = accounttest::FakeServiceEditView();
+        setConnectionState(40);
+        auto window = openWindow();
+        facebook_.setState(account::kFacebookAuthorising);
+        facebook_.setState(row.state);
+        ASSERT_TRUE(window->progressVisible());
+
+        setConnectionState(0);
+        runNextTurn();
+
+        EXPECT_EQ(window->progressVisible(), row.stays);
+        EXPECT_EQ(view_.progressHidden, row.stays ? 0 : 1);
+    }
+}
+
 TEST_F(AccountWindowTest, ProgressStaysWhileFacebookRegistersAfterTheDrop) {
     setConnectionState(40);
     auto window = openWindow();
@@ -431,6 +458,25 @@ TEST_F(AccountWindowTest, LinkButtonsOpenTheServiceAddresses) {
     EXPECT_TRUE(view_.urls[1].contains("autosigninredirect"));
     EXPECT_TRUE(view_.urls[2].startsWith("https://twitter.com/"));
     EXPECT_TRUE(view_.urls[3].startsWith("https://www.facebook.com/"));
+}
+
+TEST_F(AccountWindowTest, TheSupportLinkSignsInButNeverReachesTheLog) {
+    setAccountUserName("casey@x.example");
+    VX_SERVICEDATA password{};
+    password.uFlags = VX_SERVICEDATA::kPassword;
+    password.szPassword = "secret";
+    api::VX_UpdateService(service_, &password);
+    auto window = openWindow();
+    std::string logged;
+    {
+        const accounttest::LogCapture capture;
+        window->onSupportButton();
+        logged = capture.text();
+    }
+    ASSERT_EQ(view_.urls.size(), 1u);
+    EXPECT_TRUE(view_.urls[0].contains(QString::fromStdString(md5Hex("secret"))));
+    EXPECT_EQ(logged.find(md5Hex("secret")), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("autosigninredirect"), std::string::npos) << logged;
 }
 
 TEST_F(AccountWindowTest, TheWindowHoldsItsAccount) {

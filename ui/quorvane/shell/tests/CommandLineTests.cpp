@@ -10,7 +10,8 @@ using shell::CommandLineOptions;
 TEST(CommandLineTest, EveryOptionInBothForms) {
     const CommandLineOptions options = CommandLineOptions::parse(
         {"--server", "127.0.0.1:4040", "--web-host=127.0.0.1:4041", "--user=demo", "--password",
-         "demo 1234", "--config-dir=/tmp/x", "--screenshot-steps=reopen"});
+         "demo 1234", "--config-dir=/tmp/x", "--screenshot-steps=reopen", "--facebook-host",
+         "127.0.0.1:8081"});
     ASSERT_TRUE(options.error.isEmpty()) << options.error.toStdString();
     ASSERT_TRUE(options.server.has_value());
     EXPECT_EQ(options.server->host, "127.0.0.1");
@@ -20,6 +21,9 @@ TEST(CommandLineTest, EveryOptionInBothForms) {
     EXPECT_EQ(options.password, "demo 1234");
     EXPECT_EQ(options.configDir, "/tmp/x");
     EXPECT_EQ(options.screenshotSteps, "reopen");
+    ASSERT_TRUE(options.facebookHost.has_value());
+    EXPECT_EQ(options.facebookHost->host, "127.0.0.1");
+    EXPECT_EQ(options.facebookHost->port, 8081);
     EXPECT_FALSE(options.help);
 }
 
@@ -28,6 +32,7 @@ TEST(CommandLineTest, NothingGivenMeansTheConfiguredServersAndFolders) {
     EXPECT_TRUE(options.error.isEmpty());
     EXPECT_FALSE(options.server.has_value());
     EXPECT_TRUE(options.webHost.isEmpty());
+    EXPECT_FALSE(options.facebookHost.has_value());
     EXPECT_TRUE(options.configDir.isEmpty());
     EXPECT_EQ(options.screenshotSteps, "all");
 }
@@ -49,7 +54,8 @@ TEST(CommandLineTest, MistakesAreReported) {
           QStringList{"--server", "a:b:1"}, QStringList{"--web-host", "127.0.0.1"},
           QStringList{"--web-host=:80"}, QStringList{"--user"}, QStringList{"--config-dir="},
           QStringList{"--colour", "red"}, QStringList{"stray"},
-          QStringList{"--screenshot-steps", "some"}}) {
+          QStringList{"--screenshot-steps", "some"}, QStringList{"--facebook-host", "fb"},
+          QStringList{"--facebook-host=fb:99999"}}) {
         EXPECT_FALSE(CommandLineOptions::parse(arguments).error.isEmpty())
             << arguments.join(' ').toStdString();
     }

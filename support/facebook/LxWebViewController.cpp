@@ -1,0 +1,213 @@
+#include "support/facebook/LxWebViewController.h"
+
+#include "support/facebook/LxFacebook.h"
+#include "support/facebook/LxWebCookies.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWidget>
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <utility>
+
+namespace facebook {
+
+namespace {
+
+bool isWebAddress(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+QString withoutScheme(const QString& text) {
+    for (const QLatin1String scheme : {QLatin1String("http://"), QLatin1String("https://")}) {
+        if (text.startsWith(scheme, Qt::CaseInsensitive)) {
+            return text.mid(scheme.size());
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+// The window: closing it is the user dismissing the dialog.
+class LxWebViewController::Window final : public QWidget {
+public:
+    explicit Window(LxWebViewController& controller) : controller_(controller) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->accept();
+        controller_.cancel();
+    }
+
+private:
+    LxWebViewController& controller_;
+};
+
+// The dialog's pages: they may go from page to page of the web (the social network's sign-in
+// takes several), but to nothing else.
+class LxWebViewController::Page final : public QWebEnginePage {
+public:
+    Page(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType /*type*/,
+                                 bool /*isMainFrame*/) override {
+        return isWebAddress(url);
+    }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel /*level*/,
+                                  const QString& /*message*/, int /*lineNumber*/,
+                                  const QString& /*sourceID*/) override {}
+};
+
+LxWebViewController::LxWebViewController(const std::function<QString(const char*)>& localizedString,
+                                         OpenExternally openExternally, QWebEngineProfile* profile)
+    : openExternally_(std::move(openExternally)), window_(std::make_unique<Window>(*this)) {
+    if (!openExternally_) {
+        openExternally_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    }
+    const auto text = [&localizedString](const char* key) {
+        return localizedString ? localizedString(key) : QString::fromUtf8(key);
+    };
+    window_->setObjectName(QStringLiteral("FacebookBrowser"));
+    window_->setWindowTitle(text("FBAuthWindowTitle"));
+    window_->resize(640, 480);
+
+    webView_ = new QWebEngineView(window_.get());
+    webView_->setObjectName(QStringLiteral("webView"));
+    page_ = new Page(profile != nullptr ? profile : LxWebCookies::dialogProfile(), webView_);
+    webView_->setPage(page_);
+
+    cancelButton_ = new QPushButton(window_.get());
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+    // Our own text, but a "&" in a translation must not become a shortcut.
+    QString title = text("FBAuthWindowCancel");
+    cancelButton_->setText(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancelButton_);
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->addWidget(webView_, 1);
+    layout->addLayout(buttons);
+
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { cancel(); });
+    connect(page_, &QWebEnginePage::urlChanged, this,
+            [this](const QUrl& url) { webViewDidCommitLoad(url); });
+    connect(page_, &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo& info) {
+                if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+                    info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+                    webViewDidFinishLoad(info.url());
+                }
+            });
+    connect(page_, &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest& request) {
+                decidePolicyForNewWindowAction(request.requestedUrl());
+            });
+}
+
+LxWebViewController::~LxWebViewController() {
+    // The page goes before its profile's owner might; no news reaches a half-gone controller.
+    disconnect(page_, nullptr, this, nullptr);
+    window_.reset();
+}
+
+QWidget* LxWebViewController::window() const {
+    return window_.get();
+}
+
+void LxWebViewController::loadAuthorizeURL(const QUrl& url) {
+    webView_->load(url);
+}
+
+void LxWebViewController::showUI() {
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    if (parent_ != nullptr) {
+        parent_->webViewWillShowUI();
+    }
+}
+
+void LxWebViewController::cancel() {
+    if (parent_ != nullptr) {
+        parent_->didDismissUI();
+    }
+    window_->hide();
+}
+
+void LxWebViewController::webViewDidCommitLoad(const QUrl& url) {
+    if (parent_ != nullptr && isPage(url, parent_->hosts().dialogPageWithoutScheme())) {
+        showUI();
+    }
+}
+
+void LxWebViewController::webViewDidFinishLoad(const QUrl& url) {
+    if (parent_ == nullptr) {
+        return;
+    }
+    if (!isPage(url, parent_->hosts().redirectPageWithoutScheme())) {
+        showUI();
+        return;
+    }
+    const QString text = url.toString(QUrl::FullyEncoded);
+    const std::optional<QString> token = extractParameter(QStringLiteral("access_token="), text);
+    const std::optional<QString> expires = extractParameter(QStringLiteral("expires_in="), text);
+    const std::optional<QString> error =
+        extractParameter(QStringLiteral("error_description="), text);
+    window_->hide();
+    parent_->setAccessToken(token, expires ? leadingNumber(*expires) : 0.0, permissions_, error);
+}
+
+void LxWebViewController::decidePolicyForNewWindowAction(const QUrl& url) {
+    // Only web addresses leave for the browser; anything else a page asks for is dropped.
+    if (isWebAddress(url)) {
+        openExternally_(url);
+    }
+}
+
+std::optional<QString> LxWebViewController::extractParameter(const QString& name,
+                                                             const QString& urlText) {
+    if (name.isEmpty()) {
+        return std::nullopt;
+    }
+    const qsizetype at = urlText.indexOf(name, 0, Qt::CaseInsensitive);
+    if (at < 0) {
+        return std::nullopt;
+    }
+    const qsizetype start = at + name.size();
+    const qsizetype end = urlText.indexOf(QLatin1Char('&'), start);
+    return urlText.mid(start, end < 0 ? -1 : end - start);
+}
+
+bool LxWebViewController::isPage(const QUrl& url, const QString& pageWithoutScheme) {
+    return withoutScheme(url.toString(QUrl::FullyEncoded))
+        .startsWith(pageWithoutScheme, Qt::CaseInsensitive);
+}
+
+double LxWebViewController::leadingNumber(const QString& text) {
+    std::string bytes = text.trimmed().toStdString();
+    if (!bytes.empty() && bytes.front() == '+') {
+        bytes.erase(0, 1);
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
+    (void)end;
+    if (error != std::errc() || !std::isfinite(value)) {
+        return 0;
+    }
+    return value;
+}
+
+} // namespace facebook

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "support/facebook/LxAuthorizationDialog.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QPushButton;
+class QWebEngineProfile;
+class QWebEngineView;
+class QWidget;
+
+namespace facebook {
+
+// The window that shows the social network's OAuth dialog in a web view ("FacebookBrowser"):
+// hidden while the authorize address leads to the dialog page, shown on that page (or on any
+// other page it ends on), and hidden again at the login-success page, whose address carries
+// the token, its lifetime or the error; those go to the parent client. New windows the pages
+// ask for open in the user's browser. Closing the window or Cancel tells the parent that the
+// user dismissed it. Main thread only.
+class LxWebViewController final : public QObject, public LxAuthorizationDialog {
+public:
+    using OpenExternally = std::function<void(const QUrl& url)>;
+
+    // `localizedString` gives the window's title and the button's text; `openExternally` opens
+    // an address in the user's browser (the desktop's by default); `profile` is the web profile
+    // of the pages (the dialog's own by default).
+    explicit LxWebViewController(const std::function<QString(const char*)>& localizedString,
+                                 OpenExternally openExternally = {},
+                                 QWebEngineProfile* profile = nullptr);
+    ~LxWebViewController() override;
+    LxWebViewController(const LxWebViewController&) = delete;
+    LxWebViewController& operator=(const LxWebViewController&) = delete;
+
+    void setParentClient(LxFacebook* parent) override { parent_ = parent; }
+    void setPermissions(const QString& permissions) override { permissions_ = permissions; }
+    [[nodiscard]] const QString& permissions() const { return permissions_; }
+    void loadAuthorizeURL(const QUrl& url) override;
+
+    // Brings the window forward and tells the parent.
+    void showUI();
+    // Tells the parent the user dismissed the dialog, and hides the window.
+    void cancel();
+
+    // The web view's news.
+    void webViewDidCommitLoad(const QUrl& url);
+    void webViewDidFinishLoad(const QUrl& url);
+    void decidePolicyForNewWindowAction(const QUrl& url);
+
+    [[nodiscard]] QWidget* window() const;
+    [[nodiscard]] QWebEngineView* webView() const { return webView_; }
+    [[nodiscard]] QPushButton* cancelButton() const { return cancelButton_; }
+
+    // The text after the name (which holds its "="), found anywhere in the address with letter
+    // case aside, up to the next "&" or the end; none when the name does not occur. Not
+    // percent-decoded.
+    [[nodiscard]] static std::optional<QString> extractParameter(const QString& name,
+                                                                 const QString& urlText);
+    // Whether the address, without its "http://" or "https://", starts with the page (given
+    // without scheme), letter case aside.
+    [[nodiscard]] static bool isPage(const QUrl& url, const QString& pageWithoutScheme);
+    // A number at the start of the text, as a floating-point number; 0 when there is none.
+    [[nodiscard]] static double leadingNumber(const QString& text);
+
+private:
+    class Window;
+    class Page;
+
+    LxFacebook* parent_ = nullptr;
+    QString permissions_;
+    OpenExternally openExternally_;
+    std::unique_ptr<Window> window_;
+    QWebEngineView* webView_ = nullptr;
+    Page* page_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+};
+
+} // namespace facebook
