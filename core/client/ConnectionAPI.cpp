@@ -2,6 +2,7 @@
 
 #include "core/api/ApiFunctions.h"
 #include "core/api/FunctionNames.h"
+#include "core/client/GroupSearchCommand.h"
 #include "core/client/Registration.h"
 #include "core/client/VexilonClient.h"
 
@@ -27,6 +28,8 @@ constexpr Command kConnectionCommands[] = {
     {"Connection/GetTile", &ConnectionAPI::GetTile},
     {"Connection/GetImage", &ConnectionAPI::GetImage},
     {"Connection/SendSubProfileUpdate", &ConnectionAPI::SendSubProfileUpdatePacket},
+    // Provider queries of the windows.
+    {"Connection/SearchGroups", &SearchGroupsCommand},
 };
 
 // The account commands, registered as "Service/<own service handle>/<name>".
