@@ -41,6 +41,13 @@ public:
     bool visible = true;
 };
 
+// The first-run pages, which a sign-in never reaches.
+class NoFirstRunPages final : public account::GettingStartedPages {
+public:
+    void loadGettingStarted() override {}
+    void loadSuggestedGroups() override {}
+};
+
 // The sign-in window's login page against the test chat server: the user types a user name and
 // a password and presses Sign In.
 class SignInWindowE2E : public connectiontest::SignedInClient {
@@ -88,7 +95,7 @@ protected:
     app::ServerListEntry servers_;
     account::IdentityPageStandIn identity_;
     account::ProfilePageStandIn profile_;
-    account::GettingStartedStandIn gettingStarted_;
+    NoFirstRunPages gettingStarted_;
     account::FacebookConnectStandIn facebook_;
     WindowRecord view_;
     std::vector<std::function<void()>> deferred_;

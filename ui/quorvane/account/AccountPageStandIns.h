@@ -23,13 +23,6 @@ public:
     void scrollToTopOfProfile() override {}
 };
 
-// Stand-in first-run pages: nothing to fill.
-class GettingStartedStandIn final : public GettingStartedPages {
-public:
-    void loadGettingStarted() override {}
-    void loadSuggestedGroups() override {}
-};
-
 // Stand-in Facebook connect: there is no Facebook client here, so authorising ends at once
 // as a token that is not valid. The window sees its states as it would see the real ones.
 class FacebookConnectStandIn final : public FacebookConnectHelper {

@@ -6,10 +6,20 @@
 
 namespace account {
 
+namespace {
+
+void deferToNextTurn(std::function<void()> task) {
+    platform::appkit::performOnNextTurn(std::move(task));
+}
+
+} // namespace
+
 AccountWindow::AccountWindow(ui::AlertPresenter& alerts, ServerEntry& servers,
                              FacebookConnectHelper* facebook)
-    : controller_(std::make_unique<ServiceEditController>(ServiceEditParts{
-          alerts, servers, identity_, profile_, gettingStarted_,
+    : languages_(&deferToNextTurn),
+      gettingStarted_(std::make_unique<GettingStartedController>(firstRunParts(alerts))),
+      controller_(std::make_unique<ServiceEditController>(ServiceEditParts{
+          alerts, servers, identity_, profile_, *gettingStarted_,
           facebook != nullptr ? *facebook : facebookStandIn_, [](std::function<void()> task) {
               platform::appkit::performOnNextTurn(std::move(task));
           }})) {}
@@ -18,6 +28,28 @@ AccountWindow::~AccountWindow() {
     controller_->setView(nullptr);
     view_.reset();
     controller_.reset();
+    gettingStarted_.reset();
+}
+
+GettingStartedParts AccountWindow::firstRunParts(ui::AlertPresenter& alerts) {
+    GettingStartedParts parts{alerts, languages_, {}, {}, {}, {}, {}, {}};
+    parts.newProfile = [] { return std::make_unique<FirstRunProfileStandIn>(); };
+    parts.selectPage = [this](int page) { controller_->selectTab(page); };
+    // Closed rather than hidden: the program then lets go of the wizard, and the next account
+    // window is the editor of the account just made.
+    parts.orderWindowOut = [this] {
+        if (view_ != nullptr) {
+            view_->closeWindow();
+        }
+    };
+    parts.sheetWindow = [this] { return windowHandle(); };
+    parts.windowTitle = [this] { return view_ != nullptr ? view_->windowTitle() : QString(); };
+    parts.showGroupProperties = [this](Q::Group* group) {
+        if (showGroupProperties_) {
+            showGroupProperties_(group);
+        }
+    };
+    return parts;
 }
 
 std::unique_ptr<AccountWindow> AccountWindow::forPrimaryService(ui::AlertPresenter& alerts,
@@ -45,7 +77,7 @@ void AccountWindow::loadWindow() {
     if (view_ != nullptr) {
         return;
     }
-    view_ = std::make_unique<ServiceEditWindowView>(*controller_);
+    view_ = std::make_unique<ServiceEditWindowView>(*controller_, gettingStarted_.get());
     controller_->setView(view_.get());
     controller_->awakeFromNib(ServiceEditWindowView::builtPages());
 }

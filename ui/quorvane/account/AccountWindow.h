@@ -1,12 +1,19 @@
 #pragma once
 
 #include "ui/quorvane/account/AccountPageStandIns.h"
+#include "ui/quorvane/account/FirstRunStandIns.h"
+#include "ui/quorvane/account/GettingStartedController.h"
 #include "ui/quorvane/account/ServerEntry.h"
 #include "ui/quorvane/account/ServiceEditController.h"
 
+#include <functional>
 #include <memory>
 
 struct ServiceHandle;
+
+namespace Q {
+class Group;
+} // namespace Q
 
 namespace ui {
 class AlertPresenter;
@@ -38,6 +45,10 @@ public:
     void setService(ServiceHandle* service) { controller_->setService(service); }
     // Values from the command line for the login page.
     void prefillSignIn(const SignInPrefill& prefill) { controller_->prefillSignIn(prefill); }
+    // What opens a group's page from the suggested groups.
+    void setGroupPropertiesOpener(std::function<void(Q::Group* group)> open) {
+        showGroupProperties_ = std::move(open);
+    }
 
     // Loads the window the first time, then brings it forward.
     void showWindow();
@@ -46,13 +57,17 @@ public:
 
     [[nodiscard]] ServiceEditController& controller() const { return *controller_; }
     [[nodiscard]] ServiceEditWindowView* view() const { return view_.get(); }
+    [[nodiscard]] GettingStartedController& gettingStarted() const { return *gettingStarted_; }
 
 private:
     void loadWindow();
+    [[nodiscard]] GettingStartedParts firstRunParts(ui::AlertPresenter& alerts);
 
     IdentityPageStandIn identity_;
     ProfilePageStandIn profile_;
-    GettingStartedStandIn gettingStarted_;
+    LanguageListStandIn languages_;
+    std::function<void(Q::Group*)> showGroupProperties_;
+    std::unique_ptr<GettingStartedController> gettingStarted_;
     FacebookConnectStandIn facebookStandIn_;
     std::unique_ptr<ServiceEditController> controller_;
     std::unique_ptr<ServiceEditWindowView> view_;

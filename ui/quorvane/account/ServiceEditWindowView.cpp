@@ -2,9 +2,12 @@
 
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/account/CaptchaSheet.h"
+#include "ui/quorvane/account/FirstRunPagesView.h"
+#include "ui/quorvane/account/GettingStartedPage.h"
 #include "ui/quorvane/account/LoginPageController.h"
 #include "ui/quorvane/account/PleaseWaitSheet.h"
 #include "ui/quorvane/account/ServiceEditController.h"
+#include "ui/quorvane/account/SuggestedGroupsPage.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -57,8 +60,9 @@ void setChecked(QCheckBox& box, bool on) {
 
 } // namespace
 
-ServiceEditWindowView::ServiceEditWindowView(ServiceEditController& controller, QWidget* parent)
-    : QDialog(parent), controller_(controller) {
+ServiceEditWindowView::ServiceEditWindowView(ServiceEditController& controller,
+                                             GettingStartedController* firstRun, QWidget* parent)
+    : QDialog(parent), controller_(controller), firstRunController_(firstRun) {
     setObjectName(QStringLiteral("ServiceEdit"));
     setWindowTitle(text("account - window title"));
     setSizeGripEnabled(false);
@@ -97,6 +101,8 @@ ServiceEditWindowView::ServiceEditWindowView(ServiceEditController& controller, 
 }
 
 ServiceEditWindowView::~ServiceEditWindowView() {
+    // Before the pages and sheets it draws on go.
+    firstRun_.reset();
     // The pages go after this body; their going must not reach the controller.
     tabs_->blockSignals(true);
 }
@@ -112,6 +118,16 @@ void ServiceEditWindowView::buildPages() {
     login_ = buildLoginPage(tabs_);
     help_ = buildHelpPage(tabs_);
     const QString later = text("account - stand-in note");
+    QWidget* gettingStarted = nullptr;
+    QWidget* suggestedGroups = nullptr;
+    if (firstRunController_ != nullptr) {
+        firstRun_ = std::make_unique<FirstRunPagesView>(*firstRunController_, tabs_, this);
+        gettingStarted = &firstRun_->gettingStartedPage();
+        suggestedGroups = &firstRun_->suggestedGroupsPage();
+    } else {
+        gettingStarted = buildStandInPage(tabs_, text("account - Getting Started"), later);
+        suggestedGroups = buildStandInPage(tabs_, text("account - Suggested Groups"), later);
+    }
     pages_ = {
         {kWelcomePage, welcome_.page},
         {kRegistrationPage, registration_.page},
@@ -119,8 +135,8 @@ void ServiceEditWindowView::buildPages() {
         {kIdentityPage, buildStandInPage(tabs_, pageTitle(kIdentityPage), later)},
         {kProfilePage, buildStandInPage(tabs_, pageTitle(kProfilePage), later)},
         {kHelpPage, help_.page},
-        {kGettingStartedPage, buildStandInPage(tabs_, text("account - Getting Started"), later)},
-        {kSuggestedGroupsPage, buildStandInPage(tabs_, text("account - Suggested Groups"), later)},
+        {kGettingStartedPage, gettingStarted},
+        {kSuggestedGroupsPage, suggestedGroups},
     };
     for (const int page : builtPages()) {
         tabs_->addTab(pages_.at(page), pageTitle(page));

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include <map>
+#include <memory>
 
 class QPushButton;
 class QTabWidget;
@@ -13,6 +14,8 @@ class QTabWidget;
 namespace account {
 
 class CaptchaSheet;
+class FirstRunPagesView;
+class GettingStartedController;
 class PleaseWaitSheet;
 class ServiceEditController;
 
@@ -21,7 +24,10 @@ class ServiceEditController;
 // captcha sheets. It only draws and hands the user's input to its controller.
 class ServiceEditWindowView final : public QDialog, public ServiceEditView {
 public:
-    explicit ServiceEditWindowView(ServiceEditController& controller, QWidget* parent = nullptr);
+    // With `firstRun`, the first-run pages are its pages; without, they are stand-ins.
+    explicit ServiceEditWindowView(ServiceEditController& controller,
+                                   GettingStartedController* firstRun = nullptr,
+                                   QWidget* parent = nullptr);
     ~ServiceEditWindowView() override;
 
     // The page numbers the window is built with, in order.
@@ -56,6 +62,8 @@ public:
     [[nodiscard]] QPushButton& helpButton() const { return *helpButton_; }
     [[nodiscard]] PleaseWaitSheet& pleaseWaitSheet() const { return *pleaseWait_; }
     [[nodiscard]] CaptchaSheet& captchaSheet() const { return *captcha_; }
+    // Null without first-run pages.
+    [[nodiscard]] FirstRunPagesView* firstRunPages() const { return firstRun_.get(); }
     [[nodiscard]] int currentPage() const;
 
 protected:
@@ -69,6 +77,7 @@ private:
     void wireLinks(const LinkButtons& links);
 
     ServiceEditController& controller_;
+    GettingStartedController* firstRunController_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     QPushButton* backButton_ = nullptr;
     QPushButton* helpButton_ = nullptr;
@@ -80,6 +89,7 @@ private:
     std::map<int, QWidget*> pages_;
     PleaseWaitSheet* pleaseWait_ = nullptr;
     CaptchaSheet* captcha_ = nullptr;
+    std::unique_ptr<FirstRunPagesView> firstRun_;
 };
 
 } // namespace account
