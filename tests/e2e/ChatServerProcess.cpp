@@ -9,12 +9,18 @@
 
 namespace connectiontest {
 
-ChatServerProcess::ChatServerProcess() : ChatServerProcess(QV_CHAT_SERVER_SCRIPT) {}
+ChatServerProcess::ChatServerProcess() : process_("python3", QV_CHAT_SERVER_SCRIPT) {
+    if (process_.running()) {
+        port_ = std::atoi(process_.readLine(std::chrono::seconds(20)).c_str());
+    }
+}
 
 ChatServerProcess::ChatServerProcess(const std::string& script)
     : process_("python3", script.c_str()) {
     if (process_.running()) {
         port_ = std::atoi(process_.readLine(std::chrono::seconds(20)).c_str());
+        // The control channel's replies follow the web API's port line.
+        webPort_ = std::atoi(process_.readLine(std::chrono::seconds(20)).c_str());
     }
 }
 

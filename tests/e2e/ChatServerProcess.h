@@ -12,7 +12,8 @@ namespace connectiontest {
 class ChatServerProcess final {
 public:
     ChatServerProcess();
-    // Another server script that speaks the same control channel (the demo world).
+    // Another server script that speaks the same control channel (the demo world, which
+    // also serves the web API and prints its port on its second line).
     explicit ChatServerProcess(const std::string& script);
     ~ChatServerProcess();
     ChatServerProcess(const ChatServerProcess&) = delete;
@@ -21,6 +22,8 @@ public:
     // False when the server did not start (its port line never came).
     [[nodiscard]] bool started() const { return port_ != 0; }
     [[nodiscard]] int port() const { return port_; }
+    // The demo's web API port; 0 for the plain chat server.
+    [[nodiscard]] int webPort() const { return webPort_; }
 
     // The reply line ("OK ..." or "ERR ..."); "ERR no reply" on a dead server.
     std::string command(std::string_view line);
@@ -32,6 +35,7 @@ public:
 private:
     qvtest::ScriptProcess process_;
     int port_ = 0;
+    int webPort_ = 0;
 };
 
 } // namespace connectiontest

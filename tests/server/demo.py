@@ -2,7 +2,8 @@
 
     python3 tests/server/demo.py [--user demo] [--password demo1234]
 
-prints the port on its first line and serves until stdin closes (or the
+prints the chat port on its first line and the port of its web API (an HTTP
+server, webapi.py) on its second, and serves until stdin closes (or the
 process is stopped); lines written to stdin are the test server's control
 commands, answered on stdout.  The world: the user's account, a dozen contacts in
 different presence states, two groups with members, a few messages stored
@@ -13,7 +14,9 @@ contact who answers every message it gets.
 import sys
 import threading
 
+import webapi
 from chatserver import ChatServer
+from httpserver import HttpServer
 
 # (name, nickname, presence, status text, device type)
 CONTACTS = (
@@ -189,12 +192,14 @@ def main(argv):
     args = parser.parse_args(argv)
     from control import Controller
 
-    with ChatServer() as server:
+    with ChatServer() as server, HttpServer(extras=False) as web:
         bot = build(server, args.user, args.password).start()
+        webapi.start(web)
         # Tests drive the world through the control channel, one command a line; a person
         # running the client by hand never writes to it.
         controller = Controller(server)
         print(server.port, flush=True)
+        print(web.port, flush=True)
         try:
             for line in sys.stdin:
                 reply, stop = controller.handle(line.rstrip("\r\n"))

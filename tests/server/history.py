@@ -33,7 +33,10 @@ def parse_time(text):
 def send_blocks(svc, s, msg, extra=None, fresh_ids=False):
     """A whole message to one session in blocks of BLOCK bytes, addressed as
     the service addresses relayed messages, with the extra headers on every
-    block.  fresh_ids draws a new "Mesg-Id" for the first block too."""
+    block.  fresh_ids draws a new "Mesg-Id" for the first block too: the
+    blocks are a copy (a history answer), not a delivery, so a session that
+    ends before acknowledging them does not get the message back as a stored
+    one at its next sign-in."""
     offset, first = 0, True
     first_id = svc.server.next_message_id() if fresh_ids else msg.mesg_id
     while True:
@@ -55,7 +58,7 @@ def send_blocks(svc, s, msg, extra=None, fresh_ids=False):
         for name, value in (extra or {}).items():
             out.set(name, value)
         out.body = piece
-        s.send(out, chunked=False, message=msg)
+        s.send(out, chunked=False, message=None if fresh_ids else msg)
         first = False
         if offset >= len(msg.body):
             return

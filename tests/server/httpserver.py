@@ -238,9 +238,15 @@ class HttpServer:
       /negotiate    a challenge whose scheme takes no user name
       /big          size=: a fast body of that many bytes
       /pac          proxy=host:port: a PAC script; direct=1 answers DIRECT
+
+    Other modules add their own paths with add_routes (the web API's, for one).
+    `extras` False starts plain HTTP only: no TLS listener, no proxies.
     """
 
-    def __init__(self):
+    def __init__(self, extras=True):
+        self.extras = extras
+        self._routes = {}
+        self._prefix_routes = []
         self.requests = []
         self.connections = 0
         self.closed_connections = set()
@@ -264,6 +270,8 @@ class HttpServer:
     def start(self):
         self._listener = Listener(lambda s: self._accepted(s, False), "http").start()
         self.port = self._listener.port
+        if not self.extras:
+            return self
         self._make_certificate()
         self._tls_listener = Listener(lambda s: self._accepted(s, True), "https").start()
         self.tls_port = self._tls_listener.port
@@ -418,7 +426,31 @@ class HttpServer:
 
     # -- routes ----------------------------------------------------------------------------
 
+    def add_routes(self, routes):
+        """Adds paths: a dict of path -> handler(request) -> Response.  A path that
+        ends in "/" answers every path below it too.  Added paths win over the
+        built-in ones."""
+        with self.lock:
+            for path, handler in routes.items():
+                if path.endswith("/"):
+                    self._prefix_routes.append((path, handler))
+                else:
+                    self._routes[path] = handler
+
+    def _added_route(self, path):
+        with self.lock:
+            route = self._routes.get(path)
+            if route is not None:
+                return route
+            for prefix, handler in self._prefix_routes:
+                if path.startswith(prefix):
+                    return handler
+        return None
+
     def respond(self, request):
+        added = self._added_route(request.path)
+        if added is not None:
+            return added(request)
         route = {
             "/r": self._generic, "/echo": self._echo, "/etag": self._etag,
             "/basic": self._basic, "/digest": self._digest, "/negotiate": self._negotiate,

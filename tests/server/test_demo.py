@@ -1,3 +1,8 @@
+import http.client
+import json
+import os
+import subprocess
+import sys
 import unittest
 
 import demo
@@ -31,6 +36,28 @@ class DemoWorldTest(unittest.TestCase):
             self.assertEqual(len(me.stored), len(demo.STORED) + 1)
             self.assertEqual(me.stored[-1].body, "You said: héllo".encode())
             self.assertEqual(me.stored[-1].source, bot.account.id)
+
+    def test_program_prints_the_chat_port_then_the_web_api_port(self):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "demo.py")
+        with subprocess.Popen([sys.executable, script], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, text=True) as process:
+            try:
+                chat_port = int(process.stdout.readline())
+                web_port = int(process.stdout.readline())
+                self.assertNotEqual(chat_port, web_port)
+                c = http.client.HTTPConnection("127.0.0.1", web_port, timeout=5)
+                c.request("POST", "/c/api.php", body=b"action=quorvane.locale.listlanguages",
+                          headers={"Content-Type": "application/x-www-form-urlencoded"})
+                reply = json.loads(c.getresponse().read())
+                c.close()
+                self.assertEqual(reply[0]["name"], "languages")
+                # The control channel answers on the lines after the two ports.
+                process.stdin.write("NOSUCHCOMMAND\n")
+                process.stdin.flush()
+                self.assertTrue(process.stdout.readline().startswith("ERR"))
+            finally:
+                process.stdin.close()
+                process.wait(10)
 
 
 if __name__ == "__main__":

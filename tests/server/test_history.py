@@ -74,6 +74,18 @@ class HistoryTest(ServiceCase):
         self.assertEqual(self.ask(a, {"From-Private": "bad", "Source-Id": 2002,
                                       "Count": -5}), (1, []))
 
+    def test_unacknowledged_history_is_not_stored_again(self):
+        # The answer is a copy of kept messages: a session that ends before the client
+        # acknowledges it must not get those messages back as new ones at its next sign-in.
+        a = self.online("alice", "secret")
+        code, messages = self.ask(a, {"From-Private": "400.7", "Source-Id": 2002,
+                                      "Count": -2})
+        self.assertEqual((code, len(messages)), (8, 2))
+        alice = self.svc.account("alice")
+        with self.svc.lock:
+            self.svc._end(alice.session)
+        self.assertEqual(alice.stored, [])
+
     def test_relayed_and_said_messages_are_kept_in_order(self):
         a = self.online("alice", "secret")
         a.send("MESG", {"Mesg-Id": 40, "Name": "bob", "Content-Type": "text/plain",

@@ -24,8 +24,20 @@
 
 namespace ui::ServiceHosts {
 
+namespace {
+QString& webHostOverride() {
+    static QString value;
+    return value;
+}
+} // namespace
+
 QString webHost() {
-    return QStringLiteral(QV_WEB_HOST);
+    const QString& given = webHostOverride();
+    return given.isEmpty() ? QStringLiteral(QV_WEB_HOST) : given;
+}
+
+void setWebHostOverride(const QString& hostAndPort) {
+    webHostOverride() = hostAndPort;
 }
 QString mediaHost() {
     return QStringLiteral(QV_MEDIA_HOST);

@@ -7,8 +7,11 @@ namespace ui::ServiceHosts {
 // The service's hosts, which are configuration: set at build time (QV_WEB_HOST and the
 // QV_*_HOST definitions) with defaults for development.
 
-// The web site.
+// The web site, where the web API is: the override when one is set, else the built-in host.
 [[nodiscard]] QString webHost();
+// "host:port" in place of the built-in web host (the demo's web API, for one); empty goes
+// back to the built-in host. Main thread only.
+void setWebHostOverride(const QString& hostAndPort);
 // The media host: pictures of the service (the map marker, loading animations).
 [[nodiscard]] QString mediaHost();
 // The map web site that location links point at.

@@ -1,3 +1,4 @@
+#include "ui/common/ServiceHosts.h"
 #include "ui/quorvane/app/QuorvaneProgram.h"
 #include "ui/quorvane/app/ScreenshotDriver.h"
 #include "ui/quorvane/shell/CommandLine.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
                      qPrintable(shell::CommandLineOptions::usage()));
         return 2;
     }
+    // Before any window calls the web API.
+    ui::ServiceHosts::setWebHostOverride(options.webHost);
     app::QuorvaneProgram program(options);
     QObject::connect(application.get(), &QApplication::aboutToQuit,
                      [&program] { program.terminate(); });

@@ -5,11 +5,23 @@ namespace shell {
 namespace {
 
 // Options that take a value.
-enum class Option { Server, User, Password, ConfigDir, ScreenshotDir, ScreenshotSteps, None };
+enum class Option {
+    Server,
+    WebHost,
+    User,
+    Password,
+    ConfigDir,
+    ScreenshotDir,
+    ScreenshotSteps,
+    None
+};
 
 Option optionNamed(const QString& name) {
     if (name == QLatin1String("--server")) {
         return Option::Server;
+    }
+    if (name == QLatin1String("--web-host")) {
+        return Option::WebHost;
     }
     if (name == QLatin1String("--user")) {
         return Option::User;
@@ -33,8 +45,11 @@ Option optionNamed(const QString& name) {
 
 QString CommandLineOptions::usage() {
     return QStringLiteral(
-        "usage: quorvane [--server HOST:PORT] [--user NAME] [--password PW] [--config-dir DIR]\n"
+        "usage: quorvane [--server HOST:PORT] [--web-host HOST:PORT] [--user NAME] [--password "
+        "PW]\n"
+        "                [--config-dir DIR]\n"
         "  --server HOST:PORT  connect to this chat server instead of the configured ones\n"
+        "  --web-host HOST:PORT  call the web API on this host instead of the service's\n"
         "  --user NAME         put the user name in the sign-in window\n"
         "  --password PW       put the password in the sign-in window\n"
         "  --config-dir DIR    keep settings, history, caches and logs under DIR\n");
@@ -78,6 +93,15 @@ CommandLineOptions CommandLineOptions::parse(const QStringList& arguments) {
                         .arg(value);
                 return options;
             }
+            break;
+        case Option::WebHost:
+            if (!ui::ServerOverride::parseStrict(value.toStdString())) {
+                options.error =
+                    QStringLiteral("--web-host wants HOST:PORT with a port from 1 to 65535, not %1")
+                        .arg(value);
+                return options;
+            }
+            options.webHost = value;
             break;
         case Option::User:
             options.user = value;

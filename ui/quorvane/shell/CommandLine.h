@@ -9,11 +9,14 @@
 
 namespace shell {
 
-// quorvane [--server HOST:PORT] [--user NAME] [--password PW] [--config-dir DIR]
+// quorvane [--server HOST:PORT] [--web-host HOST:PORT] [--user NAME] [--password PW]
+//          [--config-dir DIR]
 // Each option takes its value as the next argument or after "=".
 struct CommandLineOptions {
     // A chat server in place of the configured ones.
     std::optional<ui::ServerOverride> server;
+    // "host:port" of the web API in place of the built-in web host; empty when not given.
+    QString webHost;
     // Put in the sign-in window, so that the user only presses Sign In.
     QString user;
     QString password;

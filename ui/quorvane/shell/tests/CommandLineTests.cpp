@@ -9,12 +9,13 @@ using shell::CommandLineOptions;
 
 TEST(CommandLineTest, EveryOptionInBothForms) {
     const CommandLineOptions options = CommandLineOptions::parse(
-        {"--server", "127.0.0.1:4040", "--user=demo", "--password", "demo 1234",
-         "--config-dir=/tmp/x", "--screenshot-steps=reopen"});
+        {"--server", "127.0.0.1:4040", "--web-host=127.0.0.1:4041", "--user=demo", "--password",
+         "demo 1234", "--config-dir=/tmp/x", "--screenshot-steps=reopen"});
     ASSERT_TRUE(options.error.isEmpty()) << options.error.toStdString();
     ASSERT_TRUE(options.server.has_value());
     EXPECT_EQ(options.server->host, "127.0.0.1");
     EXPECT_EQ(options.server->port, 4040);
+    EXPECT_EQ(options.webHost, "127.0.0.1:4041");
     EXPECT_EQ(options.user, "demo");
     EXPECT_EQ(options.password, "demo 1234");
     EXPECT_EQ(options.configDir, "/tmp/x");
@@ -26,6 +27,7 @@ TEST(CommandLineTest, NothingGivenMeansTheConfiguredServersAndFolders) {
     const CommandLineOptions options = CommandLineOptions::parse({});
     EXPECT_TRUE(options.error.isEmpty());
     EXPECT_FALSE(options.server.has_value());
+    EXPECT_TRUE(options.webHost.isEmpty());
     EXPECT_TRUE(options.configDir.isEmpty());
     EXPECT_EQ(options.screenshotSteps, "all");
 }
@@ -44,7 +46,8 @@ TEST(CommandLineTest, TheServerGivenReachesTheSessionsOptions) {
 TEST(CommandLineTest, MistakesAreReported) {
     for (const QStringList& arguments :
          {QStringList{"--server", "localhost"}, QStringList{"--server=host:0"},
-          QStringList{"--server", "a:b:1"}, QStringList{"--user"}, QStringList{"--config-dir="},
+          QStringList{"--server", "a:b:1"}, QStringList{"--web-host", "127.0.0.1"},
+          QStringList{"--web-host=:80"}, QStringList{"--user"}, QStringList{"--config-dir="},
           QStringList{"--colour", "red"}, QStringList{"stray"},
           QStringList{"--screenshot-steps", "some"}}) {
         EXPECT_FALSE(CommandLineOptions::parse(arguments).error.isEmpty())

@@ -1,0 +1,134 @@
+"""The web API on the HTTP test server: form bodies in both encodings, the list
+replies, unknown actions, the call log and the control channel."""
+
+import http.client
+import json
+import unittest
+import urllib.parse
+
+import webapi
+from httpserver import HttpServer, Response
+
+BOUNDARY = "0xKhTmLbOuNdArY-ABC"
+
+
+def multipart(fields, files=()):
+    """A body as the client's form request writes it."""
+    parts = []
+    for name, value in fields:
+        parts.append(b'Content-Disposition: form-data; name="%s"\r\n\r\n%s'
+                     % (name.encode(), value.encode()))
+    for name, file_name, content_type, data in files:
+        parts.append(b'Content-Disposition: form-data; name="%s"; filename="%s"\r\n'
+                     b"Content-Type: %s\r\n\r\n%s"
+                     % (name.encode(), file_name.encode(), content_type.encode(), data))
+    separator = b"\r\n--" + BOUNDARY.encode() + b"\r\n"
+    return (b"--" + BOUNDARY.encode() + b"\r\n" + separator.join(parts)
+            + b"\r\n--" + BOUNDARY.encode() + b"--\r\n")
+
+
+class WebApiTest(unittest.TestCase):
+    def setUp(self):
+        self.server = HttpServer(extras=False).start()
+        self.api = webapi.start(self.server)
+
+    def tearDown(self):
+        self.server.stop()
+
+    def call(self, body, content_type, method="POST", target=webapi.API_PATH):
+        c = http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=5)
+        c.request(method, target, body=body, headers={"Content-Type": content_type})
+        response = c.getresponse()
+        data = response.read()
+        c.close()
+        self.assertEqual(response.status, 200)
+        self.assertIn("application/json", response.getheader("Content-Type"))
+        return json.loads(data.decode("utf-8"))
+
+    def post(self, fields):
+        return self.call(urllib.parse.urlencode(fields).encode(),
+                         "application/x-www-form-urlencoded; charset=utf-8")
+
+    def test_languages_in_both_body_encodings(self):
+        for reply in (self.post([("action", "quorvane.locale.listlanguages")]),
+                      self.call(multipart([("action", "quorvane.locale.listlanguages")]),
+                                "multipart/form-data; charset=utf-8; boundary=" + BOUNDARY)):
+            self.assertEqual(reply[0]["name"], "languages")
+            items = reply[0]["value"]
+            self.assertEqual(len(items), 36)
+            self.assertTrue(all(i["name"] == "language" for i in items))
+            self.assertEqual(items[0]["value"], {"language_id": 1, "name": "English",
+                                                 "code": "en"})
+            ids = [i["value"]["language_id"] for i in items]
+            for missing in (2, 5, 7, 8, 9, 23, 26, 38, 40):
+                self.assertNotIn(missing, ids)
+        self.assertEqual([p["action"] for p in self.api.posts],
+                         ["quorvane.locale.listlanguages"] * 2)
+
+    def test_categories_packs_and_entries(self):
+        categories = self.post([("action", "quorvane.group.category.list")])[0]
+        self.assertEqual(categories["name"], "categories")
+        self.assertEqual(categories["value"][0], {"name": "category", "value": {
+            "category_id": 8, "name": "Business", "description": "Work, trade and careers"}})
+
+        packs = self.post([("action", "quorvane.message.pack.list"), ("user_id", "2000")])[0]
+        self.assertEqual(packs["name"], "message_packs")
+        self.assertEqual([p["value"]["purchased"] for p in packs["value"]], [1, 0])
+
+        # The entry list comes by GET with its fields in the query.
+        query = urllib.parse.urlencode([("action", "quorvane.message.pack.entry.list"),
+                                        ("message_pack_id", "301")])
+        entries = self.call(None, "text/plain", "GET", webapi.API_PATH + "?" + query)[0]
+        self.assertEqual(entries["name"], "message_entries")
+        self.assertEqual([e["value"]["message_pack_entry_id"] for e in entries["value"]],
+                         [3011, 3012])
+        self.assertEqual(self.api.posts[1]["fields"],
+                         [["action", "quorvane.message.pack.list"], ["user_id", "2000"]])
+        self.assertEqual(self.api.posts[2]["method"], "GET")
+
+    def test_unknown_or_missing_action_is_an_error_item(self):
+        for fields in ([("action", "quorvane.no.such")], [("user_id", "1")]):
+            self.assertEqual(self.post(fields),
+                             [{"name": "error", "value": {"code": 7000,
+                                                          "message": "Unknown API"}}])
+
+    def test_multipart_fields_files_and_escaped_names_are_logged(self):
+        body = multipart([("action", "quorvane.locale.listlanguages"), ("a%22b", "x\r\ny")],
+                         [("picture", "p.png", "image/png", b"\x89PNG\r\n--not-a-boundary")])
+        self.call(body, "multipart/form-data; charset=utf-8; boundary=" + BOUNDARY)
+        post = self.api.posts[0]
+        self.assertEqual(post["fields"], [["action", "quorvane.locale.listlanguages"],
+                                          ['a"b', "x\r\ny"]])
+        self.assertEqual(post["files"], [["picture", "p.png", "image/png", 22]])
+
+    def test_control_channel(self):
+        control = webapi.WebApiControl(self.api)
+        self.assertEqual(control.handle("POSTS"), ("OK 0", False))
+        self.assertTrue(control.handle("WAITPOSTS 10 1")[0].startswith("ERR"))
+        self.post([("action", "x"), ("k", "é")])
+        self.assertEqual(control.handle("WAITPOSTS 1000 1"), ("OK 1", False))
+        reply, _ = control.handle("POST 0")
+        self.assertEqual(json.loads(reply[3:])["fields"], [["action", "x"], ["k", "é"]])
+        self.assertEqual(control.handle("DELAY 20"), ("OK", False))
+        self.assertAlmostEqual(self.api.delay, 0.02)
+        self.assertTrue(control.handle("POST 5")[0].startswith("ERR"))
+        self.assertEqual(control.handle("QUIT"), ("OK", True))
+
+
+class RoutesTest(unittest.TestCase):
+    def test_added_exact_and_prefix_routes_win_over_built_in_ones(self):
+        with HttpServer(extras=False) as server:
+            self.assertEqual(server.tls_port, 0)
+            server.add_routes({"/echo": lambda r: Response(200, b"mine"),
+                               "/files/": lambda r: Response(200, r.path.encode())})
+            c = http.client.HTTPConnection("127.0.0.1", server.port, timeout=5)
+            for path, expected in (("/echo", b"mine"), ("/files/a/b", b"/files/a/b")):
+                c.request("GET", path)
+                self.assertEqual(c.getresponse().read(), expected)
+            c.request("GET", "/files")
+            self.assertEqual(c.getresponse().status, 404)
+            c.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
