@@ -6,18 +6,9 @@
 
 namespace account {
 
-namespace {
-
-void deferToNextTurn(std::function<void()> task) {
-    platform::appkit::performOnNextTurn(std::move(task));
-}
-
-} // namespace
-
 AccountWindow::AccountWindow(ui::AlertPresenter& alerts, ServerEntry& servers,
                              FacebookConnectHelper* facebook)
-    : languages_(&deferToNextTurn),
-      gettingStarted_(std::make_unique<GettingStartedController>(firstRunParts(alerts))),
+    : gettingStarted_(std::make_unique<GettingStartedController>(firstRunParts(alerts))),
       controller_(std::make_unique<ServiceEditController>(ServiceEditParts{
           alerts, servers, identity_, profile_, *gettingStarted_,
           facebook != nullptr ? *facebook : facebookStandIn_, [](std::function<void()> task) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ui/common/HttpWebApiClient.h"
 #include "ui/quorvane/account/AccountPageStandIns.h"
 #include "ui/quorvane/account/FirstRunStandIns.h"
 #include "ui/quorvane/account/GettingStartedController.h"
 #include "ui/quorvane/account/ServerEntry.h"
 #include "ui/quorvane/account/ServiceEditController.h"
+#include "ui/quorvane/account/WebApiLanguageList.h"
 
 #include <functional>
 #include <memory>
@@ -65,7 +67,8 @@ private:
 
     IdentityPageStandIn identity_;
     ProfilePageStandIn profile_;
-    LanguageListStandIn languages_;
+    ui::HttpWebApiClient webApi_;
+    WebApiLanguageList languages_{webApi_};
     std::function<void(Q::Group*)> showGroupProperties_;
     std::unique_ptr<GettingStartedController> gettingStarted_;
     FacebookConnectStandIn facebookStandIn_;

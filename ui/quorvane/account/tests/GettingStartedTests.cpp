@@ -10,9 +10,12 @@
 #include "core/api/Group.h"
 #include "core/api/GroupSearchRecords.h"
 #include "core/api/Records.h"
+#include "tests/support/FakeWebApiClient.h"
 #include "tests/support/TestApplication.h"
 #include "ui/common/CountryDictionary.h"
+#include "ui/common/QuorvaneLanguage.h"
 #include "ui/quorvane/account/GettingStartedController.h"
+#include "ui/quorvane/account/WebApiLanguageList.h"
 #include "ui/quorvane/groups/GroupJoinSheets.h"
 #include "ui/quorvane/groups/GroupModel.h"
 
@@ -469,6 +472,65 @@ TEST_F(GettingStartedTest, TheAccountWindowLeadsFromRegistrationThroughTheFirstR
     window->backButtonPressed();
     EXPECT_EQ(window->selectedPage(), account::kRegistrationPage);
     window->setView(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The web API's languages as the "I speak" menu gets them.
+TEST(WebApiLanguageListTest, TheLanguagesComeInTheRepliesOrderWithTheDeviceLanguageMarked) {
+    ui::QuorvaneLanguage::setPreferredLanguagesForTesting(QStringList{"de"});
+    qvtest::FakeWebApiClient api;
+    std::vector<std::optional<std::vector<FirstRunLanguage>>> answers;
+    const auto keep = [&answers](std::optional<std::vector<FirstRunLanguage>> languages) {
+        answers.push_back(std::move(languages));
+    };
+    {
+        account::WebApiLanguageList list(api);
+        list.loadLanguages(keep);
+        ASSERT_EQ(api.calls().size(), 1U);
+        EXPECT_EQ(api.calls()[0].action, "quorvane.locale.listlanguages");
+        EXPECT_TRUE(api.calls()[0].fields.empty());
+        api.replyBody(R"([{"name":"languages","value":[
+            {"name":"language","value":{"language_id":6,"name":"Français","code":"fr"}},
+            {"name":"language","value":{"language_id":3,"name":"Deutsch","code":"de"}},
+            {"name":"language","value":{"language_id":1,"name":"English","code":"en"}}]}])");
+        ASSERT_EQ(answers.size(), 1U);
+        ASSERT_TRUE(answers[0].has_value());
+        ASSERT_EQ(answers[0]->size(), 3U);
+        EXPECT_EQ((*answers[0])[0].name, "Français");
+        EXPECT_EQ((*answers[0])[1].languageID, 3);
+        EXPECT_TRUE((*answers[0])[1].deviceLanguage);
+        EXPECT_FALSE((*answers[0])[2].deviceLanguage);
+
+        struct Case {
+            const char* what;
+            ui::WebApiReply reply;
+            std::optional<std::size_t> count;
+        };
+        const Case cases[] = {
+            {"no JSON", {true, 500, "<html>"}, std::nullopt},
+            {"no answer", {false, 0, {}}, std::nullopt},
+            {"an error reply", {true, 200, R"([{"name":"error","value":{"code":1}}])"}, 0},
+        };
+        for (const Case& row : cases) {
+            SCOPED_TRACE(row.what);
+            list.loadLanguages(keep);
+            api.reply(row.reply);
+            ASSERT_TRUE(answers.back().has_value() == row.count.has_value());
+            if (row.count) {
+                EXPECT_EQ(answers.back()->size(), *row.count);
+            }
+        }
+        // A new load drops the one waiting; the list's end drops the last.
+        list.loadLanguages(keep);
+        list.loadLanguages(keep);
+    }
+    EXPECT_EQ(api.waiting(), 0U);
+    EXPECT_TRUE(api.calls()[api.calls().size() - 2].cancelled);
+    EXPECT_TRUE(api.calls().back().cancelled);
+    ui::QuorvaneLanguage::setPreferredLanguagesForTesting(std::nullopt);
 }
 
 } // namespace
