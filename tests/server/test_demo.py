@@ -17,8 +17,13 @@ class DemoWorldTest(unittest.TestCase):
             svc = server.service
             me = svc.account("demo")
             self.assertEqual(len(me.contacts), len(demo.CONTACTS))
-            self.assertEqual(sorted(svc.groups), [7001, 7002])
+            public = [g[0] for g in demo.PUBLIC_GROUPS]
+            self.assertEqual(sorted(svc.groups), [7001, 7002] + public)
             self.assertEqual(svc.group(7002).members[me.id], 33)
+            # The public groups speak English or German, and the user is in none of them.
+            self.assertEqual({svc.group(i).language for i in public},
+                             {demo.ENGLISH, demo.GERMAN})
+            self.assertFalse(any(me.id in svc.group(i).members for i in public))
             # Registering asks for the captcha that its picture shows.
             self.assertEqual(server.web_requests.captcha_answer, demo.CAPTCHA)
             self.assertTrue(server.web_requests.captcha_image.startswith(b"\x89PNG\r\n"))
