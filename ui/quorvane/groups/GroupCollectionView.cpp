@@ -16,6 +16,9 @@ GroupCollectionView::GroupCollectionView(QWidget* parent, int columns)
     grid_->setHorizontalSpacing(10);
     grid_->setVerticalSpacing(10);
     grid_->setAlignment(Qt::AlignTop);
+    for (int column = 0; column < columns_; ++column) {
+        grid_->setColumnStretch(column, 1);
+    }
 }
 
 void GroupCollectionView::setContent(const std::vector<std::shared_ptr<GroupModel>>& models) {

@@ -49,12 +49,14 @@ GroupItemView::GroupItemView(QWidget* parent) : QFrame(parent) {
     members_->setObjectName(QStringLiteral("numberOfMembers"));
     members_->setTextFormat(Qt::PlainText);
     QPalette dim = members_->palette();
-    dim.setColor(QPalette::WindowText, dim.color(QPalette::Disabled, QPalette::WindowText));
+    dim.setColor(QPalette::WindowText, dim.color(QPalette::PlaceholderText));
     members_->setPalette(dim);
 
     joinButton_ = new QPushButton(ui::LocalizedString("Join"), this);
     joinButton_->setObjectName(QStringLiteral("joinButton"));
     joinButton_->setAutoDefault(false);
+    // As wide as its title: the tile leaves the member count the rest of the line.
+    joinButton_->setStyleSheet(QStringLiteral("QPushButton { padding: 3px 10px; }"));
     joinButton_->setVisible(false);
     connect(joinButton_, &QPushButton::clicked, this, [this] { join(); });
 
