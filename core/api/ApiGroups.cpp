@@ -150,7 +150,7 @@ void VX_UpdateGroup(Q::Group* group, const VX_GROUPDATA* record) {
     }
     if (has(Record::kSubscription)) {
         group->subscriptionFlag = flag(r, Record::kFlagSubscription);
-        group->subscription.value = static_cast<int>(r.nSubscriptionValue);
+        group->subscription.productId = static_cast<int>(r.nSubscriptionValue);
     }
     if (has(Record::kBFlag)) {
         group->recordFlag = (r.bFlag & 1) != 0;
@@ -187,7 +187,7 @@ void VX_GetGroupInfo(const Q::Group* group, VX_GROUPDATA* record) {
     bits |= group->attribute3Empty ? Record::kFlagAttribute3Empty : 0;
     bits |= group->subscriptionFlag ? Record::kFlagSubscription : 0;
     r.flagBits = bits;
-    r.nSubscriptionValue = static_cast<std::uint32_t>(group->subscription.value);
+    r.nSubscriptionValue = static_cast<std::uint32_t>(group->subscription.productId);
     r.bFlag = group->recordFlag ? 1 : 0;
     std::fill(std::begin(r.categoryIds), std::end(r.categoryIds), std::uint16_t{0});
     const std::size_t count =

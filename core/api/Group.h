@@ -14,12 +14,14 @@ namespace Q {
 
 class Contact;
 
-// The subscription values of a group; only the first travels through the api records.
+// The user's paid subscription to a group, as the web API reports it; only the product id
+// travels through the api records.
 struct GroupSubscriptionInfo {
-    int value = 0;
-    int second = 0;
-    int third = 0;
-    long long fourth = 0;
+    int productId = 0;
+    int days = 0;
+    int credits = 0;
+    // As the service sends it.
+    long long expireTime = 0;
 };
 
 // A chat room the user belongs to, with its members and their capabilities. Groups notify

@@ -2,6 +2,7 @@
 
 #include "core/api/ApiFunctions.h"
 #include "core/api/FunctionNames.h"
+#include "core/api/WebServiceRecords.h"
 #include "core/client/GroupSearchCommand.h"
 #include "core/client/Registration.h"
 #include "core/client/VexilonClient.h"
@@ -28,6 +29,14 @@ constexpr Command kConnectionCommands[] = {
     {"Connection/GetTile", &ConnectionAPI::GetTile},
     {"Connection/GetImage", &ConnectionAPI::GetImage},
     {"Connection/SendSubProfileUpdate", &ConnectionAPI::SendSubProfileUpdatePacket},
+    {api::kCreateGroupWebCommand, &ConnectionAPI::CreateGroupWeb},
+    {api::kUpdateGroupWebCommand, &ConnectionAPI::UpdateGroupWeb},
+    {api::kGroupSubscriptionInfoCommand, &ConnectionAPI::GroupSubscriptionInfo},
+    {api::kGroupSubscriptionSubscribeCommand, &ConnectionAPI::GroupSubscriptionSubscribe},
+    {api::kProductInfoCommand, &ConnectionAPI::ProductInfo},
+    {api::kProductPurchaseCommand, &ConnectionAPI::ProductPurchase},
+    {api::kMessagePackSendCommand, &ConnectionAPI::MessagePackSend},
+    {api::kMessagePackCancelCommand, &ConnectionAPI::MessagePackCancel},
     // Provider queries of the windows.
     {"Connection/SearchGroups", &SearchGroupsCommand},
 };

@@ -73,6 +73,17 @@ public:
     static std::size_t GetImage(void* context, void* argument);
     static std::size_t SendSubProfileUpdatePacket(void* context, void* argument);
 
+    // ---- web-service commands (WebServiceCommands.cpp; records in WebServiceRecords.h) ----
+
+    static std::size_t CreateGroupWeb(void* context, void* argument);
+    static std::size_t UpdateGroupWeb(void* context, void* argument);
+    static std::size_t GroupSubscriptionInfo(void* context, void* argument);
+    static std::size_t GroupSubscriptionSubscribe(void* context, void* argument);
+    static std::size_t ProductInfo(void* context, void* argument);
+    static std::size_t ProductPurchase(void* context, void* argument);
+    static std::size_t MessagePackSend(void* context, void* argument);
+    static std::size_t MessagePackCancel(void* context, void* argument);
+
     // ---- account commands (AccountCommands.cpp) ----
 
     static std::size_t RequestProfile(void* context, void* argument);

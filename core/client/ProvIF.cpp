@@ -109,14 +109,16 @@ std::string ContactSearchRequest::QueryText(const ContactSearchParameters& crite
     if (criteria.maxResults >= 1 && criteria.maxResults <= 99) {
         text += "&max_results=" + std::to_string(criteria.maxResults);
     }
+    // Typed texts are encoded, so that a "&" or "=" in them cannot end them early or add a
+    // criterion, as the group search encodes its name.
     if (!criteria.nickname.empty()) {
-        text += "&nickname=" + criteria.nickname;
+        text += "&nickname=" + MediaRequestQueue::UrlEncode(criteria.nickname);
     }
     if (!criteria.firstName.empty()) {
-        text += "&first_name=" + criteria.firstName;
+        text += "&first_name=" + MediaRequestQueue::UrlEncode(criteria.firstName);
     }
     if (!criteria.lastName.empty()) {
-        text += "&last_name=" + criteria.lastName;
+        text += "&last_name=" + MediaRequestQueue::UrlEncode(criteria.lastName);
     }
     if (criteria.maxAge > criteria.minAge) {
         text +=
@@ -127,8 +129,9 @@ std::string ContactSearchRequest::QueryText(const ContactSearchParameters& crite
     } else if (criteria.gender == 1) {
         text += "&gender=M";
     }
+    // The length limit is the typed text's; the encoded form may be longer.
     if (!criteria.tags.empty() && criteria.tags.size() < 20) {
-        text += "&tags=" + criteria.tags;
+        text += "&tags=" + MediaRequestQueue::UrlEncode(criteria.tags);
     }
     // A NaN compares unequal to 0, so it is written.
     if (criteria.latitude != 0 && criteria.longitude != 0) {

@@ -3,6 +3,7 @@
 #include "platform/web/ImageMessageURLProtocol.h"
 #include "platform/web/MemoryURLProtocol.h"
 #include "platform/web/UrlSchemes.h"
+#include "platform/web/VidizErirURLProtocol.h"
 
 #include <QFile>
 #include <QMimeDatabase>
@@ -62,6 +63,10 @@ void installSchemeHandlers(QWebEngineProfile& profile, ImageMessageFetcher* fetc
     });
     installProtocol(profile, kMemoryScheme, [](const QUrl& url, URLLoadingClient& client) {
         return std::make_unique<MemoryURLProtocol>(url, client);
+    });
+    // The statistics pages' data, through whichever fetcher the program has bound.
+    installProtocol(profile, kVidizErirScheme, [](const QUrl& url, URLLoadingClient& client) {
+        return std::make_unique<VXVidizErirURLProtocol>(url, client, vidizErirFetcher());
     });
     if (fetcher != nullptr) {
         installProtocol(

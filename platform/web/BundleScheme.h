@@ -23,7 +23,8 @@ public:
     void startLoadingOnMainThread() override;
 };
 
-// Installs the bundle, memory and (when a fetcher is given) image schemes in the profile.
+// Installs the bundle, memory, statistics and (when a fetcher is given) image schemes in the
+// profile.
 class ImageMessageFetcher;
 void installSchemeHandlers(QWebEngineProfile& profile, ImageMessageFetcher* fetcher);
 

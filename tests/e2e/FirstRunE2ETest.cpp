@@ -51,6 +51,14 @@ public:
     bool closed = false;
 };
 
+// The identity page, which a new user does not reach.
+class NoIdentityPage final : public account::IdentityPage {
+public:
+    void identityAwakeFromNib() override {}
+    void loadIdentity() override {}
+    void saveIdentity() override {}
+};
+
 // The first-run pages without their widgets: the sheets only count.
 class FirstRunRecord final : public account::GettingStartedView {
 public:
@@ -181,7 +189,7 @@ protected:
 
     ui::RecordingAlertPresenter alerts_;
     app::ServerListEntry servers_;
-    account::IdentityPageStandIn identity_;
+    NoIdentityPage identity_;
     account::ProfilePageStandIn profile_;
     account::FacebookConnectStandIn facebook_;
     TwoLanguages languages_;

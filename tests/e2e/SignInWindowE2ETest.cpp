@@ -48,6 +48,14 @@ public:
     void loadSuggestedGroups() override {}
 };
 
+// The identity page, which a window that signs in never shows.
+class NoIdentityPage final : public account::IdentityPage {
+public:
+    void identityAwakeFromNib() override {}
+    void loadIdentity() override {}
+    void saveIdentity() override {}
+};
+
 // The sign-in window's login page against the test chat server: the user types a user name and
 // a password and presses Sign In.
 class SignInWindowE2E : public connectiontest::SignedInClient {
@@ -93,7 +101,7 @@ protected:
 
     ui::RecordingAlertPresenter alerts_;
     app::ServerListEntry servers_;
-    account::IdentityPageStandIn identity_;
+    NoIdentityPage identity_;
     account::ProfilePageStandIn profile_;
     NoFirstRunPages gettingStarted_;
     account::FacebookConnectStandIn facebook_;

@@ -7,6 +7,12 @@ with `ack` on, a "RESPONSE" code 0 comes first.  A picture the server does not
 hold is answered by a "RESPONSE" with NOT_FOUND.  The size asked for is only
 recorded (every packet is).
 
+"ICON" from a user sets that user's own picture: its body is kept as the
+picture that "AVATAR" requests for the user get, the user's "Icon-Id" goes up
+by one (so the next first profile carries it) and the users online who list
+the user hear the new "Icon-Id".  An "ICON" with "Group-Id" or without a body
+is only recorded.
+
 "CALLBACK" and "UPDATE" packets carry a JSON body; the server sends them to a
 user's session on command and never looks inside."""
 
@@ -25,6 +31,7 @@ class Avatars:
         self._images = {}  # (is group, id) -> bytes
         self.ack = False  # a "RESPONSE" code 0 before each picture
         server.handlers[b"AVATAR"] = self._on_avatar
+        server.handlers[b"ICON"] = self._on_icon
 
     def set_image(self, subject_id, data, group=False):
         """The picture of a user or group; None removes it."""
@@ -43,6 +50,22 @@ class Avatars:
         with service.lock:
             s = service._live(user)
             return s.send(Packet(command, {}, body))
+
+    def image(self, subject_id, group=False):
+        """The picture held for a user or group; None when there is none."""
+        with self._lock:
+            return self._images.get((group, subject_id))
+
+    def _on_icon(self, server, conn, packet):
+        s = conn.session
+        if s is None or s.account is None or packet.has(b"group-id") or not packet.body:
+            return
+        service = server.service
+        with service.lock:
+            account = s.account
+            self.set_image(account.id, packet.body)
+            account.icon_id += 1
+            service.push_contact_entries(account, {"Icon-Id": account.icon_id})
 
     def _on_avatar(self, server, conn, packet):
         s = conn.session
@@ -74,6 +97,23 @@ def cmd_avatar(controller, rest):
     subject_id = int(subject[2:] if group else subject)
     _avatars(controller).set_image(subject_id, None if data == "-" else unescape(data), group)
     return ""
+
+
+def cmd_identity(controller, rest):
+    """IDENTITY <user>: OK icon=<id> picture=<bytes> nick=<text> status=<text>"""
+    from control import escape
+
+    service = controller.server.service
+    with service.lock:
+        account = service.account(rest)
+        picture = _avatars(controller).image(account.id)
+
+        def text(value):
+            return escape(value.encode("utf-8")).replace(" ", "\\x20")
+
+        return "icon=%d picture=%d nick=%s status=%s" % (
+            account.icon_id, len(picture or b""), text(account.nickname),
+            text(account.status_text))
 
 
 def cmd_avatarack(controller, rest):

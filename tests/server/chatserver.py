@@ -19,6 +19,7 @@ from images import Images
 from notifications import Notifications
 from provif import ProviderQueries
 from webrequests import WebRequests
+from webservices import WebServices
 from framing import ProtocolError, Reassembler, StreamReader, frame_packet
 from listener import Listener
 from salsa20 import Salsa20
@@ -165,6 +166,9 @@ class ChatServer:
         self.notifications = Notifications(self)
         # The provisioning interface's "PROVIF QUERY" answers (provif.py).
         self.provider_queries = ProviderQueries(self)
+        # The web API: groups, subscriptions, the store, message packs, statistics
+        # (webservices.py).
+        self.web_services = WebServices(self)
 
     # Lifecycle
 

@@ -8,7 +8,7 @@ listed in README.md.
 import binascii
 import time
 
-from avatars import cmd_avatar, cmd_avatarack, cmd_callback, cmd_update
+from avatars import cmd_avatar, cmd_avatarack, cmd_callback, cmd_identity, cmd_update
 from client_commands import cmd_askcontact, cmd_asked, cmd_contacts
 from events import cmd_admin, cmd_sayas, cmd_traffic
 from flood import cmd_flood
@@ -17,8 +17,9 @@ from history import cmd_histseen, cmd_history
 from images import cmd_image, cmd_imageseen
 from notifications import cmd_notify, cmd_notifyseen
 from provif import cmd_groupinfo
-from webrequests import (cmd_captcha, cmd_registered, cmd_regrefuse, cmd_webrelease,
-                         cmd_webreply, cmd_webseen, cmd_weburl, cmd_webwait)
+from webrequests import (cmd_captcha, cmd_registered, cmd_regrefuse, cmd_webparams,
+                         cmd_webrelease, cmd_webreply, cmd_webseen, cmd_weburl, cmd_webwait)
+from webservices import cmd_credits, cmd_webstate, cmd_webstats, cmd_websub
 from packet import Packet, parse_header_line, strip_line
 from proxy import ConnectProxy
 
@@ -131,6 +132,7 @@ class Controller:
 
     _cmd_avatar = cmd_avatar  # pictures and JSON packets (avatars.py)
     _cmd_avatarack = cmd_avatarack
+    _cmd_identity = cmd_identity
     _cmd_callback = cmd_callback
     _cmd_update = cmd_update
 
@@ -139,12 +141,17 @@ class Controller:
     _cmd_webrelease = cmd_webrelease
     _cmd_webwait = cmd_webwait
     _cmd_weburl = cmd_weburl
+    _cmd_webparams = cmd_webparams
     _cmd_captcha = cmd_captcha
     _cmd_regrefuse = cmd_regrefuse
     _cmd_registered = cmd_registered
     _cmd_notify = cmd_notify  # notices and their endpoints (notifications.py)
     _cmd_notifyseen = cmd_notifyseen
     _cmd_groupinfo = cmd_groupinfo  # provider query answers (provif.py)
+    _cmd_webstats = cmd_webstats  # the web API's state and answers (webservices.py)
+    _cmd_credits = cmd_credits
+    _cmd_websub = cmd_websub
+    _cmd_webstate = cmd_webstate
 
     def _cmd_quit(self, rest):
         return None

@@ -9,7 +9,9 @@ commands, answered on stdout.  The world: the user's account, a dozen contacts i
 different presence states, two groups with members, public groups in English
 and German that group searches find by language (the first-run page's
 suggestions), a few messages stored while the user was away, a pending friend
-request, and "Echo", a scripted contact who answers every message it gets.
+request, and "Echo", a scripted contact who answers every message it gets.  The
+web API answers group creation, subscriptions (the user holds one to "Hikers"),
+prices, purchases with the user's credits, message packs and group statistics.
 """
 
 import sys
@@ -75,6 +77,9 @@ STORED = (
 
 REQUEST = ("lena", "Lena Ortiz", "Hi! We met at the book fair, add me?")
 
+# What the user has to spend in the store.
+CREDITS = 5000
+
 # New accounts made from the client's registration page answer this captcha.
 CAPTCHA = "B7KQ"
 
@@ -135,11 +140,39 @@ def picture_png(width=320, height=200):
     return png(width, height, colour)
 
 
+def avatar_png(side=128):
+    """The demo user's own picture: a smiling face on a teal ground."""
+    import math
+
+    c = side / 2.0
+
+    def colour(x, y):
+        dx, dy = x + 0.5 - c, y + 0.5 - c
+        r = math.hypot(dx, dy)
+        face = side * 0.36
+        if r > face:
+            t = y / side
+            return (int(40 + 40 * t), int(150 + 30 * t), int(160 + 20 * t))
+        if r > face - side * 0.03:
+            return (196, 120, 40)
+        for ex in (-0.13, 0.13):
+            if math.hypot(dx - ex * side, dy + 0.08 * side) < side * 0.045:
+                return (60, 40, 30)
+        smile = math.hypot(dx, dy + 0.02 * side)
+        if dy > 0.05 * side and abs(smile - side * 0.2) < side * 0.025:
+            return (150, 60, 40)
+        shade = int(20 * (dx + dy) / side)
+        return (255 - max(shade, 0), 208 - shade, 92)
+
+    return png(side, side, colour)
+
+
 def build(server, user="demo", password="demo1234"):
     """Fills the server's service with the demo world; returns the echo bot."""
     svc = server.service
     svc.add_account(user, password, 2000, "Demo User", presence=0,
-                    status_text="Trying out the client")
+                    status_text="Trying out the client", icon_id=1)
+    server.avatars.set_image(2000, avatar_png())
     for index, (name, nick, presence, status, device) in enumerate(CONTACTS):
         svc.add_account(name, name + "-pw", 2001 + index, nick, presence=presence,
                         status_text=status, device_type=device)
@@ -158,6 +191,10 @@ def build(server, user="demo", password="demo1234"):
     server.client_commands.ask(REQUEST[0], user, REQUEST[2])
     server.web_requests.captcha_answer = CAPTCHA
     server.web_requests.captcha_image = captcha_png(CAPTCHA)
+    # The store and the group pages: credits to spend, and a running subscription to the
+    # hikers' group.
+    server.web_services.set_credits(user, CREDITS)
+    server.web_services.subscribe(user, 7001, 1)
     return EchoBot(svc, "echo")
 
 

@@ -450,13 +450,38 @@ class ChatService:
             if s is None or s.account is None:
                 return
             account = s.account
+            # "Unset" bits: 1 clears the nickname, 2 the status message.
+            unset = packet.get_int(b"unset") if packet.has(b"unset") else 0
+            told = {}
+            nickname, status = account.nickname, account.status_text
             if packet.has(b"nickname"):
-                account.nickname = packet.get(b"nickname").decode("utf-8", "replace")
+                nickname = packet.get(b"nickname").decode("utf-8", "replace")
+            elif unset & 1:
+                nickname = ""
             if packet.has(b"status"):
-                account.status_text = packet.get(b"status").decode("utf-8", "replace")
+                status = packet.get(b"status").decode("utf-8", "replace")
+            elif unset & 2:
+                status = ""
+            if nickname != account.nickname:
+                account.nickname = told["Nickname"] = nickname
+            if status != account.status_text:
+                account.status_text = told["Status"] = status
+            if told:
+                self.push_contact_entries(account, told)
             if packet.has(b"online-status"):
                 account.presence = packet.get_int(b"online-status")
                 self._push_presence(account)
+
+    def push_contact_entries(self, account, entries):
+        """Tells the users online who list the account its new record
+        entries, in an incremental "SUB PROFILE" under contacts/<id>."""
+        with self.lock:
+            for other in self.accounts.values():
+                s = other.session
+                if other is account or s is None or s.ended or account.id not in other.contacts:
+                    continue
+                update = {"contacts": {str(account.id): dict(entries)}}
+                s.send(self._profile_packet({}, encode(update)))
 
     # Internals (called with the lock held)
 
@@ -632,12 +657,7 @@ class ChatService:
         self._cond.notify_all()
 
     def _push_presence(self, account):
-        for other in self.accounts.values():
-            s = other.session
-            if other is account or s is None or s.ended or account.id not in other.contacts:
-                continue
-            update = {"contacts": {str(account.id): {"Online-Status": account.presence}}}
-            s.send(self._profile_packet({}, encode(update)))
+        self.push_contact_entries(account, {"Online-Status": account.presence})
 
     def _recipients(self, msg):
         if msg.group:

@@ -17,6 +17,9 @@ class DemoWorldTest(unittest.TestCase):
             svc = server.service
             me = svc.account("demo")
             self.assertEqual(len(me.contacts), len(demo.CONTACTS))
+            # The user's own picture is served under the id the first profile names.
+            self.assertEqual(me.icon_id, 1)
+            self.assertTrue(server.avatars.image(me.id).startswith(b"\x89PNG\r\n"))
             public = [g[0] for g in demo.PUBLIC_GROUPS]
             self.assertEqual(sorted(svc.groups), [7001, 7002] + public)
             self.assertEqual(svc.group(7002).members[me.id], 33)
@@ -28,6 +31,9 @@ class DemoWorldTest(unittest.TestCase):
             self.assertEqual(server.web_requests.captcha_answer, demo.CAPTCHA)
             self.assertTrue(server.web_requests.captcha_image.startswith(b"\x89PNG\r\n"))
             self.assertEqual(len(me.stored), len(demo.STORED))
+            web = server.web_services
+            self.assertEqual(web.credits[me.id], demo.CREDITS)
+            self.assertEqual(web.subscriptions[(me.id, 7001)]["product_id"], 1)
             self.assertEqual(server.client_commands.waiting("demo"),
                              [("lena", demo.REQUEST[2].encode())])
 

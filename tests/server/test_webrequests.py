@@ -27,7 +27,8 @@ class WebRequestsTest(ServiceCase):
     def test_a_chunked_url_query_is_joined_and_answered_under_its_id(self):
         a = self.online("alice", "secret")
         params = "format=json&x=" + "y" * 1200
-        body = encode({"url": "api", "parameters": params})
+        # An endpoint that nothing serves echoes the request.
+        body = encode({"url": "echo", "parameters": params})
         first, rest = body[:512], body[512:]
         a.send("URL QUERY", {"Mesg-Id": 70, "Total-Length": len(body)}, first)
         a.send("URL QUERY", {"Mesg-Id": 71, "Correlation-Id": 70}, rest[:512])
@@ -37,7 +38,7 @@ class WebRequestsTest(ServiceCase):
         status, _, echoed = reply_body(answer)
         self.assertEqual((status, echoed), (b"HTTP/1.1 200 OK", body))
         self.assertEqual(self.control.handle("WEBSEEN"),
-                         ("OK query:api:3:%d" % len(body), False))
+                         ("OK query:echo:3:%d" % len(body), False))
 
     def test_scripted_replies_codes_and_holds_per_name(self):
         a = self.online("alice", "secret")

@@ -50,6 +50,7 @@ class Seen:
         self.chunks = len(getattr(packet, "chunks", [b""]))
         self.url = ""
         self.query = {}
+        self.parameters = b""  # the query text of a "URL QUERY" or "PROVIF QUERY"
 
 
 def http_text(status, body, headers=None):
@@ -73,8 +74,9 @@ class WebRequests:
         self._captchas = {}  # key text -> expected answer
         self.refusals = []  # texts answering the next registrations
         self.registered = []  # (email, password, facebook) of created accounts
-        # (kind, name) -> answer(conn, seen) -> (status, body, headers): the endpoints
-        # that other modules serve when no script entry answers.
+        # (kind, name) -> answer(conn, seen) -> (status, body, headers), for "command"
+        # (code, body, compressed): the endpoints that other modules serve when no
+        # script entry answers.
         self.answerers = {}
         for command in KINDS:
             server.handlers[command] = self._on_request
@@ -112,9 +114,9 @@ class WebRequests:
                 fields = DataMap()
             key = b"url" if kind == "query" else b"action"
             seen.name = (fields.get(key) or b"").decode("utf-8", "replace")
+            seen.parameters = fields.get(b"parameters") or b""
             seen.query = dict(urllib.parse.parse_qsl(
-                (fields.get(b"parameters") or b"").decode("utf-8", "replace"),
-                keep_blank_values=True))
+                seen.parameters.decode("utf-8", "replace"), keep_blank_values=True))
         else:
             seen.name = packet.get(b"action").decode("utf-8", "replace")
         with self._lock:
@@ -133,8 +135,15 @@ class WebRequests:
                                       width=self.server.service.response_width))
             return
         if seen.kind == "command":
-            code, body = (entry[1], entry[2]) if entry is not None else (0, seen.body)
-            conn.send(Packet("COMMAND RESP", {"Mesg-Id": seen.mesg_id, "code": code}, body))
+            compressed = False
+            if entry is not None:
+                code, body = entry[1], entry[2]
+            elif (seen.kind, seen.name) in self.answerers:
+                code, body, compressed = self.answerers[(seen.kind, seen.name)](conn, seen)
+            else:
+                code, body = 0, seen.body
+            conn.send(Packet("COMMAND RESP", {"Mesg-Id": seen.mesg_id, "code": code}, body),
+                      compressed=compressed)
             return
         if entry is not None:
             status, body, headers = entry[1], entry[2], entry[3] if len(entry) > 3 else {}
@@ -222,6 +231,19 @@ def cmd_weburl(controller, rest):
     if not 0 <= index < len(seen):
         raise ValueError("no web request %d" % index)
     return escape(seen[index].body)
+
+
+def cmd_webparams(controller, rest):
+    """WEBPARAMS <index>: OK <escaped query text> of that "URL QUERY" or
+    "PROVIF QUERY" (the body of any other request; 0 the first)."""
+    from control import escape
+
+    seen = list(_web(controller).seen)
+    index = int(rest)
+    if not 0 <= index < len(seen):
+        raise ValueError("no web request %d" % index)
+    s = seen[index]
+    return escape(s.parameters if s.kind in ("query", "provif") else s.body)
 
 
 def cmd_webwait(controller, rest):

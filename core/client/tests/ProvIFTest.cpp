@@ -82,13 +82,13 @@ TEST(ProvIFContactSearch, QueryTextTakesEachCriterionOnlyUnderItsCondition) {
     ProvIF::ContactSearchParameters all;
     all.offset = 20;
     all.maxResults = 99;
-    all.nickname = "a b";
+    all.nickname = "a b&gender=M";
     all.firstName = "Ann";
     all.lastName = "Lee";
     all.minAge = 18;
     all.maxAge = 30;
     all.gender = 2;
-    all.tags = "tea";
+    all.tags = "tea=green";
     all.latitude = 47.5;
     all.longitude = -8.25;
     ProvIF::ContactSearchParameters bounds;
@@ -101,16 +101,20 @@ TEST(ProvIFContactSearch, QueryTextTakesEachCriterionOnlyUnderItsCondition) {
     ProvIF::ContactSearchParameters male;
     male.gender = 1;
     male.tags = std::string(19, 't');
+    male.firstName = "Zo\xc3\xab";
+    male.lastName = "O'Neil";
     male.latitude = std::nan("");
     male.longitude = 1;
     const Case cases[] = {
         {"nothing", {}, ""},
         {"everything", all,
-         "offset=20&max_results=99&nickname=a b&first_name=Ann&last_name=Lee&age_range=18-30"
-         "&gender=F&tags=tea&lat=47.500000&lon=-8.250000"},
+         // Typed texts are encoded: their "&" and "=" add no criterion of their own.
+         "offset=20&max_results=99&nickname=a%20b%26gender%3dM&first_name=Ann&last_name=Lee"
+         "&age_range=18-30&gender=F&tags=tea%3dgreen&lat=47.500000&lon=-8.250000"},
         {"out of bounds", bounds, ""},
         {"male, long tags, NaN latitude", male,
-         "gender=M&tags=ttttttttttttttttttt&lat=nan&lon=1.000000"},
+         "first_name=Zo%c3%ab&last_name=O%27Neil&gender=M&tags=ttttttttttttttttttt&lat=nan"
+         "&lon=1.000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,18 +9,12 @@ namespace account {
 // Stand-ins for the pages and the Facebook helper that later versions build. They keep the
 // account window whole and do nothing that the real ones decide.
 
-// Stand-in identity page: shows nothing of the account.
-class IdentityPageStandIn final : public IdentityPage {
-public:
-    void identityAwakeFromNib() override {}
-    void loadIdentity() override {}
-};
-
 // Stand-in profile page: asks for no profile.
 class ProfilePageStandIn final : public ProfilePage {
 public:
     void loadProfile() override {}
     void scrollToTopOfProfile() override {}
+    [[nodiscard]] bool saveProfile() override { return false; }
 };
 
 // Stand-in Facebook connect: there is no Facebook client here, so authorising ends at once

@@ -15,6 +15,8 @@ public:
     virtual void identityAwakeFromNib() = 0;
     // Fills the page from the account.
     virtual void loadIdentity() = 0;
+    // Sends the nickname and status message, and the picture when the user changed it.
+    virtual void saveIdentity() = 0;
 
 protected:
     IdentityPage() = default;
@@ -29,6 +31,8 @@ public:
     // Asks the server for the user's own extended profile and fills the page with it.
     virtual void loadProfile() = 0;
     virtual void scrollToTopOfProfile() = 0;
+    // Sends the edited profile; false when there is nothing to save or it cannot be saved now.
+    [[nodiscard]] virtual bool saveProfile() = 0;
 
 protected:
     ProfilePage() = default;

@@ -2,13 +2,18 @@
 
 #include "core/api/ApiServices.h"
 #include "platform/appkit/NextTurn.h"
+#include "ui/quorvane/account/FirstRunPagesView.h"
+#include "ui/quorvane/account/GettingStartedPage.h"
+#include "ui/quorvane/account/IdentityPageWidget.h"
 #include "ui/quorvane/account/ServiceEditWindowView.h"
+#include "ui/quorvane/account/SuggestedGroupsPage.h"
 
 namespace account {
 
 AccountWindow::AccountWindow(ui::AlertPresenter& alerts, ServerEntry& servers,
                              FacebookConnectHelper* facebook)
-    : gettingStarted_(std::make_unique<GettingStartedController>(firstRunParts(alerts))),
+    : alerts_(alerts), identity_([this] { return controller_->hService(); }, cameras_),
+      gettingStarted_(std::make_unique<GettingStartedController>(firstRunParts(alerts))),
       controller_(std::make_unique<ServiceEditController>(ServiceEditParts{
           alerts, servers, identity_, profile_, *gettingStarted_,
           facebook != nullptr ? *facebook : facebookStandIn_, [](std::function<void()> task) {
@@ -17,6 +22,7 @@ AccountWindow::AccountWindow(ui::AlertPresenter& alerts, ServerEntry& servers,
 
 AccountWindow::~AccountWindow() {
     controller_->setView(nullptr);
+    firstRunPages_.reset();
     view_.reset();
     controller_.reset();
     gettingStarted_.reset();
@@ -68,7 +74,15 @@ void AccountWindow::loadWindow() {
     if (view_ != nullptr) {
         return;
     }
-    view_ = std::make_unique<ServiceEditWindowView>(*controller_, gettingStarted_.get());
+    view_ = std::make_unique<ServiceEditWindowView>(*controller_);
+    ServiceEditController* const controller = controller_.get();
+    view_->setPage(kIdentityPage,
+                   new IdentityPageWidget(identity_, cameras_, alerts_,
+                                          [controller] { controller->onIdentitySaveButton(); }));
+    firstRunPages_ =
+        std::make_unique<FirstRunPagesView>(*gettingStarted_, view_.get(), view_.get());
+    view_->setPage(kGettingStartedPage, &firstRunPages_->gettingStartedPage());
+    view_->setPage(kSuggestedGroupsPage, &firstRunPages_->suggestedGroupsPage());
     controller_->setView(view_.get());
     controller_->awakeFromNib(ServiceEditWindowView::builtPages());
 }

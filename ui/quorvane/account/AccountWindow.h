@@ -4,9 +4,11 @@
 #include "ui/quorvane/account/AccountPageStandIns.h"
 #include "ui/quorvane/account/FirstRunStandIns.h"
 #include "ui/quorvane/account/GettingStartedController.h"
+#include "ui/quorvane/account/IdentityPageController.h"
 #include "ui/quorvane/account/ServerEntry.h"
 #include "ui/quorvane/account/ServiceEditController.h"
 #include "ui/quorvane/account/WebApiLanguageList.h"
+#include "ui/quorvane/media/QtCameraSource.h"
 
 #include <functional>
 #include <memory>
@@ -23,6 +25,7 @@ class AlertPresenter;
 
 namespace account {
 
+class FirstRunPagesView;
 class ServiceEditWindowView;
 
 // The account window as the application owns it: its controller, its Qt window (made when it
@@ -65,7 +68,9 @@ private:
     void loadWindow();
     [[nodiscard]] GettingStartedParts firstRunParts(ui::AlertPresenter& alerts);
 
-    IdentityPageStandIn identity_;
+    ui::AlertPresenter& alerts_;
+    media::QtCameraSource cameras_;
+    IdentityPageController identity_;
     ProfilePageStandIn profile_;
     ui::HttpWebApiClient webApi_;
     WebApiLanguageList languages_{webApi_};
@@ -74,6 +79,8 @@ private:
     FacebookConnectStandIn facebookStandIn_;
     std::unique_ptr<ServiceEditController> controller_;
     std::unique_ptr<ServiceEditWindowView> view_;
+    // The first-run pages' view, which goes before the window it draws in.
+    std::unique_ptr<FirstRunPagesView> firstRunPages_;
 };
 
 } // namespace account

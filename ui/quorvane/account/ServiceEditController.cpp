@@ -283,6 +283,12 @@ void ServiceEditController::OnSwitchChanged(LoginPageController::Switch sender, 
     }
 }
 
+void ServiceEditController::onIdentitySaveButton() {
+    parts_.identity.saveIdentity();
+    (void)parts_.profile.saveProfile();
+    closeWindow();
+}
+
 void ServiceEditController::showProgress() {
     if (progressVisible_) {
         return;

@@ -104,6 +104,10 @@ public:
     void OnSwitchChanged(LoginPageController::Switch sender, bool on);
     [[nodiscard]] LoginPageController& login() { return login_; }
 
+    // The identity page's Save: the identity and the profile are sent, and the window closes
+    // whatever the profile answers.
+    void onIdentitySaveButton();
+
     // The registration page.
     void OnRegisterButton() { registration_.OnRegisterButton(); }
     void OnCaptchaButton() { registration_.OnCaptchaButton(); }

@@ -2,12 +2,9 @@
 
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/account/CaptchaSheet.h"
-#include "ui/quorvane/account/FirstRunPagesView.h"
-#include "ui/quorvane/account/GettingStartedPage.h"
 #include "ui/quorvane/account/LoginPageController.h"
 #include "ui/quorvane/account/PleaseWaitSheet.h"
 #include "ui/quorvane/account/ServiceEditController.h"
-#include "ui/quorvane/account/SuggestedGroupsPage.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -60,9 +57,8 @@ void setChecked(QCheckBox& box, bool on) {
 
 } // namespace
 
-ServiceEditWindowView::ServiceEditWindowView(ServiceEditController& controller,
-                                             GettingStartedController* firstRun, QWidget* parent)
-    : QDialog(parent), controller_(controller), firstRunController_(firstRun) {
+ServiceEditWindowView::ServiceEditWindowView(ServiceEditController& controller, QWidget* parent)
+    : QDialog(parent), controller_(controller) {
     setObjectName(QStringLiteral("ServiceEdit"));
     setWindowTitle(text("account - window title"));
     setSizeGripEnabled(false);
@@ -101,8 +97,6 @@ ServiceEditWindowView::ServiceEditWindowView(ServiceEditController& controller,
 }
 
 ServiceEditWindowView::~ServiceEditWindowView() {
-    // Before the pages and sheets it draws on go.
-    firstRun_.reset();
     // The pages go after this body; their going must not reach the controller.
     tabs_->blockSignals(true);
 }
@@ -118,16 +112,6 @@ void ServiceEditWindowView::buildPages() {
     login_ = buildLoginPage(tabs_);
     help_ = buildHelpPage(tabs_);
     const QString later = text("account - stand-in note");
-    QWidget* gettingStarted = nullptr;
-    QWidget* suggestedGroups = nullptr;
-    if (firstRunController_ != nullptr) {
-        firstRun_ = std::make_unique<FirstRunPagesView>(*firstRunController_, tabs_, this);
-        gettingStarted = &firstRun_->gettingStartedPage();
-        suggestedGroups = &firstRun_->suggestedGroupsPage();
-    } else {
-        gettingStarted = buildStandInPage(tabs_, text("account - Getting Started"), later);
-        suggestedGroups = buildStandInPage(tabs_, text("account - Suggested Groups"), later);
-    }
     pages_ = {
         {kWelcomePage, welcome_.page},
         {kRegistrationPage, registration_.page},
@@ -135,12 +119,34 @@ void ServiceEditWindowView::buildPages() {
         {kIdentityPage, buildStandInPage(tabs_, pageTitle(kIdentityPage), later)},
         {kProfilePage, buildStandInPage(tabs_, pageTitle(kProfilePage), later)},
         {kHelpPage, help_.page},
-        {kGettingStartedPage, gettingStarted},
-        {kSuggestedGroupsPage, suggestedGroups},
+        {kGettingStartedPage, buildStandInPage(tabs_, text("account - Getting Started"), later)},
+        {kSuggestedGroupsPage, buildStandInPage(tabs_, text("account - Suggested Groups"), later)},
     };
     for (const int page : builtPages()) {
         tabs_->addTab(pages_.at(page), pageTitle(page));
     }
+}
+
+void ServiceEditWindowView::setPage(int page, QWidget* widget) {
+    const auto found = pages_.find(page);
+    if (found == pages_.end() || widget == nullptr || found->second == widget) {
+        return;
+    }
+    const QSignalBlocker quiet(tabs_);
+    QWidget* const previous = found->second;
+    const int index = tabs_->indexOf(previous);
+    widget->setParent(tabs_);
+    if (index >= 0) {
+        tabs_->removeTab(index);
+        tabs_->insertTab(index, widget, pageTitle(page));
+    }
+    found->second = widget;
+    delete previous;
+}
+
+QWidget* ServiceEditWindowView::page(int page) const {
+    const auto found = pages_.find(page);
+    return found != pages_.end() ? found->second : nullptr;
 }
 
 void ServiceEditWindowView::wireControls() {

@@ -6,7 +6,6 @@
 #include <QDialog>
 
 #include <map>
-#include <memory>
 
 class QPushButton;
 class QTabWidget;
@@ -14,8 +13,6 @@ class QTabWidget;
 namespace account {
 
 class CaptchaSheet;
-class FirstRunPagesView;
-class GettingStartedController;
 class PleaseWaitSheet;
 class ServiceEditController;
 
@@ -24,14 +21,16 @@ class ServiceEditController;
 // captcha sheets. It only draws and hands the user's input to its controller.
 class ServiceEditWindowView final : public QDialog, public ServiceEditView {
 public:
-    // With `firstRun`, the first-run pages are its pages; without, they are stand-ins.
-    explicit ServiceEditWindowView(ServiceEditController& controller,
-                                   GettingStartedController* firstRun = nullptr,
-                                   QWidget* parent = nullptr);
+    explicit ServiceEditWindowView(ServiceEditController& controller, QWidget* parent = nullptr);
     ~ServiceEditWindowView() override;
 
     // The page numbers the window is built with, in order.
     [[nodiscard]] static std::vector<int> builtPages();
+    // Puts a page made elsewhere in place of the one built under that number; the window
+    // takes it. Before the controller wakes the window.
+    void setPage(int page, QWidget* widget);
+    // The page shown under that number; null for none.
+    [[nodiscard]] QWidget* page(int page) const;
 
     // ServiceEditView.
     void setPages(const std::vector<int>& pages, bool tabsVisible) override;
@@ -62,8 +61,6 @@ public:
     [[nodiscard]] QPushButton& helpButton() const { return *helpButton_; }
     [[nodiscard]] PleaseWaitSheet& pleaseWaitSheet() const { return *pleaseWait_; }
     [[nodiscard]] CaptchaSheet& captchaSheet() const { return *captcha_; }
-    // Null without first-run pages.
-    [[nodiscard]] FirstRunPagesView* firstRunPages() const { return firstRun_.get(); }
     [[nodiscard]] int currentPage() const;
 
 protected:
@@ -77,7 +74,6 @@ private:
     void wireLinks(const LinkButtons& links);
 
     ServiceEditController& controller_;
-    GettingStartedController* firstRunController_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     QPushButton* backButton_ = nullptr;
     QPushButton* helpButton_ = nullptr;
@@ -89,7 +85,6 @@ private:
     std::map<int, QWidget*> pages_;
     PleaseWaitSheet* pleaseWait_ = nullptr;
     CaptchaSheet* captcha_ = nullptr;
-    std::unique_ptr<FirstRunPagesView> firstRun_;
 };
 
 } // namespace account

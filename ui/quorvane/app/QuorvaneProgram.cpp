@@ -1,7 +1,9 @@
 #include "ui/quorvane/app/QuorvaneProgram.h"
 
 #include "platform/appkit/PlainText.h"
+#include "platform/web/VidizErirURLProtocol.h"
 #include "ui/quorvane/account/ServiceEditController.h"
+#include "ui/quorvane/app/ClientVidizErirFetcher.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
 #include "ui/quorvane/lists/menus/MnuContact.h"
 #include "ui/quorvane/notifications/VXNotificationButtonCell.h"
@@ -33,6 +35,8 @@ QuorvaneProgram::QuorvaneProgram(const shell::CommandLineOptions& options,
                              .arg(options.server->port);
     }
     windows_.setSignInPrefill(prefill);
+    // The statistics pages load their data over the chat connection.
+    web::setVidizErirFetcher(&ClientVidizErirFetcher::shared());
     shell::ShellApplication::Overrides overrides;
     overrides.parts = &parts_;
     overrides.windows = &windows_;

@@ -338,6 +338,42 @@ void ScreenshotDriver::addFirstRunSteps() {
             notificationCentre()->close();
         });
 
+    // The signed-in user's account editor, on the identity page with the user's own picture.
+    // The page asks for the picture when it first draws it; opened again, it has it.
+    const auto identityPage = [account] {
+        QWidget* const window = account();
+        QWidget* const page = window != nullptr
+                                  ? window->findChild<QWidget*>(QStringLiteral("identityPage"))
+                                  : nullptr;
+        return page != nullptr && page->isVisible() ? window : nullptr;
+    };
+    // The sign-in window, hidden since Sign In, is still the account window: a window made
+    // before the sign-in stays a wizard. It goes when it closes, which a hidden window does
+    // not do, so it comes back for that.
+    step(
+        "account-editor", [] { return true; },
+        [account] {
+            if (QWidget* const wizard = account()) {
+                wizard->show();
+                wizard->close();
+            }
+        });
+    step(
+        "account-editor-open", [account] { return account() == nullptr; },
+        [this] { shell_.delegate().showServiceEditControllerForPrimaryService(); });
+    step(
+        "account-editor-asked", [identityPage] { return identityPage() != nullptr; },
+        [identityPage] { identityPage()->close(); });
+    step(
+        "account-editor-again", [this] { return settle(1500); },
+        [this] { shell_.delegate().showServiceEditControllerForPrimaryService(); });
+    step(
+        "account-editor-shown", [identityPage] { return identityPage() != nullptr; },
+        [this, identityPage] {
+            save(identityPage(), "account-identity");
+            identityPage()->close();
+        });
+
     // A conversation with a message of each kind, and one of the user's own.
     step(
         "chat", [] { return true; },

@@ -26,6 +26,17 @@ void MediaPickerController::cancelButtonClicked() {
 }
 
 void MediaPickerController::sendImage(const QImage& image) {
+    if (pictureTaken_) {
+        if (image.isNull()) {
+            return;
+        }
+        // The sheet closes first: the taker may show the picture in a window under it.
+        const PictureTaken taken = pictureTaken_;
+        const QImage picture = image;
+        cancelButtonClicked();
+        taken(picture);
+        return;
+    }
     const QByteArray jpeg = encoder_ != nullptr ? ImageProcessor::scaleImage(image, *encoder_)
                                                 : ImageProcessor::scaleImage(image);
     if (jpeg.isEmpty()) {

@@ -2,6 +2,9 @@
 
 #include <QImage>
 
+#include <functional>
+#include <utility>
+
 namespace Q {
 class Message;
 } // namespace Q
@@ -68,6 +71,11 @@ public:
     // Not owned.
     void setDelegate(ComposeMediaDelegate* delegate) { delegate_ = delegate; }
 
+    // Who takes the picture itself rather than a message made of it (the account window's
+    // picture well). Once set, Send closes the sheet and hands over the picture as it is.
+    using PictureTaken = std::function<void(const QImage& picture)>;
+    void setPictureTaken(PictureTaken taken) { pictureTaken_ = std::move(taken); }
+
     // Send disabled, the sheet shown on the window.
     virtual void presentModalForWindow(const void* window);
     // Sends the image view's picture.
@@ -89,6 +97,7 @@ private:
     ui::AlertPresenter& alerts_;
     const ImageEncoder* encoder_ = nullptr;
     ComposeMediaDelegate* delegate_ = nullptr;
+    PictureTaken pictureTaken_;
 };
 
 } // namespace media

@@ -30,15 +30,21 @@ void ApplicationMenu::build(QMenuBar& bar, QuorvaneAppDelegate& delegate,
                             MainWindowController& mainWindow) {
     // Item 0 is the application menu.
     QMenu* application = bar.addMenu(QStringLiteral("&Quorvane"));
-    item(
+    QAction* preferences = item(
         *application, "Preferences...", [&delegate] { delegate.preferences(); },
         QKeySequence(QStringLiteral("Ctrl+,")));
     item(*application, "Account...",
          [&delegate] { delegate.showServiceEditControllerForPrimaryService(); });
     application->addSeparator();
     QAction* quit = item(
-        *application, "Quit Quorvane", [] { QApplication::quit(); }, QKeySequence::Quit);
+        *application, "Quit Quorvane", [] { QApplication::quit(); },
+        QKeySequence(QStringLiteral("Ctrl+Q")));
     quit->setMenuRole(QAction::QuitRole);
+    // The menu bar sits in the main window, but these two belong to the whole program: they
+    // must work from a chat window or any other window in front as well.
+    for (QAction* everywhere : {preferences, quit}) {
+        everywhere->setShortcutContext(Qt::ApplicationShortcut);
+    }
 
     QMenu* contacts = bar.addMenu(ui::LocalizedString("&Contacts"));
     item(*contacts, "Find Contacts...", [&delegate] { delegate.contactDiscovery(); });

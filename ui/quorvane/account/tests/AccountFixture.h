@@ -48,15 +48,24 @@ class FakePages final : public account::IdentityPage,
 public:
     void identityAwakeFromNib() override { ++identityAwoken; }
     void loadIdentity() override { ++identityLoaded; }
+    void saveIdentity() override { ++identitySaved; }
     void loadProfile() override { ++profileLoaded; }
     void scrollToTopOfProfile() override { ++profileScrolled; }
+    [[nodiscard]] bool saveProfile() override {
+        ++profileSaved;
+        return profileSaves;
+    }
     void loadGettingStarted() override { ++gettingStartedLoaded; }
     void loadSuggestedGroups() override { ++suggestedGroupsLoaded; }
 
     int identityAwoken = 0;
     int identityLoaded = 0;
+    int identitySaved = 0;
     int profileLoaded = 0;
     int profileScrolled = 0;
+    int profileSaved = 0;
+    // What saveProfile answers.
+    bool profileSaves = true;
     int gettingStartedLoaded = 0;
     int suggestedGroupsLoaded = 0;
 };

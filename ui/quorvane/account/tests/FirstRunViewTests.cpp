@@ -59,13 +59,18 @@ protected:
         controller_ = std::make_unique<account::ServiceEditController>(account::ServiceEditParts{
             alerts_, servers_, pages_, pages_, *firstRun_, facebook_, nullptr});
         controller_->setService(service_);
-        window_ = std::make_unique<account::ServiceEditWindowView>(*controller_, firstRun_.get());
+        window_ = std::make_unique<account::ServiceEditWindowView>(*controller_);
+        firstRunPages_ =
+            std::make_unique<account::FirstRunPagesView>(*firstRun_, window_.get(), window_.get());
+        window_->setPage(account::kGettingStartedPage, &firstRunPages_->gettingStartedPage());
+        window_->setPage(account::kSuggestedGroupsPage, &firstRunPages_->suggestedGroupsPage());
         controller_->setView(window_.get());
         controller_->awakeFromNib(account::ServiceEditWindowView::builtPages());
         window_->show();
     }
     ~FirstRunViewTest() override {
         controller_->setView(nullptr);
+        firstRunPages_.reset();
         window_.reset();
         controller_.reset();
         firstRun_.reset();
@@ -77,10 +82,10 @@ protected:
     }
 
     [[nodiscard]] account::GettingStartedPage& start() const {
-        return window_->firstRunPages()->gettingStartedPage();
+        return firstRunPages_->gettingStartedPage();
     }
     [[nodiscard]] account::SuggestedGroupsPage& suggested() const {
-        return window_->firstRunPages()->suggestedGroupsPage();
+        return firstRunPages_->suggestedGroupsPage();
     }
     Q::Group* foundGroup(long long id, const char* name) {
         Q::Group* const group = api::VX_CreateGroup(nullptr);
@@ -95,6 +100,7 @@ protected:
     std::unique_ptr<GettingStartedController> firstRun_;
     std::unique_ptr<account::ServiceEditController> controller_;
     std::unique_ptr<account::ServiceEditWindowView> window_;
+    std::unique_ptr<account::FirstRunPagesView> firstRunPages_;
     std::vector<api::GroupSearchCommand> searches_;
     std::vector<std::string> subscribed_;
 
@@ -181,8 +187,8 @@ TEST_F(FirstRunViewTest, TheSuggestedGroupsPageShowsLoadingGroupsAndFailure) {
     api::VX_UpdateService(service_, &online);
     QTest::mouseClick(&grid.item(1)->joinButton(), Qt::LeftButton);
     EXPECT_EQ(subscribed_, std::vector<std::string>{"Night Owls"});
-    EXPECT_TRUE(window_->firstRunPages()->progressWindow().isVisible());
-    EXPECT_EQ(window_->firstRunPages()->progressWindow().parentWidget(), window_.get());
+    EXPECT_TRUE(firstRunPages_->progressWindow().isVisible());
+    EXPECT_EQ(firstRunPages_->progressWindow().parentWidget(), window_.get());
 
     QTest::mouseClick(&suggested().continueButton(), Qt::LeftButton);
     EXPECT_EQ(alerts_.alerts().back().message, "All Done");

@@ -186,6 +186,29 @@ TEST_F(CameraCaptureTest, SendAfterGoingBackLiveSendsTheNewFrameNotTheOldPicture
     EXPECT_EQ(QImageReader(&buffer).size(), QSize(160, 120));
 }
 
+TEST_F(CameraCaptureTest, ATakerOfPicturesGetsTheSnapshotItselfAndNoMessageIsMade) {
+    std::vector<QImage> taken;
+    controller_.setPictureTaken([&](const QImage& picture) {
+        // The sheet and its camera are done by the time the picture arrives.
+        EXPECT_FALSE(view_.state.sheetShown);
+        EXPECT_FALSE(view_.control.isCapturing());
+        taken.push_back(picture);
+    });
+    controller_.presentModalForWindow(&chatWindow_);
+    // Nothing to take yet: the sheet stays.
+    controller_.sendButtonClicked();
+    EXPECT_TRUE(taken.empty());
+    EXPECT_TRUE(view_.state.sheetShown);
+
+    controller_.captureButtonClicked();
+    ASSERT_TRUE(cameras_.deliver({1280, 720}, Qt::green));
+    controller_.sendButtonClicked();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].size(), QSize(640, 360));
+    EXPECT_EQ(taken[0].pixelColor(5, 5), QColor(Qt::green));
+    EXPECT_TRUE(delegate_.composed.empty());
+}
+
 TEST_F(CameraCaptureTest, SwitchingCamerasEndsTheOldSessionBeforeTheNewOneStarts) {
     controller_.presentModalForWindow(&chatWindow_);
     view_.selected = 1;

@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -103,6 +104,30 @@ TEST_F(ShellWindowsTest, KeysReachThePagesThroughTheWindow) {
 
     QTest::mouseClick(window().findChild<QToolButton*>(QStringLiteral("segment1")), Qt::LeftButton);
     EXPECT_EQ(controller().visiblePage(), shell::kChatsPage);
+}
+
+// The menu bar lives in the main window, yet quitting and the preferences are the program's:
+// their keys work while another window of the program is in front.
+TEST_F(ShellWindowsTest, QuitAndPreferencesKeysWorkFromAnyWindow) {
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    for (const QKeySequence& keys :
+         {QKeySequence(QStringLiteral("Ctrl+Q")), QKeySequence(QStringLiteral("Ctrl+,"))}) {
+        QAction* found = nullptr;
+        for (QAction* action : window().findChildren<QAction*>()) {
+            if (action->shortcut() == keys) {
+                found = action;
+            }
+        }
+        ASSERT_NE(found, nullptr) << keys.toString().toStdString();
+        // Heard, not performed: quitting would end the test's own loop.
+        QObject::disconnect(found, &QAction::triggered, nullptr, nullptr);
+        QSignalSpy triggered(found, &QAction::triggered);
+        QTest::keySequence(&other, keys);
+        EXPECT_EQ(triggered.count(), 1) << "keys " << keys.toString().toStdString();
+    }
 }
 
 TEST_F(ShellWindowsTest, ServerTextIsShownAsWritten) {

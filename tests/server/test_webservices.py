@@ -1,0 +1,183 @@
+"""The web API's answers: groups, subscriptions, the store, message packs and
+statistics, through the tunnelled web requests."""
+
+import json
+import unittest
+import urllib.parse
+
+from control import Controller
+from datamap import DataMap, encode
+from framing import inflate
+from test_service import ServiceCase, profile_map
+from test_webrequests import reply_body
+import webservices
+
+
+class WebServicesTest(ServiceCase):
+    def setUp(self):
+        super().setUp()
+        self.control = Controller(self.server)
+        self.svc.add_group(77, "Hikers", "bob", "walks", members=["alice"])
+        self.a = self.online("alice", "secret")
+        self.next_id = 100
+
+    def query(self, url, before=(), **params):
+        """The reply's body; the packets of the commands in before come first."""
+        self.next_id += 1
+        text = urllib.parse.urlencode(params)
+        self.a.send("URL QUERY", {"Mesg-Id": self.next_id, "Last": 1},
+                    encode({"url": url, "parameters": text}))
+        self.earlier = [self.a.expect(command) for command in before]
+        answer = self.a.expect("URL")
+        self.assertEqual(answer.get("mesg-id"), str(self.next_id).encode())
+        status, headers, body = reply_body(answer)
+        self.assertEqual(status, b"HTTP/1.1 200 OK")
+        self.assertEqual(int(headers[b"Content-Length"]), len(body))
+        return body
+
+    def api(self, action, before=(), **params):
+        return json.loads(self.query("api", before, format="json", action=action, **params))
+
+    def command(self, action, body):
+        self.next_id += 1
+        self.a.send("COMMAND", {"Mesg-Id": self.next_id, "Action": action, "Last": 1}, body)
+        answer = self.a.expect("COMMAND RESP")
+        self.assertEqual(answer.get("mesg-id"), str(self.next_id).encode())
+        inflate(answer)
+        return answer.get_int(b"code"), answer.body
+
+    def test_a_created_group_is_the_users_own_and_reaches_the_client(self):
+        # The owner's client hears of the group before the reply.
+        reply = self.api("quorvane.group.create", ("SUB PROFILE",), name="Tea & Cake",
+                         user_id="2001",
+                         hidden="1", adult="2", agree_terms="1", short_description="brew",
+                         language_id="3", category_id="9")
+        self.assertEqual(reply[0]["name"], "success")
+        group_id = int(reply[0]["value"]["group_id"])
+        group = self.svc.group(group_id)
+        self.assertEqual((group.name, group.desc, group.members), ("Tea & Cake", "brew",
+                                                                   {2001: 33}))
+        pushed = profile_map(self.earlier[0]).map("group_sub").map(str(group_id))
+        self.assertEqual(pushed.get("name"), b"Tea & Cake")
+        self.assertEqual(pushed.map("2001").get("capabilities"), b"33")
+        fields = self.server.provider_queries.group(group)
+        self.assertEqual((fields["language"], fields["categories"], fields["adult"],
+                          fields["discoverability"]), (3, [9], 2, False))
+        self.assertEqual(self.control.handle("WEBSTATE")[0].split()[1], "created=%d" % group_id)
+
+        for params, code in (({"name": "tea & cake", "agree_terms": "1"}, 5),
+                             ({"name": "New", "agree_terms": "0"}, 4),
+                             ({"name": " ", "agree_terms": "1"}, 3)):
+            error = self.api("quorvane.group.create", **params)[0]
+            self.assertEqual((error["name"], error["value"]["code"]), ("error", code))
+            self.assertIsInstance(error["value"]["message"], str)
+
+    def test_only_the_owner_updates_a_group(self):
+        error = self.api("quorvane.group.update", user_id="2001", group_id="77",
+                         short_description="x")[0]
+        self.assertEqual((error["name"], error["value"]["code"]), ("error", 6))
+        self.svc.set_member(77, "alice", 33)
+        reply = self.api("quorvane.group.update", user_id="2001", group_id="77",
+                         short_description="long walks", hidden="0")
+        self.assertEqual(reply, [{"name": "success", "value": {"group_id": "77"}}])
+        self.assertEqual(self.svc.group(77).desc, "long walks")
+        self.assertEqual(self.api("quorvane.group.update", group_id="5")[0]["value"]["code"], 2)
+
+    def test_subscriptions_are_bought_with_credits_and_read_back(self):
+        error = self.api("quorvane.client.user.group.loadsubscription", group_id="77")[0]
+        self.assertEqual((error["name"], error["value"]["code"]), ("error", 1))
+        self.assertEqual(self.api("quorvane.client.user.group.subscribe", group_id="77"),
+                         [{"name": "success", "value": {}}])
+        sub = self.api("quorvane.client.user.group.loadsubscription", group_id="77")[0]
+        self.assertEqual(sub["name"], "subscription")
+        # Days and the expiry as text, credits and the product as numbers.
+        self.assertEqual(sub["value"], {"product_id": 1, "days": "30", "credits": 500,
+                                        "expire_time": str(int(self.svc.clock()) + 30 * 86400)})
+        self.assertEqual(self.control.handle("CREDITS alice 10"), ("OK", False))
+        error = self.api("quorvane.client.user.group.subscribe", group_id="77")[0]
+        self.assertEqual(error["value"]["code"], 9)
+        self.assertEqual(self.api("quorvane.client.user.group.subscribe",
+                                  group_id="404")[0]["value"]["code"], 2)
+        self.assertEqual(self.api("quorvane.no.such")[0]["value"],
+                         {"code": 7000, "message": "Unknown API"})
+
+    def test_message_packs_are_sent_throttled_and_cancelled(self):
+        sent = self.api("quorvane.message.pack.entry.send", message_entry_id="101",
+                        message_content="<b>Hi</b> & bye", target_id="77", is_group="1")
+        self.assertEqual(sent, [{"name": "success", "value": {
+            "message_html": '<div class="message-pack-entry" data-entry="101">'
+                            '&lt;b&gt;Hi&lt;/b&gt; &amp; bye</div>'}}])
+        for entry, target, code in (("999", "2002", 3), ("101", "5", 2)):
+            error = self.api("quorvane.message.pack.entry.send", message_entry_id=entry,
+                             message_content="x", target_id=target)[0]
+            self.assertEqual((error["name"], error["value"]["code"]), ("error", code))
+        for _ in range(webservices.SEND_LIMIT - 1):
+            self.api("quorvane.message.pack.entry.send", message_entry_id="102",
+                     message_content="x", target_id="2002")
+        throttled = self.api("quorvane.message.pack.entry.send", message_entry_id="102",
+                             message_content="x", target_id="2002")[0]
+        self.assertEqual(throttled["name"], "throttled")
+        self.assertGreater(throttled["value"]["time_to_wait"], 0)
+        self.assertEqual(self.control.handle("WEBSTATE")[0].split()[3],
+                         "sent=2001:101:77:1" + ",2001:102:2002:0" * 4)
+
+        self.assertEqual(self.api("quorvane.message.pack.cancel", message_pack_id="2"),
+                         [{"name": "success", "value": {}}])
+        error = self.api("quorvane.message.pack.cancel", message_pack_id="2")[0]
+        self.assertEqual(error["value"]["code"], 2)
+
+    def test_prices_and_purchases_are_datamaps(self):
+        def item(body):
+            return DataMap.parse(body).map("0")
+
+        price = item(self.query("product", format="datamap", product_id="1", d="x", v="1"))
+        self.assertEqual(price.get("name"), b"product")
+        self.assertEqual(dict(price.map("value").items()),
+                         {b"product_id": b"1", b"credits": b"500", b"days": b"30"})
+        premium = item(self.query("product", format="datamap", product_id="1", prem="1"))
+        self.assertEqual(premium.map("value").get("credits"), b"400")
+        unknown = item(self.query("product", format="datamap", product_id="99"))
+        self.assertEqual((unknown.get("name"), unknown.get("value")), (b"error", None))
+
+        self.assertEqual(self.control.handle("CREDITS alice 1300"), ("OK", False))
+        bought = item(self.query("purchase", format="datamap", basket="2|77"))
+        self.assertEqual(bought.get("name"), b"success")
+        self.assertEqual(bought.map("value").get("credits_left"), b"100")
+        self.assertEqual(self.api("quorvane.client.user.group.loadsubscription",
+                                  group_id="77")[0]["value"]["product_id"], 2)
+        # Too dear now, and unknown products: errors without a value.
+        for basket in ("2|77", "99|77"):
+            refused = item(self.query("purchase", format="datamap", basket=basket))
+            self.assertEqual((refused.get("name"), refused.get("value")), (b"error", None))
+
+    def test_statistics_and_achievements(self):
+        code, body = self.command("get_group_stats", b'{"id":"77"}\n')
+        self.assertEqual(code, 0)
+        stats = json.loads(body)
+        self.assertEqual(set(stats), {"details", "top25", "next30", "trends"})
+        self.assertEqual(stats["details"]["name"], "Hikers")
+        self.assertEqual([r["user_id"] for r in sorted(stats["top25"],
+                                                       key=lambda r: r["user_id"])],
+                         [2001, 2002])
+        self.assertEqual(len(stats["trends"]), webservices.TREND_DAYS)
+        self.assertEqual(set(stats["trends"][0]), {"day", "lineCount"})
+        # Long enough to go compressed, and so in chunks.
+        self.assertGreaterEqual(len(body), webservices.STATS_COMPRESS_AT)
+
+        self.assertEqual(self.control.handle('WEBSTATS 77 {"details":{"x":1}}'), ("OK", False))
+        self.assertEqual(self.command("get_group_stats", b'{"id":"77"}'),
+                         (0, b'{"details":{"x":1}}'))
+        self.assertEqual(self.command("get_group_stats", b'{"id":"5"}')[0], 2)
+        self.assertEqual(self.command("get_group_stats", b"{}")[0], 3)
+        self.assertEqual(self.control.handle("WEBREPLY command get_group_stats command 7 "),
+                         ("OK", False))
+        self.assertEqual(self.command("get_group_stats", b'{"id":"77"}'), (7, b""))
+
+        code, body = self.command("get_sub_achievements", b'{"id":"2001"}\n')
+        self.assertEqual(code, 0)
+        self.assertEqual([a["achievement_id"] for a in json.loads(body)], [1, 2, 3])
+        self.assertEqual(self.command("get_sub_achievements", b'{"id":"9"}')[0], 2)
+
+
+if __name__ == "__main__":
+    unittest.main()

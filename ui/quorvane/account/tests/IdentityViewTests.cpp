@@ -1,0 +1,282 @@
+#include "ui/quorvane/account/tests/AccountFixture.h"
+
+#include "core/api/ApiServices.h"
+#include "core/api/Records.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestApplication.h"
+#include "ui/quorvane/account/IdentityPageController.h"
+#include "ui/quorvane/account/IdentityPageWidget.h"
+#include "ui/quorvane/account/PictureTakerSheet.h"
+#include "ui/quorvane/account/ServiceEditWindowView.h"
+#include "ui/quorvane/account/VXEditableImageView.h"
+#include "ui/quorvane/media/CameraSource.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEnterEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using account::VXEditableImageView;
+
+QImage filled(int side, QColor colour) {
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    return image;
+}
+
+class MenuDelegate final : public account::VXEditableImageViewDelegate {
+public:
+    [[nodiscard]] QMenu* imageViewMenuForEvent(VXEditableImageView& /*view*/,
+                                               QMouseEvent* /*event*/) override {
+        ++asked;
+        return menu.get();
+    }
+    void imageViewRecievedKeyDownEvent(VXEditableImageView& /*view*/, QKeyEvent* event) override {
+        keys += event->text();
+    }
+    [[nodiscard]] bool sendAndSwallowKeyDownEventsForKey(QChar key) override {
+        return key == QLatin1Char('x');
+    }
+    QString keys;
+    // Made once the application is.
+    std::unique_ptr<QMenu> menu;
+    int asked = 0;
+};
+
+class NoCameras final : public media::CameraSource {
+public:
+    [[nodiscard]] std::vector<media::CameraDevice> videoInputDevices() const override { return {}; }
+    [[nodiscard]] std::unique_ptr<media::CaptureSession>
+    startSession(const media::CameraDevice& /*device*/, FrameHandler /*frames*/,
+                 QString& error) override {
+        error = QStringLiteral("no camera");
+        return nullptr;
+    }
+};
+
+class EditableImageViewTest : public ::testing::Test {
+protected:
+    EditableImageViewTest() {
+        qvtest::testApplication<QApplication>();
+        delegate_.menu = std::make_unique<QMenu>();
+        view_ = std::make_unique<VXEditableImageView>();
+        view_->setFixedSize(128, 128);
+        view_->setDelegate(&delegate_);
+        view_->setImage(filled(128, Qt::red));
+        view_->setImageDropped([this](const QImage& image) { dropped_.push_back(image); });
+        view_->show();
+    }
+    ~EditableImageViewTest() override { delegate_.menu->close(); }
+
+    void hover() {
+        QEnterEvent enter(QPointF(64, 64), QPointF(64, 64), QPointF(64, 64));
+        QApplication::sendEvent(view_.get(), &enter);
+    }
+    // Drags a picture over the view and drops it; whether the drop was taken.
+    bool drop(const QImage& image) {
+        QMimeData data;
+        data.setImageData(image);
+        QDragEnterEvent enter(QPoint(64, 64), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(view_.get(), &enter);
+        QDropEvent dropped(QPointF(64, 64), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view_.get(), &dropped);
+        return dropped.isAccepted();
+    }
+    [[nodiscard]] QImage drawn() { return view_->grab().toImage(); }
+
+    std::unique_ptr<VXEditableImageView> view_;
+    MenuDelegate delegate_;
+    std::vector<QImage> dropped_;
+};
+
+TEST_F(EditableImageViewTest, AnyClickOpensTheDelegatesMenuButNotWhenDisabled) {
+    QTest::mouseClick(view_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+    EXPECT_EQ(delegate_.asked, 1);
+    EXPECT_TRUE(delegate_.menu->isVisible());
+    delegate_.menu->close();
+    QTest::mouseClick(view_.get(), Qt::RightButton, Qt::NoModifier, QPoint(40, 40));
+    EXPECT_TRUE(delegate_.menu->isVisible());
+    delegate_.menu->close();
+
+    view_->setEnabled(false);
+    QTest::mouseClick(view_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+    EXPECT_FALSE(delegate_.menu->isVisible());
+    EXPECT_EQ(delegate_.asked, 2);
+}
+
+TEST_F(EditableImageViewTest, OnlyKeysTheDelegateClaimsReachIt) {
+    QTest::keyClicks(view_.get(), "axbx");
+    EXPECT_EQ(delegate_.keys, "xx");
+    view_->setEnabled(false);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(view_.get(), &press);
+    EXPECT_EQ(delegate_.keys, "xx");
+}
+
+TEST_F(EditableImageViewTest, ADroppedPictureReplacesTheOneShownUnlessDisabled) {
+    view_->setEnabled(false);
+    EXPECT_FALSE(drop(filled(40, Qt::green)));
+    EXPECT_EQ(view_->image().pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_TRUE(dropped_.empty());
+
+    view_->setEnabled(true);
+    EXPECT_TRUE(drop(filled(40, Qt::green)));
+    EXPECT_EQ(view_->image().size(), QSize(40, 40));
+    EXPECT_EQ(view_->image().pixelColor(0, 0), QColor(Qt::green));
+    ASSERT_EQ(dropped_.size(), 1U);
+    EXPECT_EQ(dropped_[0].size(), QSize(40, 40));
+}
+
+TEST_F(EditableImageViewTest, HoveringDarkensTheInsetBandAndCutsTheHintUnlessDisabled) {
+    const QImage plain = drawn();
+    ASSERT_EQ(plain.pixelColor(20, 20), QColor(Qt::red));
+
+    hover();
+    EXPECT_TRUE(view_->isHovering());
+    const QImage hovered = drawn();
+    // Black at 40 % over red, 7 points in from every edge; the edge itself as it was.
+    const QColor band = hovered.pixelColor(20, 20);
+    EXPECT_NEAR(band.red(), 153, 2);
+    EXPECT_EQ(band.green(), 0);
+    EXPECT_EQ(hovered.pixelColor(5, 64), QColor(Qt::red));
+    EXPECT_EQ(hovered.pixelColor(64, 122), QColor(Qt::red));
+    // The hint, 12 points from the right and bottom edges, cuts through picture and band.
+    const QSize hint(11, 8);
+    const QPoint hintPoint(128 - 12 - hint.width() / 2 - 1, 128 - 12 - hint.height() + 2);
+    const QColor cut = hovered.pixelColor(hintPoint);
+    EXPECT_NE(cut, band) << cut.name().toStdString();
+    EXPECT_GT(cut.green(), 100) << cut.name().toStdString();
+
+    // A disabled well draws its picture alone (its frame in the disabled colours).
+    view_->setEnabled(false);
+    const QImage disabled = drawn();
+    EXPECT_EQ(disabled.pixelColor(20, 20), QColor(Qt::red));
+    EXPECT_EQ(disabled.pixelColor(hintPoint), QColor(Qt::red));
+}
+
+// The identity page on its controller, as the account window shows it.
+class IdentityViewTest : public accounttest::AccountFixture {
+protected:
+    IdentityViewTest() {
+        qvtest::testApplication<QApplication>();
+        VX_SERVICEDATA record{};
+        record.uFlags = VX_SERVICEDATA::kNickName | VX_SERVICEDATA::kStatusMessage |
+                        VX_SERVICEDATA::kOnlineStatus | VX_SERVICEDATA::kDesiredOnlineStatus;
+        record.szNickName = "Alice";
+        record.szStatusMessage = "Out for lunch";
+        record.nOnlineStatus = 1;
+        record.nDesiredOnlineStatus = 1;
+        api::VX_UpdateService(service_, &record);
+
+        controller_ = makeWindow();
+        window_ = std::make_unique<account::ServiceEditWindowView>(*controller_);
+        page_ = new account::IdentityPageWidget(identity_, cameras_, alerts_, [this] { ++saves_; });
+        window_->setPage(account::kIdentityPage, page_);
+        controller_->setView(window_.get());
+        controller_->awakeFromNib(account::ServiceEditWindowView::builtPages());
+        identity_.loadIdentity();
+        window_->show();
+    }
+    ~IdentityViewTest() override {
+        page_->wellMenu().close();
+        controller_->setView(nullptr);
+        window_.reset();
+        controller_.reset();
+    }
+
+    qvtest::TempFolder folder_{"qv-identity"};
+    NoCameras cameras_;
+    account::IdentityPageController identity_{[this] { return service_; }, cameras_};
+    std::unique_ptr<account::ServiceEditController> controller_;
+    std::unique_ptr<account::ServiceEditWindowView> window_;
+    account::IdentityPageWidget* page_ = nullptr;
+    int saves_ = 0;
+};
+
+TEST_F(IdentityViewTest, ThePageIsTheEditorsFirstTabWithTheAccountsValues) {
+    EXPECT_EQ(window_->tabs().widget(0), page_);
+    EXPECT_EQ(window_->page(account::kIdentityPage), page_);
+    EXPECT_TRUE(page_->isVisible());
+    EXPECT_EQ(page_->nicknameField().text(), "Alice");
+    EXPECT_EQ(page_->statusField().text(), "Out for lunch");
+    EXPECT_FALSE(page_->imageWell().image().isNull());
+    QTest::mouseClick(&page_->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(saves_, 1);
+}
+
+TEST_F(IdentityViewTest, TypedAndPastedTextIsFilteredInTheField) {
+    QLineEdit& nickname = page_->nicknameField();
+    nickname.setFocus();
+    nickname.setCursorPosition(2);
+    QTest::sendKeyEvent(QTest::Click, &nickname, Qt::Key_unknown, QString::fromUtf8("\xE2\x98\x85"),
+                        Qt::NoModifier);
+    EXPECT_EQ(nickname.text(), "Alice");
+    EXPECT_EQ(nickname.cursorPosition(), 2);
+    QTest::keyClicks(&nickname, "x");
+    EXPECT_EQ(nickname.text(), "Alxice");
+
+    QLineEdit& status = page_->statusField();
+    status.selectAll();
+    status.insert(QString(200, QLatin1Char('s')));
+    EXPECT_EQ(status.text(), QString(128, QLatin1Char('s')));
+    EXPECT_EQ(identity_.statusMessage(), QString(128, QLatin1Char('s')));
+}
+
+TEST_F(IdentityViewTest, TheWellsMenuOpensThePictureTakerWhoseCancelChangesNothing) {
+    const QImage before = page_->imageWell().image();
+    QTest::mouseClick(&page_->imageWell(), Qt::LeftButton);
+    QMenu& menu = page_->wellMenu();
+    ASSERT_TRUE(menu.isVisible());
+    EXPECT_EQ(menu.title(), "Editable Image View Context Menu");
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.actions()[0]->text(), QString::fromUtf8("Edit Icon\xE2\x80\xA6"));
+    menu.actions()[0]->trigger();
+    menu.close();
+
+    account::PictureTakerSheet* taker = page_->pictureTaker();
+    ASSERT_NE(taker, nullptr);
+    EXPECT_TRUE(taker->isVisible());
+    EXPECT_EQ(taker->outputImage(), before);
+    EXPECT_FALSE(taker->cameraButton().isVisible()); // no camera here
+    taker->showPicture(filled(64, Qt::blue));
+    QTest::mouseClick(&taker->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(taker->isVisible());
+    EXPECT_FALSE(identity_.identityNewAvatarImage());
+    EXPECT_EQ(page_->imageWell().image(), before);
+
+    identity_.editIcon();
+    taker->showPicture(filled(64, Qt::blue));
+    QTest::mouseClick(&taker->setButton(), Qt::LeftButton);
+    EXPECT_TRUE(identity_.identityNewAvatarImage());
+    EXPECT_EQ(page_->imageWell().image().pixelColor(1, 1), QColor(Qt::blue));
+
+    // A picture file; anything else leaves the picture shown. Clear and Set leave an empty
+    // well.
+    identity_.editIcon();
+    const QString folder = QString::fromStdString(folder_.path());
+    ASSERT_TRUE(filled(30, Qt::yellow).save(folder + "/face.png"));
+    EXPECT_FALSE(taker->loadFile(folder + "/missing.png"));
+    EXPECT_EQ(taker->outputImage().pixelColor(1, 1), QColor(Qt::blue));
+    EXPECT_TRUE(taker->loadFile(folder + "/face.png"));
+    EXPECT_EQ(taker->outputImage().size(), QSize(30, 30));
+
+    QTest::mouseClick(&taker->clearButton(), Qt::LeftButton);
+    QTest::mouseClick(&taker->setButton(), Qt::LeftButton);
+    EXPECT_TRUE(page_->imageWell().image().isNull());
+}
+
+} // namespace
