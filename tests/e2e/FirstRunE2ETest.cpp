@@ -9,6 +9,7 @@
 #include "tests/support/e2e/SignedInClient.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/quorvane/account/AccountPageStandIns.h"
+#include "ui/quorvane/account/FirstRunProfileAdapter.h"
 #include "ui/quorvane/account/GettingStartedController.h"
 #include "ui/quorvane/account/ServiceEditController.h"
 #include "ui/quorvane/account/ServiceEditView.h"
@@ -59,6 +60,14 @@ public:
     void saveIdentity() override {}
 };
 
+// The profile page, which a new user does not reach.
+class NoProfilePage final : public account::ProfilePage {
+public:
+    void loadProfile() override {}
+    void scrollToTopOfProfile() override {}
+    bool saveProfile() override { return false; }
+};
+
 // The first-run pages without their widgets: the sheets only count.
 class FirstRunRecord final : public account::GettingStartedView {
 public:
@@ -104,20 +113,6 @@ public:
     }
 };
 
-// The profile the page writes, kept by the test.
-class KeptProfile final : public account::FirstRunProfile {
-public:
-    explicit KeptProfile(std::int64_t& language) : language_(language) {}
-    void setLanguage(std::int64_t languageID) override { language_ = languageID; }
-    void setHometown(const QString& /*name*/) override {}
-    void setGender(int /*gender*/) override {}
-    [[nodiscard]] std::int64_t language() const override { return language_; }
-    void save() override {}
-
-private:
-    std::int64_t& language_;
-};
-
 class FirstRunE2E : public connectiontest::SignedInClient {
 protected:
     FirstRunE2E()
@@ -144,7 +139,7 @@ protected:
         startClient();
 
         account::GettingStartedParts parts{alerts_, languages_, {}, {}, {}, {}, {}, {}};
-        parts.newProfile = [this] { return std::make_unique<KeptProfile>(profileLanguage_); };
+        parts.newProfile = [] { return std::make_unique<account::FirstRunProfileAdapter>(); };
         parts.selectPage = [this](int page) { window_->selectTab(page); };
         parts.orderWindowOut = [this] { view_.closeWindow(); };
         parts.sheetWindow = [this] { return static_cast<const void*>(&view_); };
@@ -190,10 +185,9 @@ protected:
     ui::RecordingAlertPresenter alerts_;
     app::ServerListEntry servers_;
     NoIdentityPage identity_;
-    account::ProfilePageStandIn profile_;
+    NoProfilePage profile_;
     account::FacebookConnectStandIn facebook_;
     TwoLanguages languages_;
-    std::int64_t profileLanguage_ = 0;
     WindowRecord view_;
     FirstRunRecord pages_;
     std::unique_ptr<account::GettingStartedController> firstRun_;
@@ -217,8 +211,17 @@ TEST_F(FirstRunE2E, ANewUserRegistersChoosesGermanAndJoinsASuggestedGroup) {
 
     // German is the device's language, so it is chosen already.
     EXPECT_EQ(pages_.language, 2);
+    const auto& countries = firstRun_->countryItems();
+    const auto germany =
+        std::find_if(countries.begin(), countries.end(),
+                     [](const account::PopupItem& item) { return item.title == "Germany"; });
+    firstRun_->selectCountry(static_cast<int>(germany - countries.begin()));
     firstRun_->onGettingStartedContinueButtonPressed();
-    EXPECT_EQ(profileLanguage_, 3);
+    // The profile reaches the server with the language and the home town.
+    ASSERT_TRUE(pumpUntil([this] {
+        return server.command("USERDATA new.friend@example.com ext.home") == "OK Germany";
+    })) << server.command("USERDATA new.friend@example.com");
+    EXPECT_EQ(server.command("USERDATA new.friend@example.com ext.lang"), "OK 3");
     EXPECT_EQ(window_->selectedPage(), account::kSuggestedGroupsPage);
     EXPECT_TRUE(pages_.loading);
     ASSERT_TRUE(pumpUntil([this] { return !pages_.loading; }));

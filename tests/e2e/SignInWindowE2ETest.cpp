@@ -56,6 +56,14 @@ public:
     void saveIdentity() override {}
 };
 
+// A profile page that is never shown: the signed-out window has none.
+class NoProfilePage final : public account::ProfilePage {
+public:
+    void loadProfile() override {}
+    void scrollToTopOfProfile() override {}
+    bool saveProfile() override { return false; }
+};
+
 // The sign-in window's login page against the test chat server: the user types a user name and
 // a password and presses Sign In.
 class SignInWindowE2E : public connectiontest::SignedInClient {
@@ -102,7 +110,7 @@ protected:
     ui::RecordingAlertPresenter alerts_;
     app::ServerListEntry servers_;
     NoIdentityPage identity_;
-    account::ProfilePageStandIn profile_;
+    NoProfilePage profile_;
     NoFirstRunPages gettingStarted_;
     account::FacebookConnectStandIn facebook_;
     WindowRecord view_;

@@ -2,6 +2,7 @@
 
 import threading
 
+from datamap import DataMap
 from framing import frame_packet
 
 
@@ -26,6 +27,8 @@ class Account:
         self.contacts = {}  # contact id -> extra record entries (key -> bytes)
         self.blocked = {}  # contact id -> block flags
         self.profile_extra = {}  # extra top-level entries of the first profile
+        self.user_data = DataMap()  # the user's own profile data (profiles.py)
+        self.user_acl = DataMap()  # who may see each category of it
         self.refuse_private = False  # private messages to this user get code 13
         self.stored = []  # Messages kept while the user had no session
         self.gmissed = {}  # group id -> group messages missed while offline

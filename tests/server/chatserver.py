@@ -17,6 +17,7 @@ from client_commands import ClientCommands
 from history import MessageHistory
 from images import Images
 from notifications import Notifications
+from profiles import ProfileData
 from provif import ProviderQueries
 from webrequests import WebRequests
 from webservices import WebServices
@@ -166,6 +167,8 @@ class ChatServer:
         self.notifications = Notifications(self)
         # The provisioning interface's "PROVIF QUERY" answers (provif.py).
         self.provider_queries = ProviderQueries(self)
+        # The users' own profile data from "SUB PROFILE UPDATE" (profiles.py).
+        self.profiles = ProfileData(self)
         # The web API: groups, subscriptions, the store, message packs, statistics
         # (webservices.py).
         self.web_services = WebServices(self)

@@ -170,6 +170,8 @@ class ClientCommands:
                 return
             record = _record(account)
             record["Sub-Id"] = account.id
+            if len(account.user_data):
+                record["user_data"] = account.user_data.serialise()
             s.send(Packet("SUB PROFILE QUERY RESULT", {}, encode(record)))
 
     # Internals (called with the service's lock held)

@@ -16,6 +16,7 @@ from holds import cmd_held, cmd_hold
 from history import cmd_histseen, cmd_history
 from images import cmd_image, cmd_imageseen
 from notifications import cmd_notify, cmd_notifyseen
+from profiles import cmd_userdata
 from provif import cmd_groupinfo
 from webrequests import (cmd_captcha, cmd_registered, cmd_regrefuse, cmd_webparams,
                          cmd_webrelease, cmd_webreply, cmd_webseen, cmd_weburl, cmd_webwait)
@@ -148,6 +149,7 @@ class Controller:
     _cmd_notify = cmd_notify  # notices and their endpoints (notifications.py)
     _cmd_notifyseen = cmd_notifyseen
     _cmd_groupinfo = cmd_groupinfo  # provider query answers (provif.py)
+    _cmd_userdata = cmd_userdata  # the users' own profile data (profiles.py)
     _cmd_webstats = cmd_webstats  # the web API's state and answers (webservices.py)
     _cmd_credits = cmd_credits
     _cmd_websub = cmd_websub

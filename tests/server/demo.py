@@ -19,6 +19,7 @@ import threading
 
 import webapi
 from chatserver import ChatServer
+from datamap import encode
 from httpserver import HttpServer
 
 # (name, nickname, presence, status text, device type)
@@ -76,6 +77,20 @@ STORED = (
 )
 
 REQUEST = ("lena", "Lena Ortiz", "Hi! We met at the book fair, add me?")
+
+# The demo user's extended profile, the sub-profile "ext" of the profile data: names, date of
+# birth, gender, relationship, what the user looks for, about text, web sites, tags, language
+# (1 English) and home town.
+PROFILE = {
+    "name1": "Robin", "name3": "Hale",
+    "dob_d": 14, "dob_m": 6, "dob_y": 1990, "dob_flags": 0,
+    "utc_offset": "60", "optout": 0,
+    "sex": 2, "relstatus": 1, "after": 9,
+    "about": "Trying out Quorvane from Edinburgh. Long walks, board games and a good book.",
+    "urls": {"0": "robinhale.example", "1": "photos.example/robin"},
+    "tags": {"0": "hiking", "1": "books", "2": "board games"},
+    "lang": 1, "home": "Edinburgh",
+}
 
 # What the user has to spend in the store.
 CREDITS = 5000
@@ -170,9 +185,10 @@ def avatar_png(side=128):
 def build(server, user="demo", password="demo1234"):
     """Fills the server's service with the demo world; returns the echo bot."""
     svc = server.service
-    svc.add_account(user, password, 2000, "Demo User", presence=0,
-                    status_text="Trying out the client", icon_id=1)
+    me = svc.add_account(user, password, 2000, "Demo User", presence=0,
+                         status_text="Trying out the client", icon_id=1)
     server.avatars.set_image(2000, avatar_png())
+    me.user_data.set("ext", encode(PROFILE))
     for index, (name, nick, presence, status, device) in enumerate(CONTACTS):
         svc.add_account(name, name + "-pw", 2001 + index, nick, presence=presence,
                         status_text=status, device_type=device)

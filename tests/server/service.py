@@ -587,6 +587,9 @@ class ChatService:
             top["blocked"] = {str(cid): flags for cid, flags in account.blocked.items()}
         if account.gmissed:
             top["gmissed"] = {str(gid): n for gid, n in account.gmissed.items()}
+        for key, data in (("user_data", account.user_data), ("user_acl", account.user_acl)):
+            if len(data):
+                top[key] = data.serialise()
         built = DataMap(top)
         for key, value in account.profile_extra.items():
             built.set(key, value)

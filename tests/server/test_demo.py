@@ -27,6 +27,9 @@ class DemoWorldTest(unittest.TestCase):
             self.assertEqual({svc.group(i).language for i in public},
                              {demo.ENGLISH, demo.GERMAN})
             self.assertFalse(any(me.id in svc.group(i).members for i in public))
+            # The extended profile that the profile page shows.
+            self.assertEqual(server.profiles.value("demo", b"ext.name1"), b"Robin")
+            self.assertEqual(server.profiles.value("demo", b"ext.tags.2"), b"board games")
             # Registering asks for the captcha that its picture shows.
             self.assertEqual(server.web_requests.captcha_answer, demo.CAPTCHA)
             self.assertTrue(server.web_requests.captcha_image.startswith(b"\x89PNG\r\n"))

@@ -9,14 +9,6 @@ namespace account {
 // Stand-ins for the pages and the Facebook helper that later versions build. They keep the
 // account window whole and do nothing that the real ones decide.
 
-// Stand-in profile page: asks for no profile.
-class ProfilePageStandIn final : public ProfilePage {
-public:
-    void loadProfile() override {}
-    void scrollToTopOfProfile() override {}
-    [[nodiscard]] bool saveProfile() override { return false; }
-};
-
 // Stand-in Facebook connect: there is no Facebook client here, so authorising ends at once
 // as a token that is not valid. The window sees its states as it would see the real ones.
 class FacebookConnectStandIn final : public FacebookConnectHelper {

@@ -3,6 +3,7 @@
 #include "core/api/ApiServices.h"
 #include "platform/appkit/NextTurn.h"
 #include "ui/quorvane/account/FirstRunPagesView.h"
+#include "ui/quorvane/account/FirstRunProfileAdapter.h"
 #include "ui/quorvane/account/GettingStartedPage.h"
 #include "ui/quorvane/account/IdentityPageWidget.h"
 #include "ui/quorvane/account/ServiceEditWindowView.h"
@@ -13,6 +14,7 @@ namespace account {
 AccountWindow::AccountWindow(ui::AlertPresenter& alerts, ServerEntry& servers,
                              FacebookConnectHelper* facebook)
     : alerts_(alerts), identity_([this] { return controller_->hService(); }, cameras_),
+      profile_(alerts, webApi_),
       gettingStarted_(std::make_unique<GettingStartedController>(firstRunParts(alerts))),
       controller_(std::make_unique<ServiceEditController>(ServiceEditParts{
           alerts, servers, identity_, profile_, *gettingStarted_,
@@ -30,7 +32,7 @@ AccountWindow::~AccountWindow() {
 
 GettingStartedParts AccountWindow::firstRunParts(ui::AlertPresenter& alerts) {
     GettingStartedParts parts{alerts, languages_, {}, {}, {}, {}, {}, {}};
-    parts.newProfile = [] { return std::make_unique<FirstRunProfileStandIn>(); };
+    parts.newProfile = [] { return std::make_unique<FirstRunProfileAdapter>(); };
     parts.selectPage = [this](int page) { controller_->selectTab(page); };
     // Closed rather than hidden: the program then lets go of the wizard, and the next account
     // window is the editor of the account just made.
@@ -74,7 +76,7 @@ void AccountWindow::loadWindow() {
     if (view_ != nullptr) {
         return;
     }
-    view_ = std::make_unique<ServiceEditWindowView>(*controller_);
+    view_ = std::make_unique<ServiceEditWindowView>(*controller_, &profile_);
     ServiceEditController* const controller = controller_.get();
     view_->setPage(kIdentityPage,
                    new IdentityPageWidget(identity_, cameras_, alerts_,

@@ -2,9 +2,9 @@
 
 #include "ui/common/HttpWebApiClient.h"
 #include "ui/quorvane/account/AccountPageStandIns.h"
-#include "ui/quorvane/account/FirstRunStandIns.h"
 #include "ui/quorvane/account/GettingStartedController.h"
 #include "ui/quorvane/account/IdentityPageController.h"
+#include "ui/quorvane/account/ProfilePageController.h"
 #include "ui/quorvane/account/ServerEntry.h"
 #include "ui/quorvane/account/ServiceEditController.h"
 #include "ui/quorvane/account/WebApiLanguageList.h"
@@ -71,8 +71,8 @@ private:
     ui::AlertPresenter& alerts_;
     media::QtCameraSource cameras_;
     IdentityPageController identity_;
-    ProfilePageStandIn profile_;
     ui::HttpWebApiClient webApi_;
+    ProfilePageController profile_;
     WebApiLanguageList languages_{webApi_};
     std::function<void(Q::Group*)> showGroupProperties_;
     std::unique_ptr<GettingStartedController> gettingStarted_;

@@ -289,6 +289,13 @@ void ServiceEditController::onIdentitySaveButton() {
     closeWindow();
 }
 
+void ServiceEditController::onProfileSaveButton() {
+    parts_.identity.saveIdentity();
+    if (parts_.profile.saveProfile()) {
+        closeWindow();
+    }
+}
+
 void ServiceEditController::showProgress() {
     if (progressVisible_) {
         return;

@@ -113,6 +113,10 @@ public:
     void OnCaptchaButton() { registration_.OnCaptchaButton(); }
     [[nodiscard]] RegistrationPageController& registration() { return registration_; }
 
+    // The profile page's Save: the identity, then the profile; the window closes only when
+    // the profile was saved.
+    void onProfileSaveButton();
+
     void showProgress() override;
     void hideProgress() override;
 

@@ -4,6 +4,7 @@
 #include "ui/quorvane/account/CaptchaSheet.h"
 #include "ui/quorvane/account/LoginPageController.h"
 #include "ui/quorvane/account/PleaseWaitSheet.h"
+#include "ui/quorvane/account/ProfilePageWidget.h"
 #include "ui/quorvane/account/ServiceEditController.h"
 
 #include <QCheckBox>
@@ -57,8 +58,9 @@ void setChecked(QCheckBox& box, bool on) {
 
 } // namespace
 
-ServiceEditWindowView::ServiceEditWindowView(ServiceEditController& controller, QWidget* parent)
-    : QDialog(parent), controller_(controller) {
+ServiceEditWindowView::ServiceEditWindowView(ServiceEditController& controller,
+                                             ProfilePageController* profile, QWidget* parent)
+    : QDialog(parent), controller_(controller), profile_(profile) {
     setObjectName(QStringLiteral("ServiceEdit"));
     setWindowTitle(text("account - window title"));
     setSizeGripEnabled(false);
@@ -99,6 +101,9 @@ ServiceEditWindowView::ServiceEditWindowView(ServiceEditController& controller, 
 ServiceEditWindowView::~ServiceEditWindowView() {
     // The pages go after this body; their going must not reach the controller.
     tabs_->blockSignals(true);
+    if (profile_ != nullptr) {
+        profile_->setView(nullptr);
+    }
 }
 
 std::vector<int> ServiceEditWindowView::builtPages() {
@@ -112,12 +117,20 @@ void ServiceEditWindowView::buildPages() {
     login_ = buildLoginPage(tabs_);
     help_ = buildHelpPage(tabs_);
     const QString later = text("account - stand-in note");
+    QWidget* profilePage = nullptr;
+    if (profile_ != nullptr) {
+        profilePage_ = new ProfilePageWidget(*profile_, tabs_);
+        profilePage = profilePage_;
+        profile_->setView(profilePage_);
+    } else {
+        profilePage = buildStandInPage(tabs_, pageTitle(kProfilePage), later);
+    }
     pages_ = {
         {kWelcomePage, welcome_.page},
         {kRegistrationPage, registration_.page},
         {kLoginPage, login_.page},
         {kIdentityPage, buildStandInPage(tabs_, pageTitle(kIdentityPage), later)},
-        {kProfilePage, buildStandInPage(tabs_, pageTitle(kProfilePage), later)},
+        {kProfilePage, profilePage},
         {kHelpPage, help_.page},
         {kGettingStartedPage, buildStandInPage(tabs_, text("account - Getting Started"), later)},
         {kSuggestedGroupsPage, buildStandInPage(tabs_, text("account - Suggested Groups"), later)},
@@ -197,6 +210,11 @@ void ServiceEditWindowView::wireControls() {
             [&registerForm](const QString& value) { registerForm.captchaAnswer = value; });
     connect(&captcha_->continueButton(), &QPushButton::clicked, this,
             [controller] { controller->OnCaptchaButton(); });
+
+    if (profilePage_ != nullptr) {
+        connect(&profilePage_->saveButton(), &QPushButton::clicked, this,
+                [controller] { controller->onProfileSaveButton(); });
+    }
 }
 
 void ServiceEditWindowView::wireLinks(const LinkButtons& links) {

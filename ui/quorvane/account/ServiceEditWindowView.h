@@ -14,6 +14,8 @@ namespace account {
 
 class CaptchaSheet;
 class PleaseWaitSheet;
+class ProfilePageController;
+class ProfilePageWidget;
 class ServiceEditController;
 
 // The account window drawn with Qt Widgets: every page in one tab widget (its tabs shown
@@ -21,7 +23,10 @@ class ServiceEditController;
 // captcha sheets. It only draws and hands the user's input to its controller.
 class ServiceEditWindowView final : public QDialog, public ServiceEditView {
 public:
-    explicit ServiceEditWindowView(ServiceEditController& controller, QWidget* parent = nullptr);
+    // Without a profile page's controller the profile page is a stand-in.
+    explicit ServiceEditWindowView(ServiceEditController& controller,
+                                   ProfilePageController* profile = nullptr,
+                                   QWidget* parent = nullptr);
     ~ServiceEditWindowView() override;
 
     // The page numbers the window is built with, in order.
@@ -56,6 +61,8 @@ public:
     [[nodiscard]] const LoginPage& loginPage() const { return login_; }
     [[nodiscard]] const RegistrationPage& registrationPage() const { return registration_; }
     [[nodiscard]] const WelcomePage& welcomePage() const { return welcome_; }
+    // Null when the page is a stand-in.
+    [[nodiscard]] ProfilePageWidget* profilePage() const { return profilePage_; }
     [[nodiscard]] QTabWidget& tabs() const { return *tabs_; }
     [[nodiscard]] QPushButton& backButton() const { return *backButton_; }
     [[nodiscard]] QPushButton& helpButton() const { return *helpButton_; }
@@ -74,6 +81,8 @@ private:
     void wireLinks(const LinkButtons& links);
 
     ServiceEditController& controller_;
+    ProfilePageController* profile_ = nullptr;
+    ProfilePageWidget* profilePage_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     QPushButton* backButton_ = nullptr;
     QPushButton* helpButton_ = nullptr;

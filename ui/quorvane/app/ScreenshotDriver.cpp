@@ -16,6 +16,9 @@
 #include "core/api/Records.h"
 #include "core/quorvane/ContactLookup.h"
 #include "ui/common/LocalizedStrings.h"
+#include "ui/quorvane/account/AccountWindow.h"
+#include "ui/quorvane/account/ProfilePageWidget.h"
+#include "ui/quorvane/account/ServiceEditWindowView.h"
 #include "ui/quorvane/chat/ChatWindowWidget.h"
 #include "ui/quorvane/chatlog/ChatLogItem.h"
 #include "ui/quorvane/chatlog/ChatLogView.h"
@@ -31,6 +34,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -228,6 +232,7 @@ ScreenshotDriver::ScreenshotDriver(shell::ShellApplication& shell, const QString
     }
     addFirstRunSteps();
     addChatSteps();
+    addProfileSteps();
     addSignedOutSteps();
 }
 
@@ -468,6 +473,31 @@ void ScreenshotDriver::addChatSteps() {
         [this] {
             save(chatWindowTitled(kHikersTitle), "group-chat-members");
             chatWindowTitled(kHikersTitle)->close();
+        });
+}
+
+void ScreenshotDriver::addProfileSteps() {
+    const auto view = [this] {
+        return profileWindow_ != nullptr ? profileWindow_->view() : nullptr;
+    };
+    // The profile page at once, while its language list is on its way, and once it came.
+    step(
+        "profile", [] { return true; },
+        [this, view] {
+            profileWindow_ =
+                account::AccountWindow::forPrimaryService(profileAlerts_, profileServers_);
+            profileWindow_->showWindow();
+            view()->tabs().setCurrentWidget(view()->profilePage());
+            save(view(), "account-profile-loading");
+        });
+    step(
+        "profile-loaded",
+        [this, view] {
+            return view()->profilePage()->languageProgressIndicator().isHidden() || settle(5000);
+        },
+        [this, view] {
+            save(view(), "account-profile");
+            profileWindow_.reset();
         });
 }
 

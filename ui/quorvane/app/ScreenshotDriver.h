@@ -4,10 +4,17 @@
 #include <QObject>
 #include <QString>
 
+#include "ui/common/AlertPresenter.h"
+#include "ui/quorvane/app/ServerListEntry.h"
 #include "ui/quorvane/chat/WindowManager.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+namespace account {
+class AccountWindow;
+} // namespace account
 
 namespace shell {
 class ShellApplication;
@@ -45,6 +52,7 @@ private:
 
     void addFirstRunSteps();
     void addChatSteps();
+    void addProfileSteps();
     void addSignedOutSteps();
     // After registering: getting started, the suggested groups loading, failed, shown and
     // joined, and the closing alert.
@@ -65,4 +73,9 @@ private:
     // The sign-in window's server as the command line gave it, while another is tried.
     QString server_;
     Dock dock_;
+    // The signed-in user's account editor, made for the profile page's pictures: the
+    // program's own account window began as the sign-in wizard and stays one.
+    std::unique_ptr<account::AccountWindow> profileWindow_;
+    ui::RecordingAlertPresenter profileAlerts_;
+    app::ServerListEntry profileServers_;
 };

@@ -156,6 +156,21 @@ TEST_F(AccountWindowTest, TheProfileLoadsOnceWhateverTheTabSwitching) {
     EXPECT_EQ(window->selectedPage(), account::kProfilePage);
 }
 
+TEST_F(AccountWindowTest, ProfileSaveSavesBothPagesAndClosesOnlyWhenTheProfileWasSaved) {
+    signIn();
+    auto window = openWindow();
+    pages_.profileSaves = false;
+    window->onProfileSaveButton();
+    EXPECT_EQ(pages_.identitySaved, 1);
+    EXPECT_EQ(pages_.profileSaved, 1);
+    EXPECT_EQ(view_.closed, 0);
+
+    pages_.profileSaves = true;
+    window->onProfileSaveButton();
+    EXPECT_EQ(pages_.identitySaved, 2);
+    EXPECT_EQ(view_.closed, 1);
+}
+
 TEST_F(AccountWindowTest, FacebookStatesDriveTheProgressSheet) {
     struct Case {
         int state;

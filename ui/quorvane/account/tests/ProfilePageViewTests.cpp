@@ -1,0 +1,114 @@
+#include "ui/quorvane/account/tests/ProfilePageFixture.h"
+
+#include "core/api/ApiServices.h"
+#include "tests/support/TestApplication.h"
+#include "ui/quorvane/account/ProfilePageWidget.h"
+#include "ui/quorvane/account/ServiceEditController.h"
+#include "ui/quorvane/account/ServiceEditWindowView.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using account::GenderBox;
+using account::ProfilePageWidget;
+using account::RelationshipBox;
+using account::ServiceEditWindowView;
+
+// The account window of a signed-in user with the real profile page.
+class ProfilePageViewTest : public accounttest::ProfilePageFixture {
+protected:
+    ProfilePageViewTest() {
+        qvtest::testApplication<QApplication>();
+        VX_SERVICEDATA update{};
+        update.uFlags = VX_SERVICEDATA::kOnlineStatus | VX_SERVICEDATA::kDesiredOnlineStatus;
+        update.nOnlineStatus = 1;
+        update.nDesiredOnlineStatus = 1;
+        api::VX_UpdateService(service_, &update);
+
+        account::ServiceEditParts parts{alerts_, servers_, pages_, page_, pages_, facebook_, {}};
+        controller_ = account::ServiceEditController::initWithPrimaryService(parts);
+        window_ = std::make_unique<ServiceEditWindowView>(*controller_, &page_);
+        controller_->setView(window_.get());
+        controller_->awakeFromNib(ServiceEditWindowView::builtPages());
+        window_->show();
+    }
+    ~ProfilePageViewTest() override {
+        controller_->setView(nullptr);
+        window_.reset();
+        controller_.reset();
+    }
+
+    [[nodiscard]] ProfilePageWidget& page() const { return *window_->profilePage(); }
+
+    std::unique_ptr<account::ServiceEditController> controller_;
+    std::unique_ptr<ServiceEditWindowView> window_;
+};
+
+TEST_F(ProfilePageViewTest, TheProfileTabLoadsThePageAndItsControlsEditIt) {
+    ASSERT_NE(window_->profilePage(), nullptr);
+    window_->tabs().setCurrentWidget(window_->profilePage());
+    EXPECT_EQ(profileRequests_, 1);
+    EXPECT_EQ(page().firstNameField().text(), "Ada");
+    EXPECT_TRUE(page().genderBox(GenderBox::Female).isChecked());
+    EXPECT_TRUE(page().relationshipBox(RelationshipBox::ItsComplicated).isChecked());
+    EXPECT_FALSE(page().languageProgressIndicator().isHidden());
+    EXPECT_EQ(page().languagePopup().itemText(0), "Loading...");
+
+    ASSERT_TRUE(webApi_.replyBody(accounttest::kLanguages));
+    EXPECT_TRUE(page().languageProgressIndicator().isHidden());
+    EXPECT_EQ(page().languagePopup().count(), 4);
+    EXPECT_EQ(page().languagePopup().currentText(), "Eesti");
+    const auto* model = qobject_cast<QStandardItemModel*>(page().languagePopup().model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->item(0)->isEnabled());
+
+    // The pair and the radio group.
+    QTest::mouseClick(&page().genderBox(GenderBox::Male), Qt::LeftButton);
+    EXPECT_FALSE(page().genderBox(GenderBox::Female).isChecked());
+    QTest::mouseClick(&page().relationshipBox(RelationshipBox::Engaged), Qt::LeftButton);
+    EXPECT_FALSE(page().relationshipBox(RelationshipBox::ItsComplicated).isChecked());
+
+    // The picker shows on the button and goes with a date.
+    EXPECT_TRUE(page().dateOfBirthPicker().isHidden());
+    QTest::mouseClick(&page().dateOfBirthButton(), Qt::LeftButton);
+    EXPECT_FALSE(page().dateOfBirthPicker().isHidden());
+    page().dateOfBirthPicker().setSelectedDate(QDate(1990, 6, 14));
+    emit page().dateOfBirthPicker().activated(QDate(1990, 6, 14));
+    EXPECT_TRUE(page().dateOfBirthPicker().isHidden());
+
+    page().firstNameField().clear();
+    QTest::keyClicks(&page().firstNameField(), "Robin");
+    QTest::mouseClick(&page().saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(alerts_.alerts().empty());
+    EXPECT_FALSE(window_->isVisible());
+    const auto saved = stored();
+    EXPECT_EQ(saved.at("name1"), "Robin");
+    EXPECT_EQ(saved.at("sex"), "1");
+    EXPECT_EQ(saved.at("relstatus"), "3");
+    EXPECT_EQ(saved.at("dob_y"), "1990");
+    EXPECT_EQ(saved.at("lang"), "39");
+}
+
+TEST_F(ProfilePageViewTest, SavingOfflineKeepsTheWindowOpen) {
+    window_->tabs().setCurrentWidget(window_->profilePage());
+    setConnectionState(0);
+    QTest::mouseClick(&page().saveButton(), Qt::LeftButton);
+    ASSERT_EQ(alerts_.alerts().size(), 1U);
+    EXPECT_EQ(alerts_.alerts().front().message, "Not Connected");
+    EXPECT_EQ(alerts_.alerts().front().sheetWindow, window_->windowHandle());
+    EXPECT_TRUE(window_->isVisible());
+}
+
+} // namespace
