@@ -3,6 +3,7 @@
 #include "core/api/ApiFunctions.h"
 #include "core/api/FunctionNames.h"
 #include "core/api/WebServiceRecords.h"
+#include "core/client/GroupSearchCommand.h"
 #include "core/client/Registration.h"
 #include "core/client/VexilonClient.h"
 
@@ -36,6 +37,8 @@ constexpr Command kConnectionCommands[] = {
     {api::kProductPurchaseCommand, &ConnectionAPI::ProductPurchase},
     {api::kMessagePackSendCommand, &ConnectionAPI::MessagePackSend},
     {api::kMessagePackCancelCommand, &ConnectionAPI::MessagePackCancel},
+    // Provider queries of the windows.
+    {"Connection/SearchGroups", &SearchGroupsCommand},
 };
 
 // The account commands, registered as "Service/<own service handle>/<name>".

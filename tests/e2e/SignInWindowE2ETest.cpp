@@ -1,8 +1,8 @@
 #include "core/api/ApiServices.h"
 #include "core/client/VexilonClient.h"
+#include "tests/e2e/QuietAccountPages.h"
 #include "tests/support/e2e/SignedInClient.h"
 #include "ui/common/AlertPresenter.h"
-#include "ui/quorvane/account/AccountPageStandIns.h"
 #include "ui/quorvane/account/ServerEntry.h"
 #include "ui/quorvane/account/ServiceEditController.h"
 #include "ui/quorvane/account/ServiceEditView.h"
@@ -39,31 +39,6 @@ public:
 
     int selected = -1;
     bool visible = true;
-};
-
-// Facebook connect, which nothing here starts.
-class NoFacebook final : public account::FacebookConnectHelper {
-public:
-    [[nodiscard]] int state() const override { return account::kFacebookAuthorising; }
-    void authorizeFacebookConnect() override {}
-    void addStateObserver(const void* /*owner*/, StateObserver /*observer*/) override {}
-    void removeStateObserver(const void* /*owner*/) override {}
-};
-
-// The identity page, which a window that signs in never shows.
-class NoIdentityPage final : public account::IdentityPage {
-public:
-    void identityAwakeFromNib() override {}
-    void loadIdentity() override {}
-    void saveIdentity() override {}
-};
-
-// A profile page that is never shown: the signed-out window has none.
-class NoProfilePage final : public account::ProfilePage {
-public:
-    void loadProfile() override {}
-    void scrollToTopOfProfile() override {}
-    bool saveProfile() override { return false; }
 };
 
 // The sign-in window's login page against the test chat server: the user types a user name and
@@ -111,10 +86,10 @@ protected:
 
     ui::RecordingAlertPresenter alerts_;
     app::ServerListEntry servers_;
-    NoIdentityPage identity_;
-    NoProfilePage profile_;
-    account::GettingStartedStandIn gettingStarted_;
-    NoFacebook facebook_;
+    e2e::NoIdentityPage identity_;
+    e2e::NoProfilePage profile_;
+    e2e::NoFirstRunPages gettingStarted_;
+    e2e::NoFacebook facebook_;
     WindowRecord view_;
     std::vector<std::function<void()>> deferred_;
     std::unique_ptr<account::ServiceEditController> window_;

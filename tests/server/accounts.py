@@ -46,6 +46,7 @@ class Group:
         self.owner = owner
         self.desc = desc
         self.icon_id = 0
+        self.language = 0  # the provider queries' language id; 0: none
         self.members = {}  # user id -> capability
         self.attributes = []  # (attribute type, data bytes)
 

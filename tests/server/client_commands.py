@@ -8,7 +8,8 @@ the asked user answers them: they travel in the asked user's first profile
 ("CONTACT_ADD", requester id to a contact record with "MESG") and, while that
 user is online, in an incremental "SUB PROFILE" at once.  An accepted request
 puts each user on the other's list, and each who is online gets the new
-contact's record in an incremental "SUB PROFILE" at once."""
+contact's record in an incremental "SUB PROFILE" at once; a group joined
+reaches the user's list the same way, after its "RESPONSE"."""
 
 from datamap import DataMap, encode
 from packet import Packet
@@ -130,6 +131,9 @@ class ClientCommands:
                 return self._respond(s, packet, ALREADY_MEMBER)
             group.members[s.account.id] = 0
             self._respond(s, packet, OK)
+            # The joined group reaches the user's group list as the first profile lists it.
+            s.send(self.svc._profile_packet({}, encode(
+                {"group_sub": {str(group.id): self.svc.group_record(group)}})))
 
     def _on_group_unsub(self, server, conn, packet):
         with self.svc.lock:

@@ -7,13 +7,14 @@ server, webapi.py, which also stands in for the social network's sign-in,
 facebook.py) on its second, and serves until stdin closes (or the
 process is stopped); lines written to stdin are the test server's control
 commands, answered on stdout.  The world: the user's account, a dozen contacts in
-different presence states, two groups with members, a few messages stored
-while the user was away, a pending friend request, and "Echo", a scripted
-contact who answers every message it gets.  The web API answers group
-creation, subscriptions (the user holds one to "Hikers"), prices, purchases
-with the user's credits, message packs and group statistics.  "Sign in with
-Facebook" signs in the stand-in's user, Casey Demo, who is new to the
-service the first time.
+different presence states, two groups with members, public groups in English
+and German that group searches find by language (the first-run page's
+suggestions), a few messages stored while the user was away, a pending friend
+request, and "Echo", a scripted contact who answers every message it gets.  The
+web API answers group creation, subscriptions (the user holds one to "Hikers"),
+prices, purchases with the user's credits, message packs and group statistics.
+"Sign in with Facebook" signs in the stand-in's user, Casey Demo, who is new to
+the service the first time.
 """
 
 import sys
@@ -46,6 +47,28 @@ GROUPS = (
     (7001, "Hikers", "alice", "Weekend walks and trails",
      ("demo", "bruno", "chen", "hana", "echo")),
     (7002, "Book Club", "demo", "One book a month", ("alice", "kira", "ivo", "echo")),
+)
+
+ENGLISH, GERMAN = 1, 3
+
+# Groups the user is not in, found by the group searches in their language:
+# (id, name, owner, description, language, members)
+PUBLIC_GROUPS = (
+    (7101, "Photography Corner", "kira", "Share your shots and get friendly critique",
+     ENGLISH, ("alice", "dana", "hana")),
+    (7102, "Indie Game Makers", "jun", "Devlogs, playtests and pixel art",
+     ENGLISH, ("bruno", "ivo")),
+    (7103, "Night Owls Café", "emil", "For everyone still awake after midnight",
+     ENGLISH, ("chen", "farah", "gus", "kira")),
+    (7104, "Football Weekend", "gus", "Match talk every Saturday and Sunday",
+     ENGLISH, ("bruno", "dana")),
+    (7201, "Wandern in den Alpen", "emil", "Touren, Hütten und Wetterberichte",
+     GERMAN, ("alice", "farah")),
+    (7202, "Berliner Kochtreff", "farah", "Rezepte und Restaurant-Tipps aus Berlin",
+     GERMAN, ("chen",)),
+    (7203, "Deutsch lernen", "hana", "Fragen zur Grammatik? Hier wird geholfen.",
+     GERMAN, ("ivo", "jun", "kira")),
+    (7204, "Brettspielabend", "ivo", "Wer spielt heute Abend mit?", GERMAN, ("bruno",)),
 )
 
 # (sender, content type, body): messages kept while the user was away, one of each kind
@@ -179,7 +202,9 @@ def build(server, user="demo", password="demo1234"):
     for group_id, name, owner, desc, members in GROUPS:
         owner = user if owner == "demo" else owner
         svc.add_group(group_id, name, owner, desc,
-                      members=[user if m == "demo" else m for m in members])
+                      members=[user if m == "demo" else m for m in members], language=ENGLISH)
+    for group_id, name, owner, desc, language, members in PUBLIC_GROUPS:
+        svc.add_group(group_id, name, owner, desc, members=members, language=language)
     for sender, content_type, text in STORED:
         body = picture_png() if text is None else text.encode("utf-8")
         svc.say(sender, user, body, content_type)

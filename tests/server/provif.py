@@ -7,9 +7,10 @@ service's accounts and groups:
                            {"results": [contact, ...]} of users whose nickname
                            or user name holds the text, ignoring case
   "quorvane_group_info"    (id, or name)   the group's object
-  "quorvane_groups"        (name, offset, max_results)
+  "quorvane_groups"        (name, language, offset, max_results)
                            {"results": [group, ...]} of groups whose name holds
-                           the text, ignoring case
+                           the text, ignoring case, in that language when one
+                           other than 0 is given
 An unknown contact or group is answered [{"name":"error","value":{"code":1,
 "message":...}}].  A contact object holds "id", "nickname", "status", "icon",
 "rep" (decimal text) and "privileges"; a group object "id", "name",
@@ -53,7 +54,7 @@ class ProviderQueries:
         item = {"id": group.id, "name": group.name, "description": group.desc,
                 "long_description": "", "num_subscribers": len(group.members),
                 "icon": group.icon_id, "discoverability": True, "pswd": False, "premium": 0,
-                "adult": 0, "categories": [], "entry_level": 0, "locked": False, "language": 0}
+                "adult": 0, "categories": [], "entry_level": 0, "locked": False, "language": group.language}
         item.update(self.group_fields.get(group.id, {}))
         return item
 
@@ -92,9 +93,11 @@ class ProviderQueries:
 
     def _quorvane_groups(self, conn, seen):
         text = seen.query.get("name", "").lower()
-        found = [g for g in self._groups() if text in g.name.lower()]
-        return 200, json.dumps(
-            {"results": [self.group(g) for g in _window(found, seen.query)]}).encode(), {}
+        language = _int(seen.query.get("language", "0"))
+        found = [item for item in (self.group(g) for g in self._groups())
+                 if text in item["name"].lower()
+                 and (language == 0 or item["language"] == language)]
+        return 200, json.dumps({"results": _window(found, seen.query)}).encode(), {}
 
 
 def _int(text):

@@ -104,14 +104,15 @@ class ChatService:
             owner = self.account(owner)
             owner.blocked[self.account(contact).id] = int(flags)
 
-    def add_group(self, group_id, name, owner, desc="", members=()):
+    def add_group(self, group_id, name, owner, desc="", members=(), language=0):
         """A group; the owner is a member with capability 33, members (ids
-        or names) with 0."""
+        or names) with 0; language is the id the group searches find it by."""
         with self.lock:
             if group_id <= 0 or group_id in self.groups:
                 raise ValueError("group %d exists or has a bad id" % group_id)
             owner = self.account(owner)
             group = Group(group_id, name, owner.id, desc)
+            group.language = language
             group.members[owner.id] = 33
             for member in members:
                 group.members[self.account(member).id] = 0

@@ -86,6 +86,10 @@ class ClientCommandsTest(ServiceCase):
         a = self.online("alice", "secret")
         self.assertEqual(self.command(a, "GROUP SUBSCRIBE", {"Name": "Nobody"}), 2)
         self.assertEqual(self.command(a, "GROUP SUBSCRIBE", {"Name": "Hikers"}), 0)
+        # The group reaches alice's list as her first profile would list it.
+        joined = profile_map(a.expect("SUB PROFILE")).map("group_sub").map("77")
+        self.assertEqual(joined.get("name"), b"Hikers")
+        self.assertEqual(joined.map("2001").get("capabilities"), b"0")
         self.assertEqual(self.command(a, "GROUP SUBSCRIBE", {"Name": "Hikers"}), 11)
         self.assertEqual(self.svc.group(77).members[2001], 0)
         self.assertEqual(self.command(a, "GROUP UNSUB", {"Group-Id": 77}), 0)

@@ -20,8 +20,13 @@ class DemoWorldTest(unittest.TestCase):
             # The user's own picture is served under the id the first profile names.
             self.assertEqual(me.icon_id, 1)
             self.assertTrue(server.avatars.image(me.id).startswith(b"\x89PNG\r\n"))
-            self.assertEqual(sorted(svc.groups), [7001, 7002])
+            public = [g[0] for g in demo.PUBLIC_GROUPS]
+            self.assertEqual(sorted(svc.groups), [7001, 7002] + public)
             self.assertEqual(svc.group(7002).members[me.id], 33)
+            # The public groups speak English or German, and the user is in none of them.
+            self.assertEqual({svc.group(i).language for i in public},
+                             {demo.ENGLISH, demo.GERMAN})
+            self.assertFalse(any(me.id in svc.group(i).members for i in public))
             # The extended profile that the profile page shows.
             self.assertEqual(server.profiles.value("demo", b"ext.name1"), b"Robin")
             self.assertEqual(server.profiles.value("demo", b"ext.tags.2"), b"board games")

@@ -90,6 +90,25 @@ class ProviderQueriesTest(ServiceCase):
         paged = self.ask(a, 7, "quorvane_groups", "offset=1&max_results=10&safe=1")
         self.assertEqual([g["id"] for g in paged["results"]], [32])
 
+    def test_group_searches_by_language_take_their_window_of_that_language(self):
+        service = self.server.service
+        for group_id, language in ((41, 1), (42, 3), (43, 1), (44, 1), (45, 1), (46, 0)):
+            service.add_group(group_id, "Group %d" % group_id, "bob", language=language)
+        self.control.handle('GROUPINFO 46 {"language":3}')
+        a = self.online("alice", "secret")
+        ids = lambda found: [g["id"] for g in found["results"]]
+        english = self.ask(a, 1, "quorvane_groups", "offset=0&max_results=4&language=1&safe=1")
+        self.assertEqual(ids(english), [41, 43, 44, 45])
+        self.assertEqual(english["results"][0]["language"], 1)
+        self.assertEqual(ids(self.ask(a, 2, "quorvane_groups",
+                                      "offset=2&max_results=1&language=1&safe=1")), [44])
+        self.assertEqual(ids(self.ask(a, 3, "quorvane_groups",
+                                      "offset=0&max_results=4&language=3&safe=1")), [42, 46])
+        self.assertEqual(ids(self.ask(a, 4, "quorvane_groups",
+                                      "offset=0&max_results=4&language=19&safe=1")), [])
+        self.assertEqual(len(self.ask(a, 5, "quorvane_groups", "offset=0&max_results=10")
+                             ["results"]), 6)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -4,8 +4,8 @@
 
 namespace account {
 
-// The pages of the account window that later versions build, as the window uses them. Each
-// has a stand-in here (AccountPageStandIns.h) until the real page takes its place.
+// The account window's pages that have controllers of their own, as the window's controller
+// uses them; tests put quiet ones in their place.
 
 // Nickname, status message and picture of the signed-in user.
 class IdentityPage {

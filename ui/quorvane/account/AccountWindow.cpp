@@ -2,8 +2,12 @@
 
 #include "core/api/ApiServices.h"
 #include "platform/appkit/NextTurn.h"
+#include "ui/quorvane/account/FirstRunPagesView.h"
+#include "ui/quorvane/account/FirstRunProfileAdapter.h"
+#include "ui/quorvane/account/GettingStartedPage.h"
 #include "ui/quorvane/account/IdentityPageWidget.h"
 #include "ui/quorvane/account/ServiceEditWindowView.h"
+#include "ui/quorvane/account/SuggestedGroupsPage.h"
 
 namespace account {
 
@@ -11,16 +15,40 @@ AccountWindow::AccountWindow(ui::AlertPresenter& alerts, ServerEntry& servers,
                              FacebookConnectHelper& facebook)
     : alerts_(alerts), identity_([this] { return controller_->hService(); }, cameras_),
       profile_(alerts, webApi_),
+      gettingStarted_(std::make_unique<GettingStartedController>(firstRunParts(alerts))),
       controller_(std::make_unique<ServiceEditController>(
-          ServiceEditParts{alerts, servers, identity_, profile_, gettingStarted_, facebook,
+          ServiceEditParts{alerts, servers, identity_, profile_, *gettingStarted_, facebook,
                            [](std::function<void()> task) {
                                platform::appkit::performOnNextTurn(std::move(task));
                            }})) {}
 
 AccountWindow::~AccountWindow() {
     controller_->setView(nullptr);
+    firstRunPages_.reset();
     view_.reset();
     controller_.reset();
+    gettingStarted_.reset();
+}
+
+GettingStartedParts AccountWindow::firstRunParts(ui::AlertPresenter& alerts) {
+    GettingStartedParts parts{alerts, languages_, {}, {}, {}, {}, {}, {}};
+    parts.newProfile = [] { return std::make_unique<FirstRunProfileAdapter>(); };
+    parts.selectPage = [this](int page) { controller_->selectTab(page); };
+    // Closed rather than hidden: the program then lets go of the wizard, and the next account
+    // window is the editor of the account just made.
+    parts.orderWindowOut = [this] {
+        if (view_ != nullptr) {
+            view_->closeWindow();
+        }
+    };
+    parts.sheetWindow = [this] { return windowHandle(); };
+    parts.windowTitle = [this] { return view_ != nullptr ? view_->windowTitle() : QString(); };
+    parts.showGroupProperties = [this](Q::Group* group) {
+        if (showGroupProperties_) {
+            showGroupProperties_(group);
+        }
+    };
+    return parts;
 }
 
 std::unique_ptr<AccountWindow> AccountWindow::forPrimaryService(ui::AlertPresenter& alerts,
@@ -57,6 +85,10 @@ void AccountWindow::loadWindow() {
     view_->setPage(kIdentityPage,
                    new IdentityPageWidget(identity_, cameras_, alerts_,
                                           [controller] { controller->onIdentitySaveButton(); }));
+    firstRunPages_ =
+        std::make_unique<FirstRunPagesView>(*gettingStarted_, view_.get(), view_.get());
+    view_->setPage(kGettingStartedPage, &firstRunPages_->gettingStartedPage());
+    view_->setPage(kSuggestedGroupsPage, &firstRunPages_->suggestedGroupsPage());
     controller_->setView(view_.get());
     controller_->awakeFromNib(ServiceEditWindowView::builtPages());
 }

@@ -1,16 +1,22 @@
 #pragma once
 
 #include "ui/common/HttpWebApiClient.h"
-#include "ui/quorvane/account/AccountPageStandIns.h"
+#include "ui/quorvane/account/GettingStartedController.h"
 #include "ui/quorvane/account/IdentityPageController.h"
 #include "ui/quorvane/account/ProfilePageController.h"
 #include "ui/quorvane/account/ServerEntry.h"
 #include "ui/quorvane/account/ServiceEditController.h"
+#include "ui/quorvane/account/WebApiLanguageList.h"
 #include "ui/quorvane/media/QtCameraSource.h"
 
+#include <functional>
 #include <memory>
 
 struct ServiceHandle;
+
+namespace Q {
+class Group;
+} // namespace Q
 
 namespace ui {
 class AlertPresenter;
@@ -18,6 +24,7 @@ class AlertPresenter;
 
 namespace account {
 
+class FirstRunPagesView;
 class ServiceEditWindowView;
 
 // The account window as the application owns it: its controller, its Qt window (made when it
@@ -41,6 +48,10 @@ public:
     void setService(ServiceHandle* service) { controller_->setService(service); }
     // Values from the command line for the login page.
     void prefillSignIn(const SignInPrefill& prefill) { controller_->prefillSignIn(prefill); }
+    // What opens a group's page from the suggested groups.
+    void setGroupPropertiesOpener(std::function<void(Q::Group* group)> open) {
+        showGroupProperties_ = std::move(open);
+    }
 
     // Loads the window the first time, then brings it forward.
     void showWindow();
@@ -52,18 +63,24 @@ public:
 
     [[nodiscard]] ServiceEditController& controller() const { return *controller_; }
     [[nodiscard]] ServiceEditWindowView* view() const { return view_.get(); }
+    [[nodiscard]] GettingStartedController& gettingStarted() const { return *gettingStarted_; }
 
 private:
     void loadWindow();
+    [[nodiscard]] GettingStartedParts firstRunParts(ui::AlertPresenter& alerts);
 
     ui::AlertPresenter& alerts_;
     media::QtCameraSource cameras_;
     IdentityPageController identity_;
     ui::HttpWebApiClient webApi_;
     ProfilePageController profile_;
-    GettingStartedStandIn gettingStarted_;
+    WebApiLanguageList languages_{webApi_};
+    std::function<void(Q::Group*)> showGroupProperties_;
+    std::unique_ptr<GettingStartedController> gettingStarted_;
     std::unique_ptr<ServiceEditController> controller_;
     std::unique_ptr<ServiceEditWindowView> view_;
+    // The first-run pages' view, which goes before the window it draws in.
+    std::unique_ptr<FirstRunPagesView> firstRunPages_;
 };
 
 } // namespace account

@@ -63,6 +63,8 @@ QuorvaneProgram::QuorvaneProgram(const shell::CommandLineOptions& options,
     notificationLinks_ = std::make_unique<notifications::DesktopLinkActions>(
         [&delegate](Q::Group* group) { delegate.showGroupPropertiesForGroup(group); });
     windows_.setNotifications(parts_.notificationStore(), *notificationLinks_);
+    windows_.setGroupPropertiesOpener(
+        [&delegate](Q::Group* group) { delegate.showGroupPropertiesForGroup(group); });
     shell_->host().setMainWindowBuilt([this] { mainWindowBuilt(); });
     // A message's sender in the chat log has the contact menu of the lists.
     chatlog::ChatLogWidget::setContactMenuFactory(

@@ -90,6 +90,7 @@ QuorvaneWindowFactory::accountWindow(std::unique_ptr<account::AccountWindow> win
     if (prefill_ != nullptr) {
         window->prefillSignIn(*prefill_);
     }
+    window->setGroupPropertiesOpener(groupProperties_);
     return std::make_unique<AccountShellWindow>(std::move(window));
 }
 

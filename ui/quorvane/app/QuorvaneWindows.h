@@ -7,12 +7,17 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace account {
 class AccountWindow;
 struct SignInPrefill;
 } // namespace account
+
+namespace Q {
+class Group;
+} // namespace Q
 
 namespace notifications {
 class NotificationLinkActions;
@@ -37,6 +42,10 @@ public:
     // factory's windows. Without them the centre is a stand-in.
     void setNotifications(notifications::UserNotificationStore& store,
                           notifications::NotificationLinkActions& links);
+    // What opens a group's page from the account windows made from now on.
+    void setGroupPropertiesOpener(std::function<void(Q::Group* group)> open) {
+        groupProperties_ = std::move(open);
+    }
 
     std::unique_ptr<shell::ShellWindow> makeSettingsWindow() override;
     std::unique_ptr<shell::ServiceEditWindow> makeServiceEditWindow() override;
@@ -56,6 +65,7 @@ private:
     std::unique_ptr<account::SignInPrefill> prefill_;
     notifications::UserNotificationStore* notificationStore_ = nullptr;
     notifications::NotificationLinkActions* notificationLinks_ = nullptr;
+    std::function<void(Q::Group*)> groupProperties_;
 };
 
 } // namespace app

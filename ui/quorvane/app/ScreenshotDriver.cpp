@@ -24,6 +24,7 @@
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -593,16 +594,25 @@ void ScreenshotDriver::addSignedOutSteps() {
     step(
         "captcha", [] { return visibleDialogNamed(QStringLiteral("captchaWindow")) != nullptr; },
         [this] {
-            save(visibleDialogNamed(QStringLiteral("captchaWindow")), "registration-captcha");
+            QDialog* const captcha = visibleDialogNamed(QStringLiteral("captchaWindow"));
+            save(captcha, "registration-captcha");
+            // The demo's captcha.
+            type(captcha, "captchaText", QStringLiteral("B7KQ"));
+            click(captcha, "captchaContinueButton");
         });
+    addGettingStartedSteps();
     // Last, a server that cannot be reached: the client waits to try again.
     step(
         "unreachable", [] { return true; },
         [] {
-            if (QDialog* captcha = visibleDialogNamed(QStringLiteral("captchaWindow"))) {
-                captcha->reject();
-            }
+            std::int32_t offline = 0;
+            api::VX_CallFunction(
+                api::ServiceFunctionName(api::VX_GetMyService(), "SetPresenceStatus").c_str(),
+                &offline);
         });
+    step(
+        "unreachable-window", [] { return api::VX_GetVariableInt("connection.state") == 0; },
+        [this] { shell_.delegate().showServiceEditControllerForPrimaryService(); });
     step(
         "unreachable-sign-in",
         [account] { return api::VX_GetVariableInt("connection.state") == 0 && shown(account()); },
@@ -617,6 +627,87 @@ void ScreenshotDriver::addSignedOutSteps() {
         "unreachable-waiting",
         [] { return api::VX_GetVariableInt("connection.state") == kReconnectPending; },
         [this, mainWindow] { save(mainWindow(), "main-window-unreachable"); });
+}
+
+void ScreenshotDriver::addGettingStartedSteps() {
+    const auto account = [this] {
+        return windowOf(shell_.delegate().editServiceWindowController());
+    };
+    const auto child = [account](const char* name) -> QWidget* {
+        QWidget* const window = account();
+        return window == nullptr ? nullptr : window->findChild<QWidget*>(QString::fromLatin1(name));
+    };
+    // The Join button of the first suggested group.
+    const auto joinButton = [child]() -> QPushButton* {
+        QWidget* const grid = child("suggestedGroupsCollectionView");
+        return grid == nullptr ? nullptr
+                               : grid->findChild<QPushButton*>(QStringLiteral("joinButton"));
+    };
+    // The account is made and signed in; the first-run pages follow the alert that says so.
+    step(
+        "account-created",
+        [] { return api::VX_GetVariableInt("connection.state") == 100 && visibleAlert(); },
+        [] { visibleAlert()->accept(); });
+    step(
+        "getting-started",
+        [child] {
+            auto* languages = qobject_cast<QComboBox*>(child("gettingStarted_ISpeakPopupButton"));
+            return shown(child("gettingStartedPage")) && languages != nullptr &&
+                   languages->count() > 1;
+        },
+        [this, account, child] {
+            auto* country = qobject_cast<QComboBox*>(child("gettingStarted_ILiveInPopupButton"));
+            const int at = country->findText(QStringLiteral("United Kingdom"));
+            country->setCurrentIndex(at);
+            emit country->activated(at);
+            click(account(), "gettingStarted_FemaleCheckBox");
+            save(account(), "getting-started");
+        });
+    // The first search fails (the script has the server refuse it). The page is taken while
+    // the search is out: the answer cannot come before the main loop turns again.
+    step(
+        "suggested-groups-loading", [] { return true; },
+        [this, account] {
+            click(account(), "gettingStarted_ContinueButton");
+            save(account(), "suggested-groups-loading");
+        });
+    step(
+        "suggested-groups-failed", [child] { return shown(child("suggestedGroups_FailedLabel")); },
+        [this, account] {
+            save(account(), "suggested-groups-failed");
+            click(account(), "backButton");
+            click(account(), "gettingStarted_ContinueButton");
+        });
+    step(
+        "suggested-groups",
+        [this, child] {
+            return shown(child("GroupItemView")) && !shown(child("suggestedGroups_LoadingLabel")) &&
+                   settle(1000);
+        },
+        [this, account, joinButton] {
+            save(account(), "suggested-groups");
+            if (QPushButton* const join = joinButton()) {
+                join->click();
+            }
+        });
+    step(
+        "suggested-groups-joined",
+        [joinButton] {
+            QPushButton* const join = joinButton();
+            return visibleAlert() != nullptr && join != nullptr && !join->isEnabled();
+        },
+        [this, account] {
+            visibleAlert()->accept();
+            save(account(), "suggested-groups-joined");
+            click(account(), "suggestedGroups_ContinueButton");
+        });
+    step(
+        "all-done", [] { return visibleAlert() != nullptr; },
+        [this] {
+            QMessageBox* const alert = visibleAlert();
+            save(alert, "all-done-alert");
+            alert->accept();
+        });
 }
 
 void ScreenshotDriver::step(const char* name, std::function<bool()> ready,

@@ -55,6 +55,9 @@ private:
     void addChatSteps();
     void addProfileSteps();
     void addSignedOutSteps();
+    // After registering: getting started, the suggested groups loading, failed, shown and
+    // joined, and the closing alert.
+    void addGettingStartedSteps();
     void addReopenSteps();
     void step(const char* name, std::function<bool()> ready, std::function<void()> act);
     // True once it has been asked for `ms` worth of polls; lets late packets land.

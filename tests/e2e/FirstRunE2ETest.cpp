@@ -1,0 +1,238 @@
+// A new user's first minutes against the test chat server: the account window registers the
+// account, the user walks through getting started, and joins one of the groups suggested in
+// the language chosen there; the group then arrives in the client's group list.
+
+#include "core/api/ApiGroups.h"
+#include "core/api/Group.h"
+#include "core/client/VexilonClient.h"
+#include "tests/e2e/QuietAccountPages.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/e2e/SignedInClient.h"
+#include "ui/common/AlertPresenter.h"
+#include "ui/quorvane/account/FirstRunProfileAdapter.h"
+#include "ui/quorvane/account/GettingStartedController.h"
+#include "ui/quorvane/account/ServiceEditController.h"
+#include "ui/quorvane/account/ServiceEditView.h"
+#include "ui/quorvane/app/ServerListEntry.h"
+#include "ui/quorvane/groups/GroupJoinSheets.h"
+#include "ui/quorvane/groups/GroupModel.h"
+
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The account window without its widgets.
+class WindowRecord final : public account::ServiceEditView {
+public:
+    void setPages(const std::vector<int>& /*pages*/, bool /*tabsVisible*/) override {}
+    void selectPage(int /*page*/) override {}
+    void setBackButtonVisible(bool /*visible*/) override {}
+    void setHelpButtonVisible(bool /*visible*/) override {}
+    void setDefaultButton(account::DefaultButton /*button*/) override {}
+    void setRegisterDescription(const QString& /*text*/) override {}
+    void showLoginForm(const account::LoginForm& /*form*/) override {}
+    void showProgressSheet() override {}
+    void hideProgressSheet() override {}
+    void showCaptchaSheet(const QByteArray& /*image*/) override {}
+    void hideCaptchaSheet() override {}
+    void centreWindow() override {}
+    void showWindow() override {}
+    void closeWindow() override { closed = true; }
+    void openURL(const QString& /*url*/) override {}
+    [[nodiscard]] const void* windowHandle() const override { return this; }
+
+    bool closed = false;
+};
+
+// The first-run pages without their widgets: the sheets only count.
+class FirstRunRecord final : public account::GettingStartedView {
+public:
+    class Sheet final : public groups::GroupPasswordSheet {
+    public:
+        void beginSheetModalForWindow(const void* /*window*/) override { up = true; }
+        void endSheet() override { up = false; }
+        void setDelegate(groups::GroupPasswordSheetDelegate* /*delegate*/) override {}
+        [[nodiscard]] groups::GroupPasswordSheetDelegate* delegate() const override {
+            return nullptr;
+        }
+        [[nodiscard]] QString password() const override { return {}; }
+        bool up = false;
+    };
+
+    void showLanguages(const std::vector<account::PopupItem>& /*items*/, int selected) override {
+        language = selected;
+    }
+    void setLanguagesProgressVisible(bool /*visible*/) override {}
+    void showCountries(const std::vector<account::PopupItem>& /*items*/,
+                       int /*selected*/) override {}
+    void showGender(bool /*male*/, bool /*female*/) override {}
+    void setSuggestedGroupsProgressVisible(bool visible) override { loading = visible; }
+    void setSuggestedGroupsFailed(bool isFailed) override { failed = isFailed; }
+    void showSuggestedGroups(const std::vector<std::shared_ptr<groups::GroupModel>>& /*models*/,
+                             const std::vector<bool>& /*joined*/) override {}
+    void showSuggestedGroupJoined(std::size_t /*index*/) override {}
+    groups::ModalSheet& progressSheet() override { return progress; }
+    groups::GroupPasswordSheet& passwordSheet() override { return password; }
+
+    int language = -1;
+    bool loading = false;
+    bool failed = false;
+    Sheet progress;
+    Sheet password;
+};
+
+// The web API's languages, answered at once with English and German (German the device's).
+class TwoLanguages final : public account::LanguageListLoader {
+public:
+    void loadLanguages(Done done) override {
+        done(std::vector<account::FirstRunLanguage>{{1, "English", false}, {3, "Deutsch", true}});
+    }
+};
+
+class FirstRunE2E : public connectiontest::SignedInClient {
+protected:
+    FirstRunE2E()
+        : SignedInClient({session::CorePart::ProtocolClient, session::CorePart::CommandTable}) {
+        // The groups' pictures need the application object of a program with a display.
+        qvtest::testApplication<QGuiApplication>();
+    }
+
+    void SetUp() override {
+        SignedInClient::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ok(server.command("ACCOUNT kira kira-pw id=2012 nick=Kira"));
+        for (const char* group :
+             {"7101 kira Photography\\x20Corner", "7201 kira Wandern\\x20in\\x20den\\x20Alpen",
+              "7202 kira Deutsch\\x20lernen"}) {
+            ok(server.command(std::string("GROUP ") + group));
+        }
+        ok(server.command(R"(GROUPINFO 7101 {"language":1})"));
+        ok(server.command(R"(GROUPINFO 7201 {"language":3})"));
+        ok(server.command(R"(GROUPINFO 7202 {"language":3})"));
+        // The client is there before anybody signs in, as in the program.
+        startClient();
+
+        account::GettingStartedParts parts{alerts_, languages_, {}, {}, {}, {}, {}, {}};
+        parts.newProfile = [] { return std::make_unique<account::FirstRunProfileAdapter>(); };
+        parts.selectPage = [this](int page) { window_->selectTab(page); };
+        parts.orderWindowOut = [this] { view_.closeWindow(); };
+        parts.sheetWindow = [this] { return static_cast<const void*>(&view_); };
+        parts.windowTitle = [] { return QStringLiteral("Quorvane"); };
+        firstRun_ = std::make_unique<account::GettingStartedController>(parts);
+        firstRun_->setView(&pages_);
+        window_ = account::ServiceEditController::initWithPrimaryService(
+            {alerts_, servers_, identity_, profile_, *firstRun_, facebook_, nullptr});
+        window_->setView(&view_);
+        window_->awakeFromNib({0, 1, 2, 3, 4, 5, 6, 7});
+    }
+    void TearDown() override {
+        window_.reset();
+        firstRun_.reset();
+        SignedInClient::TearDown();
+    }
+
+    // The query text of the first group search the server saw; empty when none came.
+    std::string searchSent() {
+        const std::string seen = ok(server.command("WEBSEEN"));
+        std::size_t index = 0;
+        for (std::size_t at = 0; at < seen.size(); ++index) {
+            const std::size_t end = std::min(seen.find(' ', at), seen.size());
+            if (seen.compare(at, 23, "provif:quorvane_groups:") == 0) {
+                const std::string body = ok(server.command("WEBURL " + std::to_string(index)));
+                const std::size_t start = body.find("offset=");
+                return start == std::string::npos ? body : body.substr(start, 40);
+            }
+            at = end + 1;
+        }
+        return {};
+    }
+
+    // The alert texts so far, the informative text after the message.
+    [[nodiscard]] std::vector<std::string> alertTexts() const {
+        std::vector<std::string> texts;
+        for (const ui::Alert& alert : alerts_.alerts()) {
+            texts.push_back((alert.message + ": " + alert.informativeText).toStdString());
+        }
+        return texts;
+    }
+
+    ui::RecordingAlertPresenter alerts_;
+    app::ServerListEntry servers_;
+    e2e::NoIdentityPage identity_;
+    e2e::NoProfilePage profile_;
+    e2e::NoFacebook facebook_;
+    TwoLanguages languages_;
+    WindowRecord view_;
+    FirstRunRecord pages_;
+    std::unique_ptr<account::GettingStartedController> firstRun_;
+    std::unique_ptr<account::ServiceEditController> window_;
+};
+
+TEST_F(FirstRunE2E, ANewUserRegistersChoosesGermanAndJoinsASuggestedGroup) {
+    window_->newUserButtonPressed();
+    window_->registration().form().username = "New.Friend@example.com";
+    window_->registration().form().password = "correct horse";
+    window_->registration().form().passwordConfirm = "correct horse";
+    window_->OnRegisterButton();
+    ASSERT_TRUE(pumpUntil([this] {
+        return window_->selectedPage() == account::kGettingStartedPage;
+    })) << progress();
+    ASSERT_TRUE(pumpUntilState(100));
+    EXPECT_EQ(ok(server.command("REGISTERED")), "new.friend@example.com:0");
+    EXPECT_EQ(alertTexts().front(),
+              "Account Created: Your account has been created, and you have been logged into the "
+              "Quorvane network.");
+
+    // German is the device's language, so it is chosen already.
+    EXPECT_EQ(pages_.language, 2);
+    const auto& countries = firstRun_->countryItems();
+    const auto germany =
+        std::find_if(countries.begin(), countries.end(),
+                     [](const account::PopupItem& item) { return item.title == "Germany"; });
+    firstRun_->selectCountry(static_cast<int>(germany - countries.begin()));
+    firstRun_->onGettingStartedContinueButtonPressed();
+    // The profile reaches the server with the language and the home town.
+    ASSERT_TRUE(pumpUntil([this] {
+        return server.command("USERDATA new.friend@example.com ext.home") == "OK Germany";
+    })) << server.command("USERDATA new.friend@example.com");
+    EXPECT_EQ(server.command("USERDATA new.friend@example.com ext.lang"), "OK 3");
+    EXPECT_EQ(window_->selectedPage(), account::kSuggestedGroupsPage);
+    EXPECT_TRUE(pages_.loading);
+    ASSERT_TRUE(pumpUntil([this] { return !pages_.loading; }));
+    EXPECT_FALSE(pages_.failed);
+    ASSERT_EQ(firstRun_->suggestedGroups().size(), 2U);
+    EXPECT_EQ(firstRun_->suggestedGroups()[0]->name(), "Wandern in den Alpen");
+    EXPECT_EQ(firstRun_->suggestedGroups()[1]->name(), "Deutsch lernen");
+    EXPECT_EQ(searchSent(), "offset=0&max_results=4&language=3&safe=1");
+
+    firstRun_->joinSuggestedGroup(0);
+    EXPECT_TRUE(pages_.progress.up);
+    ASSERT_TRUE(pumpUntil([this] { return firstRun_->suggestedGroupJoined(0); }))
+        << server.command("SESSION new.friend@example.com");
+    ASSERT_TRUE(pumpUntil([this] { return alerts_.alerts().size() >= 2; }));
+    EXPECT_FALSE(pages_.progress.up);
+    EXPECT_EQ(alertTexts().back(), "Quorvane: You are now a member of Wandern in den Alpen.");
+    Q::Group* const joined = api::VX_GetGroup(7201, false);
+    ASSERT_NE(joined, nullptr) << "the group is in the client's list";
+    EXPECT_EQ(joined->name, "Wandern in den Alpen");
+    api::VX_ReleaseGroup(joined);
+    EXPECT_FALSE(firstRun_->suggestedGroupJoined(1));
+
+    firstRun_->onSuggestedGroupsContinueButtonPressed();
+    EXPECT_EQ(alertTexts().back(), "All Done: We hope you'll enjoy the Quorvane Community.");
+    while (alerts_.answer(0)) {
+    }
+    EXPECT_TRUE(view_.closed);
+}
+
+} // namespace
