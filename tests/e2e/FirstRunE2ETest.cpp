@@ -29,29 +29,6 @@
 
 namespace {
 
-// The account window without its widgets.
-class WindowRecord final : public account::ServiceEditView {
-public:
-    void setPages(const std::vector<int>& /*pages*/, bool /*tabsVisible*/) override {}
-    void selectPage(int /*page*/) override {}
-    void setBackButtonVisible(bool /*visible*/) override {}
-    void setHelpButtonVisible(bool /*visible*/) override {}
-    void setDefaultButton(account::DefaultButton /*button*/) override {}
-    void setRegisterDescription(const QString& /*text*/) override {}
-    void showLoginForm(const account::LoginForm& /*form*/) override {}
-    void showProgressSheet() override {}
-    void hideProgressSheet() override {}
-    void showCaptchaSheet(const QByteArray& /*image*/) override {}
-    void hideCaptchaSheet() override {}
-    void centreWindow() override {}
-    void showWindow() override {}
-    void closeWindow() override { closed = true; }
-    void openURL(const QString& /*url*/) override {}
-    [[nodiscard]] const void* windowHandle() const override { return this; }
-
-    bool closed = false;
-};
-
 // The first-run pages without their widgets: the sheets only count.
 class FirstRunRecord final : public account::GettingStartedView {
 public:
@@ -172,7 +149,7 @@ protected:
     e2e::NoProfilePage profile_;
     e2e::NoFacebook facebook_;
     TwoLanguages languages_;
-    WindowRecord view_;
+    e2e::WindowRecord view_;
     FirstRunRecord pages_;
     std::unique_ptr<account::GettingStartedController> firstRun_;
     std::unique_ptr<account::ServiceEditController> window_;
@@ -232,7 +209,7 @@ TEST_F(FirstRunE2E, ANewUserRegistersChoosesGermanAndJoinsASuggestedGroup) {
     EXPECT_EQ(alertTexts().back(), "All Done: We hope you'll enjoy the Quorvane Community.");
     while (alerts_.answer(0)) {
     }
-    EXPECT_TRUE(view_.closed);
+    EXPECT_FALSE(view_.visible);
 }
 
 } // namespace
