@@ -185,6 +185,28 @@ QRectF MapViewController::staticPictureRect() const {
     return {centre.x() - width / 2.0, centre.y() - height / 2.0, width, height};
 }
 
+QString MapViewController::attribution() const {
+    if (tileCache_ == nullptr) {
+        return {};
+    }
+    std::vector<const char*> keys;
+    for (const MapTilePlacement& placement : tiles_) {
+        if (!placement.key.empty()) {
+            keys.push_back(placement.key.c_str());
+        }
+    }
+    char text[1024] = {};
+    if (!tileCache_->getCopyrights(keys.data(), keys.size(), text, sizeof text)) {
+        return {};
+    }
+    // The cache puts ", " before each further notice even when there is no first one.
+    QString notices = QString::fromUtf8(text);
+    if (notices.startsWith(QLatin1String(", "))) {
+        notices.remove(0, 2);
+    }
+    return notices;
+}
+
 QPointF MapViewController::gridOrigin() const {
     const double world = MP::worldSize(zoom_);
     const MP::Point centre = MP::project(latitude_, longitude_, zoom_);

@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -97,6 +98,8 @@ public:
     // The newest static picture and where it goes in the view (null picture: none).
     [[nodiscard]] const QImage& staticPicture() const { return picture_; }
     [[nodiscard]] QRectF staticPictureRect() const;
+    // The attribution notices of the tiles in view (empty without tiles).
+    [[nodiscard]] QString attribution() const;
     // Where a line of the grid's 256-pixel squares passes, in view pixels (the origin of one
     // square); the grid lines are this plus whole squares.
     [[nodiscard]] QPointF gridOrigin() const;
