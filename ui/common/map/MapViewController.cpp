@@ -314,7 +314,7 @@ void MapViewController::placeTiles() {
             if (entry != nullptr) {
                 retained.push_back(entry->retain());
             }
-            found[{tile.x, tile.y}] = {key, {}, entry};
+            found[{tile.x, tile.y}] = {tile.x, tile.y, zoom_, key, {}, entry};
         }
         for (const Wanted& tile : wanted) {
             MapTilePlacement placement = found[{tile.x, tile.y}];
@@ -341,6 +341,18 @@ void MapViewController::tileArrived() {
     const bool ours = std::any_of(tiles_.begin(), tiles_.end(), [](const MapTilePlacement& p) {
         return p.tile != nullptr && p.tile->isAnswered();
     });
+    // The cache keeps only the newest few wanted tiles: those of a large view that fell out of
+    // its queue are asked for again as the others arrive.
+    if (!askingAgain_) {
+        askingAgain_ = true;
+        for (const MapTilePlacement& placement : tiles_) {
+            if (placement.tile != nullptr && !placement.tile->isAnswered()) {
+                (void)tileCache_->getTile(placement.x, placement.y, placement.zoom,
+                                          placement.key.c_str());
+            }
+        }
+        askingAgain_ = false;
+    }
     if (changed_) {
         changed_();
     }

@@ -55,6 +55,9 @@ struct MapMarkerPlacement {
 // A tile of the view and where it goes; tile is null while its picture has not arrived (or
 // never will).
 struct MapTilePlacement {
+    int x = 0;
+    int y = 0;
+    int zoom = 0;
     std::string key;
     QRectF rect;
     const fwk::MapTile* tile = nullptr;
@@ -140,6 +143,8 @@ private:
     StaticMapView pictureView_;
     // The view last asked for, so that an unchanged view is not fetched again.
     StaticMapView fetched_;
+    // While tiles are asked for again after an arrival.
+    bool askingAgain_ = false;
 
     // Last: ends before the rest goes.
     api::ScopedSubscription newTiles_;

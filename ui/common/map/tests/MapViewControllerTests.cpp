@@ -216,6 +216,20 @@ TEST_F(MapViewTilesTest, TheTilesOfTheViewAreAskedForMiddleFirstAndKeptInUseWhil
     EXPECT_FALSE(cache().isTileAvailable(sent_[0].c_str()));
 }
 
+TEST_F(MapViewTilesTest, TilesOfALargeViewThatFellOutOfTheQueueAreAskedForAsOthersArrive) {
+    map_->setZoom(3);
+    map_->setViewSize({1200, 900}); // 6 x 4 tiles, far more than the cache's queue holds
+    ASSERT_EQ(map_->tilePlacements().size(), 24U);
+    EXPECT_EQ(cache().queue().size(), 8U);
+    for (std::size_t answered = 0; answered < sent_.size() && answered < 100; ++answered) {
+        answer(sent_[answered]);
+    }
+    for (const ui::MapTilePlacement& placement : map_->tilePlacements()) {
+        EXPECT_TRUE(placement.tile->isAnswered()) << placement.key;
+    }
+    EXPECT_EQ(sent_.size(), 24U) << "each tile asked for once";
+}
+
 TEST_F(MapViewTilesTest, TilesWrapAroundTheDateLineAndStopAtThePoles) {
     map_->setZoom(1);
     map_->setCenter(80.0, 180.0);
