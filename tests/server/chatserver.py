@@ -16,6 +16,7 @@ from avatars import Avatars
 from client_commands import ClientCommands
 from history import MessageHistory
 from images import Images
+from tiles import Tiles
 from notifications import Notifications
 from profiles import ProfileData
 from provif import ProviderQueries
@@ -163,6 +164,8 @@ class ChatServer:
         self.history = MessageHistory(self)
         # "GET IMAGE" answered with the pictures tests set (images.py).
         self.images = Images(self)
+        # "TILE" requests accepted for tiles inside the world (tiles.py).
+        self.tiles = Tiles(self)
         # The users' notices and their "notify" endpoints (notifications.py).
         self.notifications = Notifications(self)
         # The provisioning interface's "PROVIF QUERY" answers (provif.py).

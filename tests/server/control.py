@@ -15,6 +15,7 @@ from flood import cmd_flood
 from holds import cmd_held, cmd_hold
 from history import cmd_histseen, cmd_history
 from images import cmd_image, cmd_imageseen
+from tiles import cmd_tileseen
 from notifications import cmd_notify, cmd_notifyseen
 from profiles import cmd_userdata
 from provif import cmd_groupinfo
@@ -130,6 +131,7 @@ class Controller:
     _cmd_histseen = cmd_histseen
     _cmd_image = cmd_image  # pictures for "GET IMAGE" (images.py)
     _cmd_imageseen = cmd_imageseen
+    _cmd_tileseen = cmd_tileseen  # map tile requests (tiles.py)
 
     _cmd_avatar = cmd_avatar  # pictures and JSON packets (avatars.py)
     _cmd_avatarack = cmd_avatarack
