@@ -51,7 +51,10 @@ public:
     void showCountries(const std::vector<account::PopupItem>& /*items*/,
                        int /*selected*/) override {}
     void showGender(bool /*male*/, bool /*female*/) override {}
-    void setSuggestedGroupsProgressVisible(bool visible) override { loading = visible; }
+    void setSuggestedGroupsProgressVisible(bool visible) override {
+        loading = visible;
+        loadingShown = loadingShown || visible;
+    }
     void setSuggestedGroupsFailed(bool isFailed) override { failed = isFailed; }
     void showSuggestedGroups(const std::vector<std::shared_ptr<groups::GroupModel>>& /*models*/,
                              const std::vector<bool>& /*joined*/) override {}
@@ -61,6 +64,8 @@ public:
 
     int language = -1;
     bool loading = false;
+    // The search may be over before the test looks: whether the progress was ever up.
+    bool loadingShown = false;
     bool failed = false;
     Sheet progress;
     Sheet password;
@@ -184,7 +189,7 @@ TEST_F(FirstRunE2E, ANewUserRegistersChoosesGermanAndJoinsASuggestedGroup) {
     })) << server.command("USERDATA new.friend@example.com");
     EXPECT_EQ(server.command("USERDATA new.friend@example.com ext.lang"), "OK 3");
     EXPECT_EQ(window_->selectedPage(), account::kSuggestedGroupsPage);
-    EXPECT_TRUE(pages_.loading);
+    EXPECT_TRUE(pages_.loadingShown);
     ASSERT_TRUE(pumpUntil([this] { return !pages_.loading; }));
     EXPECT_FALSE(pages_.failed);
     ASSERT_EQ(firstRun_->suggestedGroups().size(), 2U);
