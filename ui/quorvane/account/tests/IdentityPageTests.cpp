@@ -8,13 +8,17 @@
 #include "core/api/Contact.h"
 #include "core/api/FunctionNames.h"
 #include "core/api/Records.h"
+#include "tests/support/HandmadePNG.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestApplication.h"
 #include "ui/common/ImageUtilities.h"
 #include "ui/quorvane/account/AvatarPreparation.h"
 #include "ui/quorvane/account/IdentityPageController.h"
+#include "ui/quorvane/account/PictureFile.h"
 #include "ui/quorvane/media/CameraSource.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
@@ -159,6 +163,51 @@ TEST(AvatarPreparationTest, RealEncodingsAndTransparencyOnWhite) {
     EXPECT_GE(clear.red(), 240);
     EXPECT_GE(clear.green(), 240);
     EXPECT_GE(clear.blue(), 240);
+}
+
+TEST(PictureFileTest, OnlyPicturesWithinBoundsAreReadAndEveryRefusalSaysWhy) {
+    qvtest::testApplication<QGuiApplication>();
+    using Status = account::PictureFile::Status;
+    const qvtest::TempFolder folder{"qv-picture-file"};
+    const QString root = QString::fromStdString(folder.path());
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile file(root + "/" + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        return file.fileName();
+    };
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture(30, 20, Qt::green).save(&buffer, "PNG");
+    QFile sparse(root + "/sparse.png");
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize(account::PictureFile::kMaxFileBytes + 1));
+    sparse.close();
+
+    struct Case {
+        QString path;
+        Status status;
+    };
+    const Case cases[] = {
+        {write("face.png", png), Status::Read},
+        {sparse.fileName(), Status::TooLarge},
+        // A few bytes that declare 100000 x 100000 pixels.
+        {write("bomb.png", qvtest::handmadePNG(100000, 100000, "x")), Status::TooLarge},
+        {write("notes.png", "plain text, not a picture"), Status::Unreadable},
+        {write("empty.png", QByteArray()), Status::Unreadable},
+        {root + "/missing.png", Status::Unreadable},
+        {root, Status::Unreadable},
+    };
+    for (const Case& c : cases) {
+        QImage read = picture(5, 5, Qt::red);
+        EXPECT_EQ(account::PictureFile::read(c.path, read), c.status) << c.path.toStdString();
+        EXPECT_EQ(read.size(), c.status == Status::Read ? QSize(30, 20) : QSize(5, 5));
+    }
+    const ui::Alert large = account::PictureFile::refusal(Status::TooLarge, &folder);
+    const ui::Alert unreadable = account::PictureFile::refusal(Status::Unreadable, nullptr);
+    EXPECT_EQ(large.message, unreadable.message);
+    EXPECT_NE(large.informativeText, unreadable.informativeText);
+    EXPECT_EQ(large.sheetWindow, &folder);
 }
 
 TEST(IdentityTypingTest, RestrictedCharactersGoAndTextIsCutAtWholeCharacters) {
