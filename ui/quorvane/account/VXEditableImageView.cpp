@@ -177,12 +177,14 @@ void VXEditableImageView::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
-void VXEditableImageView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    // Another window (a sheet, a dialog) took over or gave back the keys and the pointer.
-    if (event->type() == QEvent::ActivationChange) {
+bool VXEditableImageView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Another window (a sheet, a dialog) took over or gave back the keys and the pointer;
+    // every widget of the window hears of it.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
         recheckHover();
     }
+    return handled;
 }
 
 void VXEditableImageView::hideEvent(QHideEvent* event) {

@@ -206,16 +206,14 @@ TEST_F(EditableImageViewTest, TheMenuTakesTheHintAwayUntilThePointerIsSeenAgain)
     ASSERT_TRUE(delegate_.menu->isVisible());
     EXPECT_FALSE(view_->isHovering());
 
-    // The pointer went elsewhere while the menu (and what it opened) had it.
+    // The pointer went elsewhere while the menu had it; had it stayed, the hint comes back.
     QCursor::setPos(view_->mapToGlobal(QPoint(400, 400)));
     delegate_.menu->close();
     EXPECT_FALSE(view_->isHovering());
-
-    // The window is active again with the pointer over the well: the hint is back.
-    QCursor::setPos(view_->mapToGlobal(QPoint(64, 64)));
     ASSERT_TRUE(QTest::qWaitForWindowActive(view_.get()));
-    QEvent activation(QEvent::ActivationChange);
-    QApplication::sendEvent(view_.get(), &activation);
+    QCursor::setPos(view_->mapToGlobal(QPoint(64, 64)));
+    QTest::mouseClick(view_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+    delegate_.menu->close();
     EXPECT_TRUE(view_->isHovering());
 }
 
@@ -342,6 +340,29 @@ TEST_F(IdentityViewTest, TheWellsMenuOpensThePictureTakerWhoseCancelChangesNothi
     QTest::mouseClick(&taker->clearButton(), Qt::LeftButton);
     QTest::mouseClick(&taker->setButton(), Qt::LeftButton);
     EXPECT_TRUE(page_->imageWell().image().isNull());
+}
+
+TEST_F(IdentityViewTest, TheHintGoesWhileAnotherWindowIsActiveAndComesBackWithThePointer) {
+    VXEditableImageView& well = page_->imageWell();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QCursor::setPos(well.mapToGlobal(QPoint(64, 64)));
+    QEnterEvent enter(QPointF(64, 64), QPointF(64, 64), QPointF(64, 64));
+    QApplication::sendEvent(&well, &enter);
+    ASSERT_TRUE(well.isHovering());
+
+    // A sheet or dialog takes over: the well hears of no leaving, yet the hint goes.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(well.isHovering());
+
+    // It goes; the pointer is still over the well, which shows the hint again.
+    other.hide();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    EXPECT_TRUE(well.isHovering());
 }
 
 TEST_F(IdentityViewTest, APictureThatCannotBeUsedIsRefusedAloudAndChangesNothing) {
