@@ -10,6 +10,7 @@
 #include "core/api/Contact.h"
 #include "core/api/DataMap.h"
 #include "core/api/Records.h"
+#include "core/client/AvatarManager.h"
 #include "core/client/ConnectionAPI.h"
 #include "core/client/PendingRequestKinds.h"
 #include "core/client/PendingRequests.h"
@@ -42,6 +43,19 @@ void SetHeaderSigned(fwk::VexilonPacket& packet, std::string_view name, long lon
 
 void SendTracked(PendingRequests::PendingRequest* request) {
     (void)Client().Pending().Send(counted_request(request));
+}
+
+// The user's own new picture goes into the avatar cache as it is sent, under the avatar id
+// that the own contact has now, so that every place that draws the own contact shows it at
+// once; the new avatar id that the server announces then fetches the server's copy.
+void KeepOwnAvatar(const char* bytes, std::size_t length) {
+    AvatarManager* const avatars = AvatarManager::IfInstalled();
+    auto* const me = reinterpret_cast<Q::Contact*>(ConnectionAPI::GetMyHandle(nullptr, nullptr));
+    if (avatars == nullptr || me == nullptr || bytes == nullptr || length == 0) {
+        return;
+    }
+    (void)avatars->WriteCache(Client().MyService(), me, AvatarManager::CacheName(*me),
+                              std::to_string(me->avatarId), bytes, length);
 }
 
 // The text that a subscriber of "autotext/parse" puts in place of the input, or the input.
@@ -172,6 +186,10 @@ std::size_t ConnectionAPI::SetAvatar(void* /*context*/, void* argument) {
     VX_LOG(logging::kLogVerbose, "Sending ICON packet to set avatar, size: %d bytes",
            static_cast<int>(packet.body.size()));
     Client().SendPacketWithMesgId(packet);
+    if (request.group == nullptr && request.length > 0) {
+        KeepOwnAvatar(static_cast<const char*>(request.bytes),
+                      static_cast<std::size_t>(request.length));
+    }
     return 1;
 }
 

@@ -5,6 +5,8 @@
 #include "core/api/Contact.h"
 #include "core/api/FunctionNames.h"
 #include "core/api/Records.h"
+#include "core/client/AvatarRequestQueue.h"
+#include "core/client/VexilonClient.h"
 #include "tests/e2e/ChatServerProcess.h"
 #include "tests/support/e2e/SignedInClient.h"
 #include "ui/quorvane/account/AvatarPreparation.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 
@@ -64,6 +67,17 @@ QImage pickedPicture() {
     return image;
 }
 
+// A picture of one colour as PNG bytes.
+std::string pngOf(QColor colour) {
+    QImage image(60, 60, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
 // The body of a packet as the control channel gives it: "<client id> <escaped text>".
 std::string bodyOf(const std::string& expected) {
     const std::string text = ChatServerProcess::unescape(expected.substr(expected.find(' ') + 1));
@@ -78,12 +92,20 @@ protected:
     IdentityPageE2E()
         : SignedInClient({session::CorePart::ProtocolClient, session::CorePart::CommandTable}) {}
 
-    void SetUp() override {
-        SignedInClient::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        ok(server.command("ACCOUNT alice secret id=2001 nick=Alice status=Out\\x20for\\x20lunch"));
+    // Alice, with more account options.
+    void addAlice(const std::string& options = {}) {
+        ok(server.command("ACCOUNT alice secret id=2001 nick=Alice status=Out\\x20for\\x20lunch" +
+                          options));
+    }
+
+    // The avatar id and cache name that the side file of alice's cached picture names.
+    [[nodiscard]] static std::string cachedSide(ServiceHandle* own) {
+        VX_SERVICEDATA record{};
+        api::VX_GetServiceInfo(own, &record);
+        std::string side(64, '\0');
+        side.resize(
+            api::VX_ReadCachedAvatar(record.szHash, "2001", side.data(), side.size(), true, false));
+        return side;
     }
 
     static void setPresence(ServiceHandle* service, std::int32_t status) {
@@ -96,6 +118,7 @@ protected:
 };
 
 TEST_F(IdentityPageE2E, ANewNicknameAndPictureReachTheServerAndComeBackAtTheNextSignIn) {
+    addAlice();
     ASSERT_TRUE(signIn());
     ServiceHandle* const own = api::VX_GetMyService();
     api::VX_ReleaseService(own); // the data store keeps it
@@ -139,11 +162,15 @@ TEST_F(IdentityPageE2E, ANewNicknameAndPictureReachTheServerAndComeBackAtTheNext
     EXPECT_EQ(view_.nickname, "Alice Liddell");
     EXPECT_EQ(view_.status, "Down the rabbit hole");
 
-    // The new picture's id comes with it: the page's picture asks for it, and the server
-    // serves the bytes that were sent.
+    // The new picture's id comes with it: the page's picture asks for the server's copy
+    // under it, and the server serves the bytes that were sent.
     Q::Contact* const me = api::MyContactOf(own);
     ASSERT_NE(me, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return me->hasAvatar; }));
+    ASSERT_TRUE(pumpUntil([&] {
+        return me->hasAvatar && cachedSide(own) == std::string("1\0"
+                                                               "2001\0",
+                                                               7);
+    }));
     EXPECT_EQ(me->avatarId, 1);
     page.LoadSelectedAvatar();
     EXPECT_EQ(view_.avatar.pixelColor(64, 64), QColor(Qt::white)); // the picture's middle
@@ -155,6 +182,56 @@ TEST_F(IdentityPageE2E, ANewNicknameAndPictureReachTheServerAndComeBackAtTheNext
         static_cast<std::size_t>(prepared.size()));
     cached.resize(static_cast<std::size_t>(prepared.size()));
     EXPECT_EQ(cached, prepared.toStdString());
+    page.setView(nullptr);
+}
+
+TEST_F(IdentityPageE2E, TheOwnPictureShowsWhenItArrivesAndASavedOneReplacesItAtOnce) {
+    addAlice(" icon=7");
+    ok(server.command("AVATAR 2001 " + ChatServerProcess::escape(pngOf(Qt::red))));
+    ASSERT_TRUE(signIn());
+    ServiceHandle* const own = api::VX_GetMyService();
+    api::VX_ReleaseService(own); // the data store keeps it
+    Q::Contact* const me = api::MyContactOf(own);
+    ASSERT_NE(me, nullptr);
+    ASSERT_FALSE(me->hasAvatar); // nothing has drawn the own picture yet
+
+    // The first page asks for the picture; the well shows it once it arrives.
+    account::IdentityPageController page([own] { return own; }, cameras_);
+    page.setView(&view_);
+    page.loadIdentity();
+    EXPECT_NE(view_.avatar.pixelColor(64, 64), QColor(Qt::red));
+    ASSERT_TRUE(pumpUntil([&] { return me->hasAvatar; }));
+    EXPECT_EQ(view_.avatar.pixelColor(64, 64), QColor(Qt::red));
+
+    // A new picture, saved: a page opened afterwards shows it, not the old one.
+    QImage blue(300, 300, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    page.pictureTakerDidEnd(account::IdentityPageController::kPictureTakerOK, blue);
+    ASSERT_TRUE(page.saveIdentity());
+    const QByteArray prepared = account::AvatarPreparation::prepare(blue);
+    EXPECT_EQ(bodyOf(ok(server.command("EXPECT 5000 ICON"))), prepared.toStdString());
+    PageRecord reopenedView;
+    account::IdentityPageController reopened([own] { return own; }, cameras_);
+    reopened.setView(&reopenedView);
+    reopened.loadIdentity();
+    EXPECT_EQ(reopenedView.avatar.pixelColor(64, 64), QColor(Qt::blue));
+
+    // The server's new avatar id reaches the own contact, and the open page fetches the
+    // server's copy under it (once the pause after the first picture is over).
+    AvatarRequestQueue& queue = VexilonClient::Instance()->AvatarRequests();
+    ASSERT_TRUE(pumpUntil([&] { return queue.WaitingCount() + queue.InFlightCount() == 1; }));
+    timers_.advance(AvatarRequestQueue::kPauseMs);
+    ASSERT_TRUE(pumpUntil([&] {
+        return queue.WaitingCount() == 0 && queue.InFlightCount() == 0 && me->avatarId == 8;
+    }));
+    EXPECT_EQ(cachedSide(own), std::string("8\0"
+                                           "2001\0",
+                                           7));
+    EXPECT_TRUE(me->hasAvatar);
+    EXPECT_EQ(reopenedView.avatar.pixelColor(64, 64), QColor(Qt::blue));
+    // The page that saved keeps the user's own picture as it was put in.
+    EXPECT_EQ(view_.avatar.size(), QSize(300, 300));
+    reopened.setView(nullptr);
     page.setView(nullptr);
 }
 

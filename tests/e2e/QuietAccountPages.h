@@ -17,7 +17,7 @@ class NoIdentityPage final : public account::IdentityPage {
 public:
     void identityAwakeFromNib() override {}
     void loadIdentity() override {}
-    void saveIdentity() override {}
+    bool saveIdentity() override { return true; }
 };
 
 class NoProfilePage final : public account::ProfilePage {

@@ -9,8 +9,9 @@ recorded (every packet is).
 
 "ICON" from a user sets that user's own picture: its body is kept as the
 picture that "AVATAR" requests for the user get, the user's "Icon-Id" goes up
-by one (so the next first profile carries it) and the users online who list
-the user hear the new "Icon-Id".  An "ICON" with "Group-Id" or without a body
+by one (so the next first profile carries it), and the user's own session and
+the users online who list the user hear the new "Icon-Id" under
+contacts/<the user's id>.  An "ICON" with "Group-Id" or without a body
 is only recorded.
 
 "CALLBACK" and "UPDATE" packets carry a JSON body; the server sends them to a
@@ -65,7 +66,8 @@ class Avatars:
             account = s.account
             self.set_image(account.id, packet.body)
             account.icon_id += 1
-            service.push_contact_entries(account, {"Icon-Id": account.icon_id})
+            service.push_contact_entries(account, {"Icon-Id": account.icon_id},
+                                         include_self=True)
 
     def _on_avatar(self, server, conn, packet):
         s = conn.session

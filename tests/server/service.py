@@ -472,13 +472,19 @@ class ChatService:
                 account.presence = packet.get_int(b"online-status")
                 self._push_presence(account)
 
-    def push_contact_entries(self, account, entries):
+    def push_contact_entries(self, account, entries, include_self=False):
         """Tells the users online who list the account its new record
-        entries, in an incremental "SUB PROFILE" under contacts/<id>."""
+        entries, in an incremental "SUB PROFILE" under contacts/<id>; with
+        include_self the account's own session hears them too."""
         with self.lock:
             for other in self.accounts.values():
                 s = other.session
-                if other is account or s is None or s.ended or account.id not in other.contacts:
+                if s is None or s.ended:
+                    continue
+                if other is account:
+                    if not include_self:
+                        continue
+                elif account.id not in other.contacts:
                     continue
                 update = {"contacts": {str(account.id): dict(entries)}}
                 s.send(self._profile_packet({}, encode(update)))

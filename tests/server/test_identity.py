@@ -69,11 +69,18 @@ class IconTest(Watched):
         client.send("AVATAR", {"Mesg-Id": mesg_id, "Id": subject_id, "Size": 52})
         return client.expect("AVATAR")
 
+    def own_news(self):
+        """Alice's record entries in her own next incremental profile."""
+        return self.a.expect("SUB PROFILE").body
+
     def test_a_picture_is_kept_served_and_announced_with_a_new_icon_id(self):
         first, second = picture(1500), picture(700, seed=9)
         self.a.send("ICON", {"Mesg-Id": 8}, first)
         self.assertEqual(self.heard(), entry(b"contacts", entry(b"2001",
                                                                entry(b"Icon-Id", b"1"))))
+        # The user hears the new id too, so that her own contact asks for the new picture.
+        self.assertEqual(self.own_news(), entry(b"contacts", entry(b"2001",
+                                                                  entry(b"Icon-Id", b"1"))))
         self.assertEqual(self.identity(), "OK icon=1 picture=1500 nick=Alice status=")
         answer = self.ask_avatar(self.b, 40, 2001)
         self.assertEqual((answer.get("mesg-id"), answer.get("id"), answer.body),
@@ -82,6 +89,8 @@ class IconTest(Watched):
         self.a.send("ICON", {"Mesg-Id": 9}, second)
         self.assertEqual(self.heard(), entry(b"contacts", entry(b"2001",
                                                                entry(b"Icon-Id", b"2"))))
+        self.assertEqual(self.own_news(), entry(b"contacts", entry(b"2001",
+                                                                  entry(b"Icon-Id", b"2"))))
         self.assertEqual(self.ask_avatar(self.a, 41, 2001).body, second)
         # A later login carries the new id, for the user and for the contacts.
         self.assertEqual(profile_map(self.client().login("alice", "secret")).get("Icon-Id"),

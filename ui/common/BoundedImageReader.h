@@ -38,6 +38,9 @@ public:
     // The size the header declares; invalid when it tells none.
     [[nodiscard]] QSize declaredSize() const { return declaredSize_; }
 
+    // Whether read() turns the picture as its metadata says (a camera's orientation).
+    void setAutoTransform(bool on) { reader_.setAutoTransform(on); }
+
     // The picture (its first frame); null, and the status says why, when it is refused or
     // does not decode. Reads once: later calls give null.
     [[nodiscard]] QImage read();

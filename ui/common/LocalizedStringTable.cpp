@@ -137,6 +137,7 @@ constexpr LocalizedEntry kEnglish[] = {
     {"Please Select", "Please Select"},
     {"Not Connected", "Not Connected"},
     {"Cannot save profile.", "Cannot save profile."},
+    {"Cannot save your identity.", "Cannot save your identity."},
     {"profile - Choose...", "Choose..."},
     {"profile - Save", "Save"},
     {"profile - separated by commas", "Separated by commas"},

@@ -15,8 +15,9 @@ public:
     virtual void identityAwakeFromNib() = 0;
     // Fills the page from the account.
     virtual void loadIdentity() = 0;
-    // Sends the nickname and status message, and the picture when the user changed it.
-    virtual void saveIdentity() = 0;
+    // Sends the nickname and status message, and the picture when the user changed it. False,
+    // with nothing sent, while the server takes no changes (the client is not connected).
+    [[nodiscard]] virtual bool saveIdentity() = 0;
 
 protected:
     IdentityPage() = default;

@@ -4,12 +4,14 @@
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
 #include "core/api/CommandRecords.h"
+#include "core/api/Contact.h"
 #include "core/api/FunctionNames.h"
 #include "core/api/Records.h"
 #include "support/logging/VxLog.h"
 #include "ui/common/ContactIcons.h"
 #include "ui/common/ImageUtilities.h"
 #include "ui/common/VXString.h"
+#include "ui/quorvane/account/AccountConnection.h"
 #include "ui/quorvane/media/CameraSource.h"
 
 #include <utility>
@@ -47,7 +49,25 @@ void IdentityPageController::loadIdentity() {
         view_->showNickname(nickname_);
         view_->showStatusMessage(statusMessage_);
     }
+    // The user's picture may not be in the avatar cache yet: the contact changes when it
+    // comes, and the well follows.
+    if (!contactChanges_) {
+        contactChanges_ = api::ScopedSubscription::Event("contact.changed", this,
+                                                         &IdentityPageController::contactChanged);
+    }
     LoadSelectedAvatar();
+}
+
+void IdentityPageController::contactChanged(void* contact) {
+    if (identityNewAvatarImage_ || contact == nullptr) {
+        return;
+    }
+    ServiceHandle* const service = service_ ? service_() : nullptr;
+    Q::Contact* const me = service != nullptr ? api::MyContactOf(service) : nullptr;
+    // The event names the contact by its Contactable base.
+    if (me != nullptr && contact == static_cast<void*>(static_cast<Q::Contactable*>(me))) {
+        LoadSelectedAvatar();
+    }
 }
 
 void IdentityPageController::LoadSelectedAvatar() {
@@ -85,10 +105,13 @@ QString IdentityPageController::textDidChange(IdentityField field, const QString
     return kept;
 }
 
-void IdentityPageController::saveIdentity() {
+bool IdentityPageController::saveIdentity() {
+    if (!serverTakesAccountChanges()) {
+        return false;
+    }
     ServiceHandle* const service = service_ ? service_() : nullptr;
     if (service == nullptr) {
-        return;
+        return true;
     }
     const QByteArray nickname = nickname_.toUtf8();
     const QByteArray status = statusMessage_.toUtf8();
@@ -99,7 +122,7 @@ void IdentityPageController::saveIdentity() {
 
     const bool wellShown = view_ == nullptr || view_->avatarWellShown();
     if (!identityNewAvatarImage_ || !wellShown) {
-        return;
+        return true;
     }
     // A cleared well has nothing to send.
     const QByteArray bytes = encoder_ != nullptr ? AvatarPreparation::prepare(avatar_, *encoder_)
@@ -108,13 +131,14 @@ void IdentityPageController::saveIdentity() {
         if (!avatar_.isNull()) {
             VX_LOG(logging::kLogError, "%s", "The new picture could not be encoded; not sent");
         }
-        return;
+        return true;
     }
     api::SetAvatarRequest avatar;
     avatar.bytes = bytes.constData();
     avatar.length = static_cast<std::int32_t>(bytes.size());
     avatar.group = nullptr;
     (void)api::VX_CallFunction(api::ServiceFunctionName(service, "SetAvatar").c_str(), &avatar);
+    return true;
 }
 
 void IdentityPageController::launchPictureTaker() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/ScopedSubscription.h"
 #include "ui/quorvane/account/AccountPages.h"
 #include "ui/quorvane/account/AvatarPreparation.h"
 
@@ -46,7 +47,9 @@ protected:
 // The identity page of the account editor: the nickname, the status message and the picture
 // that other users see first. It fills them from the account, keeps typed names free of
 // restricted characters and within 128 bytes, and sends them with "Service/%p/SetIdentity"
-// and, when the user changed the picture, "Service/%p/SetAvatar". Main thread only.
+// and, when the user changed the picture, "Service/%p/SetAvatar". Once loaded it follows the
+// user's own contact, so that the well shows the user's picture as soon as the avatar cache
+// has it, until the user puts in a picture of their own. Main thread only.
 class IdentityPageController final : public IdentityPage {
 public:
     // Longest nickname and status message, in bytes of UTF-8.
@@ -65,10 +68,12 @@ public:
     // IdentityPage.
     void identityAwakeFromNib() override;
     void loadIdentity() override;
-    void saveIdentity() override;
+    // False, with nothing sent, while the client is not connected.
+    bool saveIdentity() override;
 
     // The user's own picture in the well, without state decoration; the program's person
-    // picture while the client does not know the user's contact.
+    // picture while the client does not know the user's contact. It is shown again whenever
+    // the contact changes (its picture arrives, say) while the user has not changed it.
     void LoadSelectedAvatar();
 
     // A field's text after an edit: without restricted characters and cut to 128 bytes of
@@ -95,6 +100,7 @@ public:
 
 private:
     void setAvatar(const QImage& image);
+    void contactChanged(void* contact);
 
     std::function<ServiceHandle*()> service_;
     media::CameraSource& cameras_;
@@ -105,6 +111,8 @@ private:
     QString statusMessage_;
     QImage avatar_;
     bool identityNewAvatarImage_ = false;
+    // "contact.changed", from the first load on.
+    api::ScopedSubscription contactChanges_;
 };
 
 } // namespace account

@@ -1,5 +1,6 @@
 #include "ui/quorvane/account/IdentityPageWidget.h"
 
+#include "ui/common/AlertPresenter.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/account/PictureTakerSheet.h"
 
@@ -57,6 +58,10 @@ IdentityPageWidget::IdentityPageWidget(IdentityPageController& controller,
     well_->setToolTip(text("Click to change your picture, or drop a picture here."));
     well_->setDelegate(this);
     well_->setImageDropped([this](const QImage& image) { controller_.avatarDropped(image); });
+    well_->setDropRefused([this](PictureFile::Status status) {
+        alerts_.present(PictureFile::refusal(status, static_cast<const QWidget*>(window())),
+                        nullptr);
+    });
 
     nickname_ = new QLineEdit(this);
     nickname_->setObjectName(QStringLiteral("identityNicknameTextField"));

@@ -1,15 +1,19 @@
 #include "ui/quorvane/account/PictureTakerSheet.h"
 
+#include "ui/common/AlertPresenter.h"
 #include "ui/common/LocalizedStrings.h"
+#include "ui/quorvane/account/PictureFile.h"
 #include "ui/quorvane/media/CameraCaptureWindow.h"
 #include "ui/quorvane/media/PickerSheet.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -44,7 +48,10 @@ PictureTakerSheet::PictureTakerSheet(media::CameraSource& cameras, ui::AlertPres
 
     cancel_ = new QPushButton(ui::LocalizedString("Cancel"), this);
     set_ = new QPushButton(ui::LocalizedString("Set"), this);
-    set_->setDefault(true);
+    // Return presses Set, whichever button has the focus; the others need Space.
+    for (QPushButton* const button : {choose_, camera_, clear_, cancel_, set_}) {
+        button->setAutoDefault(false);
+    }
     auto* const buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cancel_);
@@ -71,18 +78,28 @@ void PictureTakerSheet::begin(const QImage& input, bool cameraAvailable, Done do
 }
 
 bool PictureTakerSheet::loadFile(const QString& path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull()) {
+    QImage image;
+    const PictureFile::Status status = PictureFile::read(path, image);
+    if (status != PictureFile::Status::Read) {
+        alerts_.present(PictureFile::refusal(status, static_cast<const QWidget*>(this)), nullptr);
         return false;
     }
     showPicture(image);
     return true;
 }
 
+QString PictureTakerSheet::chooserFolder() {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) {
+        return pictures;
+    }
+    return QDir::homePath();
+}
+
 void PictureTakerSheet::showPicture(const QImage& image) {
     output_ = image;
+    // Without a picture, Set would only empty the well: Return does not do that.
+    set_->setDefault(!image.isNull());
     if (image.isNull()) {
         preview_->clear();
         return;
@@ -101,8 +118,10 @@ void PictureTakerSheet::chooseFile() {
     auto* const panel = new QFileDialog(this);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setFileMode(QFileDialog::ExistingFile);
+    panel->setDirectory(chooserFolder());
+    // The formats that the bounded picture reader takes.
     panel->setNameFilter(ui::LocalizedString("Images") +
-                         QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp)"));
+                         QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.bmp *.webp)"));
     panel->setWindowModality(Qt::WindowModal);
     connect(panel, &QFileDialog::fileSelected, this,
             [this](const QString& path) { (void)loadFile(path); });

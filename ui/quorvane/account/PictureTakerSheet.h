@@ -41,10 +41,16 @@ public:
 
     // The picture that Set would hand over.
     [[nodiscard]] const QImage& outputImage() const { return output_; }
-    // Shows the picture of the file; false, with nothing changed, when it is none.
+    // Shows the picture of the file; false, with nothing changed and the user told why, when
+    // it cannot be used (too large, or not a picture).
     bool loadFile(const QString& path);
-    // The camera's snapshot, or a picture from anywhere else, becomes the one shown.
+    // The camera's snapshot, or a picture from anywhere else, becomes the one shown. Set is
+    // the default button while there is a picture.
     void showPicture(const QImage& image);
+
+    // Where the file chooser opens: the user's Pictures folder, or the home folder when
+    // there is none.
+    [[nodiscard]] static QString chooserFolder();
 
     [[nodiscard]] QPushButton& chooseButton() const { return *choose_; }
     [[nodiscard]] QPushButton& cameraButton() const { return *camera_; }

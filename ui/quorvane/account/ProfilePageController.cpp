@@ -1,11 +1,11 @@
 #include "ui/quorvane/account/ProfilePageController.h"
 
-#include "core/api/ApiVariables.h"
 #include "support/json/DictionaryJSONReading.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/common/VXAPIJSONParser.h"
 #include "ui/common/VXDate.h"
+#include "ui/quorvane/account/AccountConnection.h"
 #include "ui/quorvane/profile/MyExtendedProfile.h"
 
 #include <QTime>
@@ -13,20 +13,6 @@
 namespace account {
 
 namespace {
-
-// Synchronising contacts, groups and messages, and connected: the states in which the
-// server takes a profile.
-bool connectedEnough() {
-    switch (api::VX_GetVariableInt("connection.state")) {
-    case 50:
-    case 60:
-    case 70:
-    case 100:
-        return true;
-    default:
-        return false;
-    }
-}
 
 QString dateText(const QDate& date) {
     // Midday, so that no zone moves the date to a neighbouring day.
@@ -132,7 +118,7 @@ bool ProfilePageController::saveProfile() {
     if (profile_ == nullptr) {
         return false;
     }
-    if (!connectedEnough()) {
+    if (!serverTakesAccountChanges()) {
         ui::Alert alert;
         alert.message = ui::LocalizedString("Not Connected");
         alert.informativeText = ui::LocalizedString("Cannot save profile.");

@@ -284,13 +284,23 @@ void ServiceEditController::OnSwitchChanged(LoginPageController::Switch sender, 
 }
 
 void ServiceEditController::onIdentitySaveButton() {
-    parts_.identity.saveIdentity();
+    // Offline nothing goes out: the user hears so, and the window stays with the edits.
+    if (!parts_.identity.saveIdentity()) {
+        ui::Alert alert;
+        alert.message = ui::LocalizedString("Not Connected");
+        alert.informativeText = ui::LocalizedString("Cannot save your identity.");
+        alert.buttons = {ui::LocalizedString("OK")};
+        alert.sheetWindow = sheetWindow();
+        parts_.alerts.present(alert, nullptr);
+        return;
+    }
     (void)parts_.profile.saveProfile();
     closeWindow();
 }
 
 void ServiceEditController::onProfileSaveButton() {
-    parts_.identity.saveIdentity();
+    // Offline the profile page says so itself and keeps the window open.
+    (void)parts_.identity.saveIdentity();
     if (parts_.profile.saveProfile()) {
         closeWindow();
     }

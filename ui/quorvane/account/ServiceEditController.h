@@ -105,7 +105,8 @@ public:
     [[nodiscard]] LoginPageController& login() { return login_; }
 
     // The identity page's Save: the identity and the profile are sent, and the window closes
-    // whatever the profile answers.
+    // whatever the profile answers. While the client is not connected nothing is sent: a
+    // "Not Connected" alert, and the window stays open with the edits.
     void onIdentitySaveButton();
 
     // The registration page.

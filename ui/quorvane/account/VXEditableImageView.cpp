@@ -2,10 +2,10 @@
 
 #include "ui/common/ImageUtilities.h"
 
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEnterEvent>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -17,13 +17,16 @@ namespace account {
 
 namespace {
 
-// The frame's inset around the picture.
-constexpr qreal kFrameInset = 3.0;
 constexpr qreal kBandOpacity = 0.4;
+// The width of the frame while the well has the keyboard focus.
+constexpr qreal kFocusFrameWidth = 2.0;
 
 } // namespace
 
-QImage imageFromDrop(const QMimeData* data) {
+QImage imageFromDrop(const QMimeData* data, PictureFile::Status* refusal) {
+    if (refusal != nullptr) {
+        *refusal = PictureFile::Status::Read;
+    }
     if (data == nullptr) {
         return {};
     }
@@ -37,11 +40,13 @@ QImage imageFromDrop(const QMimeData* data) {
         if (!url.isLocalFile()) {
             continue;
         }
-        QImageReader reader(url.toLocalFile());
-        reader.setAutoTransform(true);
-        const QImage image = reader.read();
-        if (!image.isNull()) {
+        QImage image;
+        const PictureFile::Status status = PictureFile::read(url.toLocalFile(), image);
+        if (status == PictureFile::Status::Read) {
             return image;
+        }
+        if (refusal != nullptr) {
+            *refusal = status;
         }
     }
     return {};
@@ -52,7 +57,8 @@ VXEditableImageView::VXEditableImageView(QWidget* parent)
       hint_(ui::ImageUtilities::imageNamed(QStringLiteral("toolbar_icon_down.png"), false)) {
     setAcceptDrops(true);
     setAttribute(Qt::WA_Hover, false);
-    setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches the well; Space or Return opens its menu.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void VXEditableImageView::setImage(const QImage& image) {
@@ -61,8 +67,9 @@ void VXEditableImageView::setImage(const QImage& image) {
 }
 
 QRectF VXEditableImageView::imageRect() const {
-    const QRectF frame =
-        QRectF(rect()).adjusted(kFrameInset, kFrameInset, -kFrameInset, -kFrameInset);
+    // The band's rectangle: the hint's shade covers the whole picture, and a wide or tall
+    // picture keeps clear of the frame.
+    const QRectF frame = QRectF(rect()).adjusted(kBandInset, kBandInset, -kBandInset, -kBandInset);
     QSizeF size = image_.deviceIndependentSize();
     if (size.isEmpty() || frame.isEmpty()) {
         return {};
@@ -79,8 +86,11 @@ void VXEditableImageView::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(palette().color(QPalette::Mid));
+    const bool focused = hasFocus() && isEnabled();
+    const qreal edge = focused ? kFocusFrameWidth / 2 : 0.5;
+    const QRectF frame = QRectF(rect()).adjusted(edge, edge, -edge, -edge);
+    painter.setPen(focused ? QPen(palette().color(QPalette::Highlight), kFocusFrameWidth)
+                           : QPen(palette().color(QPalette::Mid)));
     painter.setBrush(palette().color(QPalette::Base));
     painter.drawRoundedRect(frame, 4, 4);
     if (hovering_ && isEnabled()) {
@@ -136,17 +146,50 @@ void VXEditableImageView::leaveEvent(QEvent* event) {
     setHovering(false);
 }
 
-void VXEditableImageView::mousePressEvent(QMouseEvent* event) {
-    // Any button opens the menu, as a right click would.
+void VXEditableImageView::recheckHover() {
+    const bool over =
+        isVisible() && isActiveWindow() && rect().contains(mapFromGlobal(QCursor::pos()));
+    setHovering(over);
+}
+
+bool VXEditableImageView::popUpMenu(QMouseEvent* event, const QPoint& at) {
     QMenu* const menu = isEnabled() && delegate_ != nullptr
                             ? delegate_->imageViewMenuForEvent(*this, event)
                             : nullptr;
     if (menu == nullptr) {
-        QWidget::mousePressEvent(event);
+        return false;
+    }
+    // The menu, and the sheet that its item may open, take the pointer: the well hears of
+    // no leaving, so the hint goes now and comes back when the pointer is seen again.
+    setHovering(false);
+    connect(menu, &QMenu::aboutToHide, this, &VXEditableImageView::recheckHover,
+            Qt::UniqueConnection);
+    menu->popup(at);
+    return true;
+}
+
+void VXEditableImageView::mousePressEvent(QMouseEvent* event) {
+    // Any button opens the menu, as a right click would.
+    if (popUpMenu(event, event->globalPosition().toPoint())) {
+        event->accept();
         return;
     }
-    event->accept();
-    menu->popup(event->globalPosition().toPoint());
+    QWidget::mousePressEvent(event);
+}
+
+bool VXEditableImageView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Another window (a sheet, a dialog) took over or gave back the keys and the pointer;
+    // every widget of the window hears of it.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+        recheckHover();
+    }
+    return handled;
+}
+
+void VXEditableImageView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    setHovering(false);
 }
 
 void VXEditableImageView::keyPressEvent(QKeyEvent* event) {
@@ -160,6 +203,16 @@ void VXEditableImageView::keyPressEvent(QKeyEvent* event) {
     if (isEnabled() && delegate_ != nullptr && !key.isNull() &&
         delegate_->sendAndSwallowKeyDownEventsForKey(key)) {
         delegate_->imageViewRecievedKeyDownEvent(*this, event);
+        event->accept();
+        return;
+    }
+    // Space and Return do what a click does, with the menu below the well.
+    const int pressed = event->key();
+    const bool opens =
+        event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    if (opens &&
+        (pressed == Qt::Key_Space || pressed == Qt::Key_Return || pressed == Qt::Key_Enter) &&
+        popUpMenu(nullptr, mapToGlobal(QPoint(0, height())))) {
         event->accept();
         return;
     }
@@ -180,9 +233,13 @@ void VXEditableImageView::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    const QImage image = imageFromDrop(event->mimeData());
+    PictureFile::Status refusal = PictureFile::Status::Read;
+    const QImage image = imageFromDrop(event->mimeData(), &refusal);
     if (image.isNull()) {
         event->ignore();
+        if (refusal != PictureFile::Status::Read && refused_) {
+            refused_(refusal);
+        }
         return;
     }
     event->acceptProposedAction();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/quorvane/account/PictureFile.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -20,7 +22,8 @@ class VXEditableImageViewDelegate {
 public:
     virtual ~VXEditableImageViewDelegate() = default;
 
-    // The menu a click opens; null when the delegate offers none. The delegate owns it.
+    // The menu a click (or Space or Return on the focused well, with a null event) opens;
+    // null when the delegate offers none. The delegate owns it.
     [[nodiscard]] virtual QMenu* imageViewMenuForEvent(VXEditableImageView& /*view*/,
                                                        QMouseEvent* /*event*/) {
         return nullptr;
@@ -38,8 +41,9 @@ protected:
 };
 
 // A picture well that takes dropped pictures, shows an edit hint while the pointer is over
-// it, and opens its delegate's menu on any click. A disabled well takes no drop and shows no
-// hint.
+// it, and opens its delegate's menu on any click, or on Space or Return once Tab has brought
+// the focus to it. A disabled well takes no drop and shows no hint. The picture is drawn
+// inside the hint's band, its aspect kept.
 class VXEditableImageView final : public QWidget {
 public:
     // The hint band's inset from every edge, and the hint's distance from the right and
@@ -60,6 +64,10 @@ public:
     void setImageDropped(std::function<void(const QImage&)> dropped) {
         dropped_ = std::move(dropped);
     }
+    // A picture file dropped on the well could not be used (too large, or not a picture).
+    void setDropRefused(std::function<void(PictureFile::Status)> refused) {
+        refused_ = std::move(refused);
+    }
 
     [[nodiscard]] bool isHovering() const { return hovering_; }
 
@@ -73,21 +81,31 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool event(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
-    // The picture, shrunk to fit inside the frame and centred; never enlarged.
+    // The picture, shrunk to fit inside the band and centred; never enlarged.
     [[nodiscard]] QRectF imageRect() const;
     void drawHoverBand(QPainter& painter);
     void setHovering(bool hovering);
+    // The delegate's menu at a point on the screen; false when there is none.
+    bool popUpMenu(QMouseEvent* event, const QPoint& at);
+    // After the menu, or a window that took over, has gone: the hint shows again only while
+    // the pointer is over the well of the active window.
+    void recheckHover();
 
     VXEditableImageViewDelegate* delegate_ = nullptr;
     QImage image_;
     QImage hint_;
     bool hovering_ = false;
     std::function<void(const QImage&)> dropped_;
+    std::function<void(PictureFile::Status)> refused_;
 };
 
-// The first picture that the drag carries: picture data, or a local picture file.
-[[nodiscard]] QImage imageFromDrop(const QMimeData* data);
+// The first picture that the drag carries: picture data, or a local picture file read within
+// bounds. Null when there is none; `refusal` then tells why the last file was not taken
+// (Read when the drag carried no file).
+[[nodiscard]] QImage imageFromDrop(const QMimeData* data, PictureFile::Status* refusal = nullptr);
 
 } // namespace account

@@ -64,7 +64,10 @@ class FakePages final : public account::IdentityPage,
 public:
     void identityAwakeFromNib() override { ++identityAwoken; }
     void loadIdentity() override { ++identityLoaded; }
-    void saveIdentity() override { ++identitySaved; }
+    bool saveIdentity() override {
+        ++identitySaved;
+        return identitySaves;
+    }
     void loadProfile() override { ++profileLoaded; }
     void scrollToTopOfProfile() override { ++profileScrolled; }
     [[nodiscard]] bool saveProfile() override {
@@ -77,6 +80,8 @@ public:
     int identityAwoken = 0;
     int identityLoaded = 0;
     int identitySaved = 0;
+    // What saveIdentity answers (false: not connected).
+    bool identitySaves = true;
     int profileLoaded = 0;
     int profileScrolled = 0;
     int profileSaved = 0;

@@ -1,18 +1,24 @@
 #include "ui/quorvane/account/tests/AccountFixture.h"
 
 #include "core/api/ApiContacts.h"
+#include "core/api/ApiEvents.h"
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
 #include "core/api/CommandRecords.h"
+#include "core/api/Contact.h"
 #include "core/api/FunctionNames.h"
 #include "core/api/Records.h"
+#include "tests/support/HandmadePNG.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestApplication.h"
 #include "ui/common/ImageUtilities.h"
 #include "ui/quorvane/account/AvatarPreparation.h"
 #include "ui/quorvane/account/IdentityPageController.h"
+#include "ui/quorvane/account/PictureFile.h"
 #include "ui/quorvane/media/CameraSource.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
@@ -159,6 +165,51 @@ TEST(AvatarPreparationTest, RealEncodingsAndTransparencyOnWhite) {
     EXPECT_GE(clear.blue(), 240);
 }
 
+TEST(PictureFileTest, OnlyPicturesWithinBoundsAreReadAndEveryRefusalSaysWhy) {
+    qvtest::testApplication<QGuiApplication>();
+    using Status = account::PictureFile::Status;
+    const qvtest::TempFolder folder{"qv-picture-file"};
+    const QString root = QString::fromStdString(folder.path());
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile file(root + "/" + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        return file.fileName();
+    };
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture(30, 20, Qt::green).save(&buffer, "PNG");
+    QFile sparse(root + "/sparse.png");
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize(account::PictureFile::kMaxFileBytes + 1));
+    sparse.close();
+
+    struct Case {
+        QString path;
+        Status status;
+    };
+    const Case cases[] = {
+        {write("face.png", png), Status::Read},
+        {sparse.fileName(), Status::TooLarge},
+        // A few bytes that declare 100000 x 100000 pixels.
+        {write("bomb.png", qvtest::handmadePNG(100000, 100000, "x")), Status::TooLarge},
+        {write("notes.png", "plain text, not a picture"), Status::Unreadable},
+        {write("empty.png", QByteArray()), Status::Unreadable},
+        {root + "/missing.png", Status::Unreadable},
+        {root, Status::Unreadable},
+    };
+    for (const Case& c : cases) {
+        QImage read = picture(5, 5, Qt::red);
+        EXPECT_EQ(account::PictureFile::read(c.path, read), c.status) << c.path.toStdString();
+        EXPECT_EQ(read.size(), c.status == Status::Read ? QSize(30, 20) : QSize(5, 5));
+    }
+    const ui::Alert large = account::PictureFile::refusal(Status::TooLarge, &folder);
+    const ui::Alert unreadable = account::PictureFile::refusal(Status::Unreadable, nullptr);
+    EXPECT_EQ(large.message, unreadable.message);
+    EXPECT_NE(large.informativeText, unreadable.informativeText);
+    EXPECT_EQ(large.sheetWindow, &folder);
+}
+
 TEST(IdentityTypingTest, RestrictedCharactersGoAndTextIsCutAtWholeCharacters) {
     struct Case {
         QString typed;
@@ -239,6 +290,7 @@ protected:
         api::VX_RegisterFunction(api::ServiceFunctionName(service_, "GetMyHandle").c_str(),
                                  &IdentityPageTest::GetMyHandle, this);
         page_.setView(&identityView_);
+        setConnectionState(100);
     }
     ~IdentityPageTest() override {
         page_.setView(nullptr);
@@ -409,6 +461,52 @@ TEST_F(IdentityPageTest, ALoadForgetsTheChangeAndTheCameraIsOfferedWhereThereIsO
     EXPECT_TRUE(identityView_.takerCamera);
 }
 
+TEST_F(IdentityPageTest, TheWellFollowsTheOwnContactUntilTheUserPutsInAPicture) {
+    knowOwnContact();
+    page_.loadIdentity();
+    const int shown = identityView_.avatarsShown;
+
+    // Another contact's change leaves the well alone; the own contact's (its picture came
+    // into the cache, say) shows the picture again.
+    VX_CONTACTDATA other{};
+    other.uFlags = VX_CONTACTDATA::kService | VX_CONTACTDATA::kContactId;
+    other.hService = service_;
+    other.contactId = 2002;
+    Q::Contact* const bob = api::VX_CreateContact(&other);
+    api::VX_EmitEvent("contact.changed", static_cast<Q::Contactable*>(bob));
+    EXPECT_EQ(identityView_.avatarsShown, shown);
+    api::VX_EmitEvent("contact.changed", static_cast<Q::Contactable*>(me_));
+    EXPECT_EQ(identityView_.avatarsShown, shown + 1);
+    EXPECT_EQ(identityView_.avatar.deviceIndependentSize(), QSizeF(96, 96));
+
+    // The user's own choice stays.
+    page_.avatarDropped(picture(60, 60));
+    api::VX_EmitEvent("contact.changed", static_cast<Q::Contactable*>(me_));
+    EXPECT_EQ(identityView_.avatar.size(), QSize(60, 60));
+    EXPECT_EQ(page_.avatar().size(), QSize(60, 60));
+    api::VX_ReleaseContact(bob);
+}
+
+TEST_F(IdentityPageTest, NothingIsSentWhileTheServerTakesNoChanges) {
+    struct Case {
+        int state;
+        bool saves;
+    };
+    const Case cases[] = {{0, false}, {10, false}, {40, false},  {50, true},   {60, true},
+                          {70, true}, {100, true}, {120, false}, {130, false}, {140, false}};
+    page_.loadIdentity();
+    page_.avatarDropped(picture(60, 60));
+    for (const Case c : cases) {
+        sent_.clear();
+        setConnectionState(c.state);
+        EXPECT_EQ(page_.saveIdentity(), c.saves) << c.state;
+        const std::vector<std::string> expected =
+            c.saves ? std::vector<std::string>{"SetIdentity", "SetAvatar"}
+                    : std::vector<std::string>{};
+        EXPECT_EQ(commands(), expected) << c.state;
+    }
+}
+
 TEST_F(IdentityPageTest, SaveButtonSavesIdentityAndProfileThenClosesWhateverTheProfileSays) {
     pages_.profileSaves = false;
     auto window = makeWindow();
@@ -416,6 +514,20 @@ TEST_F(IdentityPageTest, SaveButtonSavesIdentityAndProfileThenClosesWhateverTheP
     EXPECT_EQ(pages_.identitySaved, 1);
     EXPECT_EQ(pages_.profileSaved, 1);
     EXPECT_EQ(view_.closed, 1);
+    EXPECT_TRUE(alerts_.alerts().empty());
+}
+
+TEST_F(IdentityPageTest, SaveButtonOfflineSaysSoAndKeepsTheWindowOpen) {
+    pages_.identitySaves = false;
+    auto window = makeWindow();
+    window->onIdentitySaveButton();
+    EXPECT_EQ(pages_.profileSaved, 0);
+    EXPECT_EQ(view_.closed, 0);
+    ASSERT_EQ(alerts_.alerts().size(), 1U);
+    const ui::Alert& alert = alerts_.alerts()[0];
+    EXPECT_EQ(alert.message, "Not Connected");
+    EXPECT_EQ(alert.informativeText, "Cannot save your identity.");
+    EXPECT_EQ(alert.buttons, QStringList{"OK"});
 }
 
 } // namespace

@@ -2,19 +2,25 @@
 
 #include "core/api/ApiServices.h"
 #include "core/api/Records.h"
+#include "tests/support/HandmadePNG.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestApplication.h"
 #include "ui/quorvane/account/IdentityPageController.h"
 #include "ui/quorvane/account/IdentityPageWidget.h"
+#include "ui/quorvane/account/PictureFile.h"
 #include "ui/quorvane/account/PictureTakerSheet.h"
 #include "ui/quorvane/account/ServiceEditWindowView.h"
 #include "ui/quorvane/account/VXEditableImageView.h"
 #include "ui/quorvane/media/CameraSource.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEnterEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +28,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -40,8 +47,9 @@ QImage filled(int side, QColor colour) {
 class MenuDelegate final : public account::VXEditableImageViewDelegate {
 public:
     [[nodiscard]] QMenu* imageViewMenuForEvent(VXEditableImageView& /*view*/,
-                                               QMouseEvent* /*event*/) override {
+                                               QMouseEvent* event) override {
         ++asked;
+        byKeyboard = event == nullptr;
         return menu.get();
     }
     void imageViewRecievedKeyDownEvent(VXEditableImageView& /*view*/, QKeyEvent* event) override {
@@ -54,6 +62,7 @@ public:
     // Made once the application is.
     std::unique_ptr<QMenu> menu;
     int asked = 0;
+    bool byKeyboard = false;
 };
 
 class NoCameras final : public media::CameraSource {
@@ -152,8 +161,8 @@ TEST_F(EditableImageViewTest, HoveringDarkensTheInsetBandAndCutsTheHintUnlessDis
     const QColor band = hovered.pixelColor(20, 20);
     EXPECT_NEAR(band.red(), 153, 2);
     EXPECT_EQ(band.green(), 0);
-    EXPECT_EQ(hovered.pixelColor(5, 64), QColor(Qt::red));
-    EXPECT_EQ(hovered.pixelColor(64, 122), QColor(Qt::red));
+    EXPECT_EQ(hovered.pixelColor(5, 64), plain.pixelColor(5, 64));
+    EXPECT_EQ(hovered.pixelColor(64, 122), plain.pixelColor(64, 122));
     // The hint, 12 points from the right and bottom edges, cuts through picture and band.
     const QSize hint(11, 8);
     const QPoint hintPoint(128 - 12 - hint.width() / 2 - 1, 128 - 12 - hint.height() + 2);
@@ -166,6 +175,60 @@ TEST_F(EditableImageViewTest, HoveringDarkensTheInsetBandAndCutsTheHintUnlessDis
     const QImage disabled = drawn();
     EXPECT_EQ(disabled.pixelColor(20, 20), QColor(Qt::red));
     EXPECT_EQ(disabled.pixelColor(hintPoint), QColor(Qt::red));
+}
+
+TEST_F(EditableImageViewTest, APictureIsDrawnInsideTheBandItsAspectKept) {
+    QImage wide(400, 100, QImage::Format_ARGB32_Premultiplied);
+    wide.fill(Qt::red);
+    view_->setImage(wide);
+    const QImage plain = drawn();
+    // 114 points wide (the band's width) and a quarter of that high, centred.
+    EXPECT_EQ(plain.pixelColor(8, 64), QColor(Qt::red));
+    EXPECT_EQ(plain.pixelColor(119, 64), QColor(Qt::red));
+    EXPECT_NE(plain.pixelColor(5, 64), QColor(Qt::red));
+    EXPECT_NE(plain.pixelColor(123, 64), QColor(Qt::red));
+    EXPECT_EQ(plain.pixelColor(64, 52), QColor(Qt::red));
+    EXPECT_NE(plain.pixelColor(64, 46), QColor(Qt::red));
+    EXPECT_NE(plain.pixelColor(64, 82), QColor(Qt::red));
+
+    // The band shades all of the picture.
+    hover();
+    const QImage hovered = drawn();
+    EXPECT_NE(hovered.pixelColor(8, 64), QColor(Qt::red));
+    EXPECT_EQ(hovered.pixelColor(5, 64), plain.pixelColor(5, 64));
+}
+
+TEST_F(EditableImageViewTest, TheMenuTakesTheHintAwayUntilThePointerIsSeenAgain) {
+    view_->activateWindow();
+    hover();
+    ASSERT_TRUE(view_->isHovering());
+    QTest::mouseClick(view_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+    ASSERT_TRUE(delegate_.menu->isVisible());
+    EXPECT_FALSE(view_->isHovering());
+
+    // The pointer went elsewhere while the menu had it; had it stayed, the hint comes back.
+    QCursor::setPos(view_->mapToGlobal(QPoint(400, 400)));
+    delegate_.menu->close();
+    EXPECT_FALSE(view_->isHovering());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view_.get()));
+    QCursor::setPos(view_->mapToGlobal(QPoint(64, 64)));
+    QTest::mouseClick(view_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+    delegate_.menu->close();
+    EXPECT_TRUE(view_->isHovering());
+}
+
+TEST_F(EditableImageViewTest, TabReachesTheWellAndSpaceOrReturnOpensItsMenu) {
+    EXPECT_TRUE((view_->focusPolicy() & Qt::TabFocus) != 0);
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(view_.get(), key);
+        EXPECT_TRUE(delegate_.menu->isVisible()) << key;
+        EXPECT_TRUE(delegate_.byKeyboard);
+        delegate_.menu->close();
+    }
+    EXPECT_EQ(delegate_.asked, 3);
+    view_->setEnabled(false);
+    QTest::keyClick(view_.get(), Qt::Key_Space);
+    EXPECT_FALSE(delegate_.menu->isVisible());
 }
 
 // The identity page on its controller, as the account window shows it.
@@ -277,6 +340,107 @@ TEST_F(IdentityViewTest, TheWellsMenuOpensThePictureTakerWhoseCancelChangesNothi
     QTest::mouseClick(&taker->clearButton(), Qt::LeftButton);
     QTest::mouseClick(&taker->setButton(), Qt::LeftButton);
     EXPECT_TRUE(page_->imageWell().image().isNull());
+}
+
+TEST_F(IdentityViewTest, TheHintGoesWhileAnotherWindowIsActiveAndComesBackWithThePointer) {
+    VXEditableImageView& well = page_->imageWell();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QCursor::setPos(well.mapToGlobal(QPoint(64, 64)));
+    QEnterEvent enter(QPointF(64, 64), QPointF(64, 64), QPointF(64, 64));
+    QApplication::sendEvent(&well, &enter);
+    ASSERT_TRUE(well.isHovering());
+
+    // A sheet or dialog takes over: the well hears of no leaving, yet the hint goes.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(well.isHovering());
+
+    // It goes; the pointer is still over the well, which shows the hint again.
+    other.hide();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    EXPECT_TRUE(well.isHovering());
+}
+
+TEST_F(IdentityViewTest, APictureThatCannotBeUsedIsRefusedAloudAndChangesNothing) {
+    identity_.editIcon();
+    account::PictureTakerSheet* const taker = page_->pictureTaker();
+    ASSERT_NE(taker, nullptr);
+    taker->showPicture(filled(64, Qt::blue));
+    const QString folder = QString::fromStdString(folder_.path());
+    // Larger than any picture the well needs (a sparse file: nothing is written).
+    QFile huge(folder + "/huge.png");
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(account::PictureFile::kMaxFileBytes + 1));
+    huge.close();
+
+    EXPECT_FALSE(taker->loadFile(huge.fileName()));
+    ASSERT_EQ(alerts_.alerts().size(), 1U);
+    EXPECT_EQ(alerts_.alerts()[0].message, "This picture cannot be used.");
+    EXPECT_EQ(alerts_.alerts()[0].informativeText,
+              "The picture is too large. Choose a smaller picture.");
+    EXPECT_EQ(alerts_.alerts()[0].sheetWindow, static_cast<const QWidget*>(taker));
+    EXPECT_EQ(taker->outputImage().pixelColor(1, 1), QColor(Qt::blue));
+
+    // A picture file dropped on the well is refused the same way.
+    QTest::mouseClick(&taker->cancelButton(), Qt::LeftButton);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(huge.fileName())});
+    QDragEnterEvent enter(QPoint(64, 64), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&page_->imageWell(), &enter);
+    QDropEvent dropped(QPointF(64, 64), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&page_->imageWell(), &dropped);
+    ASSERT_EQ(alerts_.alerts().size(), 2U);
+    EXPECT_EQ(alerts_.alerts()[1].message, "This picture cannot be used.");
+    EXPECT_FALSE(identity_.identityNewAvatarImage());
+}
+
+TEST_F(IdentityViewTest, ReturnPressesSetOnceAPictureIsThere) {
+    identity_.editIcon();
+    account::PictureTakerSheet* const taker = page_->pictureTaker();
+    ASSERT_NE(taker, nullptr);
+    taker->showPicture(QImage());
+    EXPECT_FALSE(taker->setButton().isDefault());
+    // A file was chosen: the focus is back on Choose File, and Return sets the picture.
+    taker->showPicture(filled(64, Qt::blue));
+    EXPECT_TRUE(taker->setButton().isDefault());
+    taker->chooseButton().setFocus();
+    QTest::keyClick(&taker->chooseButton(), Qt::Key_Return);
+    EXPECT_FALSE(taker->isVisible());
+    EXPECT_EQ(taker->findChild<QFileDialog*>(), nullptr);
+    EXPECT_TRUE(identity_.identityNewAvatarImage());
+    EXPECT_EQ(page_->imageWell().image().pixelColor(1, 1), QColor(Qt::blue));
+}
+
+TEST_F(IdentityViewTest, TheFileChooserOpensInThePicturesFolderOrAtHome) {
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    const QString folder = QString::fromStdString(folder_.path());
+    qputenv("HOME", folder.toUtf8());
+    qunsetenv("XDG_CONFIG_HOME");
+    identity_.editIcon();
+    account::PictureTakerSheet* const taker = page_->pictureTaker();
+    ASSERT_NE(taker, nullptr);
+    const auto chooserFolder = [&] {
+        QTest::mouseClick(&taker->chooseButton(), Qt::LeftButton);
+        auto* const chooser = taker->findChild<QFileDialog*>();
+        const QString opened = chooser != nullptr ? chooser->directory().absolutePath() : QString();
+        if (chooser != nullptr) {
+            chooser->reject();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return opened;
+    };
+    EXPECT_EQ(chooserFolder(), QDir(folder).absolutePath());
+    ASSERT_TRUE(QDir(folder).mkdir("Pictures"));
+    EXPECT_EQ(chooserFolder(), QDir(folder + "/Pictures").absolutePath());
+    qputenv("HOME", home);
+    if (!config.isEmpty()) {
+        qputenv("XDG_CONFIG_HOME", config);
+    }
 }
 
 } // namespace
