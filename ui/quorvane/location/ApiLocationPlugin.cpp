@@ -1,16 +1,23 @@
 #include "ui/quorvane/location/ApiLocationPlugin.h"
 
+#include "core/api/ApiLocation.h"
+
 namespace location {
 
-// Bound to the plug-in's api functions once they exist.
 int ApiLocationPlugin::getMode() const {
-    return kModeDisabled;
+    return api::VX_GetLocationMode();
 }
 
-void ApiLocationPlugin::setMode(int /*mode*/, bool /*persist*/) {}
+void ApiLocationPlugin::setMode(int mode, bool persist) {
+    api::VX_SetLocationMode(mode, persist);
+}
 
-void ApiLocationPlugin::optIn() {}
+void ApiLocationPlugin::optIn() {
+    api::VX_LocationOptIn();
+}
 
-void ApiLocationPlugin::updatePluginState() {}
+void ApiLocationPlugin::updatePluginState() {
+    api::VX_UpdateLocationPluginState();
+}
 
 } // namespace location

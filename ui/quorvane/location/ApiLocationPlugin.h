@@ -4,7 +4,7 @@
 
 namespace location {
 
-// The location plug-in reached through the api layer.
+// The location plug-in reached through the api layer's location functions.
 class ApiLocationPlugin final : public LocationPluginPort {
 public:
     [[nodiscard]] int getMode() const override;

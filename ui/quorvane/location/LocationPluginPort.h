@@ -1,16 +1,18 @@
 #pragma once
 
+#include "core/api/ApiLocation.h"
+
 namespace location {
 
 // The location modes of the plug-in.
-inline constexpr int kModeDisabled = 0;
-inline constexpr int kModeManual = 1;
-inline constexpr int kModeAutomatic = 2;
-inline constexpr int kModeAutomaticGPS = 3;
+inline constexpr int kModeDisabled = api::kLocationModeOff;
+inline constexpr int kModeManual = api::kLocationModeManual;
+inline constexpr int kModeAutomatic = api::kLocationModeAuto;
+inline constexpr int kModeAutomaticGPS = api::kLocationModeAutoGPS;
 
 // The location plug-in as the location controls use it: its mode, the user's opt-in and the
 // request to announce itself again ("location/show_plugin" or "location/hide_plugin"). The
-// program binds it to the plug-in through the api layer; tests use a fake.
+// program's is ApiLocationPlugin; tests use a fake.
 class LocationPluginPort {
 public:
     virtual ~LocationPluginPort() = default;
