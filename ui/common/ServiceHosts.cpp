@@ -12,6 +12,9 @@
 #ifndef QV_STATIC_MAP_HOST
 #define QV_STATIC_MAP_HOST "maps.quorvane.example"
 #endif
+#ifndef QV_TILE_HOST
+#define QV_TILE_HOST ""
+#endif
 #ifndef QV_SHORT_LINK_DOMAIN
 #define QV_SHORT_LINK_DOMAIN "qrvn.example"
 #endif
@@ -26,6 +29,14 @@ namespace ui::ServiceHosts {
 
 namespace {
 QString& webHostOverride() {
+    static QString value;
+    return value;
+}
+QString& staticMapHostOverride() {
+    static QString value;
+    return value;
+}
+QString& tileHostOverride() {
     static QString value;
     return value;
 }
@@ -46,7 +57,18 @@ QString mapWebHost() {
     return QStringLiteral(QV_MAP_WEB_HOST);
 }
 QString staticMapHost() {
-    return QStringLiteral(QV_STATIC_MAP_HOST);
+    const QString& given = staticMapHostOverride();
+    return given.isEmpty() ? QStringLiteral(QV_STATIC_MAP_HOST) : given;
+}
+void setStaticMapHostOverride(const QString& hostAndPort) {
+    staticMapHostOverride() = hostAndPort;
+}
+QString tileHost() {
+    const QString& given = tileHostOverride();
+    return given.isEmpty() ? QStringLiteral(QV_TILE_HOST) : given;
+}
+void setTileHostOverride(const QString& hostAndPort) {
+    tileHostOverride() = hostAndPort;
 }
 QString shortLinkDomain() {
     return QStringLiteral(QV_SHORT_LINK_DOMAIN);
