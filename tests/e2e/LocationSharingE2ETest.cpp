@@ -3,6 +3,7 @@
 // other user receives, and the chat log shows it as a map; the other user's location comes
 // back into the same log.
 
+#include "core/api/ApiFunctions.h"
 #include "core/api/Contact.h"
 #include "core/client/VexilonClient.h"
 #include "platform/location/FakePositionSource.h"
@@ -66,7 +67,7 @@ protected:
     // Opens the chat with Bob as the lists do and lets its page load.
     ChatWindowController& openBob() {
         Q::Contact* const bob = VexilonClient::Instance()->GetContact(kBobId, true);
-        ChatWindows::Instance()->OpenChat(bob, false);
+        api::VX_CallFunction("Messaging/Chat/Contact", bob);
         ChatWindowController* const chat = ChatWindows::Instance()->FindChat(bob);
         EXPECT_NE(chat, nullptr);
         viewOf(*chat).memory->page.finishLoading();
@@ -78,7 +79,8 @@ protected:
     }
 
     // The log's location rows, in order.
-    static std::vector<chatlog::ChatLogItem_LocationMessage*> locations(ChatWindowController& chat) {
+    static std::vector<chatlog::ChatLogItem_LocationMessage*>
+    locations(ChatWindowController& chat) {
         std::vector<chatlog::ChatLogItem_LocationMessage*> rows;
         for (const auto& item : viewOf(chat).memory->view.items()) {
             if (auto* row = dynamic_cast<chatlog::ChatLogItem_LocationMessage*>(item.get())) {
@@ -140,8 +142,7 @@ TEST_F(LocationSharingE2E, ALocationFromTheSheetReachesTheOtherUserAndShowsInThe
     EXPECT_NEAR(rows[1]->latitude(), 52.520008, 1e-4);
     EXPECT_NEAR(rows[1]->longitude(), 13.404954, 1e-4);
     EXPECT_EQ(viewOf(chat).memory->payloads(),
-              (std::vector<std::string>{link("52.516275,13.377704"),
-                                        link("52.520008,13.404954")}));
+              (std::vector<std::string>{link("52.516275,13.377704"), link("52.520008,13.404954")}));
 }
 
 } // namespace

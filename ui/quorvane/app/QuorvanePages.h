@@ -73,7 +73,7 @@ private:
     ui::AlertPresenter& alerts_;
     shell::ShellApplication* shell_ = nullptr;
     LateHomeWindows windows_;
-    location::ApiLocationPlugin location_;
+    locationui::ApiLocationPlugin location_;
     lists::StandInContactDetailOpener contactDetails_;
     std::unique_ptr<lists::GroupPropertiesOpener> groupProperties_;
     lists::ServiceMenuFactory serviceMenus_{windows_};

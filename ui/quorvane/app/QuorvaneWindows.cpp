@@ -53,12 +53,12 @@ private:
 
 class LocationShellWindow final : public shell::ShellWindow {
 public:
-    explicit LocationShellWindow(location::LocationPluginPort& plugin) : window_(plugin) {}
+    explicit LocationShellWindow(locationui::LocationPluginPort& plugin) : window_(plugin) {}
     void showWindow() override { window_.showWindow(); }
     [[nodiscard]] const void* windowHandle() const override { return window_.windowHandle(); }
 
 private:
-    location::LocationWindow window_;
+    locationui::LocationWindow window_;
 };
 
 } // namespace

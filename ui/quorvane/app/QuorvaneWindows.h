@@ -68,7 +68,7 @@ private:
     notifications::UserNotificationStore* notificationStore_ = nullptr;
     notifications::NotificationLinkActions* notificationLinks_ = nullptr;
     std::function<void(Q::Group*)> groupProperties_;
-    location::ApiLocationPlugin location_;
+    locationui::ApiLocationPlugin location_;
 };
 
 } // namespace app

@@ -60,8 +60,8 @@ protected:
 };
 
 // What chat windows take from the desktop: their views, alerts, push-to-talk and its
-// recorder, the picture and location sheets, the group join helper, picture preparation, and pictures
-// loaded from the network. The program's desktop is QtChatWindowDesktop; tests use a fake.
+// recorder, the picture and location sheets, the group join helper, picture preparation, and
+// pictures loaded from the network. The program's desktop is QtChatWindowDesktop; tests use a fake.
 class ChatWindowDesktop {
 public:
     virtual ~ChatWindowDesktop() = default;

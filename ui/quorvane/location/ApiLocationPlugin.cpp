@@ -2,7 +2,7 @@
 
 #include "core/api/ApiLocation.h"
 
-namespace location {
+namespace locationui {
 
 int ApiLocationPlugin::getMode() const {
     return api::VX_GetLocationMode();
@@ -20,4 +20,4 @@ void ApiLocationPlugin::updatePluginState() {
     api::VX_UpdateLocationPluginState();
 }
 
-} // namespace location
+} // namespace locationui

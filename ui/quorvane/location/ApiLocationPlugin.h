@@ -2,7 +2,7 @@
 
 #include "ui/quorvane/location/LocationPluginPort.h"
 
-namespace location {
+namespace locationui {
 
 // The location plug-in reached through the api layer's location functions.
 class ApiLocationPlugin final : public LocationPluginPort {
@@ -13,4 +13,4 @@ public:
     void updatePluginState() override;
 };
 
-} // namespace location
+} // namespace locationui

@@ -2,7 +2,7 @@
 
 #include "core/api/ApiLocation.h"
 
-namespace location {
+namespace locationui {
 
 // The location modes of the plug-in.
 inline constexpr int kModeDisabled = api::kLocationModeOff;
@@ -30,4 +30,4 @@ protected:
     LocationPluginPort& operator=(const LocationPluginPort&) = default;
 };
 
-} // namespace location
+} // namespace locationui

@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace location {
+namespace locationui {
 
 namespace {
 
@@ -54,4 +54,4 @@ QString LocationPrivacy::titleForTag(int tag) {
     return validTag(tag) ? ui::LocalizedString(kTitles[static_cast<std::size_t>(tag)]) : QString();
 }
 
-} // namespace location
+} // namespace locationui

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace location {
+namespace locationui {
 
 // Who may see the user's location: the privacy pop-up's items are tagged 0 to 3, each tag
 // one audience wider than the one before. In the "loc" access record a tag sets the first
@@ -31,4 +31,4 @@ public:
     [[nodiscard]] static QString titleForTag(int tag);
 };
 
-} // namespace location
+} // namespace locationui

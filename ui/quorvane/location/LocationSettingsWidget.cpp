@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace location {
+namespace locationui {
 
 LocationSettingsWidget::LocationSettingsWidget(LocationWindowController& controller,
                                                QWidget* parent)
@@ -84,4 +84,4 @@ void LocationSettingsWidget::reject() {
     controller_.onCancelButton();
 }
 
-} // namespace location
+} // namespace locationui

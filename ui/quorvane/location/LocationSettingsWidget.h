@@ -8,7 +8,7 @@ class QCheckBox;
 class QComboBox;
 class QPushButton;
 
-namespace location {
+namespace locationui {
 
 // The location settings window drawn with Qt Widgets: the sharing check box, the privacy
 // pop-up, Cancel and OK. It draws what its controller sets and hands the buttons to it.
@@ -42,4 +42,4 @@ private:
     QPushButton* cancelButton_ = nullptr;
 };
 
-} // namespace location
+} // namespace locationui

@@ -3,7 +3,7 @@
 #include "ui/quorvane/location/LocationSettingsWidget.h"
 #include "ui/quorvane/location/LocationWindowController.h"
 
-namespace location {
+namespace locationui {
 
 LocationWindow::LocationWindow(LocationPluginPort& plugin)
     : controller_(std::make_unique<LocationWindowController>(plugin)) {}
@@ -28,4 +28,4 @@ const void* LocationWindow::windowHandle() const {
     return view_ != nullptr ? static_cast<const QWidget*>(view_.get()) : nullptr;
 }
 
-} // namespace location
+} // namespace locationui

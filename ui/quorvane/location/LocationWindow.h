@@ -2,7 +2,7 @@
 
 #include <memory>
 
-namespace location {
+namespace locationui {
 
 class LocationPluginPort;
 class LocationSettingsWidget;
@@ -32,4 +32,4 @@ private:
     std::unique_ptr<LocationSettingsWidget> view_;
 };
 
-} // namespace location
+} // namespace locationui

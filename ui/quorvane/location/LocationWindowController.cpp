@@ -5,7 +5,7 @@
 #include "ui/quorvane/location/LocationPluginPort.h"
 #include "ui/quorvane/location/LocationPrivacy.h"
 
-namespace location {
+namespace locationui {
 
 namespace {
 
@@ -44,4 +44,4 @@ void LocationWindowController::onCancelButton() {
     }
 }
 
-} // namespace location
+} // namespace locationui

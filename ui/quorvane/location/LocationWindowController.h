@@ -1,6 +1,6 @@
 #pragma once
 
-namespace location {
+namespace locationui {
 
 class LocationPluginPort;
 
@@ -49,4 +49,4 @@ private:
     LocationWindowView* view_ = nullptr;
 };
 
-} // namespace location
+} // namespace locationui

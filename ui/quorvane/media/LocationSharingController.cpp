@@ -1,10 +1,10 @@
 #include "ui/quorvane/media/LocationSharingController.h"
 
-#include "core/api/ApiContacts.h"
 #include "core/api/ApiMessages.h"
 #include "core/api/Contact.h"
 #include "core/api/Records.h"
 #include "platform/location/PositionSource.h"
+#include "ui/common/ListedContact.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/common/VXFrameworkFunctions.h"
 #include "ui/quorvane/chatlog/ChatLogImageItems.h"
@@ -134,8 +134,8 @@ void LocationSharingController::displayContactAtLocation(
     }
     if (last < 0) {
         auto marker = std::make_unique<QuorvaneContactMarker>(me);
-        VX_CONTACTDATA record{};
-        api::VX_GetContactInfo(me, &record);
+        // The user's own contact carries no nickname of its own: the account's is his.
+        const VX_CONTACTDATA record = ui::listedContactInfo(me);
         marker->setTitle(QString::fromUtf8(record.szNickname != nullptr ? record.szNickname : ""));
         marker->setCoordinate(fix.latitude, fix.longitude);
         marker->setAccuracy(accuracy);

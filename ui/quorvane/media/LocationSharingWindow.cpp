@@ -19,8 +19,7 @@ constexpr int kMapHeight = 360;
 constexpr int kMapZoom = 15;
 
 // The map's marker for a marker of the sheet, drawn as the sheet's controller says.
-ui::MapMarker mapMarker(const LocationSharingController& controller,
-                        const QuorvaneMarker& marker) {
+ui::MapMarker mapMarker(const LocationSharingController& controller, const QuorvaneMarker& marker) {
     ui::MapMarker shown;
     shown.latitude = marker.latitude();
     shown.longitude = marker.longitude();

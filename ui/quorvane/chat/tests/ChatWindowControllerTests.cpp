@@ -429,8 +429,7 @@ TEST_F(ChatWindowControllerTest, TheLocationSheetComesOnceAndSendsALocationIntoI
     chat.showLocationComposer();
     ASSERT_EQ(desktop_.locationSheets.size(), 1U);
     FakeLocationSharing& sheet = *desktop_.locationSheets[0];
-    EXPECT_EQ(sheet.controller().delegate(),
-              static_cast<media::LocationSharingDelegate*>(&chat));
+    EXPECT_EQ(sheet.controller().delegate(), static_cast<media::LocationSharingDelegate*>(&chat));
     EXPECT_EQ(sheet.view.sheetWindow, chat.view().windowHandle());
     EXPECT_FALSE(sheet.view.sendEnabled);
     ASSERT_NE(device.last(), nullptr);

@@ -151,7 +151,7 @@ void HomeListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                      QSizeF(kTwoLineImageSize, kTwoLineImageSize), item->firstLineText(),
                      item->secondLineText(), serviceTextRightInset());
         painter->drawImage(stateLightRect(QRectF(option.rect)),
-                           locationAccessory(item->pluginMode() == location::kModeDisabled));
+                           locationAccessory(item->pluginMode() == locationui::kModeDisabled));
     }
     painter->restore();
 }

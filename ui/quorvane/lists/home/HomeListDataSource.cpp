@@ -19,7 +19,7 @@ constexpr double kUpdateDelaySeconds = 0.1;
 } // namespace
 
 HomeListDataSource::HomeListDataSource(HomeViewController& controller,
-                                       location::LocationPluginPort& location,
+                                       locationui::LocationPluginPort& location,
                                        platform::TimerService& timers)
     : controller_(controller), location_(location) {
     servicesChanged_ = api::ScopedSubscription::Event("services.changed", [this] { update(); });

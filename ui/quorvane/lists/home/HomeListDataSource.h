@@ -11,9 +11,9 @@ namespace ui {
 class VXDelayedUpdater;
 } // namespace ui
 
-namespace location {
+namespace locationui {
 class LocationPluginPort;
-} // namespace location
+} // namespace locationui
 
 namespace lists {
 
@@ -26,7 +26,7 @@ class HomeViewController;
 class HomeListDataSource final : public VXSectionedDataSource {
 public:
     // Subscribes, lets the location plug-in announce itself, and builds the sections at once.
-    HomeListDataSource(HomeViewController& controller, location::LocationPluginPort& location,
+    HomeListDataSource(HomeViewController& controller, locationui::LocationPluginPort& location,
                        platform::TimerService& timers);
     ~HomeListDataSource() override;
 
@@ -45,7 +45,7 @@ private:
     void addSection(const QString& title, std::shared_ptr<VXSectionedItem> row);
 
     HomeViewController& controller_;
-    location::LocationPluginPort& location_;
+    locationui::LocationPluginPort& location_;
     bool bShowLocation_ = false;
     std::unique_ptr<ui::VXDelayedUpdater> delayedUpdater_;
     api::ScopedSubscription servicesChanged_;

@@ -11,9 +11,9 @@
 
 struct ServiceHandle;
 
-namespace location {
+namespace locationui {
 class LocationPluginPort;
-} // namespace location
+} // namespace locationui
 
 namespace lists {
 
@@ -66,7 +66,7 @@ class HomeViewController final {
 public:
     struct Parts {
         HomeWindows& windows;
-        location::LocationPluginPort& location;
+        locationui::LocationPluginPort& location;
         // The friend-request page's sheet and profile window.
         MenuServices menus;
         platform::TimerService& timers = platform::timers();
@@ -99,7 +99,7 @@ public:
         return awaitingContactsViewController_.get();
     }
     [[nodiscard]] HomeWindows& windows() const { return parts_.windows; }
-    [[nodiscard]] location::LocationPluginPort& location() const { return parts_.location; }
+    [[nodiscard]] locationui::LocationPluginPort& location() const { return parts_.location; }
 
     // How long a closed friend-request page stays before it goes.
     static constexpr std::uint32_t kPageRemovalDelayMs = 1000;

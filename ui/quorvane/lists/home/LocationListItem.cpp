@@ -11,14 +11,14 @@
 
 namespace lists {
 
-LocationListItem::LocationListItem(const location::LocationPluginPort& plugin,
+LocationListItem::LocationListItem(const locationui::LocationPluginPort& plugin,
                                    const platform::Clock& clock)
     : plugin_(plugin), clock_(clock) {
     update();
 }
 
 std::shared_ptr<LocationListItem>
-LocationListItem::item(const location::LocationPluginPort& plugin) {
+LocationListItem::item(const locationui::LocationPluginPort& plugin) {
     return std::make_shared<LocationListItem>(plugin);
 }
 
@@ -32,20 +32,20 @@ int LocationListItem::pluginMode() const {
 
 void LocationListItem::applyModeTexts(int mode, QString& firstLine, QString& secondLine) {
     switch (mode) {
-    case location::kModeDisabled:
+    case locationui::kModeDisabled:
     case 4:
         firstLine = ui::LocalizedString("Location Sharing Disabled");
         secondLine = ui::LocalizedString("Double click to configure");
         break;
-    case location::kModeManual:
+    case locationui::kModeManual:
         firstLine = ui::LocalizedString("Manual (Fixed Location)");
         secondLine = ui::LocalizedString("Please set your current location");
         break;
-    case location::kModeAutomatic:
+    case locationui::kModeAutomatic:
         firstLine = ui::LocalizedString("Location Sharing Enabled");
         secondLine = ui::LocalizedString("Scanning for local information...");
         break;
-    case location::kModeAutomaticGPS:
+    case locationui::kModeAutomaticGPS:
         firstLine = ui::LocalizedString("Location Sharing Enabled (GPS)");
         secondLine = ui::LocalizedString("Scanning for local information...");
         break;
@@ -80,8 +80,8 @@ QString LocationListItem::locationLine(const VX_LOCATIONDATA& location, std::int
 void LocationListItem::update() {
     const int mode = plugin_.getMode();
     applyModeTexts(mode, firstLineText_, secondLineText_);
-    if (mode != location::kModeManual && mode != location::kModeAutomatic &&
-        mode != location::kModeAutomaticGPS) {
+    if (mode != locationui::kModeManual && mode != locationui::kModeAutomatic &&
+        mode != locationui::kModeAutomaticGPS) {
         return;
     }
     VX_LOCATIONDATA here{};

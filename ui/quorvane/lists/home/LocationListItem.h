@@ -11,9 +11,9 @@
 #include <functional>
 #include <memory>
 
-namespace location {
+namespace locationui {
 class LocationPluginPort;
-} // namespace location
+} // namespace locationui
 
 namespace lists {
 
@@ -22,11 +22,11 @@ namespace lists {
 class LocationListItem final : public VXTwoLineImageItem {
 public:
     // Both must outlive the row. Computes the texts at once.
-    explicit LocationListItem(const location::LocationPluginPort& plugin,
+    explicit LocationListItem(const locationui::LocationPluginPort& plugin,
                               const platform::Clock& clock = platform::clock());
 
     [[nodiscard]] static std::shared_ptr<LocationListItem>
-    item(const location::LocationPluginPort& plugin);
+    item(const locationui::LocationPluginPort& plugin);
 
     // Recomputes both texts from the plug-in's mode and the profile's location.
     void update();
@@ -53,7 +53,7 @@ public:
 private:
     [[nodiscard]] QString relativeAge(std::int64_t time) const;
 
-    const location::LocationPluginPort& plugin_;
+    const locationui::LocationPluginPort& plugin_;
     const platform::Clock& clock_;
     QString firstLineText_;
     QString secondLineText_;

@@ -10,12 +10,13 @@
 
 namespace lists {
 
-MnuLocation::MnuLocation(location::LocationPluginPort& plugin) : plugin_(plugin) {
+MnuLocation::MnuLocation(locationui::LocationPluginPort& plugin) : plugin_(plugin) {
     const int mode = plugin_.getMode();
-    const bool automatic = mode == location::kModeAutomatic || mode == location::kModeAutomaticGPS;
+    const bool automatic =
+        mode == locationui::kModeAutomatic || mode == locationui::kModeAutomaticGPS;
     items_.push_back({ui::LocalizedString("Enabled (Auto)"), Action::EnableLocation, automatic});
     items_.push_back({ui::LocalizedString("Disabled"), Action::DisableLocation,
-                      mode == location::kModeDisabled});
+                      mode == locationui::kModeDisabled});
     plugin_.optIn();
 }
 
@@ -28,14 +29,14 @@ void MnuLocation::itemClicked(const Entry& entry) {
 }
 
 void MnuLocation::enableLocation() {
-    plugin_.setMode(location::kModeAutomatic, true);
+    plugin_.setMode(locationui::kModeAutomatic, true);
 }
 
 void MnuLocation::disableLocation() {
-    plugin_.setMode(location::kModeDisabled, true);
+    plugin_.setMode(locationui::kModeDisabled, true);
 }
 
-QMenu* makeLocationMenu(location::LocationPluginPort& plugin, QWidget* parent) {
+QMenu* makeLocationMenu(locationui::LocationPluginPort& plugin, QWidget* parent) {
     auto model = std::make_shared<MnuLocation>(plugin);
     auto* const menu = new QMenu(parent);
     for (const MnuLocation::Entry& entry : model->items()) {

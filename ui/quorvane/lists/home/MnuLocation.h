@@ -7,9 +7,9 @@
 class QMenu;
 class QWidget;
 
-namespace location {
+namespace locationui {
 class LocationPluginPort;
-} // namespace location
+} // namespace locationui
 
 namespace lists {
 
@@ -28,7 +28,7 @@ public:
     };
 
     // The plug-in must outlive the menu.
-    explicit MnuLocation(location::LocationPluginPort& plugin);
+    explicit MnuLocation(locationui::LocationPluginPort& plugin);
     MnuLocation(const MnuLocation&) = delete;
     MnuLocation& operator=(const MnuLocation&) = delete;
 
@@ -41,12 +41,12 @@ public:
     void disableLocation();
 
 private:
-    location::LocationPluginPort& plugin_;
+    locationui::LocationPluginPort& plugin_;
     std::vector<Entry> items_;
 };
 
 // The location menu on screen, owned by the caller (parented to `parent`); it owns a new
 // MnuLocation, so making it opts the user in.
-[[nodiscard]] QMenu* makeLocationMenu(location::LocationPluginPort& plugin, QWidget* parent);
+[[nodiscard]] QMenu* makeLocationMenu(locationui::LocationPluginPort& plugin, QWidget* parent);
 
 } // namespace lists

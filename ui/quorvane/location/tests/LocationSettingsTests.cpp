@@ -13,7 +13,7 @@
 
 namespace {
 
-using location::LocationPrivacy;
+using locationui::LocationPrivacy;
 using qvtest::MapEntry;
 
 TEST(LocationPrivacyTest, EachTagSetsTheFirstLevelsOfTheAudience) {
@@ -75,7 +75,7 @@ TEST(LocationPrivacyTest, ApplyingATagReportsWhetherTheLevelsChanged) {
     EXPECT_TRUE(record.bFlagB) << "only the levels are the tag's";
 }
 
-class FakeLocationWindow final : public location::LocationWindowView {
+class FakeLocationWindow final : public locationui::LocationWindowView {
 public:
     void setEnabledChecked(bool on) override { checked = on; }
     [[nodiscard]] bool enabledChecked() const override { return checked; }
@@ -110,7 +110,7 @@ protected:
 
     locationtest::FakeLocationPlugin plugin_;
     FakeLocationWindow view_;
-    location::LocationWindowController controller_{plugin_};
+    locationui::LocationWindowController controller_{plugin_};
 };
 
 TEST_F(LocationWindowTest, LoadingOptsInAndShowsTheModeAndTheAudience) {
@@ -142,7 +142,7 @@ TEST_F(LocationWindowTest, AProfileWithoutAnAccessRecordGetsTheDefaultAudience) 
 
 TEST_F(LocationWindowTest, OkStoresANewAudienceAndTurnsSharingOnOrOff) {
     storeAccess(true, true, true);
-    plugin_.mode = location::kModeAutomatic;
+    plugin_.mode = locationui::kModeAutomatic;
     controller_.windowDidLoad();
     view_.tag = 1;
     view_.checked = false;
@@ -159,7 +159,7 @@ TEST_F(LocationWindowTest, OkStoresANewAudienceAndTurnsSharingOnOrOff) {
     controller_.onSaveButton();
     EXPECT_EQ(sentUpdates, std::vector<std::string>{accessUpdate("0")});
     EXPECT_EQ(plugin_.setModeCalls.back(), std::make_pair(2, true));
-    EXPECT_EQ(plugin_.mode, location::kModeAutomatic);
+    EXPECT_EQ(plugin_.mode, locationui::kModeAutomatic);
     EXPECT_EQ(view_.closes, 2);
 }
 
@@ -175,7 +175,7 @@ TEST_F(LocationWindowTest, OkWithTheSameAudienceSendsNoUpdateButStillSetsTheMode
 
 TEST_F(LocationWindowTest, CancelClosesAndStoresNothing) {
     storeAccess(true, false, false);
-    plugin_.mode = location::kModeAutomatic;
+    plugin_.mode = locationui::kModeAutomatic;
     controller_.windowDidLoad();
     view_.tag = 3;
     view_.checked = false;

@@ -164,7 +164,7 @@ TEST_F(HomeWidgetTest, RightClickGivesThePresenceMenuOnlyOnTheAccountRow) {
 
 TEST_F(HomeWidgetTest, RightClickOnTheLocationRowGivesTheLocationMenu) {
     location_.shown = true;
-    location_.mode = location::kModeAutomaticGPS;
+    location_.mode = locationui::kModeAutomaticGPS;
     makePage();
     lists::VXSectionedItemModel& model = *widget_->model();
     ASSERT_EQ(model.rowCount(), 2);

@@ -105,20 +105,20 @@ protected:
 
 TEST_F(LocationRowTest, TheRowReadsTheModeAndTheProfilesLocation) {
     storeMyLocation({{"lat", "48.8566"}, {"lon", "2.3522"}, {"time", "1699990000"}});
-    location_.mode = location::kModeDisabled;
+    location_.mode = locationui::kModeDisabled;
     LocationListItem disabled(location_, clock_);
     EXPECT_EQ(disabled.firstLineText(), QStringLiteral("Location Sharing Disabled"));
     EXPECT_EQ(disabled.secondLineText(), QStringLiteral("Double click to configure"))
         << "a location is shown only while sharing";
 
-    location_.mode = location::kModeAutomatic;
+    location_.mode = locationui::kModeAutomatic;
     const LocationListItem automatic(location_, clock_);
     EXPECT_EQ(automatic.firstLineText(), QStringLiteral("Location Sharing Enabled"));
     // 10000 seconds old: about three hours.
     EXPECT_EQ(automatic.secondLineText(), QStringLiteral("Lat: 48.857  Lng: 2.352 (3 hours ago)"));
 
     storeMyLocation({{"lat", "48.8566"}, {"lon", "2.3522"}, {"name", "Paris"}, {"src", "Manual"}});
-    location_.mode = location::kModeManual;
+    location_.mode = locationui::kModeManual;
     disabled.update();
     EXPECT_EQ(disabled.firstLineText(), QStringLiteral("Manual (Fixed Location)"));
     EXPECT_EQ(disabled.secondLineText(), QStringLiteral("*Paris"));
@@ -126,7 +126,7 @@ TEST_F(LocationRowTest, TheRowReadsTheModeAndTheProfilesLocation) {
 }
 
 TEST_F(LocationRowTest, WithoutAProfileLocationTheModesTextsStay) {
-    location_.mode = location::kModeAutomaticGPS;
+    location_.mode = locationui::kModeAutomaticGPS;
     const LocationListItem row(location_, clock_);
     EXPECT_EQ(row.firstLineText(), QStringLiteral("Location Sharing Enabled (GPS)"));
     EXPECT_EQ(row.secondLineText(), QStringLiteral("Scanning for local information..."));
