@@ -7,6 +7,8 @@
 #include "ui/quorvane/shell/ShellHost.h"
 #include "ui/quorvane/shell/TrayTile.h"
 
+#include "platform/location/PositionSource.h"
+
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiServices.h"
@@ -242,12 +244,16 @@ ScreenshotDriver::ScreenshotDriver(shell::ShellApplication& shell, const QString
     }
     addFirstRunSteps();
     addChatSteps();
+    addLocationSteps();
     addProfileSteps();
     addSignedOutSteps();
 }
 
 ScreenshotDriver::~ScreenshotDriver() {
     chat::WindowManager::setShared(nullptr);
+    if (positions_ != nullptr) {
+        platform::location::bindPositionSources(nullptr);
+    }
 }
 
 void ScreenshotDriver::Dock::showMinimised(QWidget& window) {

@@ -17,6 +17,10 @@ namespace account {
 class AccountWindow;
 } // namespace account
 
+namespace platform::location {
+class PositionSourceFactory;
+} // namespace platform::location
+
 namespace shell {
 class ShellApplication;
 } // namespace shell
@@ -59,6 +63,9 @@ private:
     // joined, and the closing alert.
     void addGettingStartedSteps();
     void addReopenSteps();
+    // The home list's location row with its menu, the location settings window, and a chat's
+    // location sheet with its map on the built-in walk (ScreenshotLocationSteps.cpp).
+    void addLocationSteps();
     void step(const char* name, std::function<bool()> ready, std::function<void()> act);
     // True once it has been asked for `ms` worth of polls; lets late packets land.
     bool settle(int ms);
@@ -80,4 +87,6 @@ private:
     ui::RecordingAlertPresenter profileAlerts_;
     app::ServerListEntry profileServers_;
     app::FacebookConnectForwarder profileFacebook_;
+    // The device's position during the run: the recorded walk, as Xvfb has no location service.
+    std::unique_ptr<platform::location::PositionSourceFactory> positions_;
 };

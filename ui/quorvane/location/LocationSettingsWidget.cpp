@@ -5,6 +5,7 @@
 #include "ui/quorvane/location/LocationPrivacy.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -82,6 +83,10 @@ void LocationSettingsWidget::closeWindow() {
 
 void LocationSettingsWidget::reject() {
     controller_.onCancelButton();
+}
+
+void LocationSettingsWidget::closeEvent(QCloseEvent* event) {
+    event->accept();
 }
 
 } // namespace locationui

@@ -33,6 +33,8 @@ public:
 protected:
     // Escape is Cancel.
     void reject() override;
+    // Closing stores nothing; the dialog's own handling would route it through reject().
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     LocationWindowController& controller_;

@@ -45,8 +45,10 @@ LocationSharingSheet::LocationSharingSheet(QWidget* parent) : QDialog(parent) {
     mapView_->setMinimumSize(kMapWidth, kMapHeight);
     mapView_->setZoom(kMapZoom);
     cancelButton_ = new QPushButton(ui::LocalizedString("Cancel"), this);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
     cancelButton_->setAutoDefault(false);
     sendButton_ = new QPushButton(ui::LocalizedString("Send"), this);
+    sendButton_->setObjectName(QStringLiteral("sendButton"));
     sendButton_->setDefault(true);
     auto* const buttons = new QHBoxLayout;
     buttons->addStretch(1);

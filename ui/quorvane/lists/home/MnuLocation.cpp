@@ -41,7 +41,8 @@ QMenu* makeLocationMenu(locationui::LocationPluginPort& plugin, QWidget* parent)
     auto* const menu = new QMenu(parent);
     for (const MnuLocation::Entry& entry : model->items()) {
         QAction* const action = platform::appkit::addPlainAction(*menu, entry.title);
-        action->setCheckable(true);
+        // Only the ticked item shows a mark, as in the presence menu.
+        action->setCheckable(entry.checked);
         action->setChecked(entry.checked);
         QObject::connect(action, &QAction::triggered, menu,
                          [model, entry] { model->itemClicked(entry); });
