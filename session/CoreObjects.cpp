@@ -6,6 +6,7 @@
 #include "core/client/ConnectionAPI.h"
 #include "core/client/OutgoingMessageQueue.h"
 #include "core/quorvane/ConversationObjects.h"
+#include "core/quorvane/MapTileManager.h"
 
 #include <array>
 #include <optional>
@@ -58,6 +59,18 @@ std::unique_ptr<CoreObjects::Part> makeClient(const SessionOptions& options) {
     return std::make_unique<GroupPart<ClientObjects>>(serverOf(options));
 }
 
+std::unique_ptr<CoreObjects::Part> makeMapTileCache(const SessionOptions& options) {
+    class MapTilePart final : public CoreObjects::Part {
+    public:
+        explicit MapTilePart(const SessionOptions& options)
+            : installed_(std::make_unique<fwk::MapTileManager>(options.tileTransport)) {}
+
+    private:
+        fwk::MapTileManager::Installed installed_;
+    };
+    return std::make_unique<MapTilePart>(options);
+}
+
 // In start-up order.
 constexpr std::array kSteps{
     Step{"data store", std::nullopt, &make<GroupPart<vexilon::DataStoreObjects>>},
@@ -67,6 +80,7 @@ constexpr std::array kSteps{
          &make<OnePart<OutgoingMessageQueue>>},
     Step{"client command table", CorePart::CommandTable, &make<OnePart<ConnectionAPI>>},
     Step{"automatic away", CorePart::AutoAway, &make<OnePart<AutoAway>>},
+    Step{"map tile cache", CorePart::MapTileCache, &makeMapTileCache},
 };
 
 bool chosen(const Step& step, CoreParts parts) {
@@ -121,7 +135,7 @@ bool CoreObjects::anyExists() {
            VexilonClient::HasInstance() || Q::DataUpdateManager::HasInstance() ||
            AvatarManager::HasInstance() || Registration::HasInstance() ||
            OutgoingMessageQueue::HasInstance() || ConnectionAPI::HasInstance() ||
-           AutoAway::HasInstance();
+           AutoAway::HasInstance() || fwk::MapTileManager::HasInstance();
 }
 
 } // namespace session

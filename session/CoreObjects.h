@@ -13,7 +13,8 @@ namespace session {
 // The one owner of the core's process-wide objects. Each of them is a singleton that the
 // rest of the core reaches through its instance accessor; this object makes and installs them
 // in the order of the program's start-up (data store, conversation store, protocol client,
-// outgoing message queue, client command table, automatic away), each part with the helpers
+// outgoing message queue, client command table, automatic away, and the map tile cache where
+// it is wanted), each part with the helpers
 // that serve it (the pool and counters with the data store, the history file and the unread
 // counts with the conversation store, the server list, avatars and registration with the
 // client), and destroys them in reverse in one pass. Main thread only.

@@ -6,6 +6,10 @@
 #include <optional>
 #include <string>
 
+namespace api {
+struct TileRequest;
+} // namespace api
+
 namespace platform {
 class Clock;
 class IdleTimeSource;
@@ -22,6 +26,8 @@ enum class CorePart : std::uint32_t {
     OutgoingMessageQueue = 1U << 2,
     CommandTable = 1U << 3,
     AutoAway = 1U << 4,
+    // Made only where maps show tiles (a tile server is configured): not among all().
+    MapTileCache = 1U << 5,
 };
 
 // A set of core parts. The program starts them all; a test starts the ones it exercises.
@@ -41,6 +47,13 @@ public:
 
     [[nodiscard]] constexpr bool has(CorePart part) const {
         return (bits_ & static_cast<std::uint32_t>(part)) != 0;
+    }
+
+    // These parts and one more.
+    [[nodiscard]] constexpr CoreParts with(CorePart part) const {
+        CoreParts more = *this;
+        more.bits_ |= static_cast<std::uint32_t>(part);
+        return more;
     }
 
 private:
@@ -78,6 +91,10 @@ struct SessionOptions {
         int port = 0;
     };
     std::optional<Server> server;
+
+    // How the map tile cache (CorePart::MapTileCache) asks for its tiles; empty: "TILE"
+    // requests over the chat connection.
+    std::function<void(api::TileRequest&)> tileTransport;
 
     // Runs what the main queue holds. Called after each object is stopped, so that what
     // it posted on its way out runs while the objects below it still stand. Empty with

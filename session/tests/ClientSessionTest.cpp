@@ -13,6 +13,7 @@
 #include "core/quorvane/ConversationDatabase.h"
 #include "core/quorvane/ConversationStore.h"
 #include "core/quorvane/ConversationUnreadCount.h"
+#include "core/quorvane/MapTileManager.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/IdleTime.h"
@@ -188,6 +189,22 @@ TEST_F(ClientSessionTest, TheServerGivenIsTheServerListsCurrentEntryBeforeTheCli
     session.start();
     EXPECT_EQ(ServerList::Instance()->CurrentHost(), "chat.example");
     EXPECT_EQ(ServerList::Instance()->CurrentPort(), 4443);
+}
+
+TEST_F(ClientSessionTest, TheMapTileCacheIsMadeOnlyWhenAskedForAndUsesTheGivenTransport) {
+    session::SessionOptions given = options();
+    EXPECT_FALSE(session::CoreParts::all().has(session::CorePart::MapTileCache));
+    given.parts = session::CoreParts{}.with(session::CorePart::MapTileCache);
+    std::vector<int> asked;
+    given.tileTransport = [&asked](api::TileRequest& request) { asked.push_back(request.z); };
+    session::ClientSession session(given);
+    EXPECT_THAT(session.startOrder(), ElementsAre("data store", "map tile cache"));
+    session.start();
+    ASSERT_TRUE(fwk::MapTileManager::HasInstance());
+    (void)fwk::MapTileManager::Instance()->getTile(0, 0, 1, "1-0-0");
+    EXPECT_EQ(asked, std::vector<int>{1});
+    session.stop();
+    EXPECT_FALSE(session::CoreObjects::anyExists());
 }
 
 using ClientSessionDeathTest = ClientSessionTest;

@@ -7,12 +7,15 @@
 #include "core/client/AwaitingContactRequests.h"
 #include "core/client/ConnectionAPI.h"
 #include "core/client/VexilonClient.h"
+#include "core/quorvane/MapTileManager.h"
 #include "tests/e2e/ChatServerProcess.h"
 #include "tests/support/e2e/SignedInClient.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +117,29 @@ TEST_F(ClientCommandsE2E, LocationReportGoesOutOnlyOverALink) {
                                        "1.5",
                                        9));
     EXPECT_NE(packet.GetHeaderInt64("Mesg-Id"), 0u);
+}
+
+// The tile cache's requests over the chat connection: sent one at a time, the newest waiting
+// tile first, each accepted by the server's "RESPONSE".
+class MapTilesE2E : public ClientCommandsE2E {
+protected:
+    MapTilesE2E() { cache_.emplace(std::make_unique<fwk::MapTileManager>()); }
+    ~MapTilesE2E() override { cache_.reset(); }
+
+    std::optional<fwk::MapTileManager::Installed> cache_;
+};
+
+TEST_F(MapTilesE2E, TileRequestsGoOutOneAtATimeAndAreAccepted) {
+    ASSERT_TRUE(signIn());
+    fwk::MapTileManager& tiles = **cache_;
+    (void)tiles.getTile(1, 2, 3, "3-1-2");
+    (void)tiles.getTile(0, 0, 3, "3-0-0");
+    (void)tiles.getTile(5, 5, 3, "3-5-5");
+    ASSERT_TRUE(
+        main_.pumpUntil([&] { return tiles.accepted().size() == 3; }, std::chrono::seconds(20)));
+    EXPECT_FALSE(tiles.inFlight());
+    EXPECT_TRUE(tiles.queue().empty());
+    EXPECT_EQ(ok(server.command("TILESEEN")), "3-1-2 3-5-5 3-0-0");
 }
 
 } // namespace

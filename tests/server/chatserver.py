@@ -20,6 +20,7 @@ from locations import LocationReports
 from notifications import Notifications
 from profiles import ProfileData
 from provif import ProviderQueries
+from tiles import Tiles
 from webrequests import WebRequests
 from webservices import WebServices
 from framing import ProtocolError, Reassembler, StreamReader, frame_packet
@@ -164,6 +165,8 @@ class ChatServer:
         self.history = MessageHistory(self)
         # "GET IMAGE" answered with the pictures tests set (images.py).
         self.images = Images(self)
+        # "TILE" requests accepted for tiles inside the world (tiles.py).
+        self.tiles = Tiles(self)
         # The users' notices and their "notify" endpoints (notifications.py).
         self.notifications = Notifications(self)
         # The provisioning interface's "PROVIF QUERY" answers (provif.py).

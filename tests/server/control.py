@@ -19,6 +19,7 @@ from locations import cmd_plsseen, cmd_plswait
 from notifications import cmd_notify, cmd_notifyseen
 from profiles import cmd_userdata
 from provif import cmd_groupinfo
+from tiles import cmd_tileseen
 from webrequests import (cmd_captcha, cmd_registered, cmd_regrefuse, cmd_webparams,
                          cmd_webrelease, cmd_webreply, cmd_webseen, cmd_weburl, cmd_webwait)
 from webservices import cmd_credits, cmd_webstate, cmd_webstats, cmd_websub
@@ -131,6 +132,7 @@ class Controller:
     _cmd_histseen = cmd_histseen
     _cmd_image = cmd_image  # pictures for "GET IMAGE" (images.py)
     _cmd_imageseen = cmd_imageseen
+    _cmd_tileseen = cmd_tileseen  # map tile requests (tiles.py)
 
     _cmd_avatar = cmd_avatar  # pictures and JSON packets (avatars.py)
     _cmd_avatarack = cmd_avatarack

@@ -4,7 +4,7 @@
 
 prints the chat port on its first line and the port of its web API (an HTTP
 server, webapi.py, which also stands in for the social network's sign-in,
-facebook.py) on its second, and serves until stdin closes (or the
+facebook.py, and serves static map pictures and map tiles, maps.py) on its second, and serves until stdin closes (or the
 process is stopped); lines written to stdin are the test server's control
 commands, answered on stdout.  The world: the user's account, a dozen contacts in
 different presence states, two groups with members, public groups in English
@@ -21,6 +21,7 @@ import sys
 import threading
 
 import facebook
+import maps
 import webapi
 from chatserver import ChatServer
 from datamap import encode
@@ -293,6 +294,7 @@ def main(argv):
         bot = build(server, args.user, args.password).start()
         webapi.start(web)
         start_facebook(server, web)
+        maps.MapPictures().install(web)
         # Tests drive the world through the control channel, one command a line; a person
         # running the client by hand never writes to it.
         controller = Controller(server)

@@ -82,6 +82,14 @@ class DemoWorldTest(unittest.TestCase):
                 c.request("GET", "/me?access_token=unknown")
                 self.assertEqual(c.getresponse().status, 400)
                 c.close()
+                # So do the map pictures.
+                for target in ("/staticmap?center=52.5,13.4&zoom=12&size=40x30",
+                               "/tiles/12/2200/1343.png"):
+                    c = http.client.HTTPConnection("127.0.0.1", web_port, timeout=5)
+                    c.request("GET", target)
+                    response = c.getresponse()
+                    self.assertEqual((response.status, response.read()[:4]), (200, b"\x89PNG"))
+                    c.close()
                 # The control channel answers on the lines after the two ports.
                 process.stdin.write("NOSUCHCOMMAND\n")
                 process.stdin.flush()

@@ -5,6 +5,7 @@
 #include "ui/common/map/MapViewController.h"
 #include "ui/common/map/StaticMapPictureFetcher.h"
 
+#include <QFont>
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
@@ -55,6 +56,25 @@ void drawPin(QPainter& painter, QPointF point) {
     painter.setBrush(Qt::white);
     painter.setPen(Qt::NoPen);
     painter.drawEllipse(head, 2.5, 2.5);
+}
+
+// The tile server's notices in the bottom right corner, as text.
+void drawAttribution(QPainter& painter, const QString& notices) {
+    if (notices.isEmpty()) {
+        return;
+    }
+    QFont font = painter.font();
+    font.setPointSizeF(font.pointSizeF() * 0.8);
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const QRect area = painter.viewport();
+    const QString text = metrics.elidedText(notices, Qt::ElideLeft, area.width() - 8);
+    const QRectF box(area.right() - metrics.horizontalAdvance(text) - 7.0,
+                     area.bottom() - metrics.height() - 3.0, metrics.horizontalAdvance(text) + 8.0,
+                     metrics.height() + 4.0);
+    painter.fillRect(box, QColor(255, 255, 255, 170));
+    painter.setPen(QColor(60, 60, 60));
+    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
 }
 
 } // namespace
@@ -201,6 +221,7 @@ void MapView::paintEvent(QPaintEvent* /*event*/) {
             }
         }
         pictures_->trim(map.tilePlacements());
+        drawAttribution(painter, map.attribution());
         break;
     case MapGround::StaticPicture:
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);

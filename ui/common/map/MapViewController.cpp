@@ -185,6 +185,28 @@ QRectF MapViewController::staticPictureRect() const {
     return {centre.x() - width / 2.0, centre.y() - height / 2.0, width, height};
 }
 
+QString MapViewController::attribution() const {
+    if (tileCache_ == nullptr) {
+        return {};
+    }
+    std::vector<const char*> keys;
+    for (const MapTilePlacement& placement : tiles_) {
+        if (!placement.key.empty()) {
+            keys.push_back(placement.key.c_str());
+        }
+    }
+    char text[1024] = {};
+    if (!tileCache_->getCopyrights(keys.data(), keys.size(), text, sizeof text)) {
+        return {};
+    }
+    // The cache puts ", " before each further notice even when there is no first one.
+    QString notices = QString::fromUtf8(text);
+    if (notices.startsWith(QLatin1String(", "))) {
+        notices.remove(0, 2);
+    }
+    return notices;
+}
+
 QPointF MapViewController::gridOrigin() const {
     const double world = MP::worldSize(zoom_);
     const MP::Point centre = MP::project(latitude_, longitude_, zoom_);
@@ -292,7 +314,7 @@ void MapViewController::placeTiles() {
             if (entry != nullptr) {
                 retained.push_back(entry->retain());
             }
-            found[{tile.x, tile.y}] = {key, {}, entry};
+            found[{tile.x, tile.y}] = {tile.x, tile.y, zoom_, key, {}, entry};
         }
         for (const Wanted& tile : wanted) {
             MapTilePlacement placement = found[{tile.x, tile.y}];
@@ -319,6 +341,18 @@ void MapViewController::tileArrived() {
     const bool ours = std::any_of(tiles_.begin(), tiles_.end(), [](const MapTilePlacement& p) {
         return p.tile != nullptr && p.tile->isAnswered();
     });
+    // The cache keeps only the newest few wanted tiles: those of a large view that fell out of
+    // its queue are asked for again as the others arrive.
+    if (!askingAgain_) {
+        askingAgain_ = true;
+        for (const MapTilePlacement& placement : tiles_) {
+            if (placement.tile != nullptr && !placement.tile->isAnswered()) {
+                (void)tileCache_->getTile(placement.x, placement.y, placement.zoom,
+                                          placement.key.c_str());
+            }
+        }
+        askingAgain_ = false;
+    }
     if (changed_) {
         changed_();
     }

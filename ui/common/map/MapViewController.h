@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -54,6 +55,9 @@ struct MapMarkerPlacement {
 // A tile of the view and where it goes; tile is null while its picture has not arrived (or
 // never will).
 struct MapTilePlacement {
+    int x = 0;
+    int y = 0;
+    int zoom = 0;
     std::string key;
     QRectF rect;
     const fwk::MapTile* tile = nullptr;
@@ -97,6 +101,8 @@ public:
     // The newest static picture and where it goes in the view (null picture: none).
     [[nodiscard]] const QImage& staticPicture() const { return picture_; }
     [[nodiscard]] QRectF staticPictureRect() const;
+    // The attribution notices of the tiles in view (empty without tiles).
+    [[nodiscard]] QString attribution() const;
     // Where a line of the grid's 256-pixel squares passes, in view pixels (the origin of one
     // square); the grid lines are this plus whole squares.
     [[nodiscard]] QPointF gridOrigin() const;
@@ -137,6 +143,8 @@ private:
     StaticMapView pictureView_;
     // The view last asked for, so that an unchanged view is not fetched again.
     StaticMapView fetched_;
+    // While tiles are asked for again after an arrival.
+    bool askingAgain_ = false;
 
     // Last: ends before the rest goes.
     api::ScopedSubscription newTiles_;

@@ -28,8 +28,10 @@ int main(int argc, char** argv) {
                      qPrintable(shell::CommandLineOptions::usage()));
         return 2;
     }
-    // Before any window calls the web API.
+    // Before any window calls the web API or shows a map.
     ui::ServiceHosts::setWebHostOverride(options.webHost);
+    ui::ServiceHosts::setStaticMapHostOverride(options.staticMapHost);
+    ui::ServiceHosts::setTileHostOverride(options.tileHost);
     app::QuorvaneProgram program(options);
     QObject::connect(application.get(), &QApplication::aboutToQuit,
                      [&program] { program.terminate(); });

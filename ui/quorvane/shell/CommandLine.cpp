@@ -9,6 +9,8 @@ enum class Option {
     Server,
     WebHost,
     FacebookHost,
+    StaticMapHost,
+    TileHost,
     User,
     Password,
     ConfigDir,
@@ -26,6 +28,12 @@ Option optionNamed(const QString& name) {
     }
     if (name == QLatin1String("--facebook-host")) {
         return Option::FacebookHost;
+    }
+    if (name == QLatin1String("--static-map-host")) {
+        return Option::StaticMapHost;
+    }
+    if (name == QLatin1String("--tile-host")) {
+        return Option::TileHost;
     }
     if (name == QLatin1String("--user")) {
         return Option::User;
@@ -52,13 +60,16 @@ QString CommandLineOptions::usage() {
         "usage: quorvane [--server HOST:PORT] [--web-host HOST:PORT] [--user NAME] [--password "
         "PW]\n"
         "                [--config-dir DIR] [--facebook-host HOST:PORT]\n"
+        "                [--static-map-host HOST:PORT] [--tile-host HOST:PORT]\n"
         "  --server HOST:PORT         connect to this chat server instead of the configured ones\n"
         "  --web-host HOST:PORT       call the web API on this host instead of the service's\n"
         "  --user NAME                put the user name in the sign-in window\n"
         "  --password PW              put the password in the sign-in window\n"
         "  --config-dir DIR           keep settings, history, caches and logs under DIR\n"
         "  --facebook-host HOST:PORT  sign in with Facebook through this server (plain http\n"
-        "                             when it is on the loopback)\n");
+        "                             when it is on the loopback)\n"
+        "  --static-map-host HOST:PORT  fetch static map pictures from this server\n"
+        "  --tile-host HOST:PORT      show map tiles from this tile server\n");
 }
 
 CommandLineOptions CommandLineOptions::parse(const QStringList& arguments) {
@@ -118,6 +129,16 @@ CommandLineOptions CommandLineOptions::parse(const QStringList& arguments) {
                         .arg(value);
                 return options;
             }
+            break;
+        case Option::StaticMapHost:
+        case Option::TileHost:
+            if (!ui::ServerOverride::parseStrict(value.toStdString())) {
+                options.error = QStringLiteral("%1 wants HOST:PORT with a port from 1 to 65535, "
+                                               "not %2")
+                                    .arg(name, value);
+                return options;
+            }
+            (option == Option::TileHost ? options.tileHost : options.staticMapHost) = value;
             break;
         case Option::User:
             options.user = value;

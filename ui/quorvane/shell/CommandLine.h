@@ -10,7 +10,8 @@
 namespace shell {
 
 // quorvane [--server HOST:PORT] [--web-host HOST:PORT] [--user NAME] [--password PW]
-//          [--config-dir DIR] [--facebook-host HOST:PORT]
+//          [--config-dir DIR] [--facebook-host HOST:PORT] [--static-map-host HOST:PORT]
+//          [--tile-host HOST:PORT]
 // Each option takes its value as the next argument or after "=".
 struct CommandLineOptions {
     // A chat server in place of the configured ones.
@@ -19,6 +20,11 @@ struct CommandLineOptions {
     QString webHost;
     // One server in place of the social network's sign-in pages and APIs (a test server).
     std::optional<ui::ServerOverride> facebookHost;
+    // "host:port" of the static-map image service in place of the built-in one; empty when
+    // not given.
+    QString staticMapHost;
+    // "host:port" of a map tile server: maps then show its tiles; empty when not given.
+    QString tileHost;
     // Put in the sign-in window, so that the user only presses Sign In.
     QString user;
     QString password;

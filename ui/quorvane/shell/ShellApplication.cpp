@@ -8,14 +8,18 @@
 #include "ui/quorvane/shell/StandInShellParts.h"
 #include "ui/quorvane/shell/StandInWindows.h"
 
+#include "core/api/CommandRecords.h"
 #include "core/quorvane/ConversationUnreadCount.h"
 #include "platform/foundation/Locale.h"
 #include "platform/web/UrlSchemes.h"
 #include "session/ClientSession.h"
+#include "ui/common/ServiceHosts.h"
+#include "ui/common/map/HttpTileTransport.h"
 
 #include <QApplication>
 #include <QDir>
 
+#include <memory>
 #include <utility>
 
 namespace shell {
@@ -58,6 +62,14 @@ session::SessionOptions ShellApplication::sessionOptions(const CommandLineOption
     if (options.server) {
         // As the sign-in window's server field does: the current entry of the server list.
         base.server = session::SessionOptions::Server{options.server->host, options.server->port};
+    }
+    // Maps show tiles only from a tile server; the tile cache is made only for one.
+    const QString tileHost =
+        options.tileHost.isEmpty() ? ui::ServiceHosts::tileHost() : options.tileHost;
+    if (!tileHost.isEmpty()) {
+        base.parts = base.parts.with(session::CorePart::MapTileCache);
+        base.tileTransport = [transport = std::make_shared<ui::HttpTileTransport>(tileHost)](
+                                 api::TileRequest& request) { transport->send(request); };
     }
     if (!options.configDir.isEmpty()) {
         const QString root = QDir(options.configDir).absolutePath();

@@ -6,7 +6,9 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/core/StoreFixture.h"
+#include "ui/common/ServiceHosts.h"
 #include "ui/common/map/MapProjection.h"
+#include "ui/common/map/MapSources.h"
 
 #include <QApplication>
 
@@ -153,11 +155,12 @@ protected:
         }
         return keys;
     }
-    void answer(std::string key) {
+    void answer(std::string key, const std::string& notices = "Map data,Roads") {
         long long code = 0;
         last_->callback(last_->context, &code);
         const std::uint8_t picture[] = {1, 2, 3};
-        cache().onTileData(key.data(), key.size(), nullptr, 0, picture, sizeof picture);
+        cache().onTileData(key.data(), key.size(), notices.data(), notices.size(), picture,
+                           sizeof picture);
     }
 
     qvtest::FakeClock clock_;
@@ -197,10 +200,12 @@ TEST_F(MapViewTilesTest, TheTilesOfTheViewAreAskedForMiddleFirstAndKeptInUseWhil
         EXPECT_EQ(placement.tile->getUseCount(), 1U) << placement.key;
     }
 
+    EXPECT_EQ(map_->attribution(), QString());
     const int loadsBefore = loads_;
     answer(sent_[0]);
     EXPECT_EQ(loads_, loadsBefore + 1);
     EXPECT_TRUE(cache().isTileAvailable(sent_[0].c_str()));
+    EXPECT_EQ(map_->attribution(), QStringLiteral("Map data, Roads"));
 
     // Moved away, the tiles are given back and may be evicted.
     const fwk::MapTile* shown = map_->tilePlacements()[0].tile;
@@ -211,6 +216,20 @@ TEST_F(MapViewTilesTest, TheTilesOfTheViewAreAskedForMiddleFirstAndKeptInUseWhil
     EXPECT_FALSE(cache().isTileAvailable(sent_[0].c_str()));
 }
 
+TEST_F(MapViewTilesTest, TilesOfALargeViewThatFellOutOfTheQueueAreAskedForAsOthersArrive) {
+    map_->setZoom(3);
+    map_->setViewSize({1200, 900}); // 6 x 4 tiles, far more than the cache's queue holds
+    ASSERT_EQ(map_->tilePlacements().size(), 24U);
+    EXPECT_EQ(cache().queue().size(), 8U);
+    for (std::size_t answered = 0; answered < sent_.size() && answered < 100; ++answered) {
+        answer(sent_[answered]);
+    }
+    for (const ui::MapTilePlacement& placement : map_->tilePlacements()) {
+        EXPECT_TRUE(placement.tile->isAnswered()) << placement.key;
+    }
+    EXPECT_EQ(sent_.size(), 24U) << "each tile asked for once";
+}
+
 TEST_F(MapViewTilesTest, TilesWrapAroundTheDateLineAndStopAtThePoles) {
     map_->setZoom(1);
     map_->setCenter(80.0, 180.0);
@@ -219,6 +238,18 @@ TEST_F(MapViewTilesTest, TilesWrapAroundTheDateLineAndStopAtThePoles) {
     // top of the world, with nothing above it.
     EXPECT_EQ(placedKeys(), (std::vector<std::string>{"1-1-0", "1-0-0"}));
     EXPECT_LT(map_->tilePlacements()[0].rect.top(), 256.0);
+}
+
+TEST_F(MapViewTilesTest, TheProgramsMapsShowTilesOnlyWhereATileServerIsConfigured) {
+    ui::ServiceHosts::setStaticMapHostOverride(QStringLiteral("127.0.0.1:8082"));
+    EXPECT_EQ(ui::MapSources::configured().tiles, nullptr);
+    EXPECT_EQ(ui::MapSources::configured().staticMapHost, QStringLiteral("127.0.0.1:8082"));
+    ui::ServiceHosts::setTileHostOverride(QStringLiteral("127.0.0.1:8083"));
+    EXPECT_EQ(ui::MapSources::configured().tiles, cache_->get());
+    ui::ServiceHosts::setTileHostOverride({});
+    ui::ServiceHosts::setStaticMapHostOverride({});
+    EXPECT_EQ(ui::MapSources::configured().tiles, nullptr);
+    EXPECT_NE(ui::MapSources::configured().staticMapHost, QStringLiteral("127.0.0.1:8082"));
 }
 
 } // namespace

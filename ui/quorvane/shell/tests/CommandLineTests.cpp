@@ -11,7 +11,7 @@ TEST(CommandLineTest, EveryOptionInBothForms) {
     const CommandLineOptions options = CommandLineOptions::parse(
         {"--server", "127.0.0.1:4040", "--web-host=127.0.0.1:4041", "--user=demo", "--password",
          "demo 1234", "--config-dir=/tmp/x", "--screenshot-steps=reopen", "--facebook-host",
-         "127.0.0.1:8081"});
+         "127.0.0.1:8081", "--static-map-host", "127.0.0.1:8082", "--tile-host=127.0.0.1:8083"});
     ASSERT_TRUE(options.error.isEmpty()) << options.error.toStdString();
     ASSERT_TRUE(options.server.has_value());
     EXPECT_EQ(options.server->host, "127.0.0.1");
@@ -24,6 +24,8 @@ TEST(CommandLineTest, EveryOptionInBothForms) {
     ASSERT_TRUE(options.facebookHost.has_value());
     EXPECT_EQ(options.facebookHost->host, "127.0.0.1");
     EXPECT_EQ(options.facebookHost->port, 8081);
+    EXPECT_EQ(options.staticMapHost, "127.0.0.1:8082");
+    EXPECT_EQ(options.tileHost, "127.0.0.1:8083");
     EXPECT_FALSE(options.help);
 }
 
@@ -48,6 +50,18 @@ TEST(CommandLineTest, TheServerGivenReachesTheSessionsOptions) {
         shell::ShellApplication::sessionOptions(CommandLineOptions::parse({})).server.has_value());
 }
 
+TEST(CommandLineTest, ATileServerGivenMakesTheSessionsTileCacheAskIt) {
+    const session::SessionOptions given = shell::ShellApplication::sessionOptions(
+        CommandLineOptions::parse({"--tile-host", "127.0.0.1:4042"}));
+    EXPECT_TRUE(given.parts.has(session::CorePart::MapTileCache));
+    EXPECT_TRUE(given.parts.has(session::CorePart::ProtocolClient));
+    EXPECT_TRUE(given.tileTransport);
+    const session::SessionOptions none =
+        shell::ShellApplication::sessionOptions(CommandLineOptions::parse({}));
+    EXPECT_FALSE(none.parts.has(session::CorePart::MapTileCache));
+    EXPECT_FALSE(none.tileTransport);
+}
+
 TEST(CommandLineTest, MistakesAreReported) {
     for (const QStringList& arguments :
          {QStringList{"--server", "localhost"}, QStringList{"--server=host:0"},
@@ -55,7 +69,8 @@ TEST(CommandLineTest, MistakesAreReported) {
           QStringList{"--web-host=:80"}, QStringList{"--user"}, QStringList{"--config-dir="},
           QStringList{"--colour", "red"}, QStringList{"stray"},
           QStringList{"--screenshot-steps", "some"}, QStringList{"--facebook-host", "fb"},
-          QStringList{"--facebook-host=fb:99999"}}) {
+          QStringList{"--facebook-host=fb:99999"}, QStringList{"--tile-host", "tiles"},
+          QStringList{"--static-map-host=maps:0"}}) {
         EXPECT_FALSE(CommandLineOptions::parse(arguments).error.isEmpty())
             << arguments.join(' ').toStdString();
     }
