@@ -12,6 +12,7 @@ enum class Option {
     User,
     Password,
     ConfigDir,
+    PositionLog,
     ScreenshotDir,
     ScreenshotSteps,
     None
@@ -36,6 +37,9 @@ Option optionNamed(const QString& name) {
     if (name == QLatin1String("--config-dir")) {
         return Option::ConfigDir;
     }
+    if (name == QLatin1String("--position-log")) {
+        return Option::PositionLog;
+    }
     if (name == QLatin1String("--screenshot-dir")) {
         return Option::ScreenshotDir;
     }
@@ -51,14 +55,18 @@ QString CommandLineOptions::usage() {
     return QStringLiteral(
         "usage: quorvane [--server HOST:PORT] [--web-host HOST:PORT] [--user NAME] [--password "
         "PW]\n"
-        "                [--config-dir DIR] [--facebook-host HOST:PORT]\n"
+        "                [--config-dir DIR] [--facebook-host HOST:PORT] [--position-log "
+        "FILE]\n"
         "  --server HOST:PORT         connect to this chat server instead of the configured ones\n"
         "  --web-host HOST:PORT       call the web API on this host instead of the service's\n"
         "  --user NAME                put the user name in the sign-in window\n"
         "  --password PW              put the password in the sign-in window\n"
         "  --config-dir DIR           keep settings, history, caches and logs under DIR\n"
         "  --facebook-host HOST:PORT  sign in with Facebook through this server (plain http\n"
-        "                             when it is on the loopback)\n");
+        "                             when it is on the loopback)\n"
+        "  --position-log FILE        replay this NMEA log as the device's position when the\n"
+        "                             system has no location service (\"demo\": a walk built\n"
+        "                             into the program)\n");
 }
 
 CommandLineOptions CommandLineOptions::parse(const QStringList& arguments) {
@@ -131,6 +139,13 @@ CommandLineOptions CommandLineOptions::parse(const QStringList& arguments) {
                 return options;
             }
             options.configDir = value;
+            break;
+        case Option::PositionLog:
+            if (value.isEmpty()) {
+                options.error = QStringLiteral("--position-log needs a file");
+                return options;
+            }
+            options.positionLog = value;
             break;
         case Option::ScreenshotDir:
             options.screenshotDir = value;
