@@ -5,8 +5,9 @@
 namespace platform::location {
 
 FallbackPositionSource::FallbackPositionSource(std::unique_ptr<PositionSource> primary,
-                                               Maker makeFallback)
-    : primary_(std::move(primary)), makeFallback_(std::move(makeFallback)) {
+                                               Maker makeFallback,
+                                               std::chrono::milliseconds firstFix)
+    : primary_(std::move(primary)), makeFallback_(std::move(makeFallback)), firstFix_(firstFix) {
     if (primary_ != nullptr) {
         wire(*primary_, true);
     }
@@ -14,6 +15,7 @@ FallbackPositionSource::FallbackPositionSource(std::unique_ptr<PositionSource> p
 
 FallbackPositionSource::~FallbackPositionSource() {
     stopUpdates();
+    cancelFirstFixWait();
 }
 
 bool FallbackPositionSource::servicesEnabled() const {
@@ -43,6 +45,14 @@ void FallbackPositionSource::startUpdates() {
     if (PositionSource* const source = active()) {
         source->startUpdates();
     }
+    if (fallback_ == nullptr && !primaryDelivered_ && makeFallback_ != nullptr &&
+        firstFix_.count() > 0 && firstFixWait_ == 0) {
+        firstFixWait_ =
+            platform::timers().start(static_cast<std::uint32_t>(firstFix_.count()), [this] {
+                cancelFirstFixWait();
+                takeOver();
+            });
+    }
 }
 
 void FallbackPositionSource::stopUpdates() {
@@ -50,6 +60,7 @@ void FallbackPositionSource::stopUpdates() {
         return;
     }
     updating_ = false;
+    cancelFirstFixWait();
     if (PositionSource* const source = active()) {
         source->stopUpdates();
     }
@@ -63,6 +74,7 @@ void FallbackPositionSource::wire(PositionSource& source, bool primary) {
     source.setUpdateHandler([this, primary](const PositionFix& fix) {
         if (primary) {
             primaryDelivered_ = true;
+            cancelFirstFixWait();
         }
         deliver(fix);
     });
@@ -75,7 +87,15 @@ void FallbackPositionSource::wire(PositionSource& source, bool primary) {
     });
 }
 
+void FallbackPositionSource::cancelFirstFixWait() {
+    if (firstFixWait_ != 0) {
+        platform::timers().cancel(firstFixWait_);
+        firstFixWait_ = 0;
+    }
+}
+
 void FallbackPositionSource::takeOver() {
+    cancelFirstFixWait();
     if (fallback_ != nullptr || makeFallback_ == nullptr) {
         return;
     }
@@ -97,8 +117,8 @@ void FallbackPositionSource::takeOver() {
 
 std::unique_ptr<PositionSource> FallbackPositionSources::create() {
     PositionSourceFactory& fallback = fallback_;
-    return std::make_unique<FallbackPositionSource>(primary_.create(),
-                                                    [&fallback] { return fallback.create(); });
+    return std::make_unique<FallbackPositionSource>(
+        primary_.create(), [&fallback] { return fallback.create(); }, firstFix_);
 }
 
 } // namespace platform::location

@@ -1,5 +1,7 @@
 #include "platform/location/FallbackPositionSource.h"
 #include "platform/location/FakePositionSource.h"
+#include "tests/support/Bindings.h"
+#include "tests/support/FakeTimerService.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,8 @@ protected:
         return source;
     }
 
+    qvtest::FakeTimerService timers;
+    qvtest::ScopedTimers timersBinding{timers};
     FakePositionSources system;
     FakePositionSources log;
     std::vector<double> fixes;
@@ -72,6 +76,37 @@ TEST_F(FallbackPositionSourceTest, SystemFailingBeforeItsFirstFixGivesWayWithout
     system.pushToAll(1.0, 0, 5);
     log.pushToAll(2.0, 0, 5);
     EXPECT_EQ(fixes, (std::vector<double>{2.0}));
+    EXPECT_EQ(log.madeCount(), 1);
+}
+
+// A location service that is installed but has nobody to ask never answers: after the
+// first-fix time the log takes over. One that answered in time keeps its place.
+TEST_F(FallbackPositionSourceTest, SilentSystemGivesWayAfterTheFirstFixTime) {
+    auto silent = make();
+    silent->startUpdates();
+    timers.advance(4999);
+    EXPECT_EQ(log.madeCount(), 0);
+    timers.advance(1);
+    ASSERT_NE(log.last(), nullptr);
+    EXPECT_TRUE(log.last()->updating());
+    EXPECT_FALSE(system.live().front()->updating());
+    EXPECT_EQ(timers.activeCount(), 0U);
+
+    auto answering = make();
+    answering->startUpdates();
+    timers.advance(1000);
+    system.last()->push(3.0, 0, 5);
+    timers.advance(60000);
+    EXPECT_EQ(log.madeCount(), 1);
+    EXPECT_TRUE(system.last()->updating());
+    EXPECT_EQ(timers.activeCount(), 0U);
+
+    // Stopped before the time is up: nothing takes over, nothing waits.
+    auto stopped = make();
+    stopped->startUpdates();
+    stopped->stopUpdates();
+    EXPECT_EQ(timers.activeCount(), 0U);
+    timers.advance(60000);
     EXPECT_EQ(log.madeCount(), 1);
 }
 

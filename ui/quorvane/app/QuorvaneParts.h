@@ -30,10 +30,10 @@ public:
 };
 
 // The objects start-up brings up beside the core: the location plug-in, the notification handler
-// with its tones and voice queue, the chat window registry with voice messages, pictures and the
-// camera, the user-notification manager and the notification banner, Facebook connect, the
-// download cache. The sound devices and the camera live as long as the parts, beyond every window
-// that uses them.
+// with its tones and voice queue, the chat window registry with voice messages, pictures and
+// the camera, the user-notification manager and the notification banner, Facebook connect,
+// the download cache. The sound devices and the camera live as long as the parts, beyond every
+// window that uses them.
 class QuorvaneShellParts final : public shell::ShellParts {
 public:
     // The presenter must outlive the parts; Facebook connect signs in through the hosts.

@@ -7,8 +7,6 @@
 #include "ui/quorvane/shell/ShellHost.h"
 #include "ui/quorvane/shell/TrayTile.h"
 
-#include "platform/location/PositionSource.h"
-
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiServices.h"
@@ -251,9 +249,6 @@ ScreenshotDriver::ScreenshotDriver(shell::ShellApplication& shell, const QString
 
 ScreenshotDriver::~ScreenshotDriver() {
     chat::WindowManager::setShared(nullptr);
-    if (positions_ != nullptr) {
-        platform::location::bindPositionSources(nullptr);
-    }
 }
 
 void ScreenshotDriver::Dock::showMinimised(QWidget& window) {

@@ -17,10 +17,6 @@ namespace account {
 class AccountWindow;
 } // namespace account
 
-namespace platform::location {
-class PositionSourceFactory;
-} // namespace platform::location
-
 namespace shell {
 class ShellApplication;
 } // namespace shell
@@ -64,7 +60,7 @@ private:
     void addGettingStartedSteps();
     void addReopenSteps();
     // The home list's location row with its menu, the location settings window, and a chat's
-    // location sheet with its map on the built-in walk (ScreenshotLocationSteps.cpp).
+    // location sheet with its map (ScreenshotLocationSteps.cpp).
     void addLocationSteps();
     void step(const char* name, std::function<bool()> ready, std::function<void()> act);
     // True once it has been asked for `ms` worth of polls; lets late packets land.
@@ -87,6 +83,4 @@ private:
     ui::RecordingAlertPresenter profileAlerts_;
     app::ServerListEntry profileServers_;
     app::FacebookConnectForwarder profileFacebook_;
-    // The device's position during the run: the recorded walk, as Xvfb has no location service.
-    std::unique_ptr<platform::location::PositionSourceFactory> positions_;
 };

@@ -12,7 +12,6 @@
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
 #include "core/quorvane/ContactLookup.h"
-#include "platform/location/NmeaLogPositionSource.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/chat/ChatWindowWidget.h"
 #include "ui/quorvane/lists/common/VXSectionedItemModel.h"
@@ -74,11 +73,6 @@ QModelIndex locationRow(lists::HomeWidget* home) {
 } // namespace
 
 void ScreenshotDriver::addLocationSteps() {
-    // Xvfb has no location service: the device walks the recorded round instead.
-    positions_ = std::make_unique<platform::location::NmeaLogPositionSources>(
-        platform::location::NmeaLogPositionSources::builtInLog());
-    platform::location::bindPositionSources(positions_.get());
-
     const auto home = [this] {
         QWidget* const window = shell_.host().mainWindow();
         // The page is no QObject class of its own: found by its name, then cast.
