@@ -57,8 +57,8 @@ struct CreateGroupWebArgs {
     std::function<void(const GroupWebResult&)> completion;
 };
 
-struct UpdateGroupWebArgs {
-    // Bits of mask: which of the optional fields below are sent.
+// Bits of a group update's mask: which of its optional fields are sent.
+struct GroupUpdateMask {
     static constexpr std::uint32_t kPassword = 0x2;
     static constexpr std::uint32_t kShortDescription = 0x4;
     static constexpr std::uint32_t kLongDescription = 0x8;
@@ -69,7 +69,9 @@ struct UpdateGroupWebArgs {
     static constexpr std::uint32_t kMature = 0x100;
     static constexpr std::uint32_t kAdult = 0x200;
     static constexpr std::uint32_t kAdmin = 0x400;
+};
 
+struct UpdateGroupWebArgs : GroupUpdateMask {
     std::uint32_t mask = 0;
     std::int64_t groupId = 0;
     std::int64_t userId = 0;

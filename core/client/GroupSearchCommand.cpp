@@ -13,19 +13,6 @@ namespace {
 
 using Completion = std::function<void(const std::vector<Q::Group*>& results)>;
 
-ProvIF::Parameters ProviderParameters(const api::GroupSearchParameters& search) {
-    ProvIF::Parameters parameters;
-    parameters.action = search.action;
-    parameters.offset = search.offset;
-    parameters.maxResults = search.maxResults;
-    parameters.language = search.language;
-    parameters.name = search.name;
-    parameters.category = search.category;
-    parameters.latitude = search.latitude;
-    parameters.longitude = search.longitude;
-    return parameters;
-}
-
 // The request's completion: the caller's function, taken out of its holder first so that it
 // runs once whatever it does.
 void SearchFinished(void* context, void* result) {
@@ -51,7 +38,9 @@ std::size_t SearchGroupsCommand(void* /*context*/, void* argument) {
         return 0;
     }
     const auto& command = *static_cast<const api::GroupSearchCommand*>(argument);
-    auto* request = new ProvIF::GroupSearchRequest(ProviderParameters(command));
+    // Sliced to the parameters: the request keeps no completion of the caller's.
+    auto* request =
+        new ProvIF::GroupSearchRequest(static_cast<const api::GroupSearchParameters&>(command));
     request->function = &SearchFinished;
     // The queue completes every request it takes, failing those it still holds when the
     // session or the queue ends, so the holder always comes back to SearchFinished.

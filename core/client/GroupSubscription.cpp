@@ -79,8 +79,7 @@ void InfoRequest::OnURL(fwk::VexilonPacket& reply) {
             subscription.days = 0;
             subscription.credits = 0;
             subscription.expireTime = 0;
-            errorMessage = json::GetString(answer.value, "message");
-            errorCode = json::GetInt(answer.value, "code");
+            ReadError(answer, errorMessage, errorCode);
         }
         group_->notifyChanged();
     }
@@ -106,8 +105,7 @@ void SubscribeRequest::OnURL(fwk::VexilonPacket& reply) {
         if (answer.name == "success") {
             succeeded = true;
         } else if (answer.name == "error") {
-            errorMessage = json::GetString(answer.value, "message");
-            errorCode = json::GetInt(answer.value, "code");
+            ReadError(answer, errorMessage, errorCode);
         }
     }
     if (function != nullptr) {

@@ -48,8 +48,7 @@ void GroupWebRequest::OnURL(fwk::VexilonPacket& reply) {
             succeeded = true;
             groupId = GroupIdOf(answer.value);
         } else if (answer.name == "error") {
-            errorMessage = json::GetString(answer.value, "message");
-            errorCode = json::GetInt(answer.value, "code");
+            ReadError(answer, errorMessage, errorCode);
         }
     }
     CompleteMediaRequest(*this, this);

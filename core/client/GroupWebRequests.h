@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/WebServiceRecords.h"
+
 #include "core/client/WebApiRequest.h"
 
 #include <cstdint>
@@ -23,18 +25,7 @@ struct GroupCreateInfo {
 };
 
 // The changes to an existing group; the mask says which optional fields are sent.
-struct GroupUpdateInfo {
-    static constexpr std::uint32_t kPassword = 0x2;
-    static constexpr std::uint32_t kShortDescription = 0x4;
-    static constexpr std::uint32_t kLongDescription = 0x8;
-    static constexpr std::uint32_t kLanguage = 0x10;
-    static constexpr std::uint32_t kCategory = 0x20;
-    static constexpr std::uint32_t kLevel = 0x40;
-    static constexpr std::uint32_t kHidden = 0x80;
-    static constexpr std::uint32_t kMature = 0x100;
-    static constexpr std::uint32_t kAdult = 0x200;
-    static constexpr std::uint32_t kAdmin = 0x400;
-
+struct GroupUpdateInfo : api::GroupUpdateMask {
     std::uint32_t mask = 0;
     std::int64_t groupId = 0;
     std::string password;

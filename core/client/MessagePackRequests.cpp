@@ -62,8 +62,7 @@ void MessagePackSendRequest::OnURL(fwk::VexilonPacket& reply) {
             throttled = true;
             timeToWait = json::GetInt(answer.value, "time_to_wait");
         } else if (answer.name == "error") {
-            errorMessage = json::GetString(answer.value, "message");
-            errorCode = json::GetInt(answer.value, "code");
+            ReadError(answer, errorMessage, errorCode);
         }
     }
     Report(*this);
@@ -99,8 +98,7 @@ void CancelPackRequest::OnURL(fwk::VexilonPacket& reply) {
         if (answer.name == "success") {
             succeeded = true;
         } else if (answer.name == "error") {
-            errorMessage = json::GetString(answer.value, "message");
-            errorCode = json::GetInt(answer.value, "code");
+            ReadError(answer, errorMessage, errorCode);
         }
     }
     Report(*this);

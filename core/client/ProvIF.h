@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/GroupSearchRecords.h"
 #include "core/client/MediaRequestQueue.h"
 #include "core/client/ProvIFJson.h"
 
@@ -105,17 +106,8 @@ private:
     Q::Group* group_ = nullptr;
 };
 
-struct Parameters {
-    // The provider action; the callers pass "quorvane_groups". Empty: no body.
-    std::string action;
-    std::int32_t offset = 0;
-    std::int32_t maxResults = 0;
-    std::int32_t language = 0;
-    std::string name;
-    std::int32_t category = 0;
-    float latitude = 0;
-    float longitude = 0;
-};
+// What a group search asks for; the windows fill the same record for "Connection/SearchGroups".
+using Parameters = api::GroupSearchParameters;
 
 class GroupSearchRequest final : public Request {
 public:

@@ -25,6 +25,12 @@ json::ApiReply WebApiRequest::ReadReply(const fwk::VexilonPacket& reply) {
     return json::ReadApiReply(HttpBody(reply));
 }
 
+void WebApiRequest::ReadError(const json::ApiReply& answer, std::string& message,
+                              std::int32_t& code) {
+    message = json::GetString(answer.value, "message");
+    code = json::GetInt(answer.value, "code");
+}
+
 std::int64_t WebApiRequest::LeadingInteger(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) {

@@ -18,6 +18,9 @@ public:
     // The web API's reply read from that body.
     [[nodiscard]] static json::ApiReply ReadReply(const fwk::VexilonPacket& reply);
 
+    // The service's error item's "message" and "code" (empty and 0 where missing).
+    static void ReadError(const json::ApiReply& answer, std::string& message, std::int32_t& code);
+
     // The leading decimal number of a text as the C library's atoll reads it (blanks, a
     // sign, digits; 0 when there are none), held at the ends of the 64-bit range.
     [[nodiscard]] static std::int64_t LeadingInteger(std::string_view text);

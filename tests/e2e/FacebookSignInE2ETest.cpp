@@ -95,13 +95,26 @@ protected:
             << "state " << facebookState();
         auto* view = facebookWindow()->findChild<QWebEngineView*>(QStringLiteral("webView"));
         ASSERT_NE(view, nullptr);
-        bool pressed = false;
+        // One script at a time: a second one queued behind a click would press Allow again
+        // on a slow machine, and the stand-in would issue a second token. The state is shared
+        // with the script's answer, which may come after a failed wait has returned.
+        struct Click {
+            bool pressed = false;
+            bool asking = false;
+        };
+        const auto click = std::make_shared<Click>();
         ASSERT_TRUE(qvtest::runEventsUntil([&] {
-            view->page()->runJavaScript(
-                QStringLiteral("(function () { var b = document.getElementById('allow');"
-                               " if (!b) return false; b.click(); return true; })()"),
-                [&pressed](const QVariant& value) { pressed = pressed || value.toBool(); });
-            return pressed;
+            if (!click->pressed && !click->asking) {
+                click->asking = true;
+                view->page()->runJavaScript(
+                    QStringLiteral("(function () { var b = document.getElementById('allow');"
+                                   " if (!b) return false; b.click(); return true; })()"),
+                    [click](const QVariant& value) {
+                        click->pressed = click->pressed || value.toBool();
+                        click->asking = false;
+                    });
+            }
+            return click->pressed;
         }));
     }
 

@@ -29,29 +29,6 @@
 
 namespace {
 
-// The account window without its widgets.
-class WindowRecord final : public account::ServiceEditView {
-public:
-    void setPages(const std::vector<int>& /*pages*/, bool /*tabsVisible*/) override {}
-    void selectPage(int /*page*/) override {}
-    void setBackButtonVisible(bool /*visible*/) override {}
-    void setHelpButtonVisible(bool /*visible*/) override {}
-    void setDefaultButton(account::DefaultButton /*button*/) override {}
-    void setRegisterDescription(const QString& /*text*/) override {}
-    void showLoginForm(const account::LoginForm& /*form*/) override {}
-    void showProgressSheet() override {}
-    void hideProgressSheet() override {}
-    void showCaptchaSheet(const QByteArray& /*image*/) override {}
-    void hideCaptchaSheet() override {}
-    void centreWindow() override {}
-    void showWindow() override {}
-    void closeWindow() override { closed = true; }
-    void openURL(const QString& /*url*/) override {}
-    [[nodiscard]] const void* windowHandle() const override { return this; }
-
-    bool closed = false;
-};
-
 // The first-run pages without their widgets: the sheets only count.
 class FirstRunRecord final : public account::GettingStartedView {
 public:
@@ -74,7 +51,10 @@ public:
     void showCountries(const std::vector<account::PopupItem>& /*items*/,
                        int /*selected*/) override {}
     void showGender(bool /*male*/, bool /*female*/) override {}
-    void setSuggestedGroupsProgressVisible(bool visible) override { loading = visible; }
+    void setSuggestedGroupsProgressVisible(bool visible) override {
+        loading = visible;
+        loadingShown = loadingShown || visible;
+    }
     void setSuggestedGroupsFailed(bool isFailed) override { failed = isFailed; }
     void showSuggestedGroups(const std::vector<std::shared_ptr<groups::GroupModel>>& /*models*/,
                              const std::vector<bool>& /*joined*/) override {}
@@ -84,6 +64,8 @@ public:
 
     int language = -1;
     bool loading = false;
+    // The search may be over before the test looks: whether the progress was ever up.
+    bool loadingShown = false;
     bool failed = false;
     Sheet progress;
     Sheet password;
@@ -172,7 +154,7 @@ protected:
     e2e::NoProfilePage profile_;
     e2e::NoFacebook facebook_;
     TwoLanguages languages_;
-    WindowRecord view_;
+    e2e::WindowRecord view_;
     FirstRunRecord pages_;
     std::unique_ptr<account::GettingStartedController> firstRun_;
     std::unique_ptr<account::ServiceEditController> window_;
@@ -207,7 +189,7 @@ TEST_F(FirstRunE2E, ANewUserRegistersChoosesGermanAndJoinsASuggestedGroup) {
     })) << server.command("USERDATA new.friend@example.com");
     EXPECT_EQ(server.command("USERDATA new.friend@example.com ext.lang"), "OK 3");
     EXPECT_EQ(window_->selectedPage(), account::kSuggestedGroupsPage);
-    EXPECT_TRUE(pages_.loading);
+    EXPECT_TRUE(pages_.loadingShown);
     ASSERT_TRUE(pumpUntil([this] { return !pages_.loading; }));
     EXPECT_FALSE(pages_.failed);
     ASSERT_EQ(firstRun_->suggestedGroups().size(), 2U);
@@ -232,7 +214,7 @@ TEST_F(FirstRunE2E, ANewUserRegistersChoosesGermanAndJoinsASuggestedGroup) {
     EXPECT_EQ(alertTexts().back(), "All Done: We hope you'll enjoy the Quorvane Community.");
     while (alerts_.answer(0)) {
     }
-    EXPECT_TRUE(view_.closed);
+    EXPECT_FALSE(view_.visible);
 }
 
 } // namespace

@@ -17,30 +17,6 @@
 
 namespace {
 
-// The account window without its widgets: what the controller asks of it that the test reads.
-class WindowRecord final : public account::ServiceEditView {
-public:
-    void setPages(const std::vector<int>& /*pages*/, bool /*tabsVisible*/) override {}
-    void selectPage(int page) override { selected = page; }
-    void setBackButtonVisible(bool /*visible*/) override {}
-    void setHelpButtonVisible(bool /*visible*/) override {}
-    void setDefaultButton(account::DefaultButton /*button*/) override {}
-    void setRegisterDescription(const QString& /*text*/) override {}
-    void showLoginForm(const account::LoginForm& /*form*/) override {}
-    void showProgressSheet() override {}
-    void hideProgressSheet() override {}
-    void showCaptchaSheet(const QByteArray& /*image*/) override {}
-    void hideCaptchaSheet() override {}
-    void centreWindow() override {}
-    void showWindow() override { visible = true; }
-    void closeWindow() override { visible = false; }
-    void openURL(const QString& /*url*/) override {}
-    [[nodiscard]] const void* windowHandle() const override { return this; }
-
-    int selected = -1;
-    bool visible = true;
-};
-
 // The sign-in window's login page against the test chat server: the user types a user name and
 // a password and presses Sign In.
 class SignInWindowE2E : public connectiontest::SignedInClient {
@@ -90,7 +66,7 @@ protected:
     e2e::NoProfilePage profile_;
     e2e::NoFirstRunPages gettingStarted_;
     e2e::NoFacebook facebook_;
-    WindowRecord view_;
+    e2e::WindowRecord view_;
     std::vector<std::function<void()>> deferred_;
     std::unique_ptr<account::ServiceEditController> window_;
 };

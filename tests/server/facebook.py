@@ -38,7 +38,7 @@ import sys
 import threading
 import urllib.parse
 
-from httpserver import HttpServer, Response
+from httpserver import HttpServer, Response, answer_commands
 
 DEFAULT_USER = ("100000123456789", "Casey Demo")
 REDIRECT_PATH = "/connect/login_success.html"
@@ -275,11 +275,7 @@ def main(argv):
         facebook = FakeFacebook().install(server)
         control = FacebookControl(server, facebook)
         print(server.port, flush=True)
-        for line in sys.stdin:
-            reply, stop = control.handle(line.rstrip("\r\n"))
-            print(reply, flush=True)
-            if stop:
-                break
+        answer_commands(control)
     return 0
 
 

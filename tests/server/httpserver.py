@@ -587,6 +587,16 @@ def _close(sock):
         pass
 
 
+def answer_commands(control):
+    """Answers the control's commands read from stdin, one line each, until one
+    says to stop or stdin closes."""
+    for line in sys.stdin:
+        reply, stop = control.handle(line.rstrip("\r\n"))
+        print(reply, flush=True)
+        if stop:
+            break
+
+
 def main(argv):
     from httpcontrol import HttpControl
 
@@ -594,11 +604,7 @@ def main(argv):
         control = HttpControl(server)
         print(server.port, server.tls_port, server.proxy.port, server.auth_proxy.port,
               flush=True)
-        for line in sys.stdin:
-            reply, stop = control.handle(line.rstrip("\r\n"))
-            print(reply, flush=True)
-            if stop:
-                break
+        answer_commands(control)
     return 0
 
 

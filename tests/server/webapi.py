@@ -24,7 +24,7 @@ import threading
 import time
 import urllib.parse
 
-from httpserver import HttpServer, Response
+from httpserver import HttpServer, Response, answer_commands
 
 API_PATH = "/c/api.php"
 
@@ -254,11 +254,7 @@ def main(argv):
     with HttpServer(extras=False) as server:
         control = WebApiControl(start(server))
         print(server.port, flush=True)
-        for line in sys.stdin:
-            reply, stop = control.handle(line.rstrip("\r\n"))
-            print(reply, flush=True)
-            if stop:
-                break
+        answer_commands(control)
     return 0
 
 

@@ -2,6 +2,7 @@
 
 #include "platform/appkit/ProgressSpinner.h"
 #include "ui/common/LocalizedStrings.h"
+#include "ui/quorvane/account/FirstRunPageFrame.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,18 +52,9 @@ void fillPopup(QComboBox& popup, const std::vector<PopupItem>& items, int select
 GettingStartedPage::GettingStartedPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("gettingStartedPage"));
 
-    auto* title = new QLabel(text("Getting Started"), this);
-    title->setTextFormat(Qt::PlainText);
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.45);
-    font.setBold(true);
-    title->setFont(font);
-
-    auto* intro = new QLabel(
-        text("Tell us a little about yourself, so that we can suggest groups you will like."),
-        this);
-    intro->setTextFormat(Qt::PlainText);
-    intro->setWordWrap(true);
+    const FirstRunPageFrame frame = beginFirstRunPage(
+        *this, text("Getting Started"),
+        text("Tell us a little about yourself, so that we can suggest groups you will like."));
 
     iSpeak_ = popup(this, "gettingStarted_ISpeakPopupButton");
     languagesProgress_ = new platform::appkit::ProgressSpinner(this);
@@ -97,26 +89,14 @@ GettingStartedPage::GettingStartedPage(QWidget* parent) : QWidget(parent) {
     fields->addRow(text("I live in:"), iLiveIn_);
     fields->addRow(text("I am:"), genderRow);
 
-    skip_ = new QPushButton(text("Skip"), this);
-    skip_->setObjectName(QStringLiteral("gettingStarted_SkipButton"));
-    skip_->setAutoDefault(false);
-    continue_ = new QPushButton(text("Continue"), this);
-    continue_->setObjectName(QStringLiteral("gettingStarted_ContinueButton"));
-    continue_->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(skip_);
-    buttons->addWidget(continue_);
+    skip_ = firstRunButton(*this, text("Skip"), "gettingStarted_SkipButton");
+    continue_ = firstRunButton(*this, text("Continue"), "gettingStarted_ContinueButton");
+    frame.buttons->addWidget(skip_);
+    frame.buttons->addWidget(continue_);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(28, 22, 28, 12);
-    layout->setSpacing(10);
-    layout->addWidget(title);
-    layout->addWidget(intro);
-    layout->addSpacing(12);
-    layout->addLayout(fields);
-    layout->addStretch(1);
-    layout->addLayout(buttons);
+    frame.layout->addSpacing(12);
+    frame.layout->addLayout(fields);
+    finishFirstRunPage(frame);
 }
 
 void GettingStartedPage::showLanguages(const std::vector<PopupItem>& items, int selected) {

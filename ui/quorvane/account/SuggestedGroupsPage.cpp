@@ -2,6 +2,7 @@
 
 #include "platform/appkit/ProgressSpinner.h"
 #include "ui/common/LocalizedStrings.h"
+#include "ui/quorvane/account/FirstRunPageFrame.h"
 #include "ui/quorvane/groups/GroupCollectionView.h"
 #include "ui/quorvane/groups/GroupItemView.h"
 
@@ -23,18 +24,10 @@ QString text(const char* key) {
 SuggestedGroupsPage::SuggestedGroupsPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("suggestedGroupsPage"));
 
-    auto* title = new QLabel(text("Suggested Groups"), this);
-    title->setTextFormat(Qt::PlainText);
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.45);
-    font.setBold(true);
-    title->setFont(font);
-
-    auto* intro = new QLabel(text("Groups are where people meet to talk about what they like. "
-                                  "Join one of these now, or find more any time later."),
-                             this);
-    intro->setTextFormat(Qt::PlainText);
-    intro->setWordWrap(true);
+    const FirstRunPageFrame frame =
+        beginFirstRunPage(*this, text("Suggested Groups"),
+                          text("Groups are where people meet to talk about what they like. "
+                               "Join one of these now, or find more any time later."));
 
     grid_ = new groups::GroupCollectionView(this);
     grid_->setObjectName(QStringLiteral("suggestedGroupsCollectionView"));
@@ -59,25 +52,15 @@ SuggestedGroupsPage::SuggestedGroupsPage(QWidget* parent) : QWidget(parent) {
     failed_->setAlignment(Qt::AlignCenter);
     failed_->setVisible(false);
 
-    continue_ = new QPushButton(text("Continue"), this);
-    continue_->setObjectName(QStringLiteral("suggestedGroups_ContinueButton"));
-    continue_->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(continue_);
+    continue_ = firstRunButton(*this, text("Continue"), "suggestedGroups_ContinueButton");
+    frame.buttons->addWidget(continue_);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(28, 22, 28, 12);
-    layout->setSpacing(10);
-    layout->addWidget(title);
-    layout->addWidget(intro);
-    layout->addSpacing(6);
-    layout->addWidget(grid_);
-    layout->addSpacing(24);
-    layout->addLayout(loadingRow);
-    layout->addWidget(failed_);
-    layout->addStretch(1);
-    layout->addLayout(buttons);
+    frame.layout->addSpacing(6);
+    frame.layout->addWidget(grid_);
+    frame.layout->addSpacing(24);
+    frame.layout->addLayout(loadingRow);
+    frame.layout->addWidget(failed_);
+    finishFirstRunPage(frame);
 }
 
 void SuggestedGroupsPage::setProgressVisible(bool visible) {
