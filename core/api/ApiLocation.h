@@ -68,4 +68,79 @@ void VX_FixDecimalPoint(char* text);
 // null or no number; beyond the range of float, infinity.
 [[nodiscard]] float VX_StringToFloat(const char* text);
 
+// The location plug-in as windows reach it. The plug-in (made by the program's start-up)
+// registers the named functions below while it lives; without it these read as "off, not
+// shown, not opted in, no position" and the setters do nothing. Main thread only.
+//
+// Events of the plug-in, each with a null argument: "location/show_plugin" (connected: the
+// home list shows the location row), "location/hide_plugin" (not connected),
+// "location/mode_changed" (after the mode changed). The row's texts also follow
+// "my_profile/user_data/updated" (the user's stored location, VX_GetLocationFromDataMap over
+// MyProfileUserData()).
+//
+// Functions for windows:
+//   VX_GetLocationMode, VX_SetLocationMode, VX_LocationOptIn, VX_IsLocationOptedIn,
+//   VX_UpdateLocationPluginState, VX_IsLocationPluginShown, VX_GetDevicePosition.
+// A window that follows the device itself (the sharing sheet) makes its own position source
+// with platform::location::positionSources().create() (platform/location/PositionSource.h).
+
+// The plug-in's modes.
+inline constexpr int kLocationModeOff = 0;
+inline constexpr int kLocationModeManual = 1;
+inline constexpr int kLocationModeAuto = 2;
+inline constexpr int kLocationModeAutoGPS = 3;
+
+// The plug-in's current mode (kLocationMode...); 0 without the plug-in.
+[[nodiscard]] int VX_GetLocationMode();
+
+// Applies a mode; persist writes it to the setting "location/mode". A mode other than 0 is
+// ignored while the user has not opted in; 0 always takes effect. The menu's "Enabled
+// (Auto)" and "Disabled" and the settings window's OK use persist true.
+void VX_SetLocationMode(int mode, bool persist);
+
+// Opts the signed-in user in ("location/optin" 1 and "location/lastuser" the user's contact
+// id). Opening a location control (the row's menu, the settings window) is the opt-in.
+void VX_LocationOptIn();
+
+// Whether the signed-in user is the one who opted in.
+[[nodiscard]] bool VX_IsLocationOptedIn();
+
+// Recomputes the mode from the connection, the opt-in, the stored mode and a manual location
+// in the profile, and announces "location/show_plugin" or "location/hide_plugin" again. The
+// home list calls it when it is built.
+void VX_UpdateLocationPluginState();
+
+// Whether the plug-in is shown, which it is while connected ("connection.state" 100).
+[[nodiscard]] bool VX_IsLocationPluginShown();
+
+// The device's latest position as the automatic mode's position manager knows it.
+struct VX_DEVICEPOSITION {
+    // Degrees.
+    float latitude = 0;
+    float longitude = 0;
+    // Metres, in the classes the reports use: 5, 10, 100, 1000 or 3000.
+    float accuracy = 0;
+};
+
+// Fills the record and returns true while the position manager runs (modes 2 and 3) and has
+// a fix; false, with the record zeroed, otherwise.
+bool VX_GetDevicePosition(VX_DEVICEPOSITION* position);
+
+// The named functions behind the calls above, registered by the plug-in.
+inline constexpr const char* kLocationGetModeFunction = "Location/GetMode";
+inline constexpr const char* kLocationSetModeFunction = "Location/SetMode";
+inline constexpr const char* kLocationOptInFunction = "Location/OptIn";
+inline constexpr const char* kLocationIsOptedInFunction = "Location/IsOptedIn";
+inline constexpr const char* kLocationUpdateStateFunction = "Location/UpdatePluginState";
+inline constexpr const char* kLocationIsShownFunction = "Location/IsShown";
+inline constexpr const char* kLocationDevicePositionFunction = "Location/GetDevicePosition";
+
+// The argument of "Location/SetMode". "Location/GetMode" takes an int* that receives the
+// mode; "Location/GetDevicePosition" a VX_DEVICEPOSITION*; the others take nothing and the
+// yes/no questions answer 1 or 0.
+struct VX_LOCATIONMODEREQUEST {
+    int mode = 0;
+    bool persist = false;
+};
+
 } // namespace api

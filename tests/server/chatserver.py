@@ -16,10 +16,11 @@ from avatars import Avatars
 from client_commands import ClientCommands
 from history import MessageHistory
 from images import Images
-from tiles import Tiles
+from locations import LocationReports
 from notifications import Notifications
 from profiles import ProfileData
 from provif import ProviderQueries
+from tiles import Tiles
 from webrequests import WebRequests
 from webservices import WebServices
 from framing import ProtocolError, Reassembler, StreamReader, frame_packet
@@ -172,6 +173,8 @@ class ChatServer:
         self.provider_queries = ProviderQueries(self)
         # The users' own profile data from "SUB PROFILE UPDATE" (profiles.py).
         self.profiles = ProfileData(self)
+        # The users' location reports, "PLS LOC" and "PLS SUBMIT" (locations.py).
+        self.locations = LocationReports(self)
         # The web API: groups, subscriptions, the store, message packs, statistics
         # (webservices.py).
         self.web_services = WebServices(self)

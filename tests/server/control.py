@@ -15,10 +15,11 @@ from flood import cmd_flood
 from holds import cmd_held, cmd_hold
 from history import cmd_histseen, cmd_history
 from images import cmd_image, cmd_imageseen
-from tiles import cmd_tileseen
+from locations import cmd_plsseen, cmd_plswait
 from notifications import cmd_notify, cmd_notifyseen
 from profiles import cmd_userdata
 from provif import cmd_groupinfo
+from tiles import cmd_tileseen
 from webrequests import (cmd_captcha, cmd_registered, cmd_regrefuse, cmd_webparams,
                          cmd_webrelease, cmd_webreply, cmd_webseen, cmd_weburl, cmd_webwait)
 from webservices import cmd_credits, cmd_webstate, cmd_webstats, cmd_websub
@@ -152,6 +153,8 @@ class Controller:
     _cmd_notifyseen = cmd_notifyseen
     _cmd_groupinfo = cmd_groupinfo  # provider query answers (provif.py)
     _cmd_userdata = cmd_userdata  # the users' own profile data (profiles.py)
+    _cmd_plsseen = cmd_plsseen  # location reports (locations.py)
+    _cmd_plswait = cmd_plswait
     _cmd_webstats = cmd_webstats  # the web API's state and answers (webservices.py)
     _cmd_credits = cmd_credits
     _cmd_websub = cmd_websub

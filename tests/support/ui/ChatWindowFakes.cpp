@@ -279,6 +279,12 @@ std::unique_ptr<chat::ChatMediaPicker> FakeDesktop::makeCameraCapture() {
     return picker;
 }
 
+std::unique_ptr<chat::ChatLocationSharing> FakeDesktop::makeLocationSharing() {
+    auto sheet = std::make_unique<FakeLocationSharing>();
+    locationSheets.push_back(sheet.get());
+    return sheet;
+}
+
 Q::Message* FakeDesktop::prepareImageMessage(const QImage& image) {
     const QByteArray jpeg = media::ImageProcessor::scaleImage(image);
     return jpeg.isEmpty() ? nullptr : media::ImageProcessor::prepareImageMessage(jpeg);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/ui/LocationSharingFakes.h"
 #include "tests/support/ui/PickerFakes.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/quorvane/chat/ChatLog.h"
@@ -213,6 +214,19 @@ private:
     std::unique_ptr<media::MediaPickerController> controller_;
 };
 
+// The location sheet on a fake window; its position sources are the program's (which a test
+// binds to fakes).
+class FakeLocationSharing final : public chat::ChatLocationSharing {
+public:
+    FakeLocationSharing() { controller_.awakeFromNib(); }
+    media::LocationSharingController& controller() override { return controller_; }
+
+    mediatest::FakeLocationSharingView view;
+
+private:
+    media::LocationSharingController controller_{view};
+};
+
 // The desktop of the tests: fake views, a recording alert presenter, the stand-in
 // push-to-talk over fake recorders, fake picture sheets, and pictures loaded by the test.
 class FakeDesktop final : public chat::ChatWindowDesktop {
@@ -225,6 +239,7 @@ public:
     std::unique_ptr<chatlog::JoinHelper> makeJoinHelper() override;
     std::unique_ptr<chat::ChatMediaPicker> makePhotoPicker() override;
     std::unique_ptr<chat::ChatMediaPicker> makeCameraCapture() override;
+    std::unique_ptr<chat::ChatLocationSharing> makeLocationSharing() override;
     Q::Message* prepareImageMessage(const QImage& image) override;
     std::shared_ptr<void> loadImage(const QUrl& url,
                                     std::function<void(const QImage&)> done) override;
@@ -236,6 +251,7 @@ public:
     std::vector<FakeVoiceRecorder*> recorders;
     std::vector<FakeMediaPicker*> photoPickers;
     std::vector<FakeMediaPicker*> cameras;
+    std::vector<FakeLocationSharing*> locationSheets;
     int playQueueCalls = 0;
     std::vector<QUrl> loads;
     std::function<void(const QImage&)> pendingLoad;

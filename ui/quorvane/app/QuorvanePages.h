@@ -7,6 +7,7 @@
 #include "ui/quorvane/lists/home/StandInHomeParts.h"
 #include "ui/quorvane/lists/menus/MenuServices.h"
 #include "ui/quorvane/lists/menus/StandInContactDetailOpener.h"
+#include "ui/quorvane/location/ApiLocationPlugin.h"
 #include "ui/quorvane/shell/MainWindowPages.h"
 
 #include <memory>
@@ -72,7 +73,7 @@ private:
     ui::AlertPresenter& alerts_;
     shell::ShellApplication* shell_ = nullptr;
     LateHomeWindows windows_;
-    lists::StandInLocationPlugin location_;
+    locationui::ApiLocationPlugin location_;
     lists::StandInContactDetailOpener contactDetails_;
     std::unique_ptr<lists::GroupPropertiesOpener> groupProperties_;
     lists::ServiceMenuFactory serviceMenus_{windows_};

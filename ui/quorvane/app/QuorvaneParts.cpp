@@ -3,6 +3,7 @@
 #include "core/api/Message.h"
 #include "core/client/UserNotificationManagerComponent.h"
 #include "core/libcommon/SessionComponent.h"
+#include "core/location/LocationPluginComponent.h"
 #include "support/webrequests/WRDownloadCache.h"
 #include "ui/quorvane/account/FacebookConnectComponent.h"
 #include "ui/quorvane/chat/ChatWindowsComponent.h"
@@ -36,7 +37,9 @@ notifications::ConversationRow ChatListRows::rowForMessage(Q::Message* message) 
 std::vector<std::unique_ptr<session::SessionComponent>> QuorvaneShellParts::startupComponents() {
     std::vector<std::unique_ptr<session::SessionComponent>> components;
     for (const std::string& name : shell::StandInShellParts::componentNames()) {
-        if (name == "notification handler") {
+        if (name == "location plug-in") {
+            components.push_back(std::make_unique<location::LocationPluginComponent>());
+        } else if (name == "notification handler") {
             components.push_back(std::make_unique<notifications::NotificationsComponent>(
                 [this] {
                     return std::make_unique<

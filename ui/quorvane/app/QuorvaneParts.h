@@ -29,11 +29,11 @@ public:
     [[nodiscard]] notifications::ConversationRow rowForMessage(Q::Message* message) override;
 };
 
-// The objects start-up brings up beside the core: the notification handler with its tones and
-// voice queue, the chat window registry with voice messages, pictures and the camera, the
-// user-notification manager and the notification banner, Facebook connect, the download
-// cache; stand-ins for what later versions build (location plug-in). The sound devices and the
-// camera live as long as the parts, beyond every window that uses them.
+// The objects start-up brings up beside the core: the location plug-in, the notification handler
+// with its tones and voice queue, the chat window registry with voice messages, pictures and
+// the camera, the user-notification manager and the notification banner, Facebook connect,
+// the download cache. The sound devices and the camera live as long as the parts, beyond every
+// window that uses them.
 class QuorvaneShellParts final : public shell::ShellParts {
 public:
     // The presenter must outlive the parts; Facebook connect signs in through the hosts.

@@ -78,6 +78,10 @@ void QuorvaneProgram::launch() {
     shell_->launch();
 }
 
+void QuorvaneProgram::usePositionLog(QByteArray log) {
+    positionSources_ = std::make_unique<ProgramPositionSources>(std::move(log));
+}
+
 void QuorvaneProgram::mainWindowBuilt() {
     shell::MainWindow* const window = shell_->host().mainWindow();
     shell::MainWindowController* const controller = shell_->host().mainWindowController();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/quorvane/app/ProgramPositionSources.h"
 #include "ui/quorvane/app/QuorvanePages.h"
 #include "ui/quorvane/app/QuorvaneParts.h"
 #include "ui/quorvane/app/QuorvaneWindows.h"
@@ -31,6 +32,9 @@ public:
     // goes there too.
     void launch();
     void terminate();
+    // Replays the NMEA log as the device's position where the system has no location service.
+    // Before the location plug-in first enters an automatic mode, which makes its source.
+    void usePositionLog(QByteArray log);
 
     [[nodiscard]] shell::ShellApplication& shell() const { return *shell_; }
 
@@ -46,6 +50,8 @@ private:
     std::unique_ptr<notifications::NotificationButtonFunctions> notificationButton_;
     std::unique_ptr<notifications::VXNotificationBannerButton> bannerTitle_;
     std::unique_ptr<shell::HistoryWriteAlert> historyWriteAlert_;
+    // Outlives the session, whose location plug-in makes sources from it.
+    std::unique_ptr<ProgramPositionSources> positionSources_;
     std::unique_ptr<shell::ShellApplication> shell_;
 };
 

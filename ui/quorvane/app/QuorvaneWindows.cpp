@@ -1,6 +1,7 @@
 #include "ui/quorvane/app/QuorvaneWindows.h"
 
 #include "ui/quorvane/account/AccountWindow.h"
+#include "ui/quorvane/location/LocationWindow.h"
 #include "ui/quorvane/notifications/NotificationsWindow.h"
 #include "ui/quorvane/settings/SettingsWindow.h"
 
@@ -50,6 +51,16 @@ private:
     notifications::NotificationsWindow window_;
 };
 
+class LocationShellWindow final : public shell::ShellWindow {
+public:
+    explicit LocationShellWindow(locationui::LocationPluginPort& plugin) : window_(plugin) {}
+    void showWindow() override { window_.showWindow(); }
+    [[nodiscard]] const void* windowHandle() const override { return window_.windowHandle(); }
+
+private:
+    locationui::LocationWindow window_;
+};
+
 } // namespace
 
 QuorvaneWindowFactory::QuorvaneWindowFactory() = default;
@@ -70,6 +81,10 @@ std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeNotificationsWind
         return StandInWindowFactory::makeNotificationsWindow();
     }
     return std::make_unique<NotificationsShellWindow>(*notificationStore_, *notificationLinks_);
+}
+
+std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeLocationWindow() {
+    return std::make_unique<LocationShellWindow>(location_);
 }
 
 std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeSettingsWindow() {

@@ -2,6 +2,7 @@
 
 #include "ui/quorvane/app/FacebookConnectForwarder.h"
 #include "ui/quorvane/app/ServerListEntry.h"
+#include "ui/quorvane/location/ApiLocationPlugin.h"
 #include "ui/quorvane/shell/QtAlertPresenter.h"
 #include "ui/quorvane/shell/StandInWindows.h"
 
@@ -26,9 +27,9 @@ class UserNotificationStore;
 
 namespace app {
 
-// The program's secondary windows: the real settings and account windows, and stand-ins for
-// those that later versions build. Account windows get the sign-in values the program was
-// started with, so that the user only presses Sign In.
+// The program's secondary windows: the real settings, account, notification and location
+// windows, and stand-ins for those that later versions build. Account windows get the sign-in
+// values the program was started with, so that the user only presses Sign In.
 class QuorvaneWindowFactory final : public shell::StandInWindowFactory {
 public:
     QuorvaneWindowFactory();
@@ -51,6 +52,7 @@ public:
     std::unique_ptr<shell::ServiceEditWindow> makeServiceEditWindow() override;
     std::unique_ptr<shell::ServiceEditWindow> makeServiceEditWindowForPrimaryService() override;
     std::unique_ptr<shell::ShellWindow> makeNotificationsWindow() override;
+    std::unique_ptr<shell::ShellWindow> makeLocationWindow() override;
 
     [[nodiscard]] ui::AlertPresenter& alerts() { return alerts_; }
 
@@ -66,6 +68,7 @@ private:
     notifications::UserNotificationStore* notificationStore_ = nullptr;
     notifications::NotificationLinkActions* notificationLinks_ = nullptr;
     std::function<void(Q::Group*)> groupProperties_;
+    locationui::ApiLocationPlugin location_;
 };
 
 } // namespace app

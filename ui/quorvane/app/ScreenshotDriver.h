@@ -59,6 +59,9 @@ private:
     // joined, and the closing alert.
     void addGettingStartedSteps();
     void addReopenSteps();
+    // The home list's location row with its menu, the location settings window, and a chat's
+    // location sheet with its map (ScreenshotLocationSteps.cpp).
+    void addLocationSteps();
     void step(const char* name, std::function<bool()> ready, std::function<void()> act);
     // True once it has been asked for `ms` worth of polls; lets late packets land.
     bool settle(int ms);

@@ -1,3 +1,4 @@
+#include "platform/location/NmeaLogPositionSource.h"
 #include "ui/common/ServiceHosts.h"
 #include "ui/quorvane/app/QuorvaneProgram.h"
 #include "ui/quorvane/app/ScreenshotDriver.h"
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 int main(int argc, char** argv) {
     // The web engine prints its graphics set-up at start as information; its warnings and
@@ -28,11 +30,24 @@ int main(int argc, char** argv) {
                      qPrintable(shell::CommandLineOptions::usage()));
         return 2;
     }
+    std::optional<QByteArray> positionLog;
+    if (!options.positionLog.isEmpty()) {
+        QString error;
+        positionLog =
+            platform::location::NmeaLogPositionSources::readLog(options.positionLog, &error);
+        if (!positionLog) {
+            std::fprintf(stderr, "quorvane: %s\n", qPrintable(error));
+            return 2;
+        }
+    }
     // Before any window calls the web API or shows a map.
     ui::ServiceHosts::setWebHostOverride(options.webHost);
     ui::ServiceHosts::setStaticMapHostOverride(options.staticMapHost);
     ui::ServiceHosts::setTileHostOverride(options.tileHost);
     app::QuorvaneProgram program(options);
+    if (positionLog) {
+        program.usePositionLog(std::move(*positionLog));
+    }
     QObject::connect(application.get(), &QApplication::aboutToQuit,
                      [&program] { program.terminate(); });
     program.launch();

@@ -101,6 +101,23 @@ media::MediaPickerController& ChatWindowController::cameraCaptureController() {
     return cameraCapture_->controller();
 }
 
+media::LocationSharingController& ChatWindowController::locationSharingController() {
+    if (locationSharing_ == nullptr) {
+        locationSharing_ = desktop_.makeLocationSharing();
+        locationSharing_->controller().setDelegate(this);
+    }
+    return locationSharing_->controller();
+}
+
+void ChatWindowController::locationSharingControllerComposedMessage(
+    media::LocationSharingController& /*sheet*/, Q::Message* message) {
+    composedMessage(message);
+}
+
+void ChatWindowController::showLocationComposer() {
+    locationSharingController().presentModalForWindow(view_->windowHandle());
+}
+
 void ChatWindowController::showPhotoPicker() {
     photoPickerController().presentModalForWindow(view_->windowHandle());
 }

@@ -95,6 +95,10 @@ ChatWindowController::~ChatWindowController() {
             picker->reset();
         }
     }
+    if (locationSharing_ != nullptr) {
+        locationSharing_->controller().setDelegate(nullptr);
+        locationSharing_.reset();
+    }
     mediaTray_.reset();
     if (view_ != nullptr) {
         view_->chatLog().setController(nullptr);

@@ -5,6 +5,7 @@
 #include "platform/foundation/TimerService.h"
 #include "ui/quorvane/chat/PushToTalk.h"
 #include "ui/quorvane/chatlog/ChatLogController.h"
+#include "ui/quorvane/media/LocationSharingController.h"
 #include "ui/quorvane/media/MediaPickerController.h"
 
 #include <QImage>
@@ -32,6 +33,7 @@ class VXDelayedUpdater;
 
 namespace chat {
 
+class ChatLocationSharing;
 class ChatLog;
 class ChatMediaPicker;
 class ChatWindowDesktop;
@@ -48,6 +50,7 @@ class ChatWindowView;
 class ChatWindowController final : public chatlog::ChatLogController,
                                    public PushToTalkHost,
                                    public media::ComposeMediaDelegate,
+                                   public media::LocationSharingDelegate,
                                    public std::enable_shared_from_this<ChatWindowController> {
 public:
     // History request states.
@@ -136,11 +139,16 @@ public:
     // media::ComposeMediaDelegate: what the photo picker or the camera sheet made.
     void mediaPickerControllerComposedMessage(media::MediaPickerController& picker,
                                               Q::Message* message) override;
-    // The photo and camera controls: the sheet, made on first use, on this window.
+    // media::LocationSharingDelegate: the position the location sheet made.
+    void locationSharingControllerComposedMessage(media::LocationSharingController& sheet,
+                                                  Q::Message* message) override;
+    // The photo, camera and location controls: the sheet, made on first use, on this window.
     void showPhotoPicker();
     void showCameraPicker();
+    void showLocationComposer();
     [[nodiscard]] media::MediaPickerController& photoPickerController();
     [[nodiscard]] media::MediaPickerController& cameraCaptureController();
+    [[nodiscard]] media::LocationSharingController& locationSharingController();
     void emoticonSelected(const QString& code);
     void sendImageAtFilePath(const QString& path);
     // Loads the picture off the main thread; only http and https addresses are fetched.
@@ -215,9 +223,11 @@ private:
     // The window's extra reference while a history request is under way.
     std::shared_ptr<ChatWindowController> historyKeepAlive_;
 
-    // The picture sheets, made on first use; they go before the view, whose window they sit on.
+    // The picture and location sheets, made on first use; they go before the view, whose
+    // window they sit on.
     std::unique_ptr<ChatMediaPicker> photoPicker_;
     std::unique_ptr<ChatMediaPicker> cameraCapture_;
+    std::unique_ptr<ChatLocationSharing> locationSharing_;
 
     bool closed_ = false;
     bool logLoaded_ = false;

@@ -15,6 +15,7 @@ class JoinHelper;
 } // namespace chatlog
 
 namespace media {
+class LocationSharingController;
 class MediaPickerController;
 } // namespace media
 
@@ -44,9 +45,23 @@ protected:
     ChatMediaPicker() = default;
 };
 
+// The location sheet of a chat window together with the window that shows it. A chat window
+// makes it on first use and keeps it until it goes.
+class ChatLocationSharing {
+public:
+    virtual ~ChatLocationSharing() = default;
+    ChatLocationSharing(const ChatLocationSharing&) = delete;
+    ChatLocationSharing& operator=(const ChatLocationSharing&) = delete;
+
+    [[nodiscard]] virtual media::LocationSharingController& controller() = 0;
+
+protected:
+    ChatLocationSharing() = default;
+};
+
 // What chat windows take from the desktop: their views, alerts, push-to-talk and its
-// recorder, the picture sheets, the group join helper, picture preparation, and pictures
-// loaded from the network. The program's desktop is QtChatWindowDesktop; tests use a fake.
+// recorder, the picture and location sheets, the group join helper, picture preparation, and
+// pictures loaded from the network. The program's desktop is QtChatWindowDesktop; tests use a fake.
 class ChatWindowDesktop {
 public:
     virtual ~ChatWindowDesktop() = default;
@@ -63,6 +78,8 @@ public:
     // The photo picker and the camera sheet of one chat window.
     [[nodiscard]] virtual std::unique_ptr<ChatMediaPicker> makePhotoPicker() = 0;
     [[nodiscard]] virtual std::unique_ptr<ChatMediaPicker> makeCameraCapture() = 0;
+    // The location sheet of one chat window.
+    [[nodiscard]] virtual std::unique_ptr<ChatLocationSharing> makeLocationSharing() = 0;
 
     // An image message ("image/jpeg") made from a picture, with one reference for the caller;
     // null when the picture cannot be encoded.

@@ -138,9 +138,9 @@ void ChatWindowWidget::buildToolbar() {
             connect(button, &QToolButton::clicked, this, [this] { controller_.showPhotoPicker(); });
             toolbar->addWidget(button);
         } else if (identifier == "ToolbarLocation") {
-            // The location composer comes with a later part.
             auto* const button = toolButton(toolbar, "chat_location", "Location");
-            button->setEnabled(false);
+            connect(button, &QToolButton::clicked, this,
+                    [this] { controller_.showLocationComposer(); });
             toolbar->addWidget(button);
         } else if (identifier == "ToolbarSidebar") {
             sidebarButton_ = toolButton(toolbar, "mac_users", "Members");

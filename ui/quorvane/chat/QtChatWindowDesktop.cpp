@@ -6,6 +6,7 @@
 #include "ui/quorvane/chat/StandInChatParts.h"
 #include "ui/quorvane/media/CameraCaptureWindow.h"
 #include "ui/quorvane/media/ImageProcessor.h"
+#include "ui/quorvane/media/LocationSharingWindow.h"
 #include "ui/quorvane/media/PhotoPickerWindow.h"
 #include "ui/quorvane/media/PickerSheet.h"
 
@@ -40,6 +41,17 @@ public:
 
 private:
     Window window_;
+};
+
+// The location sheet with its controller, as the chat window keeps it.
+class LocationSharing final : public ChatLocationSharing {
+public:
+    [[nodiscard]] media::LocationSharingController& controller() override {
+        return window_.controller();
+    }
+
+private:
+    media::LocationSharingWindow window_;
 };
 
 } // namespace
@@ -84,6 +96,10 @@ std::unique_ptr<ChatMediaPicker> QtChatWindowDesktop::makePhotoPicker() {
 std::unique_ptr<ChatMediaPicker> QtChatWindowDesktop::makeCameraCapture() {
     media::CameraSource& cameras = parts_.cameras != nullptr ? *parts_.cameras : ownCameras_;
     return std::make_unique<PickerWindow<media::CameraCaptureWindow>>(cameras, alerts_);
+}
+
+std::unique_ptr<ChatLocationSharing> QtChatWindowDesktop::makeLocationSharing() {
+    return std::make_unique<LocationSharing>();
 }
 
 Q::Message* QtChatWindowDesktop::prepareImageMessage(const QImage& image) {

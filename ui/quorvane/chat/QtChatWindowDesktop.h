@@ -30,9 +30,9 @@ struct ChatWindowMediaParts {
 };
 
 // The program's desktop for chat windows: ChatWindowWidget views whose logs use one desktop
-// environment, the shared alert presenter, the photo picker and camera sheets, pictures
-// prepared and fetched with the HTTP library, the media parts it is given, and the stand-in of
-// the group join helper.
+// environment, the shared alert presenter, the photo picker, camera and location sheets,
+// pictures prepared and fetched with the HTTP library, the media parts it is given, and the
+// stand-in of the group join helper.
 class QtChatWindowDesktop final : public ChatWindowDesktop {
 public:
     explicit QtChatWindowDesktop(ui::AlertPresenter& alerts, ChatWindowMediaParts parts = {});
@@ -46,6 +46,7 @@ public:
     [[nodiscard]] std::unique_ptr<chatlog::JoinHelper> makeJoinHelper() override;
     [[nodiscard]] std::unique_ptr<ChatMediaPicker> makePhotoPicker() override;
     [[nodiscard]] std::unique_ptr<ChatMediaPicker> makeCameraCapture() override;
+    [[nodiscard]] std::unique_ptr<ChatLocationSharing> makeLocationSharing() override;
     [[nodiscard]] Q::Message* prepareImageMessage(const QImage& image) override;
     [[nodiscard]] std::shared_ptr<void> loadImage(const QUrl& url,
                                                   std::function<void(const QImage&)> done) override;

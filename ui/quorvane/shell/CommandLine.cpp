@@ -14,6 +14,7 @@ enum class Option {
     User,
     Password,
     ConfigDir,
+    PositionLog,
     ScreenshotDir,
     ScreenshotSteps,
     None
@@ -44,6 +45,9 @@ Option optionNamed(const QString& name) {
     if (name == QLatin1String("--config-dir")) {
         return Option::ConfigDir;
     }
+    if (name == QLatin1String("--position-log")) {
+        return Option::PositionLog;
+    }
     if (name == QLatin1String("--screenshot-dir")) {
         return Option::ScreenshotDir;
     }
@@ -61,6 +65,7 @@ QString CommandLineOptions::usage() {
         "PW]\n"
         "                [--config-dir DIR] [--facebook-host HOST:PORT]\n"
         "                [--static-map-host HOST:PORT] [--tile-host HOST:PORT]\n"
+        "                [--position-log FILE]\n"
         "  --server HOST:PORT         connect to this chat server instead of the configured ones\n"
         "  --web-host HOST:PORT       call the web API on this host instead of the service's\n"
         "  --user NAME                put the user name in the sign-in window\n"
@@ -69,7 +74,10 @@ QString CommandLineOptions::usage() {
         "  --facebook-host HOST:PORT  sign in with Facebook through this server (plain http\n"
         "                             when it is on the loopback)\n"
         "  --static-map-host HOST:PORT  fetch static map pictures from this server\n"
-        "  --tile-host HOST:PORT      show map tiles from this tile server\n");
+        "  --tile-host HOST:PORT      show map tiles from this tile server\n"
+        "  --position-log FILE        replay this NMEA log as the device's position when the\n"
+        "                             system has no location service (\"demo\": a walk built\n"
+        "                             into the program)\n");
 }
 
 CommandLineOptions CommandLineOptions::parse(const QStringList& arguments) {
@@ -152,6 +160,13 @@ CommandLineOptions CommandLineOptions::parse(const QStringList& arguments) {
                 return options;
             }
             options.configDir = value;
+            break;
+        case Option::PositionLog:
+            if (value.isEmpty()) {
+                options.error = QStringLiteral("--position-log needs a file");
+                return options;
+            }
+            options.positionLog = value;
             break;
         case Option::ScreenshotDir:
             options.screenshotDir = value;

@@ -11,7 +11,7 @@ namespace shell {
 
 // quorvane [--server HOST:PORT] [--web-host HOST:PORT] [--user NAME] [--password PW]
 //          [--config-dir DIR] [--facebook-host HOST:PORT] [--static-map-host HOST:PORT]
-//          [--tile-host HOST:PORT]
+//          [--tile-host HOST:PORT] [--position-log FILE|demo]
 // Each option takes its value as the next argument or after "=".
 struct CommandLineOptions {
     // A chat server in place of the configured ones.
@@ -30,6 +30,9 @@ struct CommandLineOptions {
     QString password;
     // Settings, data, caches and logs under this folder instead of the user's own.
     QString configDir;
+    // An NMEA log replayed as the device's position when the system has no location service;
+    // "demo" names the walk built into the program. Empty when not given.
+    QString positionLog;
     // Where the screenshot run puts its pictures (not for users).
     QString screenshotDir;
     // Which of its steps the screenshot run takes: "all", or "reopen" (only those that sign in

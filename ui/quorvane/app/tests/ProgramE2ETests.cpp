@@ -1,3 +1,5 @@
+#include "core/api/ApiLocation.h"
+#include "platform/location/NmeaLogPositionSource.h"
 #include "tests/support/RunEvents.h"
 #include "tests/support/ui/ProgramWindows.h"
 #include "ui/quorvane/app/QuorvaneProgram.h"
@@ -139,6 +141,31 @@ TEST_F(ProgramE2ETest, SignsInThroughTheWindowAndTheTileFollowsUnreadMessages) {
               0u);
     ASSERT_TRUE(qvtest::runEventsUntil([this] { return tile().secondaryBadge == 1; }));
     EXPECT_EQ(tile().label, QStringLiteral("5"));
+}
+
+// Start-up makes the location plug-in: shown once online, and, with the demo's walk as the
+// position where the machine has no location service, automatic sharing reports a position to
+// the server ten seconds after the user switched it on.
+TEST_F(ProgramE2ETest, LocationPlugInStartsWithTheProgramAndReportsToTheServer) {
+    ASSERT_TRUE(server_.started());
+    program_->usePositionLog(platform::location::NmeaLogPositionSources::builtInLog());
+    ASSERT_TRUE(qvtest::runEventsUntil(
+        [this] { return accountWindow() != nullptr && accountWindow()->isVisible(); }));
+    EXPECT_FALSE(api::VX_IsLocationPluginShown());
+    signIn();
+    ASSERT_TRUE(qvtest::runEventsUntil([] { return api::VX_IsLocationPluginShown(); }));
+    // Opening the location menu is the opt-in; "Enabled (Auto)" stores mode 2.
+    api::VX_LocationOptIn();
+    api::VX_SetLocationMode(api::kLocationModeAuto, true);
+    EXPECT_EQ(api::VX_GetLocationMode(), api::kLocationModeAuto);
+    QElapsedTimer waited;
+    waited.start();
+    ASSERT_TRUE(qvtest::runEventsUntil(
+        [this] { return server_.command("PLSWAIT 0 1").rfind("OK", 0) == 0; }, 30000));
+    EXPECT_GE(waited.elapsed(), 9000);
+    const std::string seen = server_.command("PLSSEEN");
+    EXPECT_EQ(seen.rfind("OK LOC:demo:acc=", 0), 0u) << seen;
+    api::VX_SetLocationMode(api::kLocationModeOff, true);
 }
 
 // The window that signed the user in was a wizard; once the sign-in went through, Account...

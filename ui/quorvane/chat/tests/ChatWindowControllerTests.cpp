@@ -14,6 +14,7 @@
 #include "core/api/Contact.h"
 #include "core/api/Group.h"
 #include "core/api/Message.h"
+#include "platform/location/FakePositionSource.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/core/StoreFixture.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
@@ -416,6 +417,43 @@ TEST_F(ChatWindowControllerTest, PictureSheetsComeFromTheDesktopOnceAndSendIntoT
     main_.pump();
     EXPECT_TRUE(photosGone);
     EXPECT_TRUE(cameraGone);
+}
+
+TEST_F(ChatWindowControllerTest, TheLocationSheetComesOnceAndSendsALocationIntoItsChat) {
+    platform::location::FakePositionSources device;
+    platform::location::bindPositionSources(&device);
+    Q::Contact* const bob = contact(5);
+    ChatWindowController& chat = openChat(bob, false);
+    Outgoing outgoing;
+
+    chat.showLocationComposer();
+    ASSERT_EQ(desktop_.locationSheets.size(), 1U);
+    FakeLocationSharing& sheet = *desktop_.locationSheets[0];
+    EXPECT_EQ(sheet.controller().delegate(), static_cast<media::LocationSharingDelegate*>(&chat));
+    EXPECT_EQ(sheet.view.sheetWindow, chat.view().windowHandle());
+    EXPECT_FALSE(sheet.view.sendEnabled);
+    ASSERT_NE(device.last(), nullptr);
+    device.last()->push(51.5, -0.25, 10.0);
+    ASSERT_TRUE(sheet.view.sendEnabled);
+    sheet.controller().sendButtonClicked();
+
+    ASSERT_EQ(outgoing.count(), 1U);
+    VX_MESSAGEDATA sent{};
+    api::VX_GetMessageInfo(outgoing.last(), &sent);
+    EXPECT_EQ(sent.hTarget, static_cast<Q::Contactable*>(bob));
+    EXPECT_FALSE(sent.targetIsGroup);
+    EXPECT_STREQ(sent.szType, "text/loc_link");
+    EXPECT_EQ(viewOf(chat).log.kinds(), "BM");
+    EXPECT_FALSE(sheet.view.sheetShown);
+
+    // The same sheet comes back, and goes with its window.
+    chat.showLocationComposer();
+    EXPECT_EQ(desktop_.locationSheets.size(), 1U);
+    EXPECT_TRUE(sheet.view.sheetShown);
+    chat.view().performClose();
+    main_.pump();
+    EXPECT_TRUE(device.live().empty()) << "the sheet's position source went with it";
+    platform::location::bindPositionSources(nullptr);
 }
 
 TEST_F(ChatWindowControllerTest, TheTraySlidesOutWhileTheChatIsReadOnlyAndBackInItsMode) {

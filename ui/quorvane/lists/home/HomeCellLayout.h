@@ -19,8 +19,8 @@ struct TwoLineCellGeometry {
 [[nodiscard]] TwoLineCellGeometry layoutTwoLineCell(const QRectF& frame, const QSizeF& imageSize,
                                                     bool hasSecondLine, double textRightInset);
 
-// The 22 x 22 state light of an account row: its left edge 28 points before the row's right
-// edge, centred vertically.
+// The 22 x 22 state light of an account row, and the location row's accessory icon: its left
+// edge 28 points before the row's right edge, centred vertically.
 [[nodiscard]] QRectF stateLightRect(const QRectF& frame);
 
 // The room an account row keeps at the right of its text: up to 6 points before the light.

@@ -4,14 +4,17 @@
 #include "ui/quorvane/lists/home/HomeCellLayout.h"
 #include "ui/quorvane/lists/home/HomeListItems.h"
 #include "ui/quorvane/lists/home/HomeViewController.h"
+#include "ui/quorvane/lists/home/LocationListItem.h"
 #include "ui/quorvane/lists/home/ServiceListItem.h"
 
 #include "ui/common/ContactIcons.h"
 #include "ui/common/ImageRounding.h"
+#include "ui/common/ImageUtilities.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/common/ServiceIcons.h"
 #include "ui/quorvane/lists/common/SectionTitle.h"
 #include "ui/quorvane/lists/common/VXSectionedItemModel.h"
+#include "ui/quorvane/location/LocationPluginPort.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -91,6 +94,11 @@ void drawRowBackground(QPainter& painter, const QStyleOptionViewItem& option,
 
 } // namespace
 
+QImage locationAccessory(bool grey) {
+    const QImage accessory(QStringLiteral(":/images/table_accessory_location@2x.png"));
+    return grey ? ui::ImageUtilities::convertToGrayscale(accessory) : accessory;
+}
+
 HomeListItemDelegate::HomeListItemDelegate(const VXSectionedItemModel& model,
                                            std::function<void()> signingIn, QObject* parent)
     : QStyledItemDelegate(parent), model_(model), signingIn_(std::move(signingIn)) {}
@@ -138,8 +146,12 @@ void HomeListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
             signingIn_();
         }
     } else {
-        drawTwoLines(*painter, option, QImage(), QSizeF(kTwoLineImageSize, kTwoLineImageSize),
-                     ui::LocalizedString("Location"), {}, 10.0);
+        const auto* item = static_cast<const LocationListItem*>(row);
+        drawTwoLines(*painter, option, QImage(item->image()),
+                     QSizeF(kTwoLineImageSize, kTwoLineImageSize), item->firstLineText(),
+                     item->secondLineText(), serviceTextRightInset());
+        painter->drawImage(stateLightRect(QRectF(option.rect)),
+                           locationAccessory(item->pluginMode() == locationui::kModeDisabled));
     }
     painter->restore();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -7,6 +8,9 @@
 namespace lists {
 
 class VXSectionedItemModel;
+
+// The location row's accessory icon, grey while location sharing is disabled.
+[[nodiscard]] QImage locationAccessory(bool grey);
 class AwaitingContactsDataSource;
 
 // Paints the home list's rows: section titles, the two-line rows (friend requests, store),

@@ -1,13 +1,14 @@
 #include "ui/quorvane/lists/home/HomeListDataSource.h"
 
 #include "ui/quorvane/lists/home/HomeListItems.h"
-#include "ui/quorvane/lists/home/HomeParts.h"
 #include "ui/quorvane/lists/home/HomeViewController.h"
+#include "ui/quorvane/lists/home/LocationListItem.h"
 #include "ui/quorvane/lists/home/ServiceListItem.h"
 
 #include "core/api/ApiServices.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/common/VXDelayedUpdater.h"
+#include "ui/quorvane/location/LocationPluginPort.h"
 
 namespace lists {
 
@@ -17,9 +18,10 @@ constexpr double kUpdateDelaySeconds = 0.1;
 
 } // namespace
 
-HomeListDataSource::HomeListDataSource(HomeViewController& controller, LocationPlugin& location,
+HomeListDataSource::HomeListDataSource(HomeViewController& controller,
+                                       locationui::LocationPluginPort& location,
                                        platform::TimerService& timers)
-    : controller_(controller) {
+    : controller_(controller), location_(location) {
     servicesChanged_ = api::ScopedSubscription::Event("services.changed", [this] { update(); });
     ServiceHandle* const mine = api::VX_GetMyService();
     myService_ = api::ScopedSubscription::Service(mine, [this] { update(); });
@@ -115,7 +117,7 @@ void HomeListDataSource::buildServicesSection() {
 }
 
 void HomeListDataSource::buildLocationSection() {
-    addSection(ui::LocalizedString("Location"), std::make_shared<LocationListItem>());
+    addSection(ui::LocalizedString("Location"), LocationListItem::item(location_));
 }
 
 } // namespace lists

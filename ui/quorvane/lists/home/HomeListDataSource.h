@@ -11,10 +11,13 @@ namespace ui {
 class VXDelayedUpdater;
 } // namespace ui
 
+namespace locationui {
+class LocationPluginPort;
+} // namespace locationui
+
 namespace lists {
 
 class HomeViewController;
-class LocationPlugin;
 
 // The home list's sections, in this order: "Account" with the friend-request row while
 // requests wait, "Services" with the row of the user's own account, and "Location" while the
@@ -23,7 +26,7 @@ class LocationPlugin;
 class HomeListDataSource final : public VXSectionedDataSource {
 public:
     // Subscribes, lets the location plug-in announce itself, and builds the sections at once.
-    HomeListDataSource(HomeViewController& controller, LocationPlugin& location,
+    HomeListDataSource(HomeViewController& controller, locationui::LocationPluginPort& location,
                        platform::TimerService& timers);
     ~HomeListDataSource() override;
 
@@ -42,6 +45,7 @@ private:
     void addSection(const QString& title, std::shared_ptr<VXSectionedItem> row);
 
     HomeViewController& controller_;
+    locationui::LocationPluginPort& location_;
     bool bShowLocation_ = false;
     std::unique_ptr<ui::VXDelayedUpdater> delayedUpdater_;
     api::ScopedSubscription servicesChanged_;

@@ -50,7 +50,4 @@ public:
     [[nodiscard]] QString image() const override;
 };
 
-// The location plug-in's row.
-class LocationListItem final : public VXSectionedItem {};
-
 } // namespace lists

@@ -1,8 +1,6 @@
 #pragma once
 
 struct ServiceHandle;
-class QMenu;
-class QWidget;
 
 namespace lists {
 
@@ -22,21 +20,6 @@ protected:
     HomeWindows() = default;
     HomeWindows(const HomeWindows&) = default;
     HomeWindows& operator=(const HomeWindows&) = default;
-};
-
-// The location plug-in as the home list uses it: its row's menu, and the request to announce
-// its state again ("location/show_plugin" or "location/hide_plugin").
-class LocationPlugin {
-public:
-    virtual ~LocationPlugin() = default;
-    virtual void updatePluginState() = 0;
-    // The location row's context menu, owned by the caller; null for none.
-    virtual QMenu* makeLocationMenu(QWidget* parent) = 0;
-
-protected:
-    LocationPlugin() = default;
-    LocationPlugin(const LocationPlugin&) = default;
-    LocationPlugin& operator=(const LocationPlugin&) = default;
 };
 
 } // namespace lists

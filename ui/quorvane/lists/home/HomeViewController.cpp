@@ -4,6 +4,7 @@
 #include "ui/quorvane/lists/home/HomeListDataSource.h"
 #include "ui/quorvane/lists/home/HomeListItems.h"
 #include "ui/quorvane/lists/home/HomeParts.h"
+#include "ui/quorvane/lists/home/LocationListItem.h"
 #include "ui/quorvane/lists/home/MnuService.h"
 #include "ui/quorvane/lists/home/ServiceListItem.h"
 

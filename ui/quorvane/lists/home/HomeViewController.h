@@ -11,12 +11,15 @@
 
 struct ServiceHandle;
 
+namespace locationui {
+class LocationPluginPort;
+} // namespace locationui
+
 namespace lists {
 
 class AwaitingContactsViewController;
 class HomeListDataSource;
 class HomeWindows;
-class LocationPlugin;
 class VXSectionedItem;
 
 // What the home page's controller asks of its view.
@@ -63,7 +66,7 @@ class HomeViewController final {
 public:
     struct Parts {
         HomeWindows& windows;
-        LocationPlugin& location;
+        locationui::LocationPluginPort& location;
         // The friend-request page's sheet and profile window.
         MenuServices menus;
         platform::TimerService& timers = platform::timers();
@@ -96,7 +99,7 @@ public:
         return awaitingContactsViewController_.get();
     }
     [[nodiscard]] HomeWindows& windows() const { return parts_.windows; }
-    [[nodiscard]] LocationPlugin& location() const { return parts_.location; }
+    [[nodiscard]] locationui::LocationPluginPort& location() const { return parts_.location; }
 
     // How long a closed friend-request page stays before it goes.
     static constexpr std::uint32_t kPageRemovalDelayMs = 1000;

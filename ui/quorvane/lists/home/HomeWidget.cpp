@@ -5,6 +5,8 @@
 #include "ui/quorvane/lists/home/HomeListDataSource.h"
 #include "ui/quorvane/lists/home/HomeListItems.h"
 #include "ui/quorvane/lists/home/HomeParts.h"
+#include "ui/quorvane/lists/home/LocationListItem.h"
+#include "ui/quorvane/lists/home/MnuLocation.h"
 #include "ui/quorvane/lists/home/ServiceListItem.h"
 
 #include "platform/appkit/PlainText.h"
@@ -64,7 +66,7 @@ QMenu* HomeOutlineView::menuForPosition(const QPoint& position) {
         return serviceMenus_ ? serviceMenus_(service->hService(), this) : nullptr;
     }
     if (dynamic_cast<LocationListItem*>(row) != nullptr) {
-        return controller_->location().makeLocationMenu(this);
+        return makeLocationMenu(controller_->location(), this);
     }
     return nullptr;
 }

@@ -1,6 +1,5 @@
 #include "ui/quorvane/lists/home/StandInHomeParts.h"
 
-#include "core/api/ApiEvents.h"
 #include "ui/quorvane/shell/QuorvaneAppDelegate.h"
 #include "ui/quorvane/shell/ShellParts.h"
 
@@ -24,14 +23,6 @@ void DelegateHomeWindows::showServiceEditControllerForService(ServiceHandle* ser
 
 void DelegateHomeWindows::logoutFacebook() {
     facebook_.logout();
-}
-
-void StandInLocationPlugin::updatePluginState() {
-    (void)api::VX_EmitEvent("location/hide_plugin", nullptr);
-}
-
-QMenu* StandInLocationPlugin::makeLocationMenu(QWidget* /*parent*/) {
-    return nullptr;
 }
 
 } // namespace lists

@@ -26,12 +26,4 @@ private:
     shell::FacebookConnect& facebook_;
 };
 
-// Stands in for the location plug-in until it exists: there is no plug-in to show, so it
-// announces itself hidden, and its row has no menu.
-class StandInLocationPlugin final : public LocationPlugin {
-public:
-    void updatePluginState() override;
-    QMenu* makeLocationMenu(QWidget* parent) override;
-};
-
 } // namespace lists

@@ -1,11 +1,20 @@
+#include "core/api/ApiContacts.h"
+#include "platform/location/FakePositionSource.h"
+#include "tests/support/Bindings.h"
+#include "tests/support/PumpableMainQueue.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/core/ApiObjectsFixture.h"
 #include "tests/support/core/StoreFixture.h"
+#include "tests/support/ui/LocationSharingFakes.h"
 #include "tests/support/ui/PickerFakes.h"
 #include "ui/common/AlertPresenter.h"
+#include "ui/common/ServiceHosts.h"
+#include "ui/common/map/MapView.h"
 #include "ui/quorvane/media/CameraCaptureWindow.h"
 #include "ui/quorvane/media/EmoticonPanelController.h"
 #include "ui/quorvane/media/EmoticonPanelView.h"
 #include "ui/quorvane/media/ImageCaptureWidget.h"
+#include "ui/quorvane/media/LocationSharingWindow.h"
 #include "ui/quorvane/media/MediaTrayWidget.h"
 #include "ui/quorvane/media/PhotoPickerWindow.h"
 #include "ui/quorvane/media/PickerSheet.h"
@@ -17,7 +26,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QThread>
 
 #include <functional>
@@ -133,6 +144,76 @@ TEST_F(MediaWidgetTest, CameraSheetHidesTheSpinnerAtTheFirstFrameAndAClickTakesT
     EXPECT_TRUE(camera.sheet()->sendButton().isEnabled());
     EXPECT_THAT(*cameras.log, ElementsAre("start cam0", "stop cam0"));
     camera.controller().cancelButtonClicked();
+}
+
+// The location sheet on screen, over fake position sources; the user's own contact is Alice.
+class LocationSheetWidgetTest : public qvtest::ApiObjectsFixture {
+protected:
+    LocationSheetWidgetTest() {
+        qvtest::testApplication<QApplication>();
+        // Nothing listens there: the map asks no host outside this machine for its ground.
+        ui::ServiceHosts::setStaticMapHostOverride(QStringLiteral("127.0.0.1:1"));
+        me = makeContact(2001);
+        VX_CONTACTDATA record{};
+        record.uFlags = VX_CONTACTDATA::kNickname;
+        record.szNickname = "Alice";
+        api::VX_UpdateContact(me, &record, true);
+        sheet_ = std::make_unique<media::LocationSharingWindow>(&sources_);
+        sheet_->controller().setDelegate(&delegate_);
+    }
+    ~LocationSheetWidgetTest() override {
+        sheet_.reset();
+        ui::ServiceHosts::setStaticMapHostOverride(QString());
+    }
+
+    // The map's picture request reports through the main queue.
+    qvtest::PumpableMainQueue mainQueue_;
+    qvtest::ScopedMainQueue binding_{mainQueue_};
+    platform::location::FakePositionSources sources_;
+    mediatest::RecordingLocationDelegate delegate_;
+    std::unique_ptr<media::LocationSharingWindow> sheet_;
+};
+
+TEST_F(LocationSheetWidgetTest, TheLabelGivesWayToTheMapWithTheOwnMarkerAndSendCloses) {
+    QWidget chatWindow;
+    chatWindow.show();
+    media::LocationSharingSheet& sheet = *sheet_->sheet();
+    sheet_->controller().presentModalForWindow(&chatWindow);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.parentWidget(), &chatWindow);
+    EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
+    EXPECT_FALSE(sheet.label().isHidden());
+    EXPECT_EQ(sheet.label().text(), QStringLiteral("Scanning for local information..."));
+    EXPECT_TRUE(sheet.mapView().isHidden());
+    EXPECT_FALSE(sheet.sendButton().isEnabled());
+
+    sources_.last()->push(53.5547, 9.9963, 10.0);
+    EXPECT_TRUE(sheet.label().isHidden());
+    EXPECT_FALSE(sheet.mapView().isHidden());
+    EXPECT_TRUE(sheet.sendButton().isEnabled());
+    ui::MapView& map = sheet.mapView();
+    ASSERT_EQ(map.markerCount(), 1);
+    EXPECT_EQ(map.marker(0).title, QStringLiteral("Alice"));
+    EXPECT_DOUBLE_EQ(map.marker(0).latitude, 53.5547);
+    EXPECT_DOUBLE_EQ(map.marker(0).accuracy, 10.0);
+    EXPECT_FALSE(map.marker(0).picture.isNull()) << "the blue contact marker";
+    EXPECT_EQ(map.selectedMarker(), 0);
+    EXPECT_NEAR(map.centerLatitude(), 53.5547, 1e-9);
+    EXPECT_NEAR(map.centerLongitude(), 9.9963, 1e-9);
+
+    sheet.sendButton().click();
+    ASSERT_EQ(delegate_.composed.size(), 1U);
+    EXPECT_EQ(delegate_.composed[0].type, "text/loc_link");
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_FALSE(sources_.last()->updating());
+
+    // Escape is Cancel: the sheet closes and the device stops.
+    sheet_->controller().presentModalForWindow(&chatWindow);
+    EXPECT_TRUE(sources_.last()->updating());
+    sheet.reject();
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_FALSE(sources_.last()->updating());
+    EXPECT_EQ(delegate_.composed.size(), 1U);
 }
 
 } // namespace

@@ -11,7 +11,8 @@ TEST(CommandLineTest, EveryOptionInBothForms) {
     const CommandLineOptions options = CommandLineOptions::parse(
         {"--server", "127.0.0.1:4040", "--web-host=127.0.0.1:4041", "--user=demo", "--password",
          "demo 1234", "--config-dir=/tmp/x", "--screenshot-steps=reopen", "--facebook-host",
-         "127.0.0.1:8081", "--static-map-host", "127.0.0.1:8082", "--tile-host=127.0.0.1:8083"});
+         "127.0.0.1:8081", "--static-map-host", "127.0.0.1:8082", "--tile-host=127.0.0.1:8083",
+         "--position-log", "walk.nmea"});
     ASSERT_TRUE(options.error.isEmpty()) << options.error.toStdString();
     ASSERT_TRUE(options.server.has_value());
     EXPECT_EQ(options.server->host, "127.0.0.1");
@@ -26,6 +27,7 @@ TEST(CommandLineTest, EveryOptionInBothForms) {
     EXPECT_EQ(options.facebookHost->port, 8081);
     EXPECT_EQ(options.staticMapHost, "127.0.0.1:8082");
     EXPECT_EQ(options.tileHost, "127.0.0.1:8083");
+    EXPECT_EQ(options.positionLog, "walk.nmea");
     EXPECT_FALSE(options.help);
 }
 
@@ -36,6 +38,7 @@ TEST(CommandLineTest, NothingGivenMeansTheConfiguredServersAndFolders) {
     EXPECT_TRUE(options.webHost.isEmpty());
     EXPECT_FALSE(options.facebookHost.has_value());
     EXPECT_TRUE(options.configDir.isEmpty());
+    EXPECT_TRUE(options.positionLog.isEmpty());
     EXPECT_EQ(options.screenshotSteps, "all");
 }
 
@@ -70,7 +73,8 @@ TEST(CommandLineTest, MistakesAreReported) {
           QStringList{"--colour", "red"}, QStringList{"stray"},
           QStringList{"--screenshot-steps", "some"}, QStringList{"--facebook-host", "fb"},
           QStringList{"--facebook-host=fb:99999"}, QStringList{"--tile-host", "tiles"},
-          QStringList{"--static-map-host=maps:0"}}) {
+          QStringList{"--static-map-host=maps:0"}, QStringList{"--position-log"},
+          QStringList{"--position-log="}}) {
         EXPECT_FALSE(CommandLineOptions::parse(arguments).error.isEmpty())
             << arguments.join(' ').toStdString();
     }

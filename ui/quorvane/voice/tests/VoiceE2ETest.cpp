@@ -53,6 +53,9 @@ public:
     std::unique_ptr<chat::ChatMediaPicker> makeCameraCapture() override {
         return inner.makeCameraCapture();
     }
+    std::unique_ptr<chat::ChatLocationSharing> makeLocationSharing() override {
+        return inner.makeLocationSharing();
+    }
     Q::Message* prepareImageMessage(const QImage& image) override {
         return inner.prepareImageMessage(image);
     }

@@ -11,15 +11,6 @@
 
 namespace hometest {
 
-void FakeLocationPlugin::updatePluginState() {
-    ++announcements;
-    (void)api::VX_EmitEvent(shown ? "location/show_plugin" : "location/hide_plugin", nullptr);
-}
-
-QMenu* FakeLocationPlugin::makeLocationMenu(QWidget* /*parent*/) {
-    return nullptr;
-}
-
 HomeFixture::HomeFixture() {
     answerCommandsOf(myService);
 }

@@ -6,6 +6,7 @@
 #include "ui/quorvane/lists/home/HomeParts.h"
 #include "ui/quorvane/lists/home/HomeViewController.h"
 #include "ui/quorvane/lists/menus/MenuServices.h"
+#include "ui/quorvane/location/tests/FakeLocationPlugin.h"
 
 #include <QString>
 
@@ -39,16 +40,6 @@ public:
 
     std::vector<std::string> calls;
     ServiceHandle* editedService = nullptr;
-};
-
-// Announces the plug-in shown or hidden, as the test sets it.
-class FakeLocationPlugin final : public lists::LocationPlugin {
-public:
-    void updatePluginState() override;
-    QMenu* makeLocationMenu(QWidget* parent) override;
-
-    bool shown = false;
-    int announcements = 0;
 };
 
 class FakeContactDetails final : public lists::ContactDetailOpener {
@@ -111,7 +102,7 @@ protected:
 
     qvtest::FakeTimerService timers_;
     FakeHomeWindows windows_;
-    FakeLocationPlugin location_;
+    locationtest::FakeLocationPlugin location_;
     FakeContactDetails details_;
     ui::RecordingAlertPresenter alerts_;
     int mainWindow_ = 0;

@@ -8,6 +8,7 @@
 #include "ui/quorvane/lists/home/HomeListDataSource.h"
 #include "ui/quorvane/lists/home/HomeListItems.h"
 #include "ui/quorvane/lists/home/HomeViewController.h"
+#include "ui/quorvane/lists/home/LocationListItem.h"
 #include "ui/quorvane/lists/home/ServiceListItem.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +166,7 @@ TEST_F(HomeListTest, ClosingTheHomeWithAPageLeavingTakesThePageAway) {
 TEST_F(HomeListTest, DoubleClickActsOnTheRowsClass) {
     HomeViewController& home = makeHome();
     const auto store = lists::AccountListItem::item();
-    lists::LocationListItem locationRow;
+    lists::LocationListItem locationRow(location_);
     home.doubleClick(store.get());
     home.doubleClick(&locationRow);
     home.doubleClick(nullptr);

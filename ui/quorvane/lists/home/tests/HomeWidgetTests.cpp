@@ -1,6 +1,7 @@
 #include "ui/quorvane/lists/home/tests/HomeFixture.h"
 
 #include "ui/quorvane/lists/home/AwaitingContactsWidget.h"
+#include "ui/quorvane/lists/home/HomeListCells.h"
 #include "ui/quorvane/lists/home/HomePage.h"
 #include "ui/quorvane/lists/home/HomeWidget.h"
 #include "ui/quorvane/lists/home/ServiceMenu.h"
@@ -161,6 +162,41 @@ TEST_F(HomeWidgetTest, RightClickGivesThePresenceMenuOnlyOnTheAccountRow) {
     EXPECT_EQ(presenceCalls_[0].second, 5);
 }
 
+TEST_F(HomeWidgetTest, RightClickOnTheLocationRowGivesTheLocationMenu) {
+    location_.shown = true;
+    location_.mode = locationui::kModeAutomaticGPS;
+    makePage();
+    lists::VXSectionedItemModel& model = *widget_->model();
+    ASSERT_EQ(model.rowCount(), 2);
+    const QModelIndex row = model.index(0, 0, model.index(1, 0));
+    ASSERT_TRUE(row.isValid());
+
+    std::unique_ptr<QMenu> menu(widget_->outlineView()->menuForPosition(centreOf(row)));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(location_.optIns, 1) << "opening the menu opts the user in";
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("Enabled (Auto)"));
+    EXPECT_TRUE(menu->actions().at(0)->isChecked());
+    EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("Disabled"));
+    EXPECT_FALSE(menu->actions().at(1)->isChecked());
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(location_.setModeCalls, (std::vector<std::pair<int, bool>>{{0, true}}));
+}
+
+TEST_F(HomeWidgetTest, TheLocationAccessoryIsGreyOnlyWhileSharingIsDisabled) {
+    const QImage colour = lists::locationAccessory(false);
+    const QImage grey = lists::locationAccessory(true);
+    ASSERT_FALSE(colour.isNull());
+    ASSERT_EQ(grey.size(), colour.size());
+    const QPoint centre(colour.width() / 4, colour.height() / 2);
+    const QColor before = colour.pixelColor(centre);
+    const QColor after = grey.pixelColor(centre);
+    EXPECT_NE(before.red(), before.blue()) << "the icon has colour";
+    EXPECT_EQ(after.red(), after.green());
+    EXPECT_EQ(after.green(), after.blue());
+    EXPECT_EQ(after.alpha(), before.alpha());
+}
+
 TEST_F(HomeWidgetTest, FriendRequestPageSlidesInAndGoesASecondAfterBack) {
     addRequest(31, "hello", "A&B");
     makePage();
@@ -273,7 +309,7 @@ TEST_F(HomeWidgetTest, EveryRowPaintsOnlyItsOwnTexts) {
     const std::vector<std::pair<QString, std::vector<QString>>> expected{
         {"Account", {"1 Friend Request"}},
         {"Services", {"Quorvane"}},
-        {"Location", {"Location"}},
+        {"Location", {"Location Sharing Disabled", "Double click to configure"}},
     };
     for (int s = 0; s < model.rowCount(); ++s) {
         const QModelIndex section = model.index(s, 0);
