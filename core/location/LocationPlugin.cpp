@@ -19,6 +19,7 @@
 #include "core/location/LocationProviders.h"
 #include "core/location/LocationUploader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
