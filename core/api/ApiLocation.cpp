@@ -82,20 +82,6 @@ std::string_view fieldText(const char (&field)[N]) {
     return std::string_view(field, ::strnlen(field, N));
 }
 
-// Copies the text into the field, cut so that the NUL fits, and never inside a UTF-8
-// character.
-template <std::size_t N>
-void copyCut(char (&field)[N], std::string_view text) {
-    std::size_t length = std::min(text.size(), N - 1);
-    if (length < text.size()) {
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
-            --length;
-        }
-    }
-    text.copy(field, length);
-    field[length] = '\0';
-}
-
 // A value of the map as the C string that a reader of the map would see.
 std::string_view textOf(const DataMap& map, std::string_view key) {
     const std::string* value = map.Find(key);
@@ -171,11 +157,11 @@ bool VX_GetLocationFromDataMap(DataMapHandle* map, VX_LOCATIONDATA* record) {
         record->uFlags |= Flags::kTime;
     }
 
-    copyCut(record->szLocalName, textOf(loc, "localname"));
+    fwk::CopyCut(record->szLocalName, textOf(loc, "localname"));
     if (record->szLocalName[0] != '\0') {
         record->uFlags |= Flags::kLocalName;
     }
-    copyCut(record->szFriendlyName, textOf(loc, "name"));
+    fwk::CopyCut(record->szFriendlyName, textOf(loc, "name"));
     if (record->szFriendlyName[0] != '\0') {
         record->uFlags |= Flags::kFriendlyName;
     }
@@ -189,12 +175,12 @@ bool VX_GetLocationFromDataMap(DataMapHandle* map, VX_LOCATIONDATA* record) {
         const std::size_t comma = area.find(", ");
         area = comma == std::string_view::npos ? std::string_view() : area.substr(comma + 2);
     }
-    copyCut(record->szAreaName, area);
+    fwk::CopyCut(record->szAreaName, area);
     if (record->szAreaName[0] != '\0') {
         record->uFlags |= Flags::kAreaName;
     }
 
-    copyCut(record->szCountryCode, textOf(loc, "country"));
+    fwk::CopyCut(record->szCountryCode, textOf(loc, "country"));
     if (record->szCountryCode[0] != '\0' && fieldText(record->szCountryCode) != "XX") {
         record->uFlags |= Flags::kCountryCode;
     }

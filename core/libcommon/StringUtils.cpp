@@ -197,4 +197,18 @@ int HexDigitValue(char c) {
     return -1;
 }
 
+void CopyCut(char* field, std::size_t size, std::string_view text) {
+    if (size == 0) {
+        return;
+    }
+    std::size_t length = std::min(text.size(), size - 1);
+    if (length < text.size()) {
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+            --length;
+        }
+    }
+    text.copy(field, length);
+    field[length] = '\0';
+}
+
 } // namespace fwk

@@ -25,6 +25,14 @@ void Split(const std::string& source, const std::string& delimiter, std::vector<
 // hex digits: the URL coding of links that the server decodes with the percent rule only.
 [[nodiscard]] std::string PercentEncode(std::string_view text);
 
+// Copies the text into a fixed field of a record, cut so that the terminating zero fits and
+// never inside a UTF-8 character.
+void CopyCut(char* field, std::size_t size, std::string_view text);
+template <std::size_t N>
+void CopyCut(char (&field)[N], std::string_view text) {
+    CopyCut(field, N, text);
+}
+
 // A re-entrant tokenizer. With a text, starts at its beginning; with null, goes on from
 // *save (null when *save is null). Tokens end at white space outside double quotes; quotes
 // are dropped and a backslash makes the next character literal. The token, cut to size - 1

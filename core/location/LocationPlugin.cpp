@@ -14,6 +14,7 @@
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "core/api/UnreadCountKeeper.h"
+#include "core/libcommon/StringUtils.h"
 #include "core/location/BeaconProviders.h"
 #include "core/location/LocationManager.h"
 #include "core/location/LocationProviders.h"
@@ -49,20 +50,6 @@ bool profileHasManualPosition() {
     VX_LOCATIONDATA record;
     return api::VX_GetLocationFromDataMap(api::MyProfileUserData(), &record) &&
            (record.uFlags & VX_LOCATIONDATA::kManualPosition) != 0 && record.bManualPosition;
-}
-
-// Copies the text into the field, cut so that the NUL fits and never inside a UTF-8
-// character.
-template <std::size_t N>
-void copyCut(char (&field)[N], const std::string& text) {
-    std::size_t length = std::min(text.size(), N - 1);
-    if (length < text.size()) {
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
-            --length;
-        }
-    }
-    text.copy(field, length);
-    field[length] = '\0';
 }
 
 LocationPlugin* plugin(void* context) {
@@ -290,7 +277,7 @@ void LocationPlugin::CheckIn(Q::Group* group) {
     place.latitude = info.fAttribute9;
     place.longitude = info.fAttribute10;
     place.accuracy = kCheckInAccuracy;
-    copyCut(place.szFriendlyName, text);
+    fwk::CopyCut(place.szFriendlyName, text);
     api::VX_SendManualLocation(&place);
     SetMode(api::kLocationModeManual, true);
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -43,6 +46,29 @@ TEST(StringUtilsTest, SplitKeepsEmptyPieces) {
         std::vector<std::string> expected{"kept"};
         expected.insert(expected.end(), c.pieces.begin(), c.pieces.end());
         EXPECT_EQ(out, expected) << "'" << c.source << "' at '" << c.delimiter << "'";
+    }
+}
+
+TEST(StringUtilsTest, CopyCutNeverSplitsACharacterAndAlwaysEnds) {
+    struct Case {
+        std::string text;
+        std::string copied;
+    };
+    // A field of 6 bytes holds 5 and the zero; "é" is two bytes, "€" three.
+    const Case cases[] = {
+        {"abc", "abc"},
+        {"abcde", "abcde"},
+        {"abcdef", "abcde"},
+        {"abcd\xC3\xA9", "abcd"},
+        {"ab\xE2\x82\xAC!", "ab\xE2\x82\xAC"},
+        {"abc\xE2\x82\xAC", "abc"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        char field[6];
+        std::fill(std::begin(field), std::end(field), 'x');
+        fwk::CopyCut(field, c.text);
+        EXPECT_EQ(std::string(field), c.copied) << c.text;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ui/quorvane/media/CameraCaptureWindow.h"
 
+#include "ui/quorvane/media/SheetButtons.h"
+
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/media/ImageCaptureWidget.h"
 #include "ui/quorvane/media/PickerSheet.h"
@@ -28,12 +30,7 @@ CameraCaptureWindow::CameraCaptureWindow(CameraSource& cameras, ui::AlertPresent
                      [this] { controller_.captureDeviceChanged(); });
     QObject::connect(captureButton_, &QPushButton::clicked, sheet_,
                      [this] { controller_.captureButtonClicked(); });
-    QObject::connect(&sheet_->sendButton(), &QPushButton::clicked, sheet_,
-                     [this] { controller_.sendButtonClicked(); });
-    QObject::connect(&sheet_->cancelButton(), &QPushButton::clicked, sheet_,
-                     [this] { controller_.cancelButtonClicked(); });
-    QObject::connect(sheet_, &QDialog::rejected, sheet_,
-                     [this] { controller_.cancelButtonClicked(); });
+    connectSendAndCancel(*sheet_, controller_);
 }
 
 CameraCaptureWindow::~CameraCaptureWindow() {

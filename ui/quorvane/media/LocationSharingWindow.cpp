@@ -1,5 +1,7 @@
 #include "ui/quorvane/media/LocationSharingWindow.h"
 
+#include "ui/quorvane/media/SheetButtons.h"
+
 #include "platform/appkit/PlainText.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/common/map/MapView.h"
@@ -62,12 +64,7 @@ LocationSharingSheet::LocationSharingSheet(QWidget* parent) : QDialog(parent) {
 
 LocationSharingWindow::LocationSharingWindow(platform::location::PositionSourceFactory* sources)
     : sheet_(new LocationSharingSheet()), controller_(*this, sources) {
-    QObject::connect(&sheet_->sendButton(), &QPushButton::clicked, sheet_,
-                     [this] { controller_.sendButtonClicked(); });
-    QObject::connect(&sheet_->cancelButton(), &QPushButton::clicked, sheet_,
-                     [this] { controller_.cancelButtonClicked(); });
-    QObject::connect(sheet_, &QDialog::rejected, sheet_,
-                     [this] { controller_.cancelButtonClicked(); });
+    connectSendAndCancel(*sheet_, controller_);
     QObject::connect(&sheet_->mapView(), &ui::MapView::finishedLoadingMap, sheet_,
                      [this] { controller_.mapViewDidFinishLoadingMap(); });
     controller_.awakeFromNib();

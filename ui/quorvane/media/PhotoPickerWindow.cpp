@@ -1,5 +1,7 @@
 #include "ui/quorvane/media/PhotoPickerWindow.h"
 
+#include "ui/quorvane/media/SheetButtons.h"
+
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/media/PickerSheet.h"
 
@@ -22,12 +24,7 @@ QImage QtPasteboard::firstImage() const {
 PhotoPickerWindow::PhotoPickerWindow(ui::AlertPresenter& alerts)
     : sheet_(new PickerSheet()), controller_(*this, alerts, pasteboard_) {
     sheet_->setWindowTitle(ui::LocalizedString("Photos"));
-    QObject::connect(&sheet_->sendButton(), &QPushButton::clicked, sheet_,
-                     [this] { controller_.sendButtonClicked(); });
-    QObject::connect(&sheet_->cancelButton(), &QPushButton::clicked, sheet_,
-                     [this] { controller_.cancelButtonClicked(); });
-    QObject::connect(sheet_, &QDialog::rejected, sheet_,
-                     [this] { controller_.cancelButtonClicked(); });
+    connectSendAndCancel(*sheet_, controller_);
     auto* const paste = new QShortcut(QKeySequence::Paste, sheet_);
     QObject::connect(paste, &QShortcut::activated, sheet_, [this] { controller_.paste(); });
 }
