@@ -6,11 +6,13 @@
 #include "core/api/Group.h"
 #include "core/client/VexilonClient.h"
 #include "tests/e2e/QuietAccountPages.h"
+#include "tests/support/FakeWebApiClient.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/e2e/SignedInClient.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/quorvane/account/FirstRunProfileAdapter.h"
 #include "ui/quorvane/account/GettingStartedController.h"
+#include "ui/quorvane/account/ProfilePageController.h"
 #include "ui/quorvane/account/ServiceEditController.h"
 #include "ui/quorvane/account/ServiceEditView.h"
 #include "ui/quorvane/app/ServerListEntry.h"
@@ -28,6 +30,10 @@
 #include <vector>
 
 namespace {
+
+constexpr const char* kLanguageReply = R"([{"name": "languages", "value": [
+    {"name": "language", "value": {"language_id": 1, "name": "English", "code": "en"}},
+    {"name": "language", "value": {"language_id": 3, "name": "Deutsch", "code": "de"}}]}])";
 
 // The first-run pages without their widgets: the sheets only count.
 class FirstRunRecord final : public account::GettingStartedView {
@@ -149,6 +155,7 @@ protected:
     e2e::NoProfilePage profile_;
     e2e::NoFacebook facebook_;
     TwoLanguages languages_;
+    qvtest::FakeWebApiClient webApi_;
     e2e::WindowRecord view_;
     FirstRunRecord pages_;
     std::unique_ptr<account::GettingStartedController> firstRun_;
@@ -170,19 +177,29 @@ TEST_F(FirstRunE2E, ANewUserRegistersChoosesGermanAndJoinsASuggestedGroup) {
               "Account Created: Your account has been created, and you have been logged into the "
               "Quorvane network.");
 
-    // German is the device's language, so it is chosen already.
+    // German is the device's language, so it is chosen already. The user goes on with only
+    // that, comes back, and tells the rest.
     EXPECT_EQ(pages_.language, 2);
+    firstRun_->onGettingStartedContinueButtonPressed();
+    ASSERT_TRUE(pumpUntil([this] {
+        return server.command("USERDATA new.friend@example.com ext.lang") == "OK 3";
+    })) << server.command("USERDATA new.friend@example.com");
+    window_->backButtonPressed();
+    EXPECT_EQ(window_->selectedPage(), account::kGettingStartedPage);
     const auto& countries = firstRun_->countryItems();
     const auto germany =
         std::find_if(countries.begin(), countries.end(),
                      [](const account::PopupItem& item) { return item.title == "Germany"; });
     firstRun_->selectCountry(static_cast<int>(germany - countries.begin()));
+    firstRun_->onGettingStartedGenderSelected(account::GettingStartedController::Gender::Female,
+                                              true);
     firstRun_->onGettingStartedContinueButtonPressed();
-    // The profile reaches the server with the language and the home town.
+    // The profile reaches the server with the language, the home town and the gender.
     ASSERT_TRUE(pumpUntil([this] {
         return server.command("USERDATA new.friend@example.com ext.home") == "OK Germany";
     })) << server.command("USERDATA new.friend@example.com");
     EXPECT_EQ(server.command("USERDATA new.friend@example.com ext.lang"), "OK 3");
+    EXPECT_EQ(server.command("USERDATA new.friend@example.com ext.sex"), "OK 2");
     EXPECT_EQ(window_->selectedPage(), account::kSuggestedGroupsPage);
     EXPECT_TRUE(pages_.loading);
     ASSERT_TRUE(pumpUntil([this] { return !pages_.loading; }));
@@ -210,6 +227,14 @@ TEST_F(FirstRunE2E, ANewUserRegistersChoosesGermanAndJoinsASuggestedGroup) {
     while (alerts_.answer(0)) {
     }
     EXPECT_FALSE(view_.visible);
+
+    // Later the user opens the profile page: it shows what getting started saved.
+    account::ProfilePageController profilePage(alerts_, webApi_);
+    profilePage.loadProfile();
+    ASSERT_TRUE(webApi_.replyBody(kLanguageReply));
+    EXPECT_TRUE(profilePage.form().female);
+    EXPECT_FALSE(profilePage.form().male);
+    EXPECT_EQ(profilePage.form().languageIndex, 2);
 }
 
 } // namespace
