@@ -15,6 +15,7 @@
 #include "ui/quorvane/account/ProfilePageController.h"
 #include "ui/quorvane/account/ServiceEditController.h"
 #include "ui/quorvane/account/ServiceEditView.h"
+#include "ui/quorvane/account/SignInSettings.h"
 #include "ui/quorvane/app/ServerListEntry.h"
 #include "ui/quorvane/groups/GroupJoinSheets.h"
 #include "ui/quorvane/groups/GroupModel.h"
@@ -235,6 +236,56 @@ TEST_F(FirstRunE2E, ANewUserRegistersChoosesGermanAndJoinsASuggestedGroup) {
     EXPECT_TRUE(profilePage.form().female);
     EXPECT_FALSE(profilePage.form().male);
     EXPECT_EQ(profilePage.form().languageIndex, 2);
+}
+
+TEST_F(FirstRunE2E, ACaptchaGivenUpLeavesThePageForAnotherTryAnsweredInLowerCase) {
+    ok(server.command("CAPTCHA B7KQ"));
+    window_->newUserButtonPressed();
+    window_->registration().form().username = "Lena";
+    window_->registration().form().password = "pw1";
+    window_->registration().form().passwordConfirm = "pw1";
+    window_->OnRegisterButton();
+    ASSERT_TRUE(pumpUntil([this] { return window_->captchaVisible(); })) << progress();
+    EXPECT_FALSE(window_->progressVisible());
+
+    // Given up: no sheet, no alert, the fields kept, nothing stored of the account not made.
+    window_->OnCaptchaCancel();
+    EXPECT_FALSE(window_->captchaVisible());
+    EXPECT_FALSE(window_->progressVisible());
+    EXPECT_TRUE(alerts_.alerts().empty());
+    EXPECT_EQ(window_->selectedPage(), account::kRegistrationPage);
+    EXPECT_EQ(window_->registration().form().username, "Lena");
+    EXPECT_EQ(account::readSettingText(account::kUserSetting), "");
+    ASSERT_TRUE(pumpUntilState(0));
+    EXPECT_EQ(ok(server.command("REGISTERED")), "");
+
+    // Another try gets a new picture; its answer typed in lower case is taken.
+    window_->OnRegisterButton();
+    ASSERT_TRUE(pumpUntil([this] { return window_->captchaVisible(); })) << progress();
+    // The user reads the picture while the client closes the captcha's connection.
+    ASSERT_TRUE(pumpUntilState(0));
+    window_->registration().form().captchaAnswer = "b7kq";
+    window_->OnCaptchaButton();
+    ASSERT_TRUE(pumpUntil([this] {
+        return window_->selectedPage() == account::kGettingStartedPage;
+    })) << progress();
+    EXPECT_EQ(ok(server.command("REGISTERED")), "lena:0");
+    ASSERT_FALSE(alerts_.alerts().empty());
+    EXPECT_EQ(alerts_.alerts().front().message, "Account Created");
+}
+
+TEST_F(FirstRunE2E, ATakenNameIsRefusedWithTheServersSentence) {
+    window_->newUserButtonPressed();
+    window_->registration().form().username = "Kira";
+    window_->registration().form().password = "another";
+    window_->registration().form().passwordConfirm = "another";
+    window_->OnRegisterButton();
+    ASSERT_TRUE(pumpUntil([this] { return !alerts_.alerts().empty(); })) << progress();
+    EXPECT_FALSE(window_->progressVisible());
+    EXPECT_EQ(alertTexts().front(),
+              "Registration Failed: Unfortunately we couldn't create your account at this "
+              "time:\n\nThat user name is already taken.");
+    EXPECT_EQ(window_->selectedPage(), account::kRegistrationPage);
 }
 
 } // namespace

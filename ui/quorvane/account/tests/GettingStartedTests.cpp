@@ -457,8 +457,11 @@ TEST_F(GettingStartedTest, TheAccountWindowLeadsFromRegistrationThroughTheFirstR
     window->registration().form().username = "new.user";
     window->registration().form().password = "pw";
     window->registration().form().passwordConfirm = "pw";
+    // Registering happens offline; the new account is signed in when it is made.
+    setConnectionState(0);
     window->OnRegisterButton();
     ASSERT_EQ(registerCalls_.size(), 1U);
+    setConnectionState(100);
     accounttest::completeRegistration(registerCalls_[0], 0);
     EXPECT_EQ(window->selectedPage(), account::kGettingStartedPage);
     EXPECT_EQ(languages_.waiting.size(), 1U);
