@@ -220,6 +220,11 @@ TEST_F(FirstRunE2E, ANewUserRegistersChoosesGermanAndJoinsASuggestedGroup) {
     Q::Group* const joined = api::VX_GetGroup(7201, false);
     ASSERT_NE(joined, nullptr) << "the group is in the client's list";
     EXPECT_EQ(joined->name, "Wandern in den Alpen");
+    // The tile counts the new member: it shows the listed group now.
+    const groups::GroupModel& tile = *firstRun_->suggestedGroups()[0];
+    EXPECT_EQ(tile.pGroup(), joined);
+    EXPECT_EQ(tile.numberOfMembers(), joined->memberCount());
+    EXPECT_EQ(joined->memberCount(), 2U);
     api::VX_ReleaseGroup(joined);
     EXPECT_FALSE(firstRun_->suggestedGroupJoined(1));
 
