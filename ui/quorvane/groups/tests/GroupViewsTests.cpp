@@ -3,6 +3,7 @@
 #include "core/api/Group.h"
 #include "platform/appkit/ElidedLabel.h"
 #include "platform/appkit/PlainText.h"
+#include "platform/appkit/WindowTitleWidth.h"
 #include "tests/support/TestApplication.h"
 #include "ui/quorvane/groups/GroupCollectionView.h"
 #include "ui/quorvane/groups/GroupItemView.h"
@@ -80,8 +81,13 @@ TEST_F(GroupViewsTest, ThePasswordSheetKeepsTwentyBytesAndStartsEmptyEachTime) {
 }
 
 TEST_F(GroupViewsTest, TheProgressSheetTurnsWhileItIsUp) {
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
     groups::VXProgressWindowController sheet;
     EXPECT_EQ(sheet.label().text(), "Please Wait...");
+    // The window manager shows its whole title; so does the password sheet's.
+    EXPECT_GE(sheet.width(), platform::appkit::widthForWholeTitle(sheet));
+    groups::VXGroupPasswordWindowController password;
+    EXPECT_GE(password.width(), platform::appkit::widthForWholeTitle(password));
     sheet.beginSheetModalForWindow(window_.get());
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_TRUE(sheet.isAnimating());
