@@ -1,19 +1,61 @@
 #include "platform/appkit/AlertSheet.h"
 
 #include "platform/appkit/PlainText.h"
+#include "platform/appkit/WindowTitleWidth.h"
 
+#include <QApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace platform::appkit {
 
+namespace {
+
+constexpr int kIconSize = 64;
+
+void showStyle(QMessageBox& box, AlertStyle style, const QIcon& applicationIcon) {
+    switch (style) {
+    case AlertStyle::Warning:
+        box.setIcon(QMessageBox::Warning);
+        return;
+    case AlertStyle::Critical:
+        box.setIcon(QMessageBox::Critical);
+        return;
+    case AlertStyle::Informational:
+        break;
+    }
+    const QIcon icon = applicationIcon.isNull() ? QApplication::windowIcon() : applicationIcon;
+    if (icon.isNull()) {
+        box.setIcon(QMessageBox::Information);
+        return;
+    }
+    box.setIconPixmap(icon.pixmap(kIconSize, kIconSize));
+}
+
+// The box sizes itself to its texts, down to a few dozen pixels; a spacer across its grid
+// holds it at the width that its title and texts need.
+void keepWideEnough(QMessageBox& box) {
+    auto* const grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) {
+        return;
+    }
+    const int width = std::max(kAlertMinimumWidth, widthForWholeTitle(box));
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+} // namespace
+
 QWidget* showAlert(QWidget* sheetParent, const QString& message, const QString& informativeText,
-                   const QStringList& buttons, std::function<void(int button)> done) {
+                   const QStringList& buttons, std::function<void(int button)> done,
+                   AlertStyle style, const QIcon& applicationIcon) {
     auto* box = new QMessageBox(sheetParent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::PlainText);
@@ -25,7 +67,7 @@ QWidget* showAlert(QWidget* sheetParent, const QString& message, const QString& 
     for (QLabel* label : box->findChildren<QLabel*>()) {
         label->setTextFormat(Qt::PlainText);
     }
-    box->setIcon(QMessageBox::Warning);
+    showStyle(*box, style, applicationIcon);
     box->setWindowModality(sheetParent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
 
     const QStringList titles = buttons.isEmpty() ? QStringList{QObject::tr("OK")} : buttons;
@@ -47,6 +89,7 @@ QWidget* showAlert(QWidget* sheetParent, const QString& message, const QString& 
                              }
                          }
                      });
+    keepWideEnough(*box);
     if (sheetParent != nullptr) {
         box->open();
     } else {

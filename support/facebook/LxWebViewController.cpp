@@ -3,10 +3,12 @@
 #include "support/facebook/LxFacebook.h"
 #include "support/facebook/LxWebCookies.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -14,6 +16,7 @@
 #include <QWebEngineView>
 #include <QWidget>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -132,12 +135,38 @@ void LxWebViewController::loadAuthorizeURL(const QUrl& url) {
 }
 
 void LxWebViewController::showUI() {
+    if (!window_->isVisible()) {
+        placeWindow();
+    }
     window_->show();
     window_->raise();
     window_->activateWindow();
     if (parent_ != nullptr) {
         parent_->webViewWillShowUI();
     }
+}
+
+void LxWebViewController::placeWindow() {
+    // Left alone, the window manager may open the dialog in a corner of the screen, far from
+    // the window whose Facebook button the user pressed.
+    QWidget* over = QApplication::activeWindow();
+    if (over == window_.get() || (over != nullptr && !over->isVisible())) {
+        over = nullptr;
+    }
+    QScreen* const screen = over != nullptr ? over->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    const QPoint centre = over != nullptr ? over->frameGeometry().center() : available.center();
+    QRect placed(QPoint(), window_->size());
+    placed.moveCenter(centre);
+    // Whole on the screen where it fits.
+    placed.moveLeft(std::max(available.left(),
+                             std::min(placed.left(), available.right() - placed.width() + 1)));
+    placed.moveTop(std::max(available.top(),
+                            std::min(placed.top(), available.bottom() - placed.height() + 1)));
+    window_->move(placed.topLeft());
 }
 
 void LxWebViewController::cancel() {

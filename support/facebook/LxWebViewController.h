@@ -42,7 +42,8 @@ public:
     [[nodiscard]] const QString& permissions() const { return permissions_; }
     void loadAuthorizeURL(const QUrl& url) override;
 
-    // Brings the window forward and tells the parent.
+    // Brings the window forward and tells the parent. A window not on screen yet opens
+    // centred over the active window, or on the screen without one.
     void showUI();
     // Tells the parent the user dismissed the dialog, and hides the window.
     void cancel();
@@ -70,6 +71,8 @@ public:
 private:
     class Window;
     class Page;
+
+    void placeWindow();
 
     LxFacebook* parent_ = nullptr;
     QString permissions_;

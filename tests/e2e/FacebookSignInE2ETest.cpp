@@ -176,6 +176,8 @@ TEST_F(FacebookSignInE2ETest, TheDemoWorldRegistersItsFacebookUserWithoutACaptch
     })) << "state "
         << facebookState() << ", " << qvtest::statusTitle(*program_).toStdString();
     EXPECT_EQ(ok(chat_->command("REGISTERED")), user_ + ":1");
+    // The new account bears the Facebook user's name, not its service user name.
+    EXPECT_EQ(qvtest::statusTitle(*program_), QStringLiteral("Casey Demo - Online"));
 }
 
 } // namespace

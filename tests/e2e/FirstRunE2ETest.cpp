@@ -6,13 +6,16 @@
 #include "core/api/Group.h"
 #include "core/client/VexilonClient.h"
 #include "tests/e2e/QuietAccountPages.h"
+#include "tests/support/FakeWebApiClient.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/e2e/SignedInClient.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/quorvane/account/FirstRunProfileAdapter.h"
 #include "ui/quorvane/account/GettingStartedController.h"
+#include "ui/quorvane/account/ProfilePageController.h"
 #include "ui/quorvane/account/ServiceEditController.h"
 #include "ui/quorvane/account/ServiceEditView.h"
+#include "ui/quorvane/account/SignInSettings.h"
 #include "ui/quorvane/app/ServerListEntry.h"
 #include "ui/quorvane/groups/GroupJoinSheets.h"
 #include "ui/quorvane/groups/GroupModel.h"
@@ -28,6 +31,10 @@
 #include <vector>
 
 namespace {
+
+constexpr const char* kLanguageReply = R"([{"name": "languages", "value": [
+    {"name": "language", "value": {"language_id": 1, "name": "English", "code": "en"}},
+    {"name": "language", "value": {"language_id": 3, "name": "Deutsch", "code": "de"}}]}])";
 
 // The first-run pages without their widgets: the sheets only count.
 class FirstRunRecord final : public account::GettingStartedView {
@@ -154,6 +161,7 @@ protected:
     e2e::NoProfilePage profile_;
     e2e::NoFacebook facebook_;
     TwoLanguages languages_;
+    qvtest::FakeWebApiClient webApi_;
     e2e::WindowRecord view_;
     FirstRunRecord pages_;
     std::unique_ptr<account::GettingStartedController> firstRun_;
@@ -175,19 +183,29 @@ TEST_F(FirstRunE2E, ANewUserRegistersChoosesGermanAndJoinsASuggestedGroup) {
               "Account Created: Your account has been created, and you have been logged into the "
               "Quorvane network.");
 
-    // German is the device's language, so it is chosen already.
+    // German is the device's language, so it is chosen already. The user goes on with only
+    // that, comes back, and tells the rest.
     EXPECT_EQ(pages_.language, 2);
+    firstRun_->onGettingStartedContinueButtonPressed();
+    ASSERT_TRUE(pumpUntil([this] {
+        return server.command("USERDATA new.friend@example.com ext.lang") == "OK 3";
+    })) << server.command("USERDATA new.friend@example.com");
+    window_->backButtonPressed();
+    EXPECT_EQ(window_->selectedPage(), account::kGettingStartedPage);
     const auto& countries = firstRun_->countryItems();
     const auto germany =
         std::find_if(countries.begin(), countries.end(),
                      [](const account::PopupItem& item) { return item.title == "Germany"; });
     firstRun_->selectCountry(static_cast<int>(germany - countries.begin()));
+    firstRun_->onGettingStartedGenderSelected(account::GettingStartedController::Gender::Female,
+                                              true);
     firstRun_->onGettingStartedContinueButtonPressed();
-    // The profile reaches the server with the language and the home town.
+    // The profile reaches the server with the language, the home town and the gender.
     ASSERT_TRUE(pumpUntil([this] {
         return server.command("USERDATA new.friend@example.com ext.home") == "OK Germany";
     })) << server.command("USERDATA new.friend@example.com");
     EXPECT_EQ(server.command("USERDATA new.friend@example.com ext.lang"), "OK 3");
+    EXPECT_EQ(server.command("USERDATA new.friend@example.com ext.sex"), "OK 2");
     EXPECT_EQ(window_->selectedPage(), account::kSuggestedGroupsPage);
     EXPECT_TRUE(pages_.loadingShown);
     ASSERT_TRUE(pumpUntil([this] { return !pages_.loading; }));
@@ -207,6 +225,11 @@ TEST_F(FirstRunE2E, ANewUserRegistersChoosesGermanAndJoinsASuggestedGroup) {
     Q::Group* const joined = api::VX_GetGroup(7201, false);
     ASSERT_NE(joined, nullptr) << "the group is in the client's list";
     EXPECT_EQ(joined->name, "Wandern in den Alpen");
+    // The tile counts the new member: it shows the listed group now.
+    const groups::GroupModel& tile = *firstRun_->suggestedGroups()[0];
+    EXPECT_EQ(tile.pGroup(), joined);
+    EXPECT_EQ(tile.numberOfMembers(), joined->memberCount());
+    EXPECT_EQ(joined->memberCount(), 2U);
     api::VX_ReleaseGroup(joined);
     EXPECT_FALSE(firstRun_->suggestedGroupJoined(1));
 
@@ -215,6 +238,64 @@ TEST_F(FirstRunE2E, ANewUserRegistersChoosesGermanAndJoinsASuggestedGroup) {
     while (alerts_.answer(0)) {
     }
     EXPECT_FALSE(view_.visible);
+
+    // Later the user opens the profile page: it shows what getting started saved.
+    account::ProfilePageController profilePage(alerts_, webApi_);
+    profilePage.loadProfile();
+    ASSERT_TRUE(webApi_.replyBody(kLanguageReply));
+    EXPECT_TRUE(profilePage.form().female);
+    EXPECT_FALSE(profilePage.form().male);
+    EXPECT_EQ(profilePage.form().languageIndex, 2);
+}
+
+TEST_F(FirstRunE2E, ACaptchaGivenUpLeavesThePageForAnotherTryAnsweredInLowerCase) {
+    ok(server.command("CAPTCHA B7KQ"));
+    window_->newUserButtonPressed();
+    window_->registration().form().username = "Lena";
+    window_->registration().form().password = "pw1";
+    window_->registration().form().passwordConfirm = "pw1";
+    window_->OnRegisterButton();
+    ASSERT_TRUE(pumpUntil([this] { return window_->captchaVisible(); })) << progress();
+    EXPECT_FALSE(window_->progressVisible());
+
+    // Given up: no sheet, no alert, the fields kept, nothing stored of the account not made.
+    window_->OnCaptchaCancel();
+    EXPECT_FALSE(window_->captchaVisible());
+    EXPECT_FALSE(window_->progressVisible());
+    EXPECT_TRUE(alerts_.alerts().empty());
+    EXPECT_EQ(window_->selectedPage(), account::kRegistrationPage);
+    EXPECT_EQ(window_->registration().form().username, "Lena");
+    EXPECT_EQ(account::readSettingText(account::kUserSetting), "");
+    ASSERT_TRUE(pumpUntilState(0));
+    EXPECT_EQ(ok(server.command("REGISTERED")), "");
+
+    // Another try gets a new picture; its answer typed in lower case is taken.
+    window_->OnRegisterButton();
+    ASSERT_TRUE(pumpUntil([this] { return window_->captchaVisible(); })) << progress();
+    // The user reads the picture while the client closes the captcha's connection.
+    ASSERT_TRUE(pumpUntilState(0));
+    window_->registration().form().captchaAnswer = "b7kq";
+    window_->OnCaptchaButton();
+    ASSERT_TRUE(pumpUntil([this] {
+        return window_->selectedPage() == account::kGettingStartedPage;
+    })) << progress();
+    EXPECT_EQ(ok(server.command("REGISTERED")), "lena:0");
+    ASSERT_FALSE(alerts_.alerts().empty());
+    EXPECT_EQ(alerts_.alerts().front().message, "Account Created");
+}
+
+TEST_F(FirstRunE2E, ATakenNameIsRefusedWithTheServersSentence) {
+    window_->newUserButtonPressed();
+    window_->registration().form().username = "Kira";
+    window_->registration().form().password = "another";
+    window_->registration().form().passwordConfirm = "another";
+    window_->OnRegisterButton();
+    ASSERT_TRUE(pumpUntil([this] { return !alerts_.alerts().empty(); })) << progress();
+    EXPECT_FALSE(window_->progressVisible());
+    EXPECT_EQ(alertTexts().front(),
+              "Registration Failed: Unfortunately we couldn't create your account at this "
+              "time:\n\nThat user name is already taken.");
+    EXPECT_EQ(window_->selectedPage(), account::kRegistrationPage);
 }
 
 } // namespace

@@ -269,7 +269,8 @@ class EchoBot:
 def start_facebook(server, web):
     """The stand-in for the social network on the web API's server.  The captcha that
     new accounts answer is waived for the registration that follows a Facebook sign-in
-    (the one after the social network handed out a token)."""
+    (the one after the social network handed out a token), and the account it makes is
+    named after the Facebook user whose token is its password."""
     requests = server.web_requests
 
     def waive(user_id):
@@ -278,6 +279,7 @@ def start_facebook(server, web):
 
     fake = facebook.FakeFacebook().install(web)
     fake.on_issued = waive
+    requests.facebook_names = fake.name_of
     return fake
 
 

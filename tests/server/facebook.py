@@ -83,6 +83,11 @@ class FakeFacebook:
         self.tokens[token] = user_id
         return token
 
+    def name_of(self, token):
+        """The name of the token's user; None for an unknown token."""
+        user = self.user_of(token)
+        return user[1] if user is not None else None
+
     def user_of(self, token):
         with self.lock:
             user_id = self.tokens.get(token or "")

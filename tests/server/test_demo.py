@@ -51,7 +51,7 @@ class DemoWorldTest(unittest.TestCase):
             self.assertEqual(me.stored[-1].body, "You said: héllo".encode())
             self.assertEqual(me.stored[-1].source, bot.account.id)
 
-    def test_a_facebook_sign_in_waives_the_captcha_of_the_registration_after_it(self):
+    def test_a_facebook_sign_in_waives_the_next_captcha_and_names_the_account(self):
         from httpserver import HttpServer
 
         with ChatServer() as server, HttpServer(extras=False) as web:
@@ -62,6 +62,10 @@ class DemoWorldTest(unittest.TestCase):
             for _ in range(2):
                 fake._allow(redirect)
             self.assertEqual(server.web_requests.captcha_waivers, 1)
+            # The account registered with the token bears the Facebook user's name.
+            token = fake.token_for(fake.current)
+            self.assertEqual(server.web_requests.facebook_names(token), "Casey Demo")
+            self.assertIsNone(server.web_requests.facebook_names("unknown"))
 
     def test_program_prints_the_chat_port_then_the_web_api_port(self):
         script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "demo.py")

@@ -9,7 +9,7 @@ from control import Controller
 from datamap import encode
 from packet import Packet
 from test_service import Client, ServiceCase
-from webrequests import CAPTCHA_IMAGE
+from webrequests import CAPTCHA_IMAGE, TAKEN
 
 
 def reply_body(packet):
@@ -109,12 +109,15 @@ class RegistrationTest(ServiceCase):
                               captcha_key="77", captcha_response="abc")
         self.assertEqual(body, b"INCORRECT_CAPTCHA")
         self.ask(4, "/ajax/createAccount.php", request_captcha="78")
+        # What people read off the picture they may type in either case.
         _, _, body = self.ask(5, "/ajax/createAccount.php", email="n@x", password="p",
-                              captcha_key="78", captcha_response="abc")
+                              captcha_key="78", captcha_response="AbC")
         self.assertEqual(body, b"OK")
         self.assertEqual(self.control.handle("CAPTCHA -"), ("OK", False))
+        # A name that is taken is refused with a sentence a person can read.
         _, _, body = self.ask(6, "/ajax/createAccount.php", email="n@x", password="p")
-        self.assertEqual(body, b"EMAIL_IN_USE")
+        self.assertEqual(body, TAKEN)
+        self.assertEqual(body, b"That user name is already taken.")
         self.assertEqual(self.control.handle("REGREFUSE NOT_AUTHORISED"), ("OK", False))
         _, _, body = self.ask(7, "/ajax/createAccount.php", email="m@x", password="p")
         self.assertEqual(body, b"NOT_AUTHORISED")
@@ -137,7 +140,26 @@ class RegistrationTest(ServiceCase):
         # The account-creation endpoint still refuses a name that is taken.
         self.assertEqual(self.control.handle("CAPTCHA -"), ("OK", False))
         _, _, body = self.ask(5, "/ajax/createAccount.php", email="42@fb.x", password="p")
-        self.assertEqual(body, b"EMAIL_IN_USE")
+        self.assertEqual(body, TAKEN)
+
+    def test_a_new_facebook_account_is_named_after_the_facebook_user(self):
+        names = {"tok-ana": "Ana Lima"}
+        self.server.web_requests.facebook_names = names.get
+        for mesg_id, (email, token) in enumerate((("7@fb.x", "tok-ana"), ("8@fb.x", "tok-?")), 1):
+            _, headers, body = self.ask(mesg_id, "/c/fbregister.php", email=email,
+                                        password=token, captcha_key="", captcha_response="")
+            self.assertEqual((body, headers.get(b"newfbc")), (b"OK", b"1"))
+        self.assertEqual(self.server.service.account("7@fb.x").nickname, "Ana Lima")
+        # A token nobody knows leaves the account named as its user name.
+        self.assertEqual(self.server.service.account("8@fb.x").nickname, "8@fb.x")
+        # Registering a known account again keeps its name; the other endpoint names nobody.
+        names["tok-ana"] = "Ana Lima-Souza"
+        self.ask(3, "/c/fbregister.php", email="7@fb.x", password="tok-ana", captcha_key="",
+                 captcha_response="")
+        self.assertEqual(self.server.service.account("7@fb.x").nickname, "Ana Lima")
+        self.ask(4, "/ajax/createAccount.php", email="plain@x", password="tok-ana",
+                 captcha_key="", captcha_response="")
+        self.assertEqual(self.server.service.account("plain@x").nickname, "plain@x")
 
 
 if __name__ == "__main__":

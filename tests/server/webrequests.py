@@ -22,12 +22,15 @@ The registration endpoints "/ajax/createAccount.php" and "/c/fbregister.php"
 answer on their own unless scripted: "request_captcha=<key>" gets "NO_CAPTCHA",
 or, with a captcha required, the captcha picture, remembering the answer for
 that key; "email" and "password" create the account and get "OK", unless the
-captcha answer is wrong ("INCORRECT_CAPTCHA"), the e-mail is taken
-("EMAIL_IN_USE") or a refusal text was set for the next registration.  The
-Facebook endpoint answers with header "newfbc": "1" for an account it created,
-"0" for one that existed, whose password (the access token) it updates.  A
-captcha request is answered "NO_CAPTCHA" while `captcha_waivers` (a count) is
-above 0, which it takes one from."""
+captcha answer is wrong ("INCORRECT_CAPTCHA"; answers are compared without
+regard to letter case, as people type what they read), the e-mail is taken
+(TAKEN, a sentence the client shows as it stands) or a refusal text was set
+for the next registration.  The Facebook endpoint answers with header
+"newfbc": "1" for an account it created, "0" for one that existed, whose
+password (the access token) it updates; an account it creates is named after
+the Facebook user (`facebook_names`, the access token to the user's name) when
+that is known.  A captcha request is answered "NO_CAPTCHA" while
+`captcha_waivers` (a count) is above 0, which it takes one from."""
 
 import threading
 import urllib.parse
@@ -38,6 +41,8 @@ from service import response_packet
 
 REGISTRATION_PATHS = ("/ajax/createAccount.php", "/c/fbregister.php")
 CAPTCHA_IMAGE = b"GIF89a\x01\x00\x01\x00captcha"
+# The refusal of a name that an account has already.
+TAKEN = b"That user name is already taken."
 KINDS = {b"URL": "url", b"URL QUERY": "query", b"PROVIF QUERY": "provif",
          b"COMMAND": "command"}
 
@@ -79,6 +84,9 @@ class WebRequests:
         self.refusals = []  # texts answering the next registrations
         self.captcha_waivers = 0  # captcha requests answered "NO_CAPTCHA" all the same
         self.registered = []  # (email, password, facebook) of created accounts
+        # access token -> the Facebook user's name (None when unknown): the nickname of an
+        # account that the Facebook endpoint creates.
+        self.facebook_names = None
         # (kind, name) -> answer(conn, seen) -> (status, body, headers), for "command"
         # (code, body, compressed): the endpoints that other modules serve when no
         # script entry answers.
@@ -179,7 +187,8 @@ class WebRequests:
             self._waived.discard(key)
             expected = self._captchas.pop(key, None)
             if not waived:
-                if expected is not None and q.get("captcha_response") != expected:
+                answer = q.get("captcha_response", "")
+                if expected is not None and answer.casefold() != expected.casefold():
                     return b"INCORRECT_CAPTCHA", {}
                 if self.captcha_answer is not None and expected is None:
                     return b"INCORRECT_CAPTCHA", {}
@@ -194,10 +203,12 @@ class WebRequests:
             with service.lock:
                 existing.password = password
         else:
+            names = self.facebook_names if facebook else None
+            nickname = names(password) if names is not None else None
             try:
-                service.add_account(email, password)
+                service.add_account(email, password, nickname=nickname or None)
             except ValueError:
-                return b"EMAIL_IN_USE", {}
+                return TAKEN, {}
         with self._lock:
             self.registered.append((email, password, facebook))
         if not facebook:

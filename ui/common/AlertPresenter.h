@@ -11,6 +11,10 @@ namespace ui {
 
 // An alert the user answers with one of its buttons. Its texts are shown as plain text.
 struct Alert {
+    // What the alert's picture says: most alerts inform (the application's icon); a warning or
+    // a critical failure says so with its own sign.
+    enum class Style { Informational, Warning, Critical };
+
     QString message;
     QString informativeText;
     // In order; the first is the default button. None: one "OK" button.
@@ -18,6 +22,7 @@ struct Alert {
     // The window the alert is a sheet on (modal to that window only); null for an alert of
     // the whole application.
     const void* sheetWindow = nullptr;
+    Style style = Style::Informational;
 };
 
 // The one way controllers raise alerts and sheets, so that tests can answer them. The

@@ -59,6 +59,35 @@ QString stringWithDateStyle(const QDateTime& date, DateStyle style, const QTimeZ
     return QString(reinterpret_cast<const QChar*>(buffer.data()), length);
 }
 
+std::optional<QDate> dateFromStringWithDateStyle(const QString& text, DateStyle style,
+                                                 const QTimeZone& zone, const char* locale) {
+    const QString trimmed = text.trimmed();
+    if (style == DateStyle::None || trimmed.isEmpty()) {
+        return std::nullopt;
+    }
+    const QString zoneId = QString::fromUtf8(zone.id());
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UDateFormat, FormatCloser> format(udat_open(
+        UDAT_NONE, IcuStyle(style), locale, reinterpret_cast<const UChar*>(zoneId.utf16()),
+        static_cast<int32_t>(zoneId.size()), nullptr, -1, &status));
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    // Strict: "Feb 30" or trailing words are no date.
+    udat_setLenient(format.get(), false);
+    int32_t position = 0;
+    const UDate parsed = udat_parse(format.get(), reinterpret_cast<const UChar*>(trimmed.utf16()),
+                                    static_cast<int32_t>(trimmed.size()), &position, &status);
+    if (U_FAILURE(status) || position != static_cast<int32_t>(trimmed.size())) {
+        return std::nullopt;
+    }
+    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(parsed), zone);
+    if (!moment.isValid()) {
+        return std::nullopt;
+    }
+    return moment.date();
+}
+
 int day(const QDateTime& date, const QTimeZone& zone) {
     return DateIn(date, zone).day();
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <optional>
+
 namespace ui::VXDate {
 
 // Date parts and texts of the user interface. Each takes the time zone to read the date in;
@@ -17,6 +19,13 @@ enum class DateStyle { None, Short, Medium, Long, Full };
 [[nodiscard]] QString stringWithDateStyle(const QDateTime& date, DateStyle style,
                                           const QTimeZone& zone = QTimeZone::systemTimeZone(),
                                           const char* locale = nullptr);
+
+// The date a text in the style names (as stringWithDateStyle writes it, read strictly), in
+// the zone; nothing when the text names no date.
+[[nodiscard]] std::optional<QDate>
+dateFromStringWithDateStyle(const QString& text, DateStyle style,
+                            const QTimeZone& zone = QTimeZone::systemTimeZone(),
+                            const char* locale = nullptr);
 
 // The day of the month, month and year of the Gregorian calendar in the zone.
 [[nodiscard]] int day(const QDateTime& date, const QTimeZone& zone = QTimeZone::systemTimeZone());

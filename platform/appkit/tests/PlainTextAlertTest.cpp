@@ -1,12 +1,17 @@
 #include "platform/appkit/AlertSheet.h"
 #include "platform/appkit/ElidedLabel.h"
 #include "platform/appkit/PlainText.h"
+#include "platform/appkit/WindowTitleWidth.h"
 #include "platform/appkit/tests/AppkitTestApp.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
@@ -176,6 +181,63 @@ TEST(AlertSheetTest, WithoutAWindowTheAlertIsOfTheWholeApplication) {
     EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
     ASSERT_EQ(box->buttons().size(), 1);
     EXPECT_EQ(box->buttons().front()->text(), QStringLiteral("OK"));
+    box->close();
+}
+
+TEST(AlertSheetTest, TheIconSaysWhatKindOfAlertItIs) {
+    appkittest::app();
+    QPixmap picture(32, 32);
+    picture.fill(Qt::darkCyan);
+    const QIcon application(picture);
+    struct Case {
+        platform::appkit::AlertStyle style;
+        QMessageBox::Icon icon;
+    };
+    const Case cases[] = {
+        {platform::appkit::AlertStyle::Informational, QMessageBox::NoIcon},
+        {platform::appkit::AlertStyle::Warning, QMessageBox::Warning},
+        {platform::appkit::AlertStyle::Critical, QMessageBox::Critical},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(static_cast<int>(row.style));
+        auto* box = qobject_cast<QMessageBox*>(platform::appkit::showAlert(
+            nullptr, QStringLiteral("Account Created"), QString(), {}, {}, row.style, application));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->icon(), row.icon);
+        if (row.style == platform::appkit::AlertStyle::Informational) {
+            // The application's picture in place of a sign.
+            const QImage shown = box->iconPixmap().toImage();
+            ASSERT_FALSE(shown.isNull());
+            EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2),
+                      QColor(Qt::darkCyan));
+        }
+        box->close();
+    }
+}
+
+TEST(AlertSheetTest, AnAlertIsWideEnoughForItsTitleAndItsTexts) {
+    appkittest::app();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
+    QWidget window;
+    window.show();
+    QWidget* shown = platform::appkit::showAlert(
+        &window, QStringLiteral("All Done"),
+        QStringLiteral("We hope you'll enjoy the Quorvane Community."), {}, {});
+    auto* box = qobject_cast<QMessageBox*>(shown);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(appkittest::runUntil([box] { return box->isVisible(); }));
+    EXPECT_EQ(platform::appkit::shownWindowTitle(*box), QStringLiteral("Quorvane"));
+    EXPECT_GE(box->width(), platform::appkit::kAlertMinimumWidth);
+    EXPECT_GE(box->width(), platform::appkit::widthForWholeTitle(*box));
+
+    // A long title widens the box further.
+    box->setWindowTitle(QString(60, QLatin1Char('W')));
+    const int wanted = platform::appkit::widthForWholeTitle(*box);
+    EXPECT_GT(wanted, platform::appkit::kAlertMinimumWidth);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_GT(wanted, QFontMetrics(bold).horizontalAdvance(QString(60, QLatin1Char('W')) +
+                                                           QStringLiteral(" \u2014 Quorvane")));
     box->close();
 }
 

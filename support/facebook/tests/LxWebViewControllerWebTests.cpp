@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -189,6 +190,42 @@ TEST_F(LxWebViewControllerWebTest, ClosingTheWindowIsADismissalAndNewWindowsGoTo
     EXPECT_EQ(delegate_.dismissed, 2);
     EXPECT_FALSE(controller.window()->isVisible());
     EXPECT_TRUE(delegate_.tokens.empty());
+}
+
+TEST_F(LxWebViewControllerWebTest, TheDialogOpensOverTheActiveWindowOrInTheMiddleOfTheScreen) {
+    LxFacebook& client = makeClient();
+    QScreen* const screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+
+    // No window is active: the middle of the screen.
+    {
+        LxWebViewController controller(&texts, [](const QUrl&) {});
+        controller.setParentClient(&client);
+        controller.showUI();
+        EXPECT_LE(
+            (controller.window()->frameGeometry().center() - available.center()).manhattanLength(),
+            8);
+        controller.window()->hide();
+    }
+
+    // The window that asked is active: over it, not in a corner.
+    QWidget account;
+    QRect placed(QPoint(), QSize(500, 480));
+    placed.moveCenter(available.center() + QPoint(30, 20));
+    account.setGeometry(placed);
+    account.show();
+    account.activateWindow();
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return QApplication::activeWindow() == &account; }));
+    LxWebViewController controller(&texts, [](const QUrl&) {});
+    controller.setParentClient(&client);
+    controller.showUI();
+    // The window manager's frame may move it by a few pixels.
+    const QPoint centre = controller.window()->frameGeometry().center();
+    EXPECT_LE((centre - account.frameGeometry().center()).manhattanLength(), 8)
+        << centre.x() << "," << centre.y();
+    EXPECT_TRUE(available.contains(controller.window()->geometry()));
+    controller.window()->hide();
 }
 
 } // namespace

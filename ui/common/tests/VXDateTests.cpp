@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using namespace ui::VXDate;
@@ -60,6 +62,37 @@ TEST(VXDate, DateStyles) {
                                   "en_US"),
               QString("Apr 13, 1952"));
     EXPECT_EQ(stringWithDateStyle(date, DateStyle::Long, utc, "de_DE"), QString("12. April 1952"));
+}
+
+TEST(VXDate, ATextInTheStyleIsReadBackStrictly) {
+    const QTimeZone berlin("Europe/Berlin");
+    ASSERT_TRUE(berlin.isValid());
+    struct Case {
+        const char* text;
+        std::optional<QDate> date;
+    };
+    const Case cases[] = {
+        {"Jun 22, 1985", QDate(1985, 6, 22)},
+        {"  Feb 29, 2000 ", QDate(2000, 2, 29)},
+        {"Jun 15, 203", QDate(203, 6, 15)},
+        {"Feb 30, 2000", std::nullopt},
+        {"Feb 29, 2001", std::nullopt},
+        {"Jun 22, 1985 and more", std::nullopt},
+        {"22.06.1985", std::nullopt},
+        {"yesterday", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(dateFromStringWithDateStyle(QString::fromUtf8(row.text), DateStyle::Medium,
+                                              berlin, "en_US"),
+                  row.date);
+    }
+    // What the style writes, it reads: in a zone where midnight has its own date too.
+    const QDate born(1990, 3, 25);
+    const QString written = stringWithDateStyle(QDateTime(born, QTime(12, 0), berlin),
+                                                DateStyle::Medium, berlin, "de_DE");
+    EXPECT_EQ(dateFromStringWithDateStyle(written, DateStyle::Medium, berlin, "de_DE"), born);
 }
 
 } // namespace

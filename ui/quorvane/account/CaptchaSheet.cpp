@@ -41,8 +41,14 @@ CaptchaSheet::CaptchaSheet(QWidget* window) : QDialog(window, Qt::Sheet) {
     captchaContinueButton_->setObjectName(QStringLiteral("captchaContinueButton"));
     captchaContinueButton_->setDefault(true);
 
+    cancelButton_ = new QPushButton(ui::LocalizedString("account - Cancel", "Cancel"), this);
+    cancelButton_->setObjectName(QStringLiteral("captchaCancelButton"));
+    cancelButton_->setAutoDefault(false);
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { reject(); });
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
+    buttons->addWidget(cancelButton_);
     buttons->addWidget(captchaContinueButton_);
 
     auto* layout = new QVBoxLayout(this);
@@ -72,6 +78,16 @@ void CaptchaSheet::begin(const QByteArray& image) {
 
 void CaptchaSheet::end() {
     hide();
+}
+
+void CaptchaSheet::reject() {
+    if (cancel_) {
+        // A copy: the action may replace itself.
+        const std::function<void()> cancel = cancel_;
+        cancel();
+    } else {
+        QDialog::reject();
+    }
 }
 
 } // namespace account

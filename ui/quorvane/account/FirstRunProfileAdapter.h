@@ -18,7 +18,10 @@ public:
     void save() override { profile_.save(); }
 
 private:
-    profile::MyExtendedProfile profile_;
+    // Not asking the server for the profile: the first run only writes it, and the answer to a
+    // request sent just before the save would bring back the server's older copy after it and
+    // replace what was saved here (a gender chosen on a second visit to the page was lost so).
+    profile::MyExtendedProfile profile_{false};
 };
 
 } // namespace account

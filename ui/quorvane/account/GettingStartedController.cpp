@@ -1,6 +1,7 @@
 #include "ui/quorvane/account/GettingStartedController.h"
 
 #include "core/api/ApiFunctions.h"
+#include "core/api/ApiGroups.h"
 #include "core/api/ApiVariables.h"
 #include "core/api/Group.h"
 #include "ui/common/AlertPresenter.h"
@@ -91,8 +92,8 @@ public:
         return page_.view_ != nullptr ? page_.view_->progressSheet() : noSheet();
     }
     void groupJoinHelperDidJoinGroupWithId(groups::GroupJoinHelper& /*helper*/,
-                                           std::int64_t /*groupId*/) override {
-        page_.groupJoined(name_);
+                                           std::int64_t groupId) override {
+        page_.groupJoined(name_, groupId);
     }
 
     // groups::GroupPasswordSheetDelegate.
@@ -344,17 +345,23 @@ void GettingStartedController::joinSuggestedGroup(std::size_t index) {
     join->join();
 }
 
-void GettingStartedController::groupJoined(const std::string& name) {
+void GettingStartedController::groupJoined(const std::string& name, std::int64_t groupId) {
     joined_.insert(name);
-    if (view_ == nullptr) {
-        return;
-    }
+    Q::Group* const listed = api::VX_GetGroup(groupId, false);
     for (std::size_t index = 0; index < suggestedGroups_.size(); ++index) {
-        const Q::Group* const group = suggestedGroups_[index]->pGroup();
-        if (group != nullptr && group->name == name) {
+        groups::GroupModel& model = *suggestedGroups_[index];
+        const Q::Group* const group = model.pGroup();
+        if (group == nullptr || group->name != name) {
+            continue;
+        }
+        if (listed != nullptr && listed != group) {
+            model.setGroup(listed);
+        }
+        if (view_ != nullptr) {
             view_->showSuggestedGroupJoined(index);
         }
     }
+    api::VX_ReleaseGroup(listed);
 }
 
 void GettingStartedController::showSuggestedGroupProperties(std::size_t index) {

@@ -110,7 +110,9 @@ private:
     void allDone();
     // True when signed in; otherwise the "Not Connected" sheet.
     bool checkConnected();
-    void groupJoined(const std::string& name);
+    // The group has arrived in the client's group list: its tile is marked and follows that
+    // group from now on (the search's copy of it hears of no new members).
+    void groupJoined(const std::string& name, std::int64_t groupId);
     void showLanguages();
     void showSuggestedGroups();
 

@@ -1,10 +1,13 @@
 #include "ui/quorvane/account/PleaseWaitSheet.h"
 
 #include "platform/appkit/ProgressSpinner.h"
+#include "platform/appkit/WindowTitleWidth.h"
 #include "ui/common/LocalizedStrings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+
+#include <algorithm>
 
 namespace account {
 
@@ -24,7 +27,9 @@ PleaseWaitSheet::PleaseWaitSheet(QWidget* window) : QDialog(window, Qt::Sheet) {
     layout->setSpacing(16);
     layout->addWidget(progress_);
     layout->addWidget(text, 1);
-    setFixedSize(sizeHint().expandedTo(QSize(260, 0)));
+    // Wide enough for the window manager to show the whole title above it.
+    setFixedSize(sizeHint().expandedTo(
+        QSize(std::max(260, platform::appkit::widthForWholeTitle(*this)), 0)));
 }
 
 void PleaseWaitSheet::begin() {

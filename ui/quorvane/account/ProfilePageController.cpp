@@ -20,6 +20,10 @@ QString dateText(const QDate& date) {
                                            ui::VXDate::DateStyle::Medium);
 }
 
+std::optional<QDate> dateOfText(const QString& text) {
+    return ui::VXDate::dateFromStringWithDateStyle(text, ui::VXDate::DateStyle::Medium);
+}
+
 } // namespace
 
 ProfilePageController::ProfilePageController(ui::AlertPresenter& alerts, ui::WebApiClient& webApi)
@@ -131,8 +135,11 @@ bool ProfilePageController::saveProfile() {
     profile.setFirstName(form_.firstName);
     profile.setMiddleName(form_.middleName);
     profile.setSurname(form_.surname);
+    // What was typed last counts; a field that names no date of birth shows the stored one
+    // again, which is kept.
+    onDateOfBirthEdited();
     // An empty date field leaves the stored date of birth as it is.
-    if (!form_.dateOfBirth.isEmpty() && form_.pickerDate.isValid()) {
+    if (!form_.dateOfBirth.isEmpty() && isDateOfBirth(form_.pickerDate)) {
         profile.setDateOfBirth(form_.pickerDate);
     }
     // Bits that the page does not show stay as they are.
@@ -176,12 +183,45 @@ void ProfilePageController::onDateOfBirthButton() {
 }
 
 void ProfilePageController::onDateOfBirthSelected(const QDate& date) {
-    if (date.isValid()) {
+    if (isDateOfBirth(date)) {
         form_.pickerDate = date;
         form_.dateOfBirth = dateText(date);
     }
     form_.datePickerVisible = false;
     show();
+}
+
+void ProfilePageController::onDateOfBirthEdited() {
+    if (form_.dateOfBirth.trimmed().isEmpty()) {
+        return;
+    }
+    // The picker's date as the field shows it: nothing to read.
+    if (form_.pickerDate.isValid() && form_.dateOfBirth == dateText(form_.pickerDate)) {
+        return;
+    }
+    const std::optional<QDate> typed = dateOfText(form_.dateOfBirth);
+    if (typed && isDateOfBirth(*typed)) {
+        form_.pickerDate = *typed;
+        form_.dateOfBirth = dateText(*typed);
+    } else {
+        const std::optional<QDate> stored =
+            profile_ != nullptr ? profile_->dateOfBirth() : std::nullopt;
+        form_.pickerDate = stored.value_or(QDate());
+        form_.dateOfBirth = stored ? dateText(*stored) : QString();
+    }
+    show();
+}
+
+QDate ProfilePageController::earliestDateOfBirth() {
+    return {1900, 1, 1};
+}
+
+QDate ProfilePageController::latestDateOfBirth() {
+    return QDate::currentDate();
+}
+
+bool ProfilePageController::isDateOfBirth(const QDate& date) {
+    return date.isValid() && date >= earliestDateOfBirth() && date <= latestDateOfBirth();
 }
 
 void ProfilePageController::onGenderStateChanged(GenderBox sender, bool on) {

@@ -99,11 +99,22 @@ public:
     void loadProfile() override;
     void scrollToTopOfProfile() override;
     // Writes the page into the profile and saves it; false, changing nothing, without a
-    // profile or while not connected (the user is told).
+    // profile or while not connected (the user is told). A date field that names no date of
+    // birth keeps the stored date.
     bool saveProfile() override;
 
     void onDateOfBirthButton();
+    // A date outside the dates of birth the page takes is ignored.
     void onDateOfBirthSelected(const QDate& date);
+    // The user has finished typing in the date field: a date of birth it names is taken
+    // (and written in the page's style); a text that names none, or a date outside the
+    // range, gives way to the stored date again. An empty field stays empty.
+    void onDateOfBirthEdited();
+
+    // The dates of birth the page takes: from 1 January 1900 to today.
+    [[nodiscard]] static QDate earliestDateOfBirth();
+    [[nodiscard]] static QDate latestDateOfBirth();
+    [[nodiscard]] static bool isDateOfBirth(const QDate& date);
     // A box turned on turns its partner off.
     void onGenderStateChanged(GenderBox sender, bool on);
     // The relationship boxes act as a radio group.

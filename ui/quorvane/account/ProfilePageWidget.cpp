@@ -45,9 +45,12 @@ QCheckBox* box(QWidget* parent, const QString& title, const char* name) {
 }
 
 // A field's text changes only when it differs, so that the cursor stays where the user is.
+// A text put in shows from its beginning (a long list of web sites would otherwise show its
+// end).
 void setFieldText(QLineEdit& field, const QString& value) {
     if (field.text() != value) {
         field.setText(value);
+        field.setCursorPosition(0);
     }
 }
 
@@ -138,7 +141,8 @@ QWidget* ProfilePageWidget::buildFields() {
     datePicker_->setObjectName(QStringLiteral("profileDateOfBirthPicker"));
     datePicker_->setGridVisible(false);
     datePicker_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    datePicker_->setMaximumDate(QDate::currentDate());
+    datePicker_->setDateRange(ProfilePageController::earliestDateOfBirth(),
+                              ProfilePageController::latestDateOfBirth());
     datePicker_->setFixedWidth(kFieldWidth);
     datePicker_->setVisible(false);
     hideAge_ = box(fields, ExtendedProfile::localizedCaptionForHideAge(), "profileOptions_HideAge");
@@ -253,6 +257,8 @@ void ProfilePageWidget::wireControls() {
             [this](int index) { controller_.form().languageIndex = index; });
     connect(dateOfBirthButton_, &QPushButton::clicked, this,
             [controller] { controller->onDateOfBirthButton(); });
+    connect(dateOfBirth_, &QLineEdit::editingFinished, this,
+            [controller] { controller->onDateOfBirthEdited(); });
     connect(datePicker_, &QCalendarWidget::clicked, this,
             [controller](QDate date) { controller->onDateOfBirthSelected(date); });
     connect(datePicker_, &QCalendarWidget::activated, this,

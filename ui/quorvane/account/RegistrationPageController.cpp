@@ -19,6 +19,7 @@ namespace account {
 
 namespace {
 
+constexpr const char* kCaptchaKeyVariable = "Registration/Captcha/Key";
 constexpr const char* kCaptchaResponseVariable = "Registration/Captcha/Response";
 
 // The pages that may still hear from a registration, by number. The client keeps the context
@@ -61,6 +62,14 @@ void RegistrationPageController::OnRegisterButton() {
     if (!Verify()) {
         return;
     }
+    // The client registers only while offline. Signed in (the page reached again with Back
+    // from the first-run pages), the user's data and stored account stay as they are, and
+    // the alert says why nothing happened.
+    if (api::VX_GetVariableInt("connection.state") != 0) {
+        showFailure(ui::LocalizedString(
+            "You are still connected. Go offline first, then create the new account."));
+        return;
+    }
     api::VX_ResetData();
     userName_ = lowerCasedUserName(form_.username.toStdString());
     password_ = form_.password.toStdString();
@@ -75,6 +84,25 @@ void RegistrationPageController::OnCaptchaButton() {
     api::VX_SetVariableString(kCaptchaResponseVariable, form_.captchaAnswer.toStdString().c_str());
     host_.hideCaptcha();
     startRegistration(true);
+}
+
+void RegistrationPageController::OnCaptchaCancel() {
+    waitingForOffline_ = false;
+    host_.hideCaptcha();
+    host_.hideProgress();
+    form_.captchaAnswer.clear();
+    // The key belongs to the picture given up; a new attempt asks for a new one.
+    api::VX_SetVariableInt(kCaptchaKeyVariable, 0);
+    // As a refused registration leaves it: no account of that name to sign in with.
+    ServiceHandle* const own = api::VX_GetMyService();
+    VX_SERVICEDATA update{};
+    update.uFlags = VX_SERVICEDATA::kUserName | VX_SERVICEDATA::kPassword;
+    update.szUserName = "";
+    update.szPassword = "";
+    api::VX_UpdateService(own, &update);
+    api::VX_ReleaseService(own);
+    api::VX_SetSettingString(kUserSetting, "");
+    api::VX_SetSettingEncrypted(kPasswordDigestSetting, "");
 }
 
 void RegistrationPageController::applyCredentials() {

@@ -74,11 +74,15 @@ public:
     // the user and returns false.
     bool Verify();
     // Verifies, stores the lower-cased user name and the password as the account's (always
-    // remembered) and starts registering with the please-wait sheet up. When the client
-    // refuses to start (it is not offline) the user is told at once.
+    // remembered) and starts registering with the please-wait sheet up. While the client is
+    // not offline nothing is changed and the user is told why at once.
     void OnRegisterButton();
     // Sends the captcha answer and registers again; an empty answer does nothing.
     void OnCaptchaButton();
+    // Gives the attempt up: the sheets go, the account keeps no credentials of the account
+    // that was not made, the next attempt starts with a fresh captcha, and the page keeps
+    // its fields.
+    void OnCaptchaCancel();
 
     // A round's outcome, as the client reports it.
     void registrationCompleted(std::uint32_t code, const char* data, std::uint64_t length);

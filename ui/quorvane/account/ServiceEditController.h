@@ -112,6 +112,7 @@ public:
     // The registration page.
     void OnRegisterButton() { registration_.OnRegisterButton(); }
     void OnCaptchaButton() { registration_.OnCaptchaButton(); }
+    void OnCaptchaCancel() { registration_.OnCaptchaCancel(); }
     [[nodiscard]] RegistrationPageController& registration() { return registration_; }
 
     // The profile page's Save: the identity, then the profile; the window closes only when

@@ -210,6 +210,7 @@ void ServiceEditWindowView::wireControls() {
             [&registerForm](const QString& value) { registerForm.captchaAnswer = value; });
     connect(&captcha_->continueButton(), &QPushButton::clicked, this,
             [controller] { controller->OnCaptchaButton(); });
+    captcha_->setCancelAction([controller] { controller->OnCaptchaCancel(); });
 
     if (profilePage_ != nullptr) {
         connect(&profilePage_->saveButton(), &QPushButton::clicked, this,

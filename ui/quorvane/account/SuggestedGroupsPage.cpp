@@ -88,9 +88,21 @@ void SuggestedGroupsPage::showGroups(const std::vector<std::shared_ptr<groups::G
 }
 
 void SuggestedGroupsPage::showJoined(std::size_t index) {
-    if (groups::GroupItemView* const item = grid_->item(index)) {
-        item->setJoined(true);
+    groups::GroupItemView* const item = grid_->item(index);
+    if (item == nullptr) {
+        return;
     }
+    // The window may not be active (an alert is up): its focus widget is where the focus
+    // goes back to.
+    if (window()->focusWidget() == &item->joinButton()) {
+        continue_->setFocus(Qt::OtherFocusReason);
+    }
+    item->setJoined(true);
+}
+
+void SuggestedGroupsPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    continue_->setDefault(true);
 }
 
 } // namespace account

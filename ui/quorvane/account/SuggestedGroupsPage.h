@@ -22,7 +22,7 @@ namespace account {
 
 // The suggested-groups page of the account window: a grid of groups to join, a progress
 // indicator with "Loading..." while they come, a short text when they could not be had, and
-// Continue. It only draws; the first-run view wires it.
+// Continue, the page's default button. It only draws; the first-run view wires it.
 class SuggestedGroupsPage final : public QWidget {
 public:
     explicit SuggestedGroupsPage(QWidget* parent = nullptr);
@@ -31,6 +31,8 @@ public:
     void setFailed(bool failed);
     void showGroups(const std::vector<std::shared_ptr<groups::GroupModel>>& models,
                     const std::vector<bool>& joined);
+    // The tile's Join is offered no more; when it held the window's focus, Continue takes it
+    // (left alone, the focus would move on to the next tile's Join).
     void showJoined(std::size_t index);
 
     [[nodiscard]] groups::GroupCollectionView& collectionView() const { return *grid_; }
@@ -40,6 +42,10 @@ public:
     [[nodiscard]] QLabel& loadingLabel() const { return *loading_; }
     [[nodiscard]] QLabel& failedLabel() const { return *failed_; }
     [[nodiscard]] QPushButton& continueButton() const { return *continue_; }
+
+protected:
+    // Continue is the window's default button while the page shows.
+    void showEvent(QShowEvent* event) override;
 
 private:
     groups::GroupCollectionView* grid_ = nullptr;

@@ -19,6 +19,7 @@ namespace groups {
 namespace {
 
 constexpr int kAvatarSize = 52;
+constexpr int kDescriptionLines = 2;
 
 } // namespace
 
@@ -36,14 +37,15 @@ GroupItemView::GroupItemView(QWidget* parent) : QFrame(parent) {
     QFont bold = name_->font();
     bold.setBold(true);
     name_->setFont(bold);
+    // The tile's own tool tip names the group and tells the whole description.
+    name_->setToolTipWhenCut(false);
 
-    description_ = new QLabel(this);
+    description_ = new platform::appkit::ElidedLabel(this);
     description_->setObjectName(QStringLiteral("description"));
-    description_->setTextFormat(Qt::PlainText);
-    description_->setWordWrap(true);
-    description_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Two lines of description at most; the rest is cut by the frame.
-    description_->setFixedHeight(description_->fontMetrics().lineSpacing() * 2 + 2);
+    // Two whole lines of description at most, the second ending in an ellipsis when cut.
+    description_->setMaximumLines(kDescriptionLines);
+    description_->setToolTipWhenCut(false);
+    description_->setFixedHeight(description_->fontMetrics().lineSpacing() * kDescriptionLines + 2);
 
     members_ = new QLabel(this);
     members_->setObjectName(QStringLiteral("numberOfMembers"));
@@ -165,13 +167,19 @@ void GroupItemView::paintEvent(QPaintEvent* event) {
 void GroupItemView::refresh() {
     if (groupItem_ == nullptr) {
         name_->setFullText(QString());
-        description_->clear();
+        description_->setFullText(QString());
         members_->clear();
         avatar_->setPixmap(QPixmap());
+        setToolTip(QString());
         return;
     }
     name_->setFullText(groupItem_->name());
-    platform::appkit::setPlainText(*description_, groupItem_->description());
+    description_->setFullText(groupItem_->description());
+    QString tip = groupItem_->name();
+    if (!groupItem_->description().isEmpty()) {
+        tip += QLatin1Char('\n') + groupItem_->description();
+    }
+    setToolTip(platform::appkit::plainToolTip(tip));
     platform::appkit::setPlainText(*members_, groupItem_->numberOfMembersString());
     const QImage& avatar = groupItem_->avatarImage();
     avatar_->setPixmap(avatar.isNull() ? QPixmap()

@@ -21,8 +21,9 @@ namespace groups {
 
 class GroupModel;
 
-// One group of a results grid: the round avatar, the name, the description and the member
-// count of its model, drawn again whenever the model changes. Its context menu opens the
+// One group of a results grid: the round avatar, the name, the description (two lines at
+// most, cut with an ellipsis) and the member count of its model, drawn again whenever the
+// model changes; its tool tip gives the whole name and description. Its context menu opens the
 // group's page; a grid that offers joining gives it a Join button and menu item too. A double
 // click does nothing.
 class GroupItemView final : public QFrame {
@@ -54,7 +55,9 @@ public:
     [[nodiscard]] QPushButton& joinButton() const { return *joinButton_; }
     [[nodiscard]] const QLabel& avatarView() const { return *avatar_; }
     [[nodiscard]] const platform::appkit::ElidedLabel& nameView() const { return *name_; }
-    [[nodiscard]] const QLabel& descriptionView() const { return *description_; }
+    [[nodiscard]] const platform::appkit::ElidedLabel& descriptionView() const {
+        return *description_;
+    }
     [[nodiscard]] const QLabel& membersView() const { return *members_; }
 
 protected:
@@ -75,7 +78,7 @@ private:
     bool selected_ = false;
     QLabel* avatar_ = nullptr;
     platform::appkit::ElidedLabel* name_ = nullptr;
-    QLabel* description_ = nullptr;
+    platform::appkit::ElidedLabel* description_ = nullptr;
     QLabel* members_ = nullptr;
     QPushButton* joinButton_ = nullptr;
 };

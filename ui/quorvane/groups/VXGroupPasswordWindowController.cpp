@@ -1,5 +1,6 @@
 #include "ui/quorvane/groups/VXGroupPasswordWindowController.h"
 
+#include "platform/appkit/WindowTitleWidth.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/common/VXString.h"
 
@@ -8,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace groups {
 
@@ -42,7 +45,7 @@ VXGroupPasswordWindowController::VXGroupPasswordWindowController(QWidget* parent
     layout->addWidget(prompt);
     layout->addWidget(passwordField_);
     layout->addLayout(buttons);
-    setFixedWidth(320);
+    setFixedWidth(std::max(320, platform::appkit::widthForWholeTitle(*this)));
 
     connect(passwordField_, &QLineEdit::textEdited, this, [this] { textDidChange(); });
     connect(joinButton_, &QPushButton::clicked, this, [this] { onJoinButton(); });

@@ -1,10 +1,13 @@
 #include "ui/quorvane/groups/VXProgressWindowController.h"
 
 #include "platform/appkit/ProgressSpinner.h"
+#include "platform/appkit/WindowTitleWidth.h"
 #include "ui/common/LocalizedStrings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+
+#include <algorithm>
 
 namespace groups {
 
@@ -26,7 +29,9 @@ VXProgressWindowController::VXProgressWindowController(QWidget* parent)
     layout->setSpacing(16);
     layout->addWidget(progressIndicator_);
     layout->addWidget(label_, 1);
-    setFixedSize(sizeHint().expandedTo(QSize(240, 0)));
+    // Wide enough for the window manager to show the whole title.
+    setFixedSize(sizeHint().expandedTo(
+        QSize(std::max(240, platform::appkit::widthForWholeTitle(*this)), 0)));
 }
 
 void VXProgressWindowController::beginSheetModalForWindow(const void* window) {

@@ -17,8 +17,11 @@ StatusBarContent StatusBarContent::compute(const StatusBarInputs& inputs) {
     if (inputs.connectionState == kConnected) {
         const QString& name = inputs.nickname.isEmpty() ? inputs.userName : inputs.nickname;
         if (!name.isEmpty()) {
-            content.title = name + QStringLiteral(" - ") +
-                            ui::QuorvaneLocalization::stringForOnlineStatus(inputs.onlineStatus);
+            const QString state =
+                QStringLiteral(" - ") +
+                ui::QuorvaneLocalization::stringForOnlineStatus(inputs.onlineStatus);
+            content.title = name + state;
+            content.titleKeptEnd = state.size();
         }
     } else {
         content.title = ui::QuorvaneLocalization::stringForConnectionState(inputs.connectionState);

@@ -27,6 +27,9 @@ struct StatusBarInputs {
 // place of the unread count: it is what the user must act on.
 struct StatusBarContent {
     QString title;
+    // How many characters at the end of the title the bar always shows: the state after the
+    // user's name, which a long name must not push out of sight.
+    qsizetype titleKeptEnd = 0;
     bool progressShown = false;
     int progressMaximum = 0;
     int progressValue = 0;

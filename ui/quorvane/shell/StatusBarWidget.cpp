@@ -36,7 +36,7 @@ StatusBarWidget::StatusBarWidget(QWidget* parent)
 }
 
 void StatusBarWidget::show(const StatusBarContent& content) {
-    title_->setFullText(content.title);
+    title_->setFullText(content.title, content.titleKeptEnd);
     if (content.progressShown) {
         progress_->setMaximum(content.progressMaximum);
         progress_->setValue(content.progressValue);

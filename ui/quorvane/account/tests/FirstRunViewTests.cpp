@@ -194,4 +194,27 @@ TEST_F(FirstRunViewTest, TheSuggestedGroupsPageShowsLoadingGroupsAndFailure) {
     EXPECT_EQ(alerts_.alerts().back().message, "All Done");
 }
 
+TEST_F(FirstRunViewTest, AfterAJoinTheFocusGoesToContinueWhichReturnPresses) {
+    controller_->selectTab(account::kGettingStartedPage);
+    QTest::mouseClick(&start().skipButton(), Qt::LeftButton);
+    searches_[0].completion({foundGroup(11, "Photography Corner"), foundGroup(12, "Night Owls"),
+                             foundGroup(13, "Chess Club")});
+    groups::GroupCollectionView& grid = suggested().collectionView();
+    ASSERT_EQ(grid.count(), 3U);
+    EXPECT_TRUE(suggested().continueButton().isDefault());
+
+    // The user pressed the second tile's Join; the group has come and Join goes grey.
+    grid.item(1)->joinButton().setFocus();
+    ASSERT_EQ(window_->focusWidget(), &grid.item(1)->joinButton());
+    suggested().showJoined(1);
+    EXPECT_FALSE(grid.item(1)->joinButton().isEnabled());
+    EXPECT_EQ(window_->focusWidget(), &suggested().continueButton());
+
+    // Return is Continue, not another group's Join.
+    QTest::keyClick(window_->focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(subscribed_.empty());
+    ASSERT_FALSE(alerts_.alerts().empty());
+    EXPECT_EQ(alerts_.alerts().back().message, "All Done");
+}
+
 } // namespace

@@ -404,10 +404,19 @@ TEST_F(GettingStartedTest, ASuggestedGroupIsJoinedByItsNameAndMarkedWhenItArrive
     record.uFlags = VX_GROUPDATA::kName;
     record.szName = "Chess Club";
     api::VX_UpdateGroup(listed, &record);
-    api::VX_ReleaseGroup(listed);
+    listed->setReportedMemberCount(6);
     api::VX_EmitEvent("groups.changed", nullptr);
     EXPECT_EQ(firstRun_.joined, (std::vector<bool>{false, true}));
     EXPECT_TRUE(controller_->suggestedGroupJoined(1));
+    // The tile now shows the listed group, and follows it.
+    const groups::GroupModel& tile = *controller_->suggestedGroups()[1];
+    EXPECT_EQ(tile.pGroup(), listed);
+    EXPECT_EQ(tile.numberOfMembers(), 6U);
+    listed->setReportedMemberCount(7);
+    listed->notifyChanged();
+    EXPECT_EQ(tile.numberOfMembers(), 7U);
+    EXPECT_EQ(controller_->suggestedGroups()[0]->pGroup()->id, 11);
+    api::VX_ReleaseGroup(listed);
 
     // Loaded again, the group is still marked.
     controller_->loadSuggestedGroups();
@@ -457,8 +466,11 @@ TEST_F(GettingStartedTest, TheAccountWindowLeadsFromRegistrationThroughTheFirstR
     window->registration().form().username = "new.user";
     window->registration().form().password = "pw";
     window->registration().form().passwordConfirm = "pw";
+    // Registering happens offline; the new account is signed in when it is made.
+    setConnectionState(0);
     window->OnRegisterButton();
     ASSERT_EQ(registerCalls_.size(), 1U);
+    setConnectionState(100);
     accounttest::completeRegistration(registerCalls_[0], 0);
     EXPECT_EQ(window->selectedPage(), account::kGettingStartedPage);
     EXPECT_EQ(languages_.waiting.size(), 1U);

@@ -34,6 +34,12 @@ using accounttest::listOf;
 
 class ProfilePageTest : public accounttest::ProfilePageFixture {};
 
+// A date as the page writes it.
+QString shownDate(const QDate& date) {
+    return ui::VXDate::stringWithDateStyle(QDateTime(date, QTime(12, 0)),
+                                           ui::VXDate::DateStyle::Medium);
+}
+
 TEST_F(ProfilePageTest, LoadFillsThePageAndThenTheLanguages) {
     page_.loadProfile();
     EXPECT_EQ(profileRequests_, 1);
@@ -150,6 +156,36 @@ TEST_F(ProfilePageTest, SaveMapsThePageOntoTheProfile) {
          },
          {{"dob_d", "2"}, {"dob_m", "1"}, {"dob_y", "2001"}},
          {}},
+        {"a typed date",
+         [](ProfilePageController& page) {
+             page.form().dateOfBirth = shownDate({1990, 3, 25});
+         },
+         {{"dob_d", "25"}, {"dob_m", "3"}, {"dob_y", "1990"}},
+         {}},
+        {"a typed text that names no date keeps the stored date",
+         [](ProfilePageController& page) { page.form().dateOfBirth = "next summer"; },
+         {},
+         {}},
+        {"a typed date before 1900 or after today keeps the stored date",
+         [](ProfilePageController& page) {
+             page.form().dateOfBirth = shownDate({203, 6, 15});
+             page.onDateOfBirthEdited();
+             page.form().dateOfBirth = shownDate(QDate::currentDate().addDays(1));
+         },
+         {},
+         {}},
+        {"a picked date out of range is ignored",
+         [](ProfilePageController& page) {
+             page.onDateOfBirthSelected({1899, 12, 31});
+             page.onDateOfBirthSelected(QDate::currentDate().addYears(1));
+         },
+         {},
+         {}},
+        {"a stored date out of range is kept, not written again",
+         [](ProfilePageController&) {},
+         {},
+         {},
+         {{"dob_y", "203"}}},
         {"Please Select keeps the language",
          [](ProfilePageController& page) { page.form().languageIndex = 0; },
          {},
@@ -239,6 +275,28 @@ TEST_F(ProfilePageTest, BoxesAndTheDatePicker) {
 
     page_.scrollToTopOfProfile();
     EXPECT_EQ(pageView_.scrolled, 1);
+}
+
+TEST_F(ProfilePageTest, ADateFieldThatNamesNoDateOfBirthShowsTheStoredOneAgain) {
+    load();
+    const QString stored = shownDate({1988, 11, 9});
+    for (const QString& typed : {QString("Jun 15, 203"), shownDate({203, 6, 15}),
+                                 shownDate({1899, 12, 31}), QString("tomorrow")}) {
+        SCOPED_TRACE(typed.toStdString());
+        page_.form().dateOfBirth = typed;
+        page_.onDateOfBirthEdited();
+        EXPECT_EQ(pageView_.shown.dateOfBirth, stored);
+        EXPECT_EQ(pageView_.shown.pickerDate, QDate(1988, 11, 9));
+    }
+    // A date of birth typed is taken, and written in the page's style.
+    page_.form().dateOfBirth = "  " + shownDate({1900, 1, 1}) + " ";
+    page_.onDateOfBirthEdited();
+    EXPECT_EQ(pageView_.shown.dateOfBirth, shownDate({1900, 1, 1}));
+    EXPECT_EQ(pageView_.shown.pickerDate, QDate(1900, 1, 1));
+    // An emptied field stays empty (and keeps the stored date when saved).
+    page_.form().dateOfBirth.clear();
+    page_.onDateOfBirthEdited();
+    EXPECT_EQ(page_.form().dateOfBirth, "");
 }
 
 } // namespace

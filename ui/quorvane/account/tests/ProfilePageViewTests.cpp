@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 namespace {
 
 using account::GenderBox;
@@ -99,6 +102,32 @@ TEST_F(ProfilePageViewTest, TheProfileTabLoadsThePageAndItsControlsEditIt) {
     EXPECT_EQ(saved.at("relstatus"), "3");
     EXPECT_EQ(saved.at("dob_y"), "1990");
     EXPECT_EQ(saved.at("lang"), "39");
+}
+
+TEST_F(ProfilePageViewTest, TheFieldsShowTheirBeginningAndTheDateOnlyDatesOfBirth) {
+    std::map<std::string, std::string> values = accounttest::kStored;
+    values["urls"] = accounttest::listOf(
+        {"robinhale.example", "photos.example/robin", "a-rather-long-address.example/with/a/path"});
+    store(values);
+    window_->tabs().setCurrentWidget(window_->profilePage());
+    QLineEdit& websites = page().websitesField();
+    ASSERT_TRUE(websites.text().startsWith("robinhale.example"));
+    EXPECT_EQ(websites.cursorPosition(), 0);
+
+    QCalendarWidget& picker = page().dateOfBirthPicker();
+    EXPECT_EQ(picker.minimumDate(), QDate(1900, 1, 1));
+    EXPECT_EQ(picker.maximumDate(), QDate::currentDate());
+
+    // A year of three digits typed in the field gives way to the stored date.
+    QLineEdit& date = page().dateOfBirthField();
+    const QString stored = date.text();
+    ASSERT_FALSE(stored.isEmpty());
+    date.selectAll();
+    QTest::keyClicks(&date, "Jun 15, 203");
+    QTest::keyClick(&date, Qt::Key_Return);
+    EXPECT_EQ(date.text(), stored);
+    QTest::mouseClick(&page().saveButton(), Qt::LeftButton);
+    EXPECT_EQ(this->stored().at("dob_y"), "1988");
 }
 
 TEST_F(ProfilePageViewTest, SavingOfflineKeepsTheWindowOpen) {

@@ -105,17 +105,57 @@ TEST_F(RegistrationTest, RegisteringStoresTheLowerCasedUserAndRemembersThePasswo
     EXPECT_EQ(view_.progressShown, 1);
 }
 
-TEST_F(RegistrationTest, AClientThatWillNotStartEndsThePleaseWaitWithAFailure) {
+TEST_F(RegistrationTest, WhileConnectedNothingIsResetOrStoredAndTheAlertSaysWhy) {
+    // The user is signed in and came back to the page from getting started.
+    api::VX_SetSettingString(account::kUserSetting, "signed.in");
+    setAccountUserName("signed.in");
+    const int resetsBefore = resets_;
     registerResult_ = 0;
-    setConnectionState(130);
+    setConnectionState(100);
     fill("jo", "secret", "secret");
 
     window_->OnRegisterButton();
 
+    EXPECT_TRUE(registerCalls_.empty());
+    EXPECT_EQ(resets_, resetsBefore);
+    EXPECT_EQ(accountUserName(), "signed.in");
+    EXPECT_EQ(stored(account::kUserSetting), "signed.in");
     EXPECT_FALSE(window_->progressVisible());
     ASSERT_EQ(alerts_.alerts().size(), 1u);
     EXPECT_EQ(alerts_.alerts().front().message, "Registration Failed");
-    EXPECT_EQ(alerts_.alerts().front().informativeText, kFailureIntro);
+    EXPECT_EQ(alerts_.alerts().front().informativeText,
+              kFailureIntro +
+                  "You are still connected. Go offline first, then create the new account.");
+}
+
+TEST_F(RegistrationTest, ACaptchaGivenUpEndsTheAttemptAndKeepsTheFields) {
+    startRegistering();
+    completeRegistration(registerCalls_.front(), RegistrationPageController::kCaptchaRequired,
+                         "img");
+    ASSERT_TRUE(window_->captchaVisible());
+    api::VX_SetVariableInt("Registration/Captcha/Key", 77);
+    window_->registration().form().captchaAnswer = "x7";
+
+    window_->OnCaptchaCancel();
+
+    EXPECT_FALSE(window_->captchaVisible());
+    EXPECT_FALSE(window_->progressVisible());
+    EXPECT_TRUE(alerts_.alerts().empty());
+    EXPECT_EQ(registerCalls_.size(), 1u);
+    EXPECT_EQ(window_->selectedPage(), account::kRegistrationPage);
+    EXPECT_EQ(window_->registration().form().username, "Mixed.Case");
+    EXPECT_EQ(window_->registration().form().password, "secret");
+    EXPECT_EQ(window_->registration().form().captchaAnswer, "");
+    // Nothing left to sign in with, and the next try asks for a new picture.
+    EXPECT_EQ(accountUserName(), "");
+    EXPECT_EQ(stored(account::kUserSetting), "");
+    EXPECT_EQ(storedDigest(), "");
+    EXPECT_EQ(api::VX_GetVariableInt("Registration/Captcha/Key"), 0);
+
+    window_->OnRegisterButton();
+    EXPECT_EQ(registerCalls_.size(), 2u);
+    EXPECT_EQ(accountUserName(), "mixed.case");
+    EXPECT_TRUE(window_->progressVisible());
 }
 
 TEST_F(RegistrationTest, CreatedAccountMovesToGettingStartedWithAnAlert) {

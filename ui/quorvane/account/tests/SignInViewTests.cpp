@@ -1,5 +1,6 @@
 #include "ui/quorvane/account/tests/AccountFixture.h"
 
+#include "platform/appkit/WindowTitleWidth.h"
 #include "tests/support/TestApplication.h"
 #include "ui/quorvane/account/CaptchaSheet.h"
 #include "ui/quorvane/account/PleaseWaitSheet.h"
@@ -15,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using account::ServiceEditWindowView;
@@ -24,6 +27,8 @@ class SignInViewTest : public AccountFixture {
 protected:
     SignInViewTest() {
         qvtest::testApplication<QApplication>();
+        // As the program names itself: the sheets' titles carry the name.
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
         controller_ = makeWindow();
         window_ = std::make_unique<ServiceEditWindowView>(*controller_);
         controller_->setView(window_.get());
@@ -107,6 +112,43 @@ TEST_F(SignInViewTest, RegistrationShowsItsSheetsAndTheCaptchaAnswerGoesBack) {
     EXPECT_FALSE(captcha.isVisible());
     EXPECT_EQ(registerCalls_.size(), 2u);
     EXPECT_TRUE(window_->pleaseWaitSheet().isVisible());
+    // The window manager shows the sheet's whole title.
+    EXPECT_GE(window_->pleaseWaitSheet().width(),
+              platform::appkit::widthForWholeTitle(window_->pleaseWaitSheet()));
+}
+
+TEST_F(SignInViewTest, CancelEscapeAndTheCloseButtonGiveTheCaptchaUp) {
+    QTest::mouseClick(window_->welcomePage().newUserButton, Qt::LeftButton);
+    const account::RegistrationPage& page = window_->registrationPage();
+    QTest::keyClicks(page.registerUsernameTextField, "newbie");
+    QTest::keyClicks(page.registerPasswordTextField, "pw");
+    QTest::keyClicks(page.registerPasswordConfirmField, "pw");
+    account::CaptchaSheet& captcha = window_->captchaSheet();
+    EXPECT_EQ(captcha.cancelButton().text(), "Cancel");
+
+    const std::function<void(account::CaptchaSheet&)> ways[] = {
+        [](account::CaptchaSheet& sheet) {
+            QTest::mouseClick(&sheet.cancelButton(), Qt::LeftButton);
+        },
+        [](account::CaptchaSheet& sheet) { QTest::keyClick(&sheet, Qt::Key_Escape); },
+        [](account::CaptchaSheet& sheet) { sheet.close(); },
+    };
+    for (const auto& giveUp : ways) {
+        QTest::mouseClick(page.registerButtonCell, Qt::LeftButton);
+        ASSERT_FALSE(registerCalls_.empty());
+        accounttest::completeRegistration(registerCalls_.back(), 1, "picture");
+        ASSERT_TRUE(captcha.isVisible());
+
+        giveUp(captcha);
+
+        EXPECT_FALSE(captcha.isVisible());
+        EXPECT_FALSE(controller_->captchaVisible());
+        EXPECT_FALSE(window_->pleaseWaitSheet().isVisible());
+        EXPECT_EQ(window_->currentPage(), account::kRegistrationPage);
+        EXPECT_EQ(page.registerUsernameTextField->text(), "newbie");
+    }
+    EXPECT_EQ(registerCalls_.size(), 3u);
+    EXPECT_TRUE(alerts_.alerts().empty());
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "core/api/Group.h"
 #include "platform/appkit/ElidedLabel.h"
+#include "platform/appkit/PlainText.h"
+#include "platform/appkit/WindowTitleWidth.h"
 #include "tests/support/TestApplication.h"
 #include "ui/quorvane/groups/GroupCollectionView.h"
 #include "ui/quorvane/groups/GroupItemView.h"
@@ -79,8 +81,13 @@ TEST_F(GroupViewsTest, ThePasswordSheetKeepsTwentyBytesAndStartsEmptyEachTime) {
 }
 
 TEST_F(GroupViewsTest, TheProgressSheetTurnsWhileItIsUp) {
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
     groups::VXProgressWindowController sheet;
     EXPECT_EQ(sheet.label().text(), "Please Wait...");
+    // The window manager shows its whole title; so does the password sheet's.
+    EXPECT_GE(sheet.width(), platform::appkit::widthForWholeTitle(sheet));
+    groups::VXGroupPasswordWindowController password;
+    EXPECT_GE(password.width(), platform::appkit::widthForWholeTitle(password));
     sheet.beginSheetModalForWindow(window_.get());
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_TRUE(sheet.isAnimating());
@@ -96,13 +103,46 @@ TEST_F(GroupViewsTest, AnItemShowsItsGroupAsPlainTextAndFollowsItsChanges) {
     item.setGroupItem(std::make_shared<groups::GroupModel>(group));
     EXPECT_EQ(item.nameView().fullText(), "<b>Hikers</b>");
     EXPECT_EQ(item.descriptionView().textFormat(), Qt::PlainText);
-    EXPECT_EQ(item.descriptionView().text(), "Walks & <i>trails</i>");
+    EXPECT_EQ(item.descriptionView().fullText(), "Walks & <i>trails</i>");
+    EXPECT_EQ(item.toolTip(),
+              platform::appkit::plainToolTip("<b>Hikers</b>\nWalks & <i>trails</i>"));
     EXPECT_EQ(item.membersView().text(), "1 member");
     EXPECT_FALSE(item.avatarView().pixmap().isNull());
 
     group->setReportedMemberCount(0);
     group->notifyChanged();
     EXPECT_EQ(item.membersView().text(), "No members");
+}
+
+TEST_F(GroupViewsTest, ALongDescriptionShowsTwoWholeLinesAndTheTileTellsAll) {
+    Q::Group* const group = makeFoundGroup(7203, "Deutsch lernen", 4);
+    group->description = "Fragen zur Grammatik? Hier wird geholfen, jeden Tag und zu jeder "
+                         "Uhrzeit, von Leuten aus aller Welt.";
+    GroupItemView item(window_.get());
+    item.setGroupItem(std::make_shared<groups::GroupModel>(group));
+    item.resize(260, item.sizeHint().height());
+    item.show();
+    QApplication::processEvents();
+
+    const platform::appkit::ElidedLabel& description = item.descriptionView();
+    const QStringList lines = description.text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << description.text().toStdString();
+    EXPECT_TRUE(QString::fromStdString(group->description).startsWith(lines[0]));
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << lines[1].toStdString();
+    for (const QString& line : lines) {
+        EXPECT_LE(description.fontMetrics().horizontalAdvance(line),
+                  description.contentsRect().width());
+    }
+    // Both lines fit the label's height: nothing is cut through the middle of a line.
+    EXPECT_GE(description.contentsRect().height(), 2 * description.fontMetrics().lineSpacing());
+    EXPECT_TRUE(description.toolTip().isEmpty());
+    EXPECT_EQ(item.toolTip(), "Deutsch lernen\n" + QString::fromStdString(group->description));
+
+    // A short one shows whole.
+    group->description = "Kurz.";
+    group->notifyChanged();
+    EXPECT_EQ(description.text(), "Kurz.");
+    EXPECT_EQ(item.toolTip(), "Deutsch lernen\nKurz.");
 }
 
 TEST_F(GroupViewsTest, TheMenuOpensThePropertiesAndJoinsWhenOffered) {

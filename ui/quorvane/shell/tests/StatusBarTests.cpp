@@ -73,6 +73,9 @@ TEST(StatusBarContentTest, UpdateRules) {
     for (const Case& c : cases) {
         const StatusBarContent content = StatusBarContent::compute(c.in);
         EXPECT_EQ(content.title, QString::fromUtf8(c.title)) << c.what;
+        // A name keeps the state after it in sight; a state alone has nothing to keep.
+        const qsizetype dash = content.title.indexOf(QStringLiteral(" - "));
+        EXPECT_EQ(content.titleKeptEnd, dash < 0 ? 0 : content.title.size() - dash) << c.what;
         EXPECT_EQ(content.progressShown, c.progress) << c.what;
         EXPECT_EQ(content.subtitleShown, c.subtitle != nullptr) << c.what;
         if (c.subtitle != nullptr) {

@@ -1,5 +1,6 @@
 #include "ui/quorvane/shell/MainWindow.h"
 #include "ui/quorvane/shell/MainWindowController.h"
+#include "ui/quorvane/shell/QtAlertPresenter.h"
 #include "ui/quorvane/shell/QuorvaneAppDelegate.h"
 #include "ui/quorvane/shell/ShellApplication.h"
 #include "ui/quorvane/shell/ShellHost.h"
@@ -11,10 +12,12 @@
 #include "core/api/ApiServices.h"
 #include "core/api/ApiVariables.h"
 #include "platform/appkit/ElidedLabel.h"
+#include "platform/appkit/WindowTitleWidth.h"
 #include "tests/support/TempFolder.h"
 
 #include <QAbstractButton>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -151,6 +154,27 @@ TEST_F(ShellWindowsTest, ServerTextIsShownAsWritten) {
     api::VX_SetVariableInt("connection.state", 0);
 }
 
+TEST_F(ShellWindowsTest, ALongNicknameIsCutBeforeTheState) {
+    const QString nickname = QString(40, QLatin1Char('W')) + QStringLiteral("VeryLongNickname");
+    ServiceHandle* mine = api::VX_GetMyService();
+    VX_SERVICEDATA record{};
+    record.uFlags = VX_SERVICEDATA::kNickName | VX_SERVICEDATA::kOnlineStatus;
+    const QByteArray name = nickname.toUtf8();
+    record.szNickName = name.constData();
+    record.nOnlineStatus = 1;
+    api::VX_UpdateService(mine, &record);
+    api::VX_ReleaseService(mine);
+    api::VX_SetVariableInt("connection.state", 100);
+
+    platform::appkit::ElidedLabel* title = window().statusBar()->titleView();
+    EXPECT_EQ(title->fullText(), nickname + QStringLiteral(" - Online"));
+    EXPECT_TRUE(title->text().endsWith(QStringLiteral("\u2026 - Online")))
+        << title->text().toStdString();
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width());
+    EXPECT_EQ(title->toolTip(), title->fullText());
+    api::VX_SetVariableInt("connection.state", 0);
+}
+
 TEST_F(ShellWindowsTest, ClosedWindowsAreDroppedAndMadeAfresh) {
     program_->delegate().preferences();
     shell::ShellWindow* first = program_->delegate().settingsWindowController();
@@ -193,6 +217,36 @@ TEST_F(ShellWindowsTest, TheStateButtonPopsUpThePresenceMenu) {
     }
     EXPECT_EQ(titles, (QStringList{"Online", "Away", "Busy", "Invisible", "Offline"}));
     menu->close();
+}
+
+TEST_F(ShellWindowsTest, AlertsShowTheApplicationsIconUnlessTheyWarn) {
+    shell::QtAlertPresenter alerts;
+    const QImage application = shell::QtAlertPresenter::applicationIcon().pixmap(64).toImage();
+    ASSERT_FALSE(application.isNull());
+    for (const ui::Alert::Style style :
+         {ui::Alert::Style::Informational, ui::Alert::Style::Warning}) {
+        ui::Alert alert;
+        alert.message = QStringLiteral("Account Created");
+        alert.sheetWindow = &window();
+        alert.style = style;
+        alerts.present(alert, nullptr);
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(shellgui::runUntil([&box, this] {
+            box = window().findChild<QMessageBox*>();
+            return box != nullptr && box->isVisible();
+        }));
+        if (style == ui::Alert::Style::Informational) {
+            EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+            EXPECT_EQ(box->iconPixmap().toImage().convertToFormat(application.format()),
+                      application);
+        } else {
+            EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        }
+        // Wide enough that the window manager shows the title whole.
+        EXPECT_GE(box->width(), platform::appkit::widthForWholeTitle(*box));
+        box->close();
+        delete box;
+    }
 }
 
 } // namespace
