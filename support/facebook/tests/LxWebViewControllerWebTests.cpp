@@ -78,18 +78,31 @@ protected:
         ASSERT_NE(view, nullptr);
         view->page()->runJavaScript(script);
     }
-    // Waits for the dialog page's button, then presses it.
+    // Waits for the dialog page's button, then presses it once: one script at a time, so
+    // that no click queued behind another lands on the page after it. The state is shared
+    // with the script's answer, which may come after a failed wait has returned.
     static void press(QWidget* window, const char* id) {
         auto* view = window->findChild<QWebEngineView*>(QStringLiteral("webView"));
         ASSERT_NE(view, nullptr);
-        bool found = false;
+        struct Click {
+            bool pressed = false;
+            bool asking = false;
+        };
+        const auto click = std::make_shared<Click>();
+        const QString script =
+            QStringLiteral("(function () { var b = document.getElementById('%1');"
+                           " if (!b) return false; b.click(); return true; })()")
+                .arg(QString::fromLatin1(id));
         ASSERT_TRUE(qvtest::runEventsUntil([&] {
-            view->page()->runJavaScript(
-                QStringLiteral("document.getElementById('%1') !== null").arg(id),
-                [&found](const QVariant& value) { found = found || value.toBool(); });
-            return found;
+            if (!click->pressed && !click->asking) {
+                click->asking = true;
+                view->page()->runJavaScript(script, [click](const QVariant& value) {
+                    click->pressed = click->pressed || value.toBool();
+                    click->asking = false;
+                });
+            }
+            return click->pressed;
         }));
-        runScript(window, QStringLiteral("document.getElementById('%1').click()").arg(id));
     }
 
     facebooktest::FacebookServerProcess server_;
