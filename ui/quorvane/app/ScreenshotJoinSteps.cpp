@@ -106,7 +106,12 @@ void ScreenshotDriver::addJoinGroupSteps() {
         [this] {
             QMessageBox* const alert = alertOn(joinWindow());
             save(alert, "join-group-joined-alert");
-            alert->accept();
+            // OK, as the user presses it: the window closes after the message.
+            if (QPushButton* const ok = alert->defaultButton()) {
+                ok->click();
+            } else {
+                alert->accept();
+            }
         });
     step(
         "join-group-chat", [this] { return joinWindow() == nullptr && settle(1500); },
