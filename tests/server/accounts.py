@@ -49,6 +49,8 @@ class Group:
         self.language = 0  # the provider queries' language id; 0: none
         self.members = {}  # user id -> capability
         self.attributes = []  # (attribute type, data bytes)
+        self.password = None  # joining needs it when set (str)
+        self.limit = None  # the most members it takes; None: no limit
 
 
 class Message:

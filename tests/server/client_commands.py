@@ -18,6 +18,8 @@ from service import UNKNOWN_TARGET, response_packet
 OK = 0
 NO_SUCH_GROUP = 2
 ALREADY_MEMBER = 11
+PASSWORD_NEEDED = 13
+GROUP_FULL = 17
 BLOCK_PRIVATE, BLOCK_GROUP = 1, 2
 
 
@@ -123,12 +125,19 @@ class ClientCommands:
             s = self._session(conn)
             if s is None:
                 return
-            name = packet.get(b"name").decode("utf-8", "replace")
-            group = next((g for g in self.svc.groups.values() if g.name == name), None)
+            # Group names are found whatever their letter case.
+            name = packet.get(b"name").decode("utf-8", "replace").casefold()
+            group = next((g for g in self.svc.groups.values() if g.name.casefold() == name),
+                         None)
             if group is None:
                 return self._respond(s, packet, NO_SUCH_GROUP)
             if s.account.id in group.members:
                 return self._respond(s, packet, ALREADY_MEMBER)
+            if group.password is not None and \
+                    packet.body.decode("utf-8", "replace") != group.password:
+                return self._respond(s, packet, PASSWORD_NEEDED)
+            if group.limit is not None and len(group.members) >= group.limit:
+                return self._respond(s, packet, GROUP_FULL)
             group.members[s.account.id] = 0
             self._respond(s, packet, OK)
             # The joined group reaches the user's group list as the first profile lists it.

@@ -270,6 +270,16 @@ class Controller:
         self.server.service.add_group(int(group_id), unescape(name).decode("utf-8"), owner)
         return ""
 
+    def _cmd_grouppassword(self, rest):
+        group_id, password = _split(rest, 2)
+        self.server.service.group(int(group_id)).password = unescape(password).decode("utf-8")
+        return ""
+
+    def _cmd_grouplimit(self, rest):
+        group_id, limit = _split(rest, 2)
+        self.server.service.group(int(group_id)).limit = int(limit)
+        return ""
+
     def _cmd_member(self, rest):
         group_id, user, capability = _split(rest, 3)
         self.server.service.set_member(int(group_id), user, int(capability))

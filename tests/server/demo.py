@@ -52,6 +52,11 @@ GROUPS = (
 
 ENGLISH, GERMAN = 1, 3
 
+# A group the user can join by name from the Join Group window, with a password:
+# (id, name, owner, description, password, members)
+PASSWORD_GROUP = (7005, "secret garden", "kira", "Quiet talk among friends", "rose42",
+                  ("kira", "hana"))
+
 # Groups the user is not in, found by the group searches in their language:
 # (id, name, owner, description, language, members)
 PUBLIC_GROUPS = (
@@ -206,6 +211,8 @@ def build(server, user="demo", password="demo1234"):
                       members=[user if m == "demo" else m for m in members], language=ENGLISH)
     for group_id, name, owner, desc, language, members in PUBLIC_GROUPS:
         svc.add_group(group_id, name, owner, desc, members=members, language=language)
+    group_id, name, owner, desc, password, members = PASSWORD_GROUP
+    svc.add_group(group_id, name, owner, desc, members=members).password = password
     for sender, content_type, text in STORED:
         body = picture_png() if text is None else text.encode("utf-8")
         svc.say(sender, user, body, content_type)

@@ -100,6 +100,24 @@ class ClientCommandsTest(ServiceCase):
         self.assertEqual((created.name, created.desc, created.members), ("Club", "chat group",
                                                                          {2001: 33}))
 
+    def test_joining_needs_the_password_and_room_and_finds_names_in_any_case(self):
+        self.svc.add_group(78, "secret garden", "bob")
+        self.svc.add_group(79, "Full House", "bob", members=["carol"])
+        control = Controller(self.server)
+        self.assertEqual(control.handle("GROUPPASSWORD 78 rose\\x2042")[0], "OK")
+        self.assertEqual(control.handle("GROUPLIMIT 79 2")[0], "OK")
+        a = self.online("alice", "secret")
+        self.assertEqual(self.command(a, "GROUP SUBSCRIBE", {"Name": "Secret Garden"}), 13)
+        self.assertEqual(self.command(a, "GROUP SUBSCRIBE", {"Name": "secret garden"},
+                                      b"tulip"), 13)
+        self.assertNotIn(2001, self.svc.group(78).members)
+        self.assertEqual(self.command(a, "GROUP SUBSCRIBE", {"Name": "SECRET garden"},
+                                      b"rose 42"), 0)
+        a.expect("SUB PROFILE")
+        self.assertEqual(self.svc.group(78).members[2001], 0)
+        self.assertEqual(self.command(a, "GROUP SUBSCRIBE", {"Name": "full house"}), 17)
+        self.assertNotIn(2001, self.svc.group(79).members)
+
     def test_history_starts_and_ends_and_profiles_are_answered(self):
         a = self.online("alice", "secret")
         a.send("MESG HIST", {"Mesg-Id": 5, "From-Private": "0.0", "Source-Id": 2002,

@@ -21,7 +21,10 @@ class DemoWorldTest(unittest.TestCase):
             self.assertEqual(me.icon_id, 1)
             self.assertTrue(server.avatars.image(me.id).startswith(b"\x89PNG\r\n"))
             public = [g[0] for g in demo.PUBLIC_GROUPS]
-            self.assertEqual(sorted(svc.groups), [7001, 7002] + public)
+            self.assertEqual(sorted(svc.groups), [7001, 7002, demo.PASSWORD_GROUP[0]] + public)
+            # The group to join by name asks for its password.
+            self.assertEqual(svc.group(demo.PASSWORD_GROUP[0]).password, "rose42")
+            self.assertNotIn(me.id, svc.group(demo.PASSWORD_GROUP[0]).members)
             self.assertEqual(svc.group(7002).members[me.id], 33)
             # The public groups speak English or German, and the user is in none of them.
             self.assertEqual({svc.group(i).language for i in public},

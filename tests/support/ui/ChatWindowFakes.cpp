@@ -263,7 +263,8 @@ std::unique_ptr<chat::VoiceTx> FakeDesktop::makeVoiceRecorder() {
     return recorder;
 }
 
-std::unique_ptr<chatlog::JoinHelper> FakeDesktop::makeJoinHelper() {
+std::unique_ptr<chatlog::JoinHelper>
+FakeDesktop::makeJoinHelper(std::function<const void*()> /*window*/) {
     return std::make_unique<FakeJoinHelper>();
 }
 

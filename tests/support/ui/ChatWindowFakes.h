@@ -19,6 +19,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -236,7 +237,8 @@ public:
     std::unique_ptr<chat::PushToTalk> makePushToTalk(chat::PushToTalkHost& host) override;
     std::unique_ptr<chat::VoiceTx> makeVoiceRecorder() override;
     void playQueuedVoiceMessages() override { ++playQueueCalls; }
-    std::unique_ptr<chatlog::JoinHelper> makeJoinHelper() override;
+    std::unique_ptr<chatlog::JoinHelper>
+    makeJoinHelper(std::function<const void*()> window) override;
     std::unique_ptr<chat::ChatMediaPicker> makePhotoPicker() override;
     std::unique_ptr<chat::ChatMediaPicker> makeCameraCapture() override;
     std::unique_ptr<chat::ChatLocationSharing> makeLocationSharing() override;

@@ -1,6 +1,7 @@
 #include "ui/quorvane/app/QuorvaneWindows.h"
 
 #include "ui/quorvane/account/AccountWindow.h"
+#include "ui/quorvane/groups/JoinGroupWindow.h"
 #include "ui/quorvane/location/LocationWindow.h"
 #include "ui/quorvane/notifications/NotificationsWindow.h"
 #include "ui/quorvane/settings/SettingsWindow.h"
@@ -61,6 +62,16 @@ private:
     locationui::LocationWindow window_;
 };
 
+class JoinGroupShellWindow final : public shell::ShellWindow {
+public:
+    explicit JoinGroupShellWindow(ui::AlertPresenter& alerts) : window_(alerts) {}
+    void showWindow() override { window_.showWindow(); }
+    [[nodiscard]] const void* windowHandle() const override { return window_.windowHandle(); }
+
+private:
+    groups::JoinGroupWindow window_;
+};
+
 } // namespace
 
 QuorvaneWindowFactory::QuorvaneWindowFactory() = default;
@@ -85,6 +96,10 @@ std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeNotificationsWind
 
 std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeLocationWindow() {
     return std::make_unique<LocationShellWindow>(location_);
+}
+
+std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeJoinGroupWindow() {
+    return std::make_unique<JoinGroupShellWindow>(alerts_);
 }
 
 std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeSettingsWindow() {

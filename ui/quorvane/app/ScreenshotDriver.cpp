@@ -242,6 +242,7 @@ ScreenshotDriver::ScreenshotDriver(shell::ShellApplication& shell, const QString
     }
     addFirstRunSteps();
     addChatSteps();
+    addJoinGroupSteps();
     addLocationSteps();
     addProfileSteps();
     addSignedOutSteps();

@@ -62,6 +62,9 @@ private:
     // The home list's location row with its menu, the location settings window, and a chat's
     // location sheet with its map (ScreenshotLocationSteps.cpp).
     void addLocationSteps();
+    // The Join Group window, its password sheet, the success message and the joined group's
+    // chat (ScreenshotJoinSteps.cpp).
+    void addJoinGroupSteps();
     void step(const char* name, std::function<bool()> ready, std::function<void()> act);
     // True once it has been asked for `ms` worth of polls; lets late packets land.
     bool settle(int ms);

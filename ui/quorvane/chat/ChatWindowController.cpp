@@ -250,7 +250,8 @@ void ChatWindowController::chatLogLoaded() {
 
 chatlog::JoinHelper& ChatWindowController::joinHelper() {
     if (joinHelper_ == nullptr) {
-        joinHelper_ = desktop_.makeJoinHelper();
+        joinHelper_ = desktop_.makeJoinHelper(
+            [this]() -> const void* { return view_ != nullptr ? view_->windowHandle() : nullptr; });
     }
     return *joinHelper_;
 }

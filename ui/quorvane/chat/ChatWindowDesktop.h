@@ -74,7 +74,10 @@ public:
     [[nodiscard]] virtual std::unique_ptr<VoiceTx> makeVoiceRecorder() = 0;
     // Lets the voice messages that came in during a recording play.
     virtual void playQueuedVoiceMessages() = 0;
-    [[nodiscard]] virtual std::unique_ptr<chatlog::JoinHelper> makeJoinHelper() = 0;
+    // Joins the groups that a chat names; `window` gives the chat window's handle, on which its
+    // sheets appear.
+    [[nodiscard]] virtual std::unique_ptr<chatlog::JoinHelper>
+    makeJoinHelper(std::function<const void*()> window) = 0;
     // The photo picker and the camera sheet of one chat window.
     [[nodiscard]] virtual std::unique_ptr<ChatMediaPicker> makePhotoPicker() = 0;
     [[nodiscard]] virtual std::unique_ptr<ChatMediaPicker> makeCameraCapture() = 0;

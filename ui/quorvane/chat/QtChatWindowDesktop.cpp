@@ -1,6 +1,7 @@
 #include "ui/quorvane/chat/QtChatWindowDesktop.h"
 
 #include "support/webrequests/WRHTTPRequest.h"
+#include "ui/quorvane/chat/ChatGroupJoin.h"
 #include "ui/quorvane/chat/ChatWindowWidget.h"
 #include "ui/quorvane/chat/PushToTalkController.h"
 #include "ui/quorvane/chat/StandInChatParts.h"
@@ -85,8 +86,9 @@ void QtChatWindowDesktop::playQueuedVoiceMessages() {
     }
 }
 
-std::unique_ptr<chatlog::JoinHelper> QtChatWindowDesktop::makeJoinHelper() {
-    return std::make_unique<StandInGroupJoinHelper>();
+std::unique_ptr<chatlog::JoinHelper>
+QtChatWindowDesktop::makeJoinHelper(std::function<const void*()> window) {
+    return std::make_unique<ChatGroupJoin>(alerts_, std::move(window));
 }
 
 std::unique_ptr<ChatMediaPicker> QtChatWindowDesktop::makePhotoPicker() {

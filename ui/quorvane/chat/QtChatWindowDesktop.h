@@ -32,7 +32,7 @@ struct ChatWindowMediaParts {
 // The program's desktop for chat windows: ChatWindowWidget views whose logs use one desktop
 // environment, the shared alert presenter, the photo picker, camera and location sheets,
 // pictures prepared and fetched with the HTTP library, the media parts it is given, and the
-// stand-in of the group join helper.
+// group join helper with its sheets on the chat window.
 class QtChatWindowDesktop final : public ChatWindowDesktop {
 public:
     explicit QtChatWindowDesktop(ui::AlertPresenter& alerts, ChatWindowMediaParts parts = {});
@@ -43,7 +43,8 @@ public:
     [[nodiscard]] std::unique_ptr<PushToTalk> makePushToTalk(PushToTalkHost& host) override;
     [[nodiscard]] std::unique_ptr<VoiceTx> makeVoiceRecorder() override;
     void playQueuedVoiceMessages() override;
-    [[nodiscard]] std::unique_ptr<chatlog::JoinHelper> makeJoinHelper() override;
+    [[nodiscard]] std::unique_ptr<chatlog::JoinHelper>
+    makeJoinHelper(std::function<const void*()> window) override;
     [[nodiscard]] std::unique_ptr<ChatMediaPicker> makePhotoPicker() override;
     [[nodiscard]] std::unique_ptr<ChatMediaPicker> makeCameraCapture() override;
     [[nodiscard]] std::unique_ptr<ChatLocationSharing> makeLocationSharing() override;

@@ -4,17 +4,12 @@
 #include "core/api/ApiGroups.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
-#include "support/logging/VxLog.h"
 #include "ui/common/ListedContact.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace chat {
-
-void StandInGroupJoinHelper::joinGroup() {
-    VX_LOG(logging::kLogInfo, "Asked to join the group %s", groupName_.toUtf8().constData());
-}
 
 QStringList standInMemberNames(void* group) {
     auto* const g = static_cast<Q::Group*>(group);

@@ -81,13 +81,14 @@ void GroupJoinHelper::joinGroup() {
     request.password = password ? password->c_str() : nullptr;
     request.callback = &GroupJoinHelper::subscribeDone;
     request.context = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id_));
-    awaitingArrival_ = true;
+    // Until the server says the join is done, a group of that name in the list is not ours
+    // to report (the user may be in it already).
+    awaitingArrival_ = false;
     const std::size_t taken =
         api::VX_CallFunction(api::ServiceFunctionName(service, "GroupSubscribe").c_str(), &request);
     api::VX_ReleaseService(service);
     // No client to take the request: no answer will come to end the progress sheet.
     if (taken == 0 && loading_) {
-        awaitingArrival_ = false;
         hideLoading();
         showMessage(text("You are not currently connected to this service."));
     }
@@ -189,12 +190,13 @@ void GroupJoinHelper::subscribeDone(void* context, long long* code) {
 
 void GroupJoinHelper::joinAnswered(long long code) {
     hideLoading();
-    if (code != kJoined) {
-        awaitingArrival_ = false;
-    }
     switch (code) {
     case kJoined:
         showSuccessMessage();
+        // The group may have reached the list before the answer did: look now, and on
+        // every change of the list until it is there.
+        awaitingArrival_ = true;
+        groupsChanged();
         break;
     case kPasswordNeeded:
         showPasswordPrompt();

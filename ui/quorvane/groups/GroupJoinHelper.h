@@ -96,8 +96,8 @@ private:
     // The number by which the client's answer finds this helper, if it still exists.
     std::uint64_t id_ = 0;
     bool loading_ = false;
-    // A join was asked for and its group has not been seen in the list since: only then is
-    // the group's arrival reported, once.
+    // The server took the last join and its group has not been seen in the list since: only
+    // then is the group's arrival reported, once.
     bool awaitingArrival_ = false;
     api::ScopedSubscription groupsChanged_;
 };

@@ -161,15 +161,26 @@ TEST_F(GroupJoinHelperTest, TheJoinedGroupsArrivalIsToldOnceByItsExactName) {
     EXPECT_EQ(window_.joined, std::vector<std::int64_t>{7003});
 }
 
-TEST_F(GroupJoinHelperTest, TheGroupMayArriveBeforeTheAnswer) {
+TEST_F(GroupJoinHelperTest, AGroupThatArrivesBeforeTheAnswerIsToldOnTheAnswer) {
     join("Hikers");
     addListedGroup(7001, "Hikers");
     groupsChanged();
-    EXPECT_EQ(window_.joined, std::vector<std::int64_t>{7001});
+    EXPECT_TRUE(window_.joined.empty()) << "the server has not said the join is done";
     answer(subscribeCalls_.back(), 0);
     EXPECT_EQ(lastMessage(), "You are now a member of Hikers.");
+    EXPECT_EQ(window_.joined, std::vector<std::int64_t>{7001});
     groupsChanged();
     EXPECT_EQ(window_.joined.size(), 1U);
+}
+
+TEST_F(GroupJoinHelperTest, AGroupTheUserIsAlreadyInIsNotToldAsJoined) {
+    addListedGroup(7001, "Hikers");
+    join("Hikers");
+    groupsChanged();
+    answer(subscribeCalls_.back(), 11);
+    groupsChanged();
+    EXPECT_TRUE(window_.joined.empty());
+    EXPECT_EQ(lastMessage(), "You are already in this group.");
 }
 
 TEST_F(GroupJoinHelperTest, AFailedJoinWaitsForNoArrival) {

@@ -44,8 +44,9 @@ public:
         return voice::VoiceTxSpeex::open(devices);
     }
     void playQueuedVoiceMessages() override {}
-    std::unique_ptr<chatlog::JoinHelper> makeJoinHelper() override {
-        return inner.makeJoinHelper();
+    std::unique_ptr<chatlog::JoinHelper>
+    makeJoinHelper(std::function<const void*()> window) override {
+        return inner.makeJoinHelper(std::move(window));
     }
     std::unique_ptr<chat::ChatMediaPicker> makePhotoPicker() override {
         return inner.makePhotoPicker();
