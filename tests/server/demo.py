@@ -9,9 +9,9 @@ process is stopped); lines written to stdin are the test server's control
 commands, answered on stdout.  The world: the user's account, a dozen contacts in
 different presence states, two groups with members, public groups in English
 and German that group searches find by language (the first-run page's
-suggestions), a few messages stored while the user was away, a rich message from Kira (a card with a form and a script; more with
-the control command RICH), a pending friend
-request, and "Echo", a scripted contact who answers every message it gets.  The
+suggestions), a few messages stored while the user was away (among them a
+rich message from Ivo, a card with a form and a script; the control command
+RICH sends more), a pending friend request, and "Echo", a scripted contact who answers every message it gets.  The
 web API answers group creation, subscriptions (the user holds one to "Hikers"),
 prices, purchases with the user's credits, message packs and group statistics.
 "Sign in with Facebook" signs in the stand-in's user, Casey Demo, who is new to
@@ -82,7 +82,7 @@ STORED = (
     ("bruno", "text/plain", "I sent you the photos."),
     ("alice", "text/plain", "Call me when you are back."),
     # A rich message, a picture followed by HTML (richmessages.py).
-    ("kira", richmessages.CONTENT_TYPE, richmessages.DEMO_CARD),
+    ("ivo", richmessages.CONTENT_TYPE, richmessages.DEMO_CARD),
 )
 
 REQUEST = ("lena", "Lena Ortiz", "Hi! We met at the book fair, add me?")
