@@ -9,13 +9,13 @@ process is stopped); lines written to stdin are the test server's control
 commands, answered on stdout.  The world: the user's account, a dozen contacts in
 different presence states, two groups with members, public groups in English
 and German that group searches find by language (the first-run page's
-suggestions), a few messages stored while the user was away (among them a
-rich message from Ivo, a card with a form and a script; the control command
-RICH sends more), a pending friend request, and "Echo", a scripted contact who answers every message it gets.  The
+suggestions), a few messages stored while the user was away, a pending friend
+request, and "Echo", a scripted contact who answers every message it gets.  The
 web API answers group creation, subscriptions (the user holds one to "Hikers"),
 prices, purchases with the user's credits, message packs and group statistics.
 "Sign in with Facebook" signs in the stand-in's user, Casey Demo, who is new to
-the service the first time.
+the service the first time.  The control command "RICH <from> <to> -" sends
+a rich message, a birthday card with a form and a script (richmessages.py).
 """
 
 import sys
@@ -23,7 +23,6 @@ import threading
 
 import facebook
 import maps
-import richmessages
 import webapi
 from chatserver import ChatServer
 from datamap import encode
@@ -81,8 +80,6 @@ STORED = (
     ("alice", "image/png", None),
     ("bruno", "text/plain", "I sent you the photos."),
     ("alice", "text/plain", "Call me when you are back."),
-    # A rich message, a picture followed by HTML (richmessages.py).
-    ("ivo", richmessages.CONTENT_TYPE, richmessages.DEMO_CARD),
 )
 
 REQUEST = ("lena", "Lena Ortiz", "Hi! We met at the book fair, add me?")
@@ -211,10 +208,7 @@ def build(server, user="demo", password="demo1234"):
     for group_id, name, owner, desc, language, members in PUBLIC_GROUPS:
         svc.add_group(group_id, name, owner, desc, members=members, language=language)
     for sender, content_type, text in STORED:
-        if content_type == richmessages.CONTENT_TYPE:
-            body = richmessages.rich_payload(text)
-        else:
-            body = picture_png() if text is None else text.encode("utf-8")
+        body = picture_png() if text is None else text.encode("utf-8")
         svc.say(sender, user, body, content_type)
     server.client_commands.ask(REQUEST[0], user, REQUEST[2])
     server.web_requests.captcha_answer = CAPTCHA

@@ -9,7 +9,7 @@ CONTENT_TYPE = "image/jpeghtml"
 # segment, end of image.  The client shows only the HTML after it.
 TINY_JPEG = b"\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xff\xd9"
 
-# The demo world's card: a form to fill in (which the log shows without the
+# The card that "RICH <from> <to> -" sends: a form to fill in (which the log shows without the
 # form element), a script that fills in the sender's greeting, and places for
 # the name and time.
 DEMO_CARD = (
@@ -33,11 +33,13 @@ def rich_payload(html):
 
 def cmd_rich(controller, rest):
     """RICH <from> <to> <html>: OK <mesg-id>; a rich message (the HTML
-    escaped as in SEND) from a user to a user, or to g:<group>."""
+    escaped as in SEND, or - for DEMO_CARD) from a user to a user, or to
+    g:<group>."""
     from control import _split, unescape
 
     source, target, html = _split(rest, 3)
     group = target.startswith("g:")
     msg = say_with(controller.server.service, source, int(target[2:]) if group else target,
-                   rich_payload(unescape(html)), CONTENT_TYPE, group)
+                   rich_payload(DEMO_CARD if html == "-" else unescape(html)), CONTENT_TYPE,
+                   group)
     return str(msg.mesg_id)

@@ -189,6 +189,8 @@ class EventsTest(ServiceCase):
                          len(richmessages.TINY_JPEG) - 2)
         self.control.handle("RICH bob g:77 <b>all</b>")
         self.assertEqual(a.expect("MESG").get("target-id"), b"77")
+        self.control.handle("RICH bob alice -")
+        self.assertEqual(a.expect("MESG").body, richmessages.rich_payload(richmessages.DEMO_CARD))
         self.assertTrue(self.control.handle("RICH bob")[0].startswith("ERR"))
 
     def test_admin_and_traffic_packets_change_the_members(self):

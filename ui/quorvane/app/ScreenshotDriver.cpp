@@ -78,7 +78,7 @@ chat::ChatWindowWidget* chatWindow() {
 constexpr std::int64_t kEchoId = 2001;
 const char* const kEchoTitle = "Echo";
 constexpr long long kHikersId = 7001;
-// Ivo's message from the time the user was away is a rich message (a card with a form).
+// The screenshot script has Ivo send a rich message (a card with a form) before sign-in.
 constexpr std::int64_t kIvoId = 2010;
 const char* const kIvoTitle = "Ivo";
 const char* const kHikersTitle = "Hikers";
