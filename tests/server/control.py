@@ -18,6 +18,7 @@ from images import cmd_image, cmd_imageseen
 from locations import cmd_plsseen, cmd_plswait
 from notifications import cmd_notify, cmd_notifyseen
 from profiles import cmd_userdata
+from richmessages import cmd_rich
 from provif import cmd_groupinfo
 from tiles import cmd_tileseen
 from webrequests import (cmd_captcha, cmd_registered, cmd_regrefuse, cmd_webparams,
@@ -126,6 +127,7 @@ class Controller:
     _cmd_asked = cmd_asked
     _cmd_contacts = cmd_contacts
     _cmd_sayas = cmd_sayas  # messages of every kind, event lines (events.py)
+    _cmd_rich = cmd_rich  # rich messages: a picture and HTML (richmessages.py)
     _cmd_admin = cmd_admin
     _cmd_traffic = cmd_traffic
     _cmd_history = cmd_history  # kept history and its requests (history.py)

@@ -14,7 +14,8 @@ request, and "Echo", a scripted contact who answers every message it gets.  The
 web API answers group creation, subscriptions (the user holds one to "Hikers"),
 prices, purchases with the user's credits, message packs and group statistics.
 "Sign in with Facebook" signs in the stand-in's user, Casey Demo, who is new to
-the service the first time.
+the service the first time.  The control command "RICH <from> <to> -" sends
+a rich message, a birthday card with a form and a script (richmessages.py).
 """
 
 import sys

@@ -4,6 +4,7 @@ the group event packets."""
 import struct
 import unittest
 
+import richmessages
 from control import Controller
 from datamap import DataMap
 from test_service import NOW, ServiceCase
@@ -175,6 +176,22 @@ class EventsTest(ServiceCase):
         self.assertEqual(len(self.svc.kept), 1)
         self.assertTrue(self.control.handle("SAYAS bob alice text/plain x=1 hi")[0]
                         .startswith("ERR"))
+
+    def test_rich_messages_are_a_picture_followed_by_the_html(self):
+        a = self.online("alice", "secret")
+        reply = self.control.handle(r'RICH bob alice <p class="x">caf\xc3\xa9</p>\n')
+        self.assertTrue(reply[0].startswith("OK "))
+        m = a.expect("MESG")
+        self.assertEqual(m.get("content-type"), b"image/jpeghtml")
+        self.assertEqual(m.body, richmessages.TINY_JPEG + '<p class="x">café</p>\n'.encode())
+        # The picture ends at its end-of-image marker, where the HTML starts.
+        self.assertEqual(richmessages.TINY_JPEG.index(b"\xff\xd9"),
+                         len(richmessages.TINY_JPEG) - 2)
+        self.control.handle("RICH bob g:77 <b>all</b>")
+        self.assertEqual(a.expect("MESG").get("target-id"), b"77")
+        self.control.handle("RICH bob alice -")
+        self.assertEqual(a.expect("MESG").body, richmessages.rich_payload(richmessages.DEMO_CARD))
+        self.assertTrue(self.control.handle("RICH bob")[0].startswith("ERR"))
 
     def test_admin_and_traffic_packets_change_the_members(self):
         a = self.online("alice", "secret")

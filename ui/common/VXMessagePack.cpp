@@ -1,6 +1,7 @@
 #include "ui/common/VXMessagePack.h"
 
 #include "ui/common/JSONMembers.h"
+#include "ui/common/LocalizedStrings.h"
 
 namespace ui {
 
@@ -68,9 +69,9 @@ VXMessagePack::messagePackWithDictionary(const json::JSONDictionary& dictionary)
                 jm::asObject(namedValue(dictionary.find("expiry_data"), {}))) {
             pack->setIsExpired(jm::boolean(*expiry, "expired"));
             pack->setAutoRenew(jm::boolean(*expiry, "auto_renew"));
-            if (const auto seconds = jm::asInteger(expiry->find("expire_time"))) {
-                pack->setExpiryDate(QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC));
-            }
+            // Expiry data without a time still dates the purchase, to the epoch.
+            pack->setExpiryDate(
+                QDateTime::fromSecsSinceEpoch(jm::integer(*expiry, "expire_time"), Qt::UTC));
         }
     }
     return pack;
@@ -82,6 +83,20 @@ void VXMessagePack::setImageURL(const QString& imageURL) {
     }
     imageURL_ = imageURL;
     image_ = QImage();
+}
+
+QString VXMessagePack::localizedMessageForErrorCode(std::int32_t code) {
+    switch (code) {
+    case 1:
+        return LocalizedString("Message sending failed due to an internal error.");
+    case 13:
+        return LocalizedString(
+            "Message sending failed. The other user may have the spam filter enabled.");
+    case 6001:
+        return LocalizedString("You must provide a valid message.");
+    default:
+        return {};
+    }
 }
 
 } // namespace ui

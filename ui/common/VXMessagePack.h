@@ -24,6 +24,9 @@ public:
     // or of the wrong shape leave their defaults.
     [[nodiscard]] static std::shared_ptr<VXMessagePack>
     messagePackWithDictionary(const json::JSONDictionary& dictionary);
+    // The user's text for an error code that sending an entry answered; a null text for a code
+    // without one (the caller falls back to the reply's own message).
+    [[nodiscard]] static QString localizedMessageForErrorCode(std::int32_t code);
 
     // -1 when the pack's dictionary names no product.
     [[nodiscard]] std::int64_t productID() const { return productID_; }

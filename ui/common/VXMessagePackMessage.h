@@ -21,6 +21,13 @@ public:
     [[nodiscard]] static VXMessagePackMessage
     messageWithDictionary(const json::JSONDictionary& dictionary);
 
+    // Whether the fields the user filled in pass their rules. The data is a JSON array with
+    // one object per field: its text under "content" and the rules "required", "minlength",
+    // "maxlength" (UTF-16 code units) and "maxnewlines" (every newline character counts, so
+    // CR LF is two). Data that is no array has nothing to check and passes; an element that
+    // is no object carries no rules. Shows nothing itself.
+    [[nodiscard]] static bool validate(const QString& validationData);
+
     [[nodiscard]] std::int64_t entryID() const { return entryID_; }
     [[nodiscard]] std::int64_t packID() const { return packID_; }
     [[nodiscard]] const QString& name() const { return name_; }

@@ -78,6 +78,9 @@ chat::ChatWindowWidget* chatWindow() {
 constexpr std::int64_t kEchoId = 2001;
 const char* const kEchoTitle = "Echo";
 constexpr long long kHikersId = 7001;
+// The screenshot script has Ivo send a rich message (a card with a form) before sign-in.
+constexpr std::int64_t kIvoId = 2010;
+const char* const kIvoTitle = "Ivo";
 const char* const kHikersTitle = "Hikers";
 
 // The chat window of that title on screen or in the dock, not one already closed.
@@ -460,6 +463,25 @@ void ScreenshotDriver::addChatSteps() {
         [this] {
             save(chatWindowTitled(kEchoTitle), "chat-window-incoming");
             chatWindowTitled(kEchoTitle)->close();
+        });
+
+    // A rich message in the log: the card's own HTML, its form's fields without the form.
+    step(
+        "rich", [] { return true; }, [] { openContactChat(kIvoId); });
+    step(
+        "rich-opened", [] { return chatWindowTitled(kIvoTitle) != nullptr; },
+        [] {
+            chat::ChatWindowWidget* chat = chatWindowTitled(kIvoTitle);
+            chat->resize(560, 640);
+            chat->showNormal();
+            chat->raise();
+            chat->activateWindow();
+        });
+    step(
+        "rich-shown", [this] { return settle(2000); },
+        [this] {
+            save(chatWindowTitled(kIvoTitle), "chat-window-rich");
+            chatWindowTitled(kIvoTitle)->close();
         });
 
     // A group's chat with its member drawer open.

@@ -332,11 +332,4 @@ QString ChatLogItem_AdMessage::advertURL() const {
     return ui::VXString::stringWithOptionalUTF8String(mdCache().szAdvertURL);
 }
 
-// ChatLogItem_RichMessage
-
-QByteArray ChatLogItem_RichMessage::pictureBytes() const {
-    const QByteArray bytes = payload();
-    return bytes.left(static_cast<qsizetype>(hMessage()->imageLength()));
-}
-
 } // namespace chatlog

@@ -115,13 +115,4 @@ protected:
     [[nodiscard]] QString clickAction() const override { return QStringLiteral("handleAdClick"); }
 };
 
-// Stand-in of the rich message item (a JPEG followed by HTML): shows the picture part.
-class ChatLogItem_RichMessage final : public ChatLogItem_ImageMessage {
-public:
-    using ChatLogItem_ImageMessage::ChatLogItem_ImageMessage;
-
-protected:
-    [[nodiscard]] QByteArray pictureBytes() const override;
-};
-
 } // namespace chatlog

@@ -1,6 +1,7 @@
 #include "ui/quorvane/chatlog/ChatLogItemFactory.h"
 
 #include "ui/quorvane/chatlog/ChatLogImageItems.h"
+#include "ui/quorvane/chatlog/ChatLogRichMessageItem.h"
 #include "ui/quorvane/chatlog/ChatLogVoiceEventItems.h"
 
 namespace chatlog {

@@ -182,6 +182,14 @@ void ChatLogItem_BubbledMessage::buildElement(ui::DomNode& element) {
     ui::DomNode& avatar = element.appendChild(ui::DomNode::element(QStringLiteral("img")));
     avatar.setClassName(QStringLiteral("avatar"));
     ui::DomNode& bubble = element.appendChild(ui::DomNode::element(QStringLiteral("div")));
+    bubble_ = &bubble;
+    avatar_ = &avatar;
+    buildStandardBubble();
+}
+
+void ChatLogItem_BubbledMessage::buildStandardBubble() {
+    ui::DomNode& bubble = *bubble_;
+    bubble.removeAllChildren();
     ui::DomNode& line = bubble.appendChild(ui::DomNode::element(QStringLiteral("p")));
     ui::DomNode& nickname = line.appendChild(ui::DomNode::element(QStringLiteral("strong")));
     nickname.setClassName(QStringLiteral("nickname"));
@@ -192,12 +200,15 @@ void ChatLogItem_BubbledMessage::buildElement(ui::DomNode& element) {
     ui::DomNode& messageText = line.appendChild(ui::DomNode::element(QStringLiteral("span")));
     messageText.setClassName(QStringLiteral("messageText"));
     bubble.setClassName(QStringLiteral("std"));
-    bubble_ = &bubble;
-    nickname_ = &nickname;
-    timestamp_ = &timestamp;
-    flags_ = &flags;
-    messageText_ = &messageText;
-    avatar_ = &avatar;
+    setBubbleParts(&nickname, &timestamp, &flags, &messageText);
+}
+
+void ChatLogItem_BubbledMessage::setBubbleParts(ui::DomNode* nickname, ui::DomNode* timestamp,
+                                                ui::DomNode* flags, ui::DomNode* messageText) {
+    nickname_ = nickname;
+    timestamp_ = timestamp;
+    flags_ = flags;
+    messageText_ = messageText;
 }
 
 QString ChatLogItem_BubbledMessage::senderName(bool* serviceOffline) const {
@@ -243,9 +254,14 @@ QString ChatLogItem_BubbledMessage::senderName(bool* serviceOffline) const {
 void ChatLogItem_BubbledMessage::refreshBubble() {
     DOMElement();
     bool offline = false;
-    nickname_->setInnerText(senderName(&offline));
+    const QString name = senderName(&offline);
+    if (nickname_ != nullptr) {
+        nickname_->setInnerText(name);
+    }
     const VX_MESSAGEDATA& record = mdCache();
-    timestamp_->setInnerText(bubbleStateText(record, offline, FormatTime(record.tvLocalTime)));
+    if (timestamp_ != nullptr) {
+        timestamp_->setInnerText(bubbleStateText(record, offline, FormatTime(record.tvLocalTime)));
+    }
     updateFlags();
 }
 
@@ -256,6 +272,9 @@ void ChatLogItem_BubbledMessage::update() {
 
 void ChatLogItem_BubbledMessage::updateFlags() {
     DOMElement();
+    if (flags_ == nullptr) {
+        return;
+    }
     flags_->removeAllChildren();
     if (contact_ == nullptr) {
         return;

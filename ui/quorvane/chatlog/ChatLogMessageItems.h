@@ -83,8 +83,15 @@ public:
 protected:
     void buildElement(ui::DomNode& element) override;
     void OnMessageChanged() override { update(); }
-    // Refreshes name, state and badges (not the message area).
+    // Refreshes name, state and badges (not the message area), into whichever of their
+    // elements the bubble has.
     void refreshBubble();
+    // Puts the plain bubble (name, time, badges and message area) into the bubble element.
+    void buildStandardBubble();
+    // The elements that refreshBubble fills and messageElement names; null for one the bubble
+    // does not have.
+    void setBubbleParts(ui::DomNode* nickname, ui::DomNode* timestamp, ui::DomNode* flags,
+                        ui::DomNode* messageText);
 
 private:
     [[nodiscard]] QString senderName(bool* serviceOffline) const;

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 
 namespace chatlog {
 
@@ -142,9 +143,10 @@ void ChatLogWidget::contextMenuEvent(QContextMenuEvent* event) {
                                .arg(position.x())
                                .arg(position.y());
     QPointer<QMenu> held(selection);
-    page()->runJavaScript(script, [this, held, global, selection](const QVariant& row) {
-        showContextMenu(held ? selection : nullptr, global, row.toDouble());
-    });
+    page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                          [this, held, global, selection](const QVariant& row) {
+                              showContextMenu(held ? selection : nullptr, global, row.toDouble());
+                          });
 }
 
 void ChatLogWidget::showContextMenu(QMenu* selection, const QPoint& globalPosition, double rowId) {

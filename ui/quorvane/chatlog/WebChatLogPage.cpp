@@ -4,11 +4,17 @@
 #include "platform/web/GuardedWebPage.h"
 #include "ui/common/DomNode.h"
 #include "ui/quorvane/chatlog/ChatLogBridge.h"
+#include "ui/quorvane/chatlog/ChatLogRequestFilter.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+#include <algorithm>
 
 namespace chatlog {
 
@@ -16,6 +22,28 @@ namespace {
 
 QJsonValue rowKey(ItemId id) {
     return QString::number(id);
+}
+
+// The page's own script and the channel's run in the application's script world, where the
+// bridge is; the page's document and the fragments' scripts (the user world) cannot reach it.
+constexpr quint32 kPageWorld = QWebEngineScript::ApplicationWorld;
+constexpr quint32 kFragmentWorld = QWebEngineScript::UserWorld;
+
+QString resourceText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Runs the scripts of a row's rich bubble one by one; the collection is live, so scripts that
+// add scripts are run as well. One failing script does not stop the others.
+QString scriptRunner(ItemId id) {
+    return QStringLiteral(
+               "(function(){var row=document.querySelector('.rows>[chatlogitem=\"%1\"]');"
+               "var bubble=row&&row.querySelector('.richmessage');if(!bubble)return;"
+               "var scripts=bubble.getElementsByTagName('script');"
+               "for(var i=0;i<scripts.length;++i){try{(0,eval)(scripts[i].text);}catch(e){}}"
+               "})()")
+        .arg(id);
 }
 
 // A renderer that keeps ending (a page that crashes it every time) is not started forever.
@@ -30,6 +58,15 @@ QUrl WebChatLogPage::pageURL() {
 WebChatLogPage::WebChatLogPage(QWebEngineProfile* profile, LinkHandler linkClicked, QObject* parent)
     : QObject(parent) {
     page_ = new web::GuardedWebPage(profile, pageURL(), std::move(linkClicked), this);
+    page_->setUrlRequestInterceptor(new ChatLogRequestFilter(this));
+    QWebEngineScript pageScript;
+    pageScript.setName(QStringLiteral("ChatLogView"));
+    pageScript.setWorldId(kPageWorld);
+    pageScript.setInjectionPoint(QWebEngineScript::DocumentReady);
+    pageScript.setRunsOnSubFrames(false);
+    pageScript.setSourceCode(resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + u'\n' +
+                             resourceText(QStringLiteral(":/chatlog/ChatLogView.js")));
+    page_->scripts().insert(pageScript);
     connect(page_, &QWebEnginePage::loadFinished, this, &WebChatLogPage::onLoadFinished);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this,
             &WebChatLogPage::onRendererEnded);
@@ -51,7 +88,7 @@ void WebChatLogPage::load(ChatLogPageClient& client) {
     bridge_ = std::make_unique<ChatLogBridge>(client);
     channel_ = new QWebChannel(this);
     channel_->registerObject(QString::fromLatin1(ChatLogBridge::kName), bridge_.get());
-    page_->setWebChannel(channel_);
+    page_->setWebChannel(channel_, kPageWorld);
     page_->loadOnce();
 }
 
@@ -87,6 +124,7 @@ void WebChatLogPage::onRendererEnded() {
 
 void WebChatLogPage::clearPending() {
     pending_.clear();
+    scriptRows_.clear();
     carrying_.clear();
     scroll_.reset();
 }
@@ -122,7 +160,7 @@ void WebChatLogPage::schedule() {
 }
 
 void WebChatLogPage::flush() {
-    if (!loaded_ || pending_.empty()) {
+    if (!loaded_ || (pending_.empty() && scriptRows_.empty())) {
         return;
     }
     QJsonArray operations;
@@ -151,14 +189,33 @@ void WebChatLogPage::flush() {
             break;
         }
     }
+    const std::vector<ItemId> scriptRows = std::move(scriptRows_);
+    scriptRows_.clear();
     clearPending();
     const QByteArray json = QJsonDocument(operations).toJson(QJsonDocument::Compact);
     const QString script = QStringLiteral("chatLogApply(%1);").arg(QString::fromUtf8(json));
-    page_->runJavaScript(script, [this](const QVariant&) {
-        if (applied_) {
+    const bool withScripts = !scriptRows.empty();
+    page_->runJavaScript(script, kPageWorld, [this, withScripts](const QVariant&) {
+        if (applied_ && !withScripts) {
             applied_();
         }
     });
+    for (std::size_t i = 0; i < scriptRows.size(); ++i) {
+        const bool last = i + 1 == scriptRows.size();
+        page_->runJavaScript(scriptRunner(scriptRows[i]), kFragmentWorld,
+                             [this, last](const QVariant&) {
+                                 if (applied_ && last) {
+                                     applied_();
+                                 }
+                             });
+    }
+}
+
+void WebChatLogPage::runScriptsInRow(ItemId id) {
+    if (std::find(scriptRows_.begin(), scriptRows_.end(), id) == scriptRows_.end()) {
+        scriptRows_.push_back(id);
+    }
+    schedule();
 }
 
 void WebChatLogPage::appendRow(ItemId id, const ui::DomNode& element) {

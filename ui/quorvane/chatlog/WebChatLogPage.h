@@ -45,6 +45,7 @@ public:
     void replaceRow(ItemId old, ItemId id, const ui::DomNode& element) override;
     void updateRow(ItemId id, const ui::DomNode& element) override;
     void removeRow(ItemId id) override;
+    void runScriptsInRow(ItemId id) override;
     void setScrolledToBottom(bool following) override;
     void scrollToBottomIfFollowing() override;
 
@@ -80,6 +81,8 @@ private:
     int restarts_ = 0;
     bool scheduled_ = false;
     std::vector<Operation> pending_;
+    // Rows whose scripts run after the waiting changes.
+    std::vector<ItemId> scriptRows_;
     // Row -> the waiting operation that carries its element, so that a row changed several
     // times in one turn is sent once.
     QHash<ItemId, std::size_t> carrying_;

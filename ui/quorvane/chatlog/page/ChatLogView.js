@@ -1,4 +1,5 @@
-// The chat log page: rows arrive from the program in batches (chatLogApply); clicks on the
+// The chat log page: the program runs this script in a script world of its own, where the
+// bridge is; the page's document and the scripts of rich messages cannot reach it. Rows arrive from the program in batches (chatLogApply); clicks on the
 // rows' links and pictures go back through the one bridge object, "ChatLogView".
 "use strict";
 
@@ -71,10 +72,45 @@ function scrollToBottom() {
         split(block.parentNode);
     }
 
+    // Form elements give way to their content, so that nothing in the log can be submitted.
+    function unwrapForms(element) {
+        var forms = element.getElementsByTagName("form");
+        while (forms.length > 0) {
+            var form = forms[0];
+            while (form.firstChild) form.parentNode.insertBefore(form.firstChild, form);
+            form.parentNode.removeChild(form);
+        }
+    }
+
+    // A rich message's name, time and badges come in a hidden holder; they go into the
+    // message's own first elements of the same classes, when it has them.
+    function placeRichFields(element) {
+        var holders = element.querySelectorAll(".richfields");
+        for (var h = 0; h < holders.length; ++h) {
+            var holder = holders[h];
+            var bubble = holder.parentNode;
+            ["nickname", "timestamp", "flags"].forEach(function (name) {
+                var source = holder.querySelector("." + name);
+                var targets = bubble.getElementsByClassName(name);
+                for (var t = 0; t < targets.length; ++t) {
+                    if (holder.contains(targets[t])) continue;
+                    while (source && source.firstChild) targets[t].appendChild(source.firstChild);
+                    break;
+                }
+            });
+            bubble.removeChild(holder);
+        }
+    }
+
     function build(html) {
         var holder = document.createElement("template");
         holder.innerHTML = html;
-        return holder.content.firstElementChild;
+        var element = holder.content.firstElementChild;
+        if (element) {
+            unwrapForms(element);
+            placeRichFields(element);
+        }
+        return element;
     }
 
     function put(id, element) {
