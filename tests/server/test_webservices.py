@@ -156,9 +156,14 @@ class WebServicesTest(ServiceCase):
         stats = json.loads(body)
         self.assertEqual(set(stats), {"details", "top25", "next30", "trends"})
         self.assertEqual(stats["details"]["name"], "Hikers")
-        self.assertEqual([r["user_id"] for r in sorted(stats["top25"],
-                                                       key=lambda r: r["user_id"])],
+        self.assertEqual([r["subId"] for r in sorted(stats["top25"],
+                                                     key=lambda r: r["subId"])],
                          [2001, 2002])
+        details = stats["details"]
+        self.assertEqual(details["lineCount"], sum(r["lineCount"] for r in stats["top25"]))
+        self.assertEqual(details["lineCount"], sum(details[k] for k in (
+            "textCount", "imageCount", "voiceCount", "packCount")))
+        self.assertEqual(stats["trends"][-1]["day"], details["timestamp"] // 86400)
         self.assertEqual(len(stats["trends"]), webservices.TREND_DAYS)
         self.assertEqual(set(stats["trends"][0]), {"day", "lineCount"})
         # Long enough to go compressed, and so in chunks.

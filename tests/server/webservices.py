@@ -33,7 +33,7 @@ JSON body {"id": "<decimal id>"}: "COMMAND RESP" with header "code" 0 and the
 JSON answer as body (compressed when STATS_COMPRESS_AT bytes or longer, and
 then chunked by the framing), code 2 for an unknown group or user, code 3 for
 a body without an id.  Statistics are {"details": {...}, "top25": [...],
-"next30": [...], "trends": [{"day": "YYYY-MM-DD", "lineCount": n}, ...]}.
+"next30": [...], "trends": [{"day": <days since 1970>, "lineCount": n}, ...]}.
 
 Scripted replies (webrequests.py) still come first."""
 
@@ -321,7 +321,9 @@ class WebServices:
 
     def _built_stats(self, group):
         """Statistics made from what the server keeps of the group, filled up
-        with steady numbers drawn from the group's id (called with the lock)."""
+        with steady numbers drawn from the group's id (called with the lock),
+        in the client's form: "details" with the totals and the messages by
+        type, members by "subId", and "trends" by day number."""
         lines = {}
         for msg in self.svc.kept:
             if msg.group and msg.target == group.id:
@@ -332,17 +334,26 @@ class WebServices:
             if account is None:
                 continue
             count = lines.get(member, 0) + zlib.crc32(b"%d/%d" % (group.id, member)) % 90
-            ranked.append({"user_id": member, "nickname": account.nickname, "lineCount": count})
-        ranked.sort(key=lambda r: (-r["lineCount"], r["user_id"]))
-        today = int(self.svc.clock()) // 86400
+            text = count - count // 5
+            ranked.append({"subId": member, "nickname": account.nickname, "lineCount": count,
+                           "textCount": text, "wordCount": text * 6,
+                           "randomQuote": "Hello from %s" % account.nickname})
+        ranked.sort(key=lambda r: (-r["lineCount"], r["subId"]))
+        now = int(self.svc.clock())
+        today = now // 86400
         trends = []
         for back in range(TREND_DAYS - 1, -1, -1):
-            day = time.strftime("%Y-%m-%d", time.gmtime((today - back) * 86400))
-            trends.append({"day": day,
-                           "lineCount": zlib.crc32(b"%d:%s" % (group.id, day.encode())) % 120})
+            day = today - back
+            trends.append({"day": day, "lineCount": zlib.crc32(b"%d:%d" % (group.id, day)) % 120})
+        total = sum(r["lineCount"] for r in ranked)
+        text = sum(r["textCount"] for r in ranked)
+        image = (total - text) // 2
+        voice = (total - text - image) // 2
         return {"details": {"group_id": group.id, "name": group.name,
-                            "members": len(group.members),
-                            "lines": sum(t["lineCount"] for t in trends)},
+                            "spokenCount": sum(1 for r in ranked if r["lineCount"] > 0),
+                            "lineCount": total, "timestamp": now,
+                            "textCount": text, "imageCount": image, "voiceCount": voice,
+                            "packCount": total - text - image - voice},
                 "top25": ranked[:25], "next30": ranked[25:55], "trends": trends}
 
     def _sub_achievements(self, conn, seen):

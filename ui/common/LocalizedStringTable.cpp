@@ -180,6 +180,8 @@ constexpr LocalizedEntry kEnglish[] = {
     {"settings - safe search", "Use safe search"},
     {"settings - spam filter", "Filter spam messages"},
     {"settings - window title", "Settings"},
+    // The group statistics page.
+    {"Stats Not Available", "Stats Not Available"},
 };
 // clang-format on
 

@@ -40,6 +40,12 @@ public:
     [[nodiscard]] QString strNumberOfVoiceMessages() const;
     [[nodiscard]] QString strNumberOfPackMessages() const;
 
+    // The chart of messages per day over the 14 days up to the statistics' day ("timestamp"),
+    // oldest first; empty when there are no trends.
+    [[nodiscard]] QString URLForTrendsImage(int width, int height) const;
+    // The pie chart of messages by type (text, voice, image, pack); empty when all are 0.
+    [[nodiscard]] QString URLForMessageStatsImage(int width, int height) const;
+
 private:
     json::JSONDictionary details_;
     std::vector<json::JSONDictionary> top25_;

@@ -1,6 +1,7 @@
 #include "ui/quorvane/app/QuorvaneWindows.h"
 
 #include "ui/quorvane/account/AccountWindow.h"
+#include "ui/quorvane/app/GroupStatisticsWindow.h"
 #include "ui/quorvane/groups/JoinGroupWindow.h"
 #include "ui/quorvane/location/LocationWindow.h"
 #include "ui/quorvane/notifications/NotificationsWindow.h"
@@ -100,6 +101,10 @@ std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeLocationWindow() 
 
 std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeJoinGroupWindow() {
     return std::make_unique<JoinGroupShellWindow>(alerts_);
+}
+
+std::unique_ptr<shell::GroupDetailWindow> QuorvaneWindowFactory::makeGroupDetailWindow() {
+    return std::make_unique<GroupStatisticsWindow>();
 }
 
 std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeSettingsWindow() {

@@ -65,6 +65,8 @@ private:
     // The Join Group window, its password sheet, the success message and the joined group's
     // chat (ScreenshotJoinSteps.cpp).
     void addJoinGroupSteps();
+    // The demo's hikers' group window with its statistics (ScreenshotGroupSteps.cpp).
+    void addGroupStatisticsSteps();
     void step(const char* name, std::function<bool()> ready, std::function<void()> act);
     // True once it has been asked for `ms` worth of polls; lets late packets land.
     bool settle(int ms);

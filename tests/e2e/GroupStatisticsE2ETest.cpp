@@ -1,0 +1,147 @@
+// A group's statistics in the program against the demo world of the test chat server: the
+// group's window loads them through the statistics scheme over the chat connection and its
+// page shows the totals, the ranked members and the charts; a group the server does not know
+// shows "Stats Not Available".
+
+#include "core/api/ApiGroups.h"
+#include "tests/e2e/ChatServerProcess.h"
+#include "tests/support/RunEvents.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/ui/ProgramWindows.h"
+#include "tests/support/web/WebEngineApplication.h"
+#include "ui/quorvane/app/GroupStatisticsWindow.h"
+#include "ui/quorvane/app/QuorvaneProgram.h"
+#include "ui/quorvane/groups/GroupStatisticsView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr long long kHikers = 7001;
+
+class GroupStatisticsE2ETest : public ::testing::Test {
+protected:
+    GroupStatisticsE2ETest() {
+        qvtest::webEngineApplication(&shell::ShellApplication::createApplication);
+    }
+    ~GroupStatisticsE2ETest() override {
+        if (program_ != nullptr) {
+            program_->terminate();
+            program_.reset();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    void startAndSignIn() {
+        shell::CommandLineOptions options;
+        options.configDir = QString::fromStdString(folder_.path());
+        options.server = ui::ServerOverride{"127.0.0.1", server_.port()};
+        program_ = std::make_unique<app::QuorvaneProgram>(options);
+        program_->launch();
+        ASSERT_TRUE(qvtest::runEventsUntil([this] {
+            QWidget* window = qvtest::accountWindow(*program_);
+            return window != nullptr && window->isVisible();
+        }));
+        QWidget* window = qvtest::accountWindow(*program_);
+        auto* username = window->findChild<QLineEdit*>(QStringLiteral("usernameTextField"));
+        auto* password = window->findChild<QLineEdit*>(QStringLiteral("passwordTextField"));
+        auto* signIn = window->findChild<QAbstractButton*>(QStringLiteral("loginButtonCell"));
+        ASSERT_TRUE(username != nullptr && password != nullptr && signIn != nullptr);
+        QTest::keyClicks(username, QStringLiteral("demo"));
+        QTest::keyClicks(password, QStringLiteral("demo1234"));
+        QTest::mouseClick(signIn, Qt::LeftButton);
+        ASSERT_TRUE(qvtest::runEventsUntil([this] {
+            return qvtest::statusTitle(*program_).endsWith(QStringLiteral(" - Online"));
+        }));
+    }
+
+    // Opens the group's window as the group list does and waits for its statistics to show.
+    groups::GroupStatisticsView* openStatistics(long long groupId) {
+        Q::Group* group = api::VX_GetGroup(groupId, true);
+        program_->shell().delegate().showGroupPropertiesForGroup(group);
+        auto* window = dynamic_cast<app::GroupStatisticsWindow*>(
+            program_->shell().delegate().groupPropertiesController(groupId));
+        EXPECT_NE(window, nullptr);
+        if (window == nullptr) {
+            return nullptr;
+        }
+        groups::GroupStatisticsView* view = window->statisticsView();
+        EXPECT_TRUE(qvtest::runEventsUntil([&] {
+            return !view->isShowingLoadingView() &&
+                   js(*view, QStringLiteral("document.forms[0].childNodes.length")).toInt() > 0;
+        }));
+        return view;
+    }
+
+    static QVariant js(groups::GroupStatisticsView& view, const QString& script) {
+        QVariant result;
+        bool done = false;
+        view.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                   [&](const QVariant& value) {
+                                       result = value;
+                                       done = true;
+                                   });
+        EXPECT_TRUE(qvtest::runEventsUntil([&] { return done; })) << script.toStdString();
+        return result;
+    }
+
+    connectiontest::ChatServerProcess server_{QV_DEMO_SERVER_SCRIPT};
+    qvtest::TempFolder folder_{"qv-groupstats"};
+    std::unique_ptr<app::QuorvaneProgram> program_;
+};
+
+TEST_F(GroupStatisticsE2ETest, AGroupsWindowShowsItsStatisticsFromTheServer) {
+    ASSERT_TRUE(server_.started());
+    startAndSignIn();
+
+    groups::GroupStatisticsView* view = openStatistics(kHikers);
+    ASSERT_NE(view, nullptr);
+    const QString totals = js(*view, QStringLiteral("document.querySelector('p.normalText')"
+                                                    ".textContent"))
+                               .toString();
+    EXPECT_TRUE(totals.startsWith(QStringLiteral("A total of ")) &&
+                totals.endsWith(QStringLiteral(" users in group Hikers.")))
+        << totals.toStdString();
+    // The same totals the controller built from the reply.
+    const ui::VXGroupStats& stats = *view->controller().stats();
+    EXPECT_EQ(js(*view, QStringLiteral("document.querySelectorAll('p.normalText b')[0]"
+                                       ".textContent"))
+                  .toString(),
+              QString::number(stats.detailNumber("lineCount")));
+    EXPECT_EQ(js(*view, QStringLiteral("Array.prototype.map.call(document.querySelectorAll('h2'),"
+                                       "function(h){return h.textContent;}).join('|')"))
+                  .toString(),
+              QStringLiteral("14-Day Trend|Top 25|Message Stats"));
+    // One row per member of the reply's top 25, ranked from 1.
+    EXPECT_EQ(js(*view, QStringLiteral("document.querySelectorAll('.row label').length")).toInt(),
+              static_cast<int>(stats.top25().size()));
+    EXPECT_EQ(
+        js(*view, QStringLiteral("document.querySelector('.row label').textContent")).toString(),
+        QStringLiteral("1"));
+    EXPECT_TRUE(js(*view, QStringLiteral("document.querySelector('h2 + fieldset > div').style"
+                                         ".backgroundImage"))
+                    .toString()
+                    .contains(QStringLiteral("/chart?")));
+}
+
+TEST_F(GroupStatisticsE2ETest, AGroupTheServerDoesNotKnowShowsStatsNotAvailable) {
+    ASSERT_TRUE(server_.started());
+    startAndSignIn();
+
+    groups::GroupStatisticsView* view = openStatistics(9999);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(js(*view, QStringLiteral("document.forms[0].textContent")).toString(),
+              QStringLiteral("Stats Not Available"));
+}
+
+} // namespace
