@@ -20,7 +20,10 @@ namespace {
 // The settings window on screen (offscreen platform) over the data store's profile.
 class LocationWidgetTest : public qvtest::ApiObjectsFixture {
 protected:
-    LocationWidgetTest() { qvtest::testApplication<QApplication>(); }
+    LocationWidgetTest() {
+        qvtest::testApplication<QApplication>();
+        plugin_.shown = true;
+    }
 
     locationtest::FakeLocationPlugin plugin_;
     locationui::LocationWindow window_{plugin_};
