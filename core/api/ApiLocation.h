@@ -82,7 +82,8 @@ void VX_FixDecimalPoint(char* text);
 //   VX_GetLocationMode, VX_SetLocationMode, VX_LocationOptIn, VX_IsLocationOptedIn,
 //   VX_UpdateLocationPluginState, VX_IsLocationPluginShown, VX_GetDevicePosition.
 // A window that follows the device itself (the sharing sheet) makes its own position source
-// with platform::location::positionSources().create() (platform/location/PositionSource.h).
+// with platform::location::positionSources().create() (platform/location/PositionSource.h);
+// the program's sources share one device source, so it starts at the place already known.
 
 // The plug-in's modes.
 inline constexpr int kLocationModeOff = 0;

@@ -227,6 +227,20 @@ def build(server, user="demo", password="demo1234"):
     return EchoBot(svc, "echo")
 
 
+def kind_in_words(content_type):
+    """What a message of the content type is, as a person would say it."""
+    kind = content_type.decode("ascii", "replace").lower()
+    if kind == "text/loc_link":
+        return "location"
+    if kind.startswith("image/") or kind == "text/image_link":
+        return "picture"
+    if kind.startswith("audio/"):
+        return "voice message"
+    if kind.startswith("video/"):
+        return "video"
+    return "message"
+
+
 class EchoBot:
     """Answers each message sent to its account with one of its own."""
 
@@ -254,7 +268,7 @@ class EchoBot:
         if msg.content_type == b"text/plain":
             text = msg.body.decode("utf-8", "replace")
             return ("You said: " + text).encode("utf-8")
-        return ("Thanks for the %s." % msg.content_type.decode("ascii", "replace")).encode()
+        return ("Thanks for the %s." % kind_in_words(msg.content_type)).encode()
 
     def poll(self):
         """Answers the messages that arrived since the last poll."""

@@ -9,6 +9,9 @@ httpcontrol.py, and the ones below), answered on stdout; closing stdin stops it.
         a PNG of W x H pixels (each side 1 to 1024) of the made-up ground around the centre
         at that zoom, with its Content-Length; a request without a readable centre, zoom or
         size gets 400.
+  GET /maps/api/staticmap?size=WxH&markers=icon:URL|LAT,LNG&zoom=Z&...
+        the same picture around the marker's point, as the chat log's location items ask
+        for it; the marker's icon is not fetched.
   GET /tiles/Z/X/Y.png
         the 256 x 256 PNG of that tile of the same ground, with its attribution notices in
         "Map-Notices"; tiles outside the world, and tiles marked missing, get 404.
@@ -90,12 +93,17 @@ class MapPictures:
         self.missing = set()
 
     def install(self, server):
-        server.add_routes({"/staticmap": self._static_map, "/tiles/": self._tile})
+        server.add_routes({"/staticmap": self._static_map, "/tiles/": self._tile,
+                           "/maps/api/staticmap": self._marked_static_map})
         return self
 
-    def _static_map(self, request):
+    def _marked_static_map(self, request):
+        return self._static_map(request, request.arg("markers", "").rpartition("|")[2])
+
+    def _static_map(self, request, center=None):
         try:
-            latitude, longitude = (float(v) for v in request.arg("center", "").split(","))
+            latitude, longitude = (float(v) for v in
+                                   (center or request.arg("center", "")).split(","))
             zoom = int(request.arg("zoom", ""))
             width, height = (int(v) for v in request.arg("size", "").split("x"))
         except ValueError:

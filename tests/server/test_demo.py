@@ -54,6 +54,16 @@ class DemoWorldTest(unittest.TestCase):
             self.assertEqual(me.stored[-1].body, "You said: héllo".encode())
             self.assertEqual(me.stored[-1].source, bot.account.id)
 
+            # Other kinds are thanked for in words, not by their content type.
+            for content_type, words in ((b"text/loc_link", b"location"),
+                                        (b"image/jpeg", b"picture"),
+                                        (b"text/image_link", b"picture"),
+                                        (b"audio/x-speex", b"voice message"),
+                                        (b"application/x-odd", b"message")):
+                msg = Message(me.id, bot.account.id, False, content_type, 1, (0, 0))
+                msg.body, msg.complete = b"...", True
+                self.assertEqual(bot.answer(msg), b"Thanks for the " + words + b".")
+
     def test_a_facebook_sign_in_waives_the_next_captcha_and_names_the_account(self):
         from httpserver import HttpServer
 

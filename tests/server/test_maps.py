@@ -52,6 +52,15 @@ class MapsTest(unittest.TestCase):
         width, height, _ = pixels(body)
         self.assertEqual((width, height), (300, 200))
 
+    def test_a_location_items_static_map_is_drawn_around_its_marker(self):
+        status, _, _, body = self.get(
+            "/maps/api/staticmap?size=200x96&markers=icon:http://media.example/m.png%7C"
+            "53.5529,9.9926&sensor=false&zoom=11&scale=1")
+        self.assertEqual(status, 200)
+        self.assertEqual(pixels(body)[:2], (200, 96))
+        self.assertEqual(self.get("/maps/api/staticmap?size=200x96&markers=icon:x&zoom=11")[0],
+                         400)
+
     def test_unreadable_or_oversized_static_maps_are_refused(self):
         for target in ("/staticmap?zoom=3&size=10x10", "/staticmap?center=1,2&zoom=x&size=9x9",
                        "/staticmap?center=1,2&zoom=3&size=2000x10",

@@ -4,6 +4,7 @@
 #include "core/libcommon/Md5.h"
 #include "ui/common/BoundedImageReader.h"
 #include "ui/common/ImageUtilities.h"
+#include "ui/common/LocalizedStrings.h"
 #include "ui/common/ServiceHosts.h"
 #include "ui/common/VXFrameworkFunctions.h"
 #include "ui/common/VXString.h"
@@ -234,6 +235,38 @@ QUrl ChatLogItem_LinkedImageMessage::previewItemURL() {
 void ChatLogItem_LocationMessage::awake() {
     parsePayload(fullURL(), &latitude_, &longitude_);
     ChatLogItem_LinkedImageMessage::awake();
+}
+
+void ChatLogItem_LocationMessage::buildElement(ui::DomNode& element) {
+    ChatLogItem_LinkedImageMessage::buildElement(element);
+    ui::DomNode& text = messageElement()->appendChild(ui::DomNode::element(QStringLiteral("a")));
+    text.setClassName(QStringLiteral("mapText"));
+    text.setAttribute(QStringLiteral("data-action"), QStringLiteral("previewImage"));
+    mapText_ = &text;
+}
+
+void ChatLogItem_LocationMessage::update() {
+    DOMElement();
+    // Five decimals (about a metre): the stored single-precision numbers show as sent.
+    mapText_->setInnerText(ui::LocalizedString("Location") + QStringLiteral(": ") +
+                           QString::number(latitude_, 'f', 5) + QStringLiteral(", ") +
+                           QString::number(longitude_, 'f', 5));
+    ChatLogItem_LinkedImageMessage::update();
+}
+
+QUrl ChatLogItem_LocationMessage::previewItemURL() {
+    DOMElement();
+    QString label = nicknameElement()->innerText();
+    if (label.isEmpty()) {
+        label = QStringLiteral("Quorvane Contact");
+    }
+    // The label is the user's text: encoded whole, so spaces and signs in a name stay in it.
+    const QString address = QStringLiteral("http://") + ui::ServiceHosts::mapWebHost() +
+                            QStringLiteral("/?q=") +
+                            QString::fromLatin1(QUrl::toPercentEncoding(label)) + u'@' +
+                            QString::number(latitude_, 'f', 6) + u',' +
+                            QString::number(longitude_, 'f', 6) + QStringLiteral("&z=17");
+    return QUrl(address, QUrl::StrictMode);
 }
 
 namespace {

@@ -74,7 +74,8 @@ protected:
     QString thumbnailURL_;
 };
 
-// A shared location: a small map whose click opens the location link.
+// A shared location: a small map whose click opens the location on the map web site. Beside
+// the map sits its coordinates as a link, which the page shows when the map cannot be loaded.
 class ChatLogItem_LocationMessage final : public ChatLogItem_LinkedImageMessage {
 public:
     using ChatLogItem_LinkedImageMessage::ChatLogItem_LinkedImageMessage;
@@ -83,8 +84,11 @@ public:
     static constexpr double mapHeight = 96.0;
 
     void awake() override;
+    void update() override;
     [[nodiscard]] QString thumbnailURL() override;
     [[nodiscard]] QString URLForThumbnail() const;
+    // The location on the map web site, labelled with the sender's name as the log shows it.
+    [[nodiscard]] QUrl previewItemURL() override;
 
     // The location link of a coordinate, as "text/loc_link" messages carry it.
     [[nodiscard]] static QString payloadWithCoordinate(double latitude, double longitude);
@@ -94,9 +98,13 @@ public:
     [[nodiscard]] float latitude() const { return latitude_; }
     [[nodiscard]] float longitude() const { return longitude_; }
 
+protected:
+    void buildElement(ui::DomNode& element) override;
+
 private:
     float latitude_ = 0;
     float longitude_ = 0;
+    ui::DomNode* mapText_ = nullptr;
 };
 
 // An advert picture: a click reports it and opens its address or the group it names.

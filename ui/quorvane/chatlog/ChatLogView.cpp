@@ -370,7 +370,10 @@ void ChatLogView::historyButtonClicked() {
 
 void ChatLogView::previewImage(ItemId itemId, const QString& tag) {
     auto* item = dynamic_cast<ChatLogItem_ImageMessage*>(chatLogItemForId(itemId));
-    if (item == nullptr || tag != u"img") {
+    // A location's coordinates link stands in for its map when the map cannot be loaded.
+    const bool locationText =
+        tag == u"a" && dynamic_cast<ChatLogItem_LocationMessage*>(item) != nullptr;
+    if (item == nullptr || (tag != u"img" && !locationText)) {
         return;
     }
     const QUrl url = item->previewItemURL();

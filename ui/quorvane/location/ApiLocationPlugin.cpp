@@ -1,11 +1,20 @@
 #include "ui/quorvane/location/ApiLocationPlugin.h"
 
 #include "core/api/ApiLocation.h"
+#include "core/api/ApiSettings.h"
 
 namespace locationui {
 
 int ApiLocationPlugin::getMode() const {
     return api::VX_GetLocationMode();
+}
+
+int ApiLocationPlugin::storedMode() const {
+    return api::VX_GetSettingInt(kModeSetting, kModeDisabled);
+}
+
+bool ApiLocationPlugin::isShown() const {
+    return api::VX_IsLocationPluginShown();
 }
 
 void ApiLocationPlugin::setMode(int mode, bool persist) {

@@ -8,6 +8,8 @@ namespace locationui {
 class ApiLocationPlugin final : public LocationPluginPort {
 public:
     [[nodiscard]] int getMode() const override;
+    [[nodiscard]] int storedMode() const override;
+    [[nodiscard]] bool isShown() const override;
     void setMode(int mode, bool persist) override;
     void optIn() override;
     void updatePluginState() override;

@@ -22,19 +22,25 @@ LocationSettingsWidget::LocationSettingsWidget(LocationWindowController& control
     setWindowTitle(ui::LocalizedString("Location"));
 
     enabledCheckBox_ = new QCheckBox(ui::LocalizedString("Share my location"), this);
+    // The explanation is read before the box is ticked: ordinary text, never greyed.
     auto* const note = new QLabel(this);
+    note->setObjectName(QStringLiteral("LocationNote"));
     note->setWordWrap(true);
     platform::appkit::setPlainText(
         *note, ui::LocalizedString("Your position is sent to the server from time to time, so "
                                    "that the people you choose can see where you are."));
-    note->setEnabled(false);
 
     privacyPopUpButton_ = new QComboBox(this);
     for (int tag = 0; tag < LocationPrivacy::kTagCount; ++tag) {
         privacyPopUpButton_->addItem(LocationPrivacy::titleForTag(tag), tag);
     }
     auto* const form = new QFormLayout;
-    form->addRow(ui::LocalizedString("Who can see my location:"), privacyPopUpButton_);
+    privacyLabel_ = new QLabel(ui::LocalizedString("Who can see my location:"), this);
+    form->addRow(privacyLabel_, privacyPopUpButton_);
+    // Who may see a location that is not shared is no choice to make now.
+    connect(enabledCheckBox_, &QCheckBox::toggled, this,
+            [this](bool checked) { enablePrivacy(checked); });
+    enablePrivacy(enabledCheckBox_->isChecked());
 
     okButton_ = new QPushButton(ui::LocalizedString("OK"), this);
     okButton_->setDefault(true);
@@ -60,6 +66,12 @@ LocationSettingsWidget::LocationSettingsWidget(LocationWindowController& control
 
 void LocationSettingsWidget::setEnabledChecked(bool checked) {
     enabledCheckBox_->setChecked(checked);
+    enablePrivacy(checked);
+}
+
+void LocationSettingsWidget::enablePrivacy(bool enabled) {
+    privacyLabel_->setEnabled(enabled);
+    privacyPopUpButton_->setEnabled(enabled);
 }
 
 bool LocationSettingsWidget::enabledChecked() const {

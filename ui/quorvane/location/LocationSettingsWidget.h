@@ -6,12 +6,14 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
 
 namespace locationui {
 
 // The location settings window drawn with Qt Widgets: the sharing check box, the privacy
-// pop-up, Cancel and OK. It draws what its controller sets and hands the buttons to it.
+// pop-up (enabled while the box is ticked), Cancel and OK. It draws what its controller sets
+// and hands the buttons to it.
 class LocationSettingsWidget final : public QDialog, public LocationWindowView {
 public:
     explicit LocationSettingsWidget(LocationWindowController& controller,
@@ -37,9 +39,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void enablePrivacy(bool enabled);
+
     LocationWindowController& controller_;
     QCheckBox* enabledCheckBox_ = nullptr;
     QComboBox* privacyPopUpButton_ = nullptr;
+    QLabel* privacyLabel_ = nullptr;
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
 };

@@ -18,7 +18,10 @@ void LocationWindowController::windowDidLoad() {
     if (view_ == nullptr) {
         return;
     }
-    view_->setEnabledChecked(plugin_.getMode() != kModeDisabled);
+    // Offline the plug-in's mode is off whatever the user chose: the box shows the choice.
+    loadedOffline_ = !plugin_.isShown();
+    loadedChecked_ = (loadedOffline_ ? plugin_.storedMode() : plugin_.getMode()) != kModeDisabled;
+    view_->setEnabledChecked(loadedChecked_);
     VX_USERACLDATA access{};
     if (api::VX_GetProfileAccess(kCategory, &access)) {
         view_->selectPrivacyTag(LocationPrivacy::tagForAccess(access));
@@ -34,7 +37,15 @@ void LocationWindowController::onSaveButton() {
         LocationPrivacy::applyTag(view_->selectedPrivacyTag(), access)) {
         api::VX_SetProfileAccess(kCategory, &access);
     }
-    plugin_.setMode(view_->enabledChecked() ? kModeAutomatic : kModeDisabled, true);
+    const bool checked = view_->enabledChecked();
+    if (!loadedOffline_) {
+        plugin_.setMode(checked ? kModeAutomatic : kModeDisabled, true);
+    } else if (checked != loadedChecked_) {
+        // Kept for the next connection; the plug-in then goes back to what being offline
+        // allows.
+        plugin_.setMode(checked ? kModeAutomatic : kModeDisabled, true);
+        plugin_.updatePluginState();
+    }
     view_->closeWindow();
 }
 

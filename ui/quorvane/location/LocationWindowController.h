@@ -35,11 +35,13 @@ public:
     // The window, once it exists; it must outlive the controller or be unset first.
     void setView(LocationWindowView* view) { view_ = view; }
 
-    // Opens the user in; the check box shows whether sharing is on, the pop-up who may see
-    // the location (left as it is when the profile has no access record).
+    // Opens the user in; the check box shows whether sharing is on (offline, where the
+    // plug-in is off, whether the user chose it for the next connection), the pop-up who may
+    // see the location (left as it is when the profile has no access record).
     void windowDidLoad();
     // Stores the audience when it changed, then sets the mode (automatic or disabled, kept for
-    // the next start) and closes the window.
+    // the next start) and closes the window. Offline the mode is stored only when the user
+    // changed the box, and the plug-in stays off until it connects.
     void onSaveButton();
     // Closes the window; nothing is stored.
     void onCancelButton();
@@ -47,6 +49,9 @@ public:
 private:
     LocationPluginPort& plugin_;
     LocationWindowView* view_ = nullptr;
+    // The box as the window loaded it, and whether the plug-in was offline then.
+    bool loadedChecked_ = false;
+    bool loadedOffline_ = false;
 };
 
 } // namespace locationui

@@ -220,7 +220,17 @@ function scrollToBottom() {
         var target = event.target;
         if (!bridge || !target || target.tagName !== "IMG" ||
             target.getAttribute("data-onload") !== "imageHasLoaded") return;
+        target.classList.remove("unloaded");
         bridge.imageHasLoaded(rowOf(target), "img");
+    }, true);
+
+    // A picture that cannot be loaded gives way to the text beside it (a location's
+    // coordinates), never a broken-picture sign.
+    document.addEventListener("error", function (event) {
+        var target = event.target;
+        if (!target || target.tagName !== "IMG" ||
+            target.getAttribute("data-onload") !== "imageHasLoaded") return;
+        target.classList.add("unloaded");
     }, true);
 
     // The engine reports a scroll a frame later, when rows may have come meanwhile: the report

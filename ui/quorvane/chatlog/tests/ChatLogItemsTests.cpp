@@ -14,6 +14,7 @@
 #include "tests/support/Bindings.h"
 #include "tests/support/HandmadePNG.h"
 #include "tests/support/PumpableMainQueue.h"
+#include "ui/common/ServiceHosts.h"
 #include "ui/quorvane/chatlog/ChatLogImageItems.h"
 #include "ui/quorvane/chatlog/ChatLogVoiceEventItems.h"
 #include "ui/quorvane/chatlog/FetchedThumbnails.h"
@@ -319,7 +320,7 @@ TEST(SystemChatLogEnvironment, PreviewFolderIsPrivateAndGoesWithTheEnvironment) 
 }
 
 TEST_F(ChatLogItemsTest, LocationShowsItsStaticMapAndOpensTheLink) {
-    Q::Contact* ann = makeContact(7, "Ann");
+    Q::Contact* ann = makeContact(7, "Ann Lee");
     const QString link = chatlog::ChatLogItem_LocationMessage::payloadWithCoordinate(51.5, -0.25);
     view->addMessage(makeMessage(ann, ann, "text/loc_link", link.toUtf8()));
     timers.advance(200);
@@ -328,8 +329,18 @@ TEST_F(ChatLogItemsTest, LocationShowsItsStaticMapAndOpensTheLink) {
     EXPECT_TRUE(map.contains(QStringLiteral("/maps/api/staticmap?size=200x96&markers=icon:")));
     EXPECT_TRUE(map.endsWith(QStringLiteral("%7C51.5000,-0.2500&sensor=false&zoom=11&scale=1")))
         << map.toStdString();
+    // The coordinates stand beside the map for the page to show when it cannot be loaded.
+    EXPECT_EQ(page.row(1).firstElementWithClass("mapText")->innerText(),
+              "Location: 51.50000, -0.25000");
+
+    // The place opens labelled with the sender's name, encoded, from the map and from the text.
+    const QUrl place(QStringLiteral("http://") + ui::ServiceHosts::mapWebHost() +
+                     QStringLiteral("/?q=Ann%20Lee@51.500000,-0.250000&z=17"));
     bridge().previewImage(page.rowId(1), "img");
-    EXPECT_EQ(environment->opened, std::vector<QUrl>{QUrl(link)});
+    bridge().previewImage(page.rowId(1), "a");
+    ASSERT_EQ(environment->opened, (std::vector<QUrl>{place, place}));
+    EXPECT_EQ(environment->opened[0].toEncoded(), place.toEncoded());
+    EXPECT_TRUE(environment->opened[0].toEncoded().contains("q=Ann%20Lee@"));
 }
 
 TEST_F(ChatLogItemsTest, OneVoiceMessagePlaysAtATime) {

@@ -3,6 +3,8 @@
 #include "core/api/ApiContacts.h"
 #include "core/api/Contact.h"
 #include "tests/support/RunEvents.h"
+#include "ui/common/ServiceHosts.h"
+#include "ui/quorvane/chatlog/ChatLogImageItems.h"
 #include "ui/quorvane/chatlog/ChatLogItem.h"
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
@@ -124,6 +126,37 @@ TEST_F(ChatLogWebTest, MarkupAndScriptInAMessageShowAsTextAndRunNothing) {
     EXPECT_EQ(js(QStringLiteral("document.querySelectorAll('.messageText *').length")).toInt(), 0);
     QTest::qWait(200);
     EXPECT_EQ(js(QStringLiteral("typeof window.pwned")).toString(), QStringLiteral("undefined"));
+}
+
+TEST_F(ChatLogWebTest, ALocationWhoseMapCannotBeLoadedShowsItsCoordinatesAsALink) {
+    // Nothing answers there: the map picture fails.
+    ui::ServiceHosts::setStaticMapHostOverride(QStringLiteral("127.0.0.1:9"));
+    Q::Contact* ann = makeContact(7, "Ann");
+    const QString link =
+        chatlog::ChatLogItem_LocationMessage::payloadWithCoordinate(53.55292, 9.99258);
+    widget.chatLog().addMessage(makeMessage(ann, ann, "text/loc_link", link.toUtf8()));
+    timers.advance(200);
+    environment->finishPictureWork();
+    ui::ServiceHosts::setStaticMapHostOverride({});
+    ASSERT_TRUE(
+        pageHas(QStringLiteral("document.querySelector('.thumbnail .image.unloaded')!==null")))
+        << js(QStringLiteral("document.querySelector('.thumbnail').outerHTML"))
+               .toString()
+               .toStdString();
+    EXPECT_EQ(js(QStringLiteral("getComputedStyle(document.querySelector('.thumbnail .image'))"
+                                ".display"))
+                  .toString(),
+              QStringLiteral("none"));
+    EXPECT_EQ(js(QStringLiteral("getComputedStyle(document.querySelector('.mapText')).display"))
+                  .toString(),
+              QStringLiteral("inline"));
+    EXPECT_EQ(js(QStringLiteral("document.querySelector('.mapText').textContent")).toString(),
+              QStringLiteral("Location: 53.55292, 9.99258"));
+    ASSERT_TRUE(waitUntil([&] {
+        click(QStringLiteral(".mapText"));
+        return !environment->opened.empty();
+    }));
+    EXPECT_TRUE(environment->opened[0].toEncoded().contains("?q=Ann@53.5529"));
 }
 
 TEST_F(ChatLogWebTest, ForgedRowsAndFileLinksDoNothingWhileWebLinksOpen) {

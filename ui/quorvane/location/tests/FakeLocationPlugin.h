@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/ApiEvents.h"
+#include "core/api/ApiSettings.h"
 #include "ui/quorvane/location/LocationPluginPort.h"
 
 #include <utility>
@@ -14,10 +15,17 @@ namespace locationtest {
 class FakeLocationPlugin final : public locationui::LocationPluginPort {
 public:
     [[nodiscard]] int getMode() const override { return mode; }
+    [[nodiscard]] int storedMode() const override {
+        return api::VX_GetSettingInt(locationui::kModeSetting, locationui::kModeDisabled);
+    }
+    [[nodiscard]] bool isShown() const override { return shown; }
     void setMode(int newMode, bool persist) override {
         setModeCalls.emplace_back(newMode, persist);
         if (newMode == locationui::kModeDisabled || optIns > 0) {
             mode = newMode;
+            if (persist) {
+                api::VX_SetSettingInt(locationui::kModeSetting, newMode);
+            }
         }
     }
     void optIn() override { ++optIns; }

@@ -2,6 +2,7 @@
 #include "ui/quorvane/location/LocationWindowController.h"
 
 #include "core/api/ApiProfile.h"
+#include "core/api/ApiSettings.h"
 #include "tests/support/core/ApiObjectsFixture.h"
 #include "ui/quorvane/location/tests/FakeLocationPlugin.h"
 
@@ -91,7 +92,10 @@ public:
 // The window on the data store's profile: "user_acl.loc" updates are what the server gets.
 class LocationWindowTest : public qvtest::ApiObjectsFixture {
 protected:
-    LocationWindowTest() { controller_.setView(&view_); }
+    LocationWindowTest() {
+        controller_.setView(&view_);
+        plugin_.shown = true;
+    }
 
     // Stores the "loc" record with the three levels, as the server sent it.
     void storeAccess(bool level1, bool level2, bool level3) {
@@ -171,6 +175,35 @@ TEST_F(LocationWindowTest, OkWithTheSameAudienceSendsNoUpdateButStillSetsTheMode
     EXPECT_TRUE(sentUpdates.empty());
     EXPECT_EQ(plugin_.setModeCalls, (std::vector<std::pair<int, bool>>{{2, true}}));
     EXPECT_EQ(view_.closes, 1);
+}
+
+TEST_F(LocationWindowTest, OfflineTheBoxShowsTheStoredChoiceAndOnlyAChangeStoresAnother) {
+    // Offline the plug-in is off whatever the user chose for the next connection.
+    plugin_.shown = false;
+    plugin_.mode = locationui::kModeDisabled;
+    api::VX_SetSettingInt("location/mode", locationui::kModeAutomatic);
+    storeAccess(true, true, true);
+    controller_.windowDidLoad();
+    EXPECT_TRUE(view_.checked);
+    controller_.onSaveButton();
+    EXPECT_EQ(api::VX_GetSettingInt("location/mode", -1), locationui::kModeAutomatic);
+    EXPECT_TRUE(plugin_.setModeCalls.empty());
+    EXPECT_EQ(view_.closes, 1);
+
+    // Unticked by the user: stored off, and the plug-in told to settle back to offline.
+    controller_.windowDidLoad();
+    view_.checked = false;
+    const int announcements = plugin_.announcements;
+    controller_.onSaveButton();
+    EXPECT_EQ(api::VX_GetSettingInt("location/mode", -1), locationui::kModeDisabled);
+    EXPECT_EQ(plugin_.announcements, announcements + 1);
+
+    // Ticked again: stored on.
+    controller_.windowDidLoad();
+    EXPECT_FALSE(view_.checked);
+    view_.checked = true;
+    controller_.onSaveButton();
+    EXPECT_EQ(api::VX_GetSettingInt("location/mode", -1), locationui::kModeAutomatic);
 }
 
 TEST_F(LocationWindowTest, CancelClosesAndStoresNothing) {

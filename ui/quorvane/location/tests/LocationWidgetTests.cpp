@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -20,7 +22,10 @@ namespace {
 // The settings window on screen (offscreen platform) over the data store's profile.
 class LocationWidgetTest : public qvtest::ApiObjectsFixture {
 protected:
-    LocationWidgetTest() { qvtest::testApplication<QApplication>(); }
+    LocationWidgetTest() {
+        qvtest::testApplication<QApplication>();
+        plugin_.shown = true;
+    }
 
     locationtest::FakeLocationPlugin plugin_;
     locationui::LocationWindow window_{plugin_};
@@ -57,6 +62,29 @@ TEST_F(LocationWidgetTest, TheControlsShowTheLoadedStateAndEveryButtonCloses) {
     EXPECT_FALSE(view.isVisible());
     EXPECT_EQ(plugin_.setModeCalls, (std::vector<std::pair<int, bool>>{{0, true}}));
     ASSERT_EQ(sentUpdates.size(), 1U);
+}
+
+TEST_F(LocationWidgetTest, TheNoteReadsAsTextAndTheAudienceIsAChoiceOnlyWhileSharing) {
+    plugin_.mode = locationui::kModeDisabled;
+    window_.showWindow();
+    locationui::LocationSettingsWidget& view = *window_.view();
+    const auto* note = view.findChild<QLabel*>(QStringLiteral("LocationNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(view.privacyPopUpButton().isEnabled()) << "loaded unticked";
+    // Drawn in the window's ordinary text colour, ticked or not.
+    for (const bool ticked : {false, true}) {
+        view.enabledCheckBox().setChecked(ticked);
+        EXPECT_TRUE(note->isEnabled());
+        EXPECT_EQ(note->palette().color(QPalette::Active, note->foregroundRole()),
+                  view.palette().color(QPalette::Active, QPalette::WindowText));
+        EXPECT_EQ(view.privacyPopUpButton().isEnabled(), ticked);
+    }
+
+    // What the controller loads into the box decides too.
+    view.setEnabledChecked(false);
+    EXPECT_FALSE(view.privacyPopUpButton().isEnabled());
+    view.setEnabledChecked(true);
+    EXPECT_TRUE(view.privacyPopUpButton().isEnabled());
 }
 
 } // namespace
