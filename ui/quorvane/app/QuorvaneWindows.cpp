@@ -1,6 +1,7 @@
 #include "ui/quorvane/app/QuorvaneWindows.h"
 
 #include "ui/quorvane/account/AccountWindow.h"
+#include "ui/quorvane/groups/ContactDiscoveryWindow.h"
 #include "ui/quorvane/groups/JoinGroupWindow.h"
 #include "ui/quorvane/location/LocationWindow.h"
 #include "ui/quorvane/notifications/NotificationsWindow.h"
@@ -72,6 +73,18 @@ private:
     groups::JoinGroupWindow window_;
 };
 
+class ContactDiscoveryShellWindow final : public shell::ContactDiscoveryWindow {
+public:
+    explicit ContactDiscoveryShellWindow(ui::AlertPresenter& alerts) : window_(alerts) {}
+    void showWindow() override { window_.showWindow(); }
+    void showSearchTab() override { window_.showSearchTab(); }
+    void showAddContactTab() override { window_.showAddContactTab(); }
+    [[nodiscard]] const void* windowHandle() const override { return window_.windowHandle(); }
+
+private:
+    groups::ContactDiscoveryWindow window_;
+};
+
 } // namespace
 
 QuorvaneWindowFactory::QuorvaneWindowFactory() = default;
@@ -100,6 +113,10 @@ std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeLocationWindow() 
 
 std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeJoinGroupWindow() {
     return std::make_unique<JoinGroupShellWindow>(alerts_);
+}
+
+std::unique_ptr<shell::ContactDiscoveryWindow> QuorvaneWindowFactory::makeContactDiscoveryWindow() {
+    return std::make_unique<ContactDiscoveryShellWindow>(alerts_);
 }
 
 std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeSettingsWindow() {

@@ -27,9 +27,10 @@ class UserNotificationStore;
 
 namespace app {
 
-// The program's secondary windows: the real settings, account, notification, location and
-// join-group windows, and stand-ins for those that later versions build. Account windows get the
-// sign-in values the program was started with, so that the user only presses Sign In.
+// The program's secondary windows: the real settings, account, notification, location,
+// join-group and contact discovery windows, and stand-ins for those that later versions build.
+// Account windows get the sign-in values the program was started with, so that the user only
+// presses Sign In.
 class QuorvaneWindowFactory final : public shell::StandInWindowFactory {
 public:
     QuorvaneWindowFactory();
@@ -54,6 +55,7 @@ public:
     std::unique_ptr<shell::ShellWindow> makeNotificationsWindow() override;
     std::unique_ptr<shell::ShellWindow> makeLocationWindow() override;
     std::unique_ptr<shell::ShellWindow> makeJoinGroupWindow() override;
+    std::unique_ptr<shell::ContactDiscoveryWindow> makeContactDiscoveryWindow() override;
 
     [[nodiscard]] ui::AlertPresenter& alerts() { return alerts_; }
 
