@@ -65,6 +65,8 @@ private:
     // The Join Group window, its password sheet, the success message and the joined group's
     // chat (ScreenshotJoinSteps.cpp).
     void addJoinGroupSteps();
+    // Contact discovery: the terms, then the people found.
+    void addContactDiscoverySteps();
     void step(const char* name, std::function<bool()> ready, std::function<void()> act);
     // True once it has been asked for `ms` worth of polls; lets late packets land.
     bool settle(int ms);

@@ -24,11 +24,11 @@ QString text(const char* key) {
     return ui::LocalizedString(key);
 }
 
-// A row of the results: the person's nickname over their id. List items draw plain text.
+// A row of the results: the person's nickname and their id. List items draw plain text.
 QString rowText(const Q::Contact& contact) {
     const QString nickname = QString::fromStdString(contact.nickname);
     const QString id = QString::number(contact.id);
-    return nickname.isEmpty() ? id : nickname + QLatin1Char('\n') + id;
+    return nickname.isEmpty() ? id : nickname + QStringLiteral(" (") + id + QLatin1Char(')');
 }
 
 } // namespace
@@ -100,6 +100,7 @@ QWidget* ContactDiscoveryWidget::makeResultsPage() {
     results_ = new QListWidget(page);
     results_->setObjectName(QStringLiteral("searchResults"));
     results_->setSelectionMode(QAbstractItemView::SingleSelection);
+    results_->setAlternatingRowColors(true);
     noResults_ = new QLabel(text("No one was found."), page);
     noResults_->setTextFormat(Qt::PlainText);
     noResults_->hide();

@@ -113,15 +113,15 @@ TEST_F(ContactDiscoveryWidgetTest, NamesOfFoundPeopleAreShownAsPlainText) {
     for (int row = 0; row < 3; ++row) {
         SCOPED_TRACE(hostile[row]);
         const QListWidgetItem& item = *view.resultsTable().item(row);
-        EXPECT_EQ(item.text(), QString::fromUtf8(hostile[row]) + QStringLiteral("\n") +
-                                   QString::number(10 + row));
+        EXPECT_EQ(item.text(), QString::fromUtf8(hostile[row]) + QStringLiteral(" (") +
+                                   QString::number(10 + row) + QStringLiteral(")"));
         EXPECT_TRUE(item.toolTip().isEmpty());
     }
 
     // A changed nickname redraws its row.
     found[0]->nickname = "Renamed";
     found[0]->notifyChanged();
-    EXPECT_EQ(view.resultsTable().item(0)->text(), QStringLiteral("Renamed\n10"));
+    EXPECT_EQ(view.resultsTable().item(0)->text(), QStringLiteral("Renamed (10)"));
 }
 
 TEST_F(ContactDiscoveryWidgetTest, ADoubleClickedPersonGoesToTheAddContactTab) {
