@@ -75,7 +75,9 @@ private:
 
 class ContactDiscoveryShellWindow final : public shell::ContactDiscoveryWindow {
 public:
-    explicit ContactDiscoveryShellWindow(ui::AlertPresenter& alerts) : window_(alerts) {}
+    ContactDiscoveryShellWindow(ui::AlertPresenter& alerts,
+                                groups::ContactDiscoveryWindow::ContactMenuFactory contactMenu)
+        : window_(alerts, std::move(contactMenu)) {}
     void showWindow() override { window_.showWindow(); }
     void showSearchTab() override { window_.showSearchTab(); }
     void showAddContactTab() override { window_.showAddContactTab(); }
@@ -116,7 +118,7 @@ std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeJoinGroupWindow()
 }
 
 std::unique_ptr<shell::ContactDiscoveryWindow> QuorvaneWindowFactory::makeContactDiscoveryWindow() {
-    return std::make_unique<ContactDiscoveryShellWindow>(alerts_);
+    return std::make_unique<ContactDiscoveryShellWindow>(alerts_, contactMenu_);
 }
 
 std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeSettingsWindow() {

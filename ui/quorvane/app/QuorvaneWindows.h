@@ -16,7 +16,11 @@ class AccountWindow;
 struct SignInPrefill;
 } // namespace account
 
+class QMenu;
+class QWidget;
+
 namespace Q {
+class Contact;
 class Group;
 } // namespace Q
 
@@ -49,6 +53,11 @@ public:
         groupProperties_ = std::move(open);
     }
 
+    // The context menu of a person found by contact discovery, for windows made from now on.
+    void setContactMenuFactory(std::function<QMenu*(Q::Contact*, QWidget*)> make) {
+        contactMenu_ = std::move(make);
+    }
+
     std::unique_ptr<shell::ShellWindow> makeSettingsWindow() override;
     std::unique_ptr<shell::ServiceEditWindow> makeServiceEditWindow() override;
     std::unique_ptr<shell::ServiceEditWindow> makeServiceEditWindowForPrimaryService() override;
@@ -71,6 +80,7 @@ private:
     notifications::UserNotificationStore* notificationStore_ = nullptr;
     notifications::NotificationLinkActions* notificationLinks_ = nullptr;
     std::function<void(Q::Group*)> groupProperties_;
+    std::function<QMenu*(Q::Contact*, QWidget*)> contactMenu_;
     locationui::ApiLocationPlugin location_;
 };
 

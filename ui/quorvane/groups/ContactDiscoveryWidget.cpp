@@ -11,10 +11,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace groups {
 
@@ -33,8 +36,9 @@ QString rowText(const Q::Contact& contact) {
 
 } // namespace
 
-ContactDiscoveryWidget::ContactDiscoveryWidget(ContactDiscoveryController& controller)
-    : QWidget(nullptr, Qt::Window), controller_(controller) {
+ContactDiscoveryWidget::ContactDiscoveryWidget(ContactDiscoveryController& controller,
+                                               ContactMenuFactory contactMenu)
+    : QWidget(nullptr, Qt::Window), controller_(controller), contactMenu_(std::move(contactMenu)) {
     setObjectName(QStringLiteral("ContactDiscovery"));
     setWindowTitle(text("Find Contacts"));
 
@@ -101,6 +105,7 @@ QWidget* ContactDiscoveryWidget::makeResultsPage() {
     results_->setObjectName(QStringLiteral("searchResults"));
     results_->setSelectionMode(QAbstractItemView::SingleSelection);
     results_->setAlternatingRowColors(true);
+    results_->setContextMenuPolicy(Qt::CustomContextMenu);
     noResults_ = new QLabel(text("No one was found."), page);
     noResults_->setTextFormat(Qt::PlainText);
     noResults_->hide();
@@ -121,6 +126,12 @@ QWidget* ContactDiscoveryWidget::makeResultsPage() {
 
     connect(backButton_, &QPushButton::clicked, this, [this] { controller_.onBackButton(); });
     connect(moreButton_, &QPushButton::clicked, this, [this] { controller_.onMoreButton(); });
+    connect(results_, &QListWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (QMenu* const menu = menuForRowAt(pos)) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(results_->viewport()->mapToGlobal(pos));
+        }
+    });
     connect(results_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         controller_.onSearchResultsDoubleClick(results_->row(item));
     });
@@ -147,6 +158,19 @@ QWidget* ContactDiscoveryWidget::makeAddContactTab() {
 
     connect(addButton_, &QPushButton::clicked, this, [this] { controller_.addContact(); });
     return page;
+}
+
+QMenu* ContactDiscoveryWidget::menuForRowAt(const QPoint& pos) {
+    QListWidgetItem* const item = results_->itemAt(pos);
+    const int row = item != nullptr ? results_->row(item) : -1;
+    const std::vector<Q::Contact*>& shown = controller_.results();
+    if (row < 0 || row >= static_cast<int>(shown.size()) || !contactMenu_) {
+        return nullptr;
+    }
+    if (!item->isSelected()) {
+        results_->setCurrentRow(row);
+    }
+    return contactMenu_(shown[static_cast<std::size_t>(row)], this);
 }
 
 QString ContactDiscoveryWidget::nicknameText() const {

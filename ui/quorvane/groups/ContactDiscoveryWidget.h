@@ -4,12 +4,15 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
+class QPoint;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
@@ -27,7 +30,12 @@ class VXProgressWindowController;
 // forwards the input to its controller.
 class ContactDiscoveryWidget final : public QWidget, public ContactDiscoveryView {
 public:
-    explicit ContactDiscoveryWidget(ContactDiscoveryController& controller);
+    // The context menu of a found person (the contact menu without its delete item), parented
+    // to the given widget; none when not set.
+    using ContactMenuFactory = std::function<QMenu*(Q::Contact* contact, QWidget* parent)>;
+
+    explicit ContactDiscoveryWidget(ContactDiscoveryController& controller,
+                                    ContactMenuFactory contactMenu = {});
     ~ContactDiscoveryWidget() override;
     ContactDiscoveryWidget(const ContactDiscoveryWidget&) = delete;
     ContactDiscoveryWidget& operator=(const ContactDiscoveryWidget&) = delete;
@@ -67,12 +75,17 @@ public:
     [[nodiscard]] QLineEdit& messageField() const { return *message_; }
     [[nodiscard]] QPushButton& addButton() const { return *addButton_; }
 
+    // The menu of the row at `pos` (viewport coordinates of the results), which becomes the
+    // selected row first; null outside the rows or without a menu factory. Shown by the caller.
+    QMenu* menuForRowAt(const QPoint& pos);
+
 private:
     QWidget* makeTermsPage();
     QWidget* makeResultsPage();
     QWidget* makeAddContactTab();
 
     ContactDiscoveryController& controller_;
+    ContactMenuFactory contactMenu_;
     QTabWidget* tabView_ = nullptr;
     QStackedWidget* searchPages_ = nullptr;
     QLineEdit* nickname_ = nullptr;

@@ -3,10 +3,14 @@
 #include "ui/quorvane/groups/ContactDiscoveryController.h"
 #include "ui/quorvane/groups/ContactDiscoveryWidget.h"
 
+#include <utility>
+
 namespace groups {
 
-ContactDiscoveryWindow::ContactDiscoveryWindow(ui::AlertPresenter& alerts)
-    : controller_(std::make_unique<ContactDiscoveryController>(alerts)) {}
+ContactDiscoveryWindow::ContactDiscoveryWindow(ui::AlertPresenter& alerts,
+                                               ContactMenuFactory contactMenu)
+    : contactMenu_(std::move(contactMenu)),
+      controller_(std::make_unique<ContactDiscoveryController>(alerts)) {}
 
 ContactDiscoveryWindow::~ContactDiscoveryWindow() {
     // The controller lets go of the people shown and of its search before the widget goes;
@@ -18,7 +22,7 @@ ContactDiscoveryWindow::~ContactDiscoveryWindow() {
 
 void ContactDiscoveryWindow::load() {
     if (view_ == nullptr) {
-        view_ = std::make_unique<ContactDiscoveryWidget>(*controller_);
+        view_ = std::make_unique<ContactDiscoveryWidget>(*controller_, contactMenu_);
         controller_->setView(view_.get());
     }
 }

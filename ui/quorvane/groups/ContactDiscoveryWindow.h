@@ -1,6 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+
+class QMenu;
+class QWidget;
+
+namespace Q {
+class Contact;
+} // namespace Q
 
 namespace ui {
 class AlertPresenter;
@@ -15,8 +23,12 @@ class ContactDiscoveryWidget;
 // its widget. The window handle is the QWidget of the window. Main thread only.
 class ContactDiscoveryWindow final {
 public:
+    // A found person's context menu, parented to the given widget.
+    using ContactMenuFactory = std::function<QMenu*(Q::Contact* contact, QWidget* parent)>;
+
     // The presenter must outlive the window.
-    explicit ContactDiscoveryWindow(ui::AlertPresenter& alerts);
+    explicit ContactDiscoveryWindow(ui::AlertPresenter& alerts,
+                                    ContactMenuFactory contactMenu = {});
     ~ContactDiscoveryWindow();
     ContactDiscoveryWindow(const ContactDiscoveryWindow&) = delete;
     ContactDiscoveryWindow& operator=(const ContactDiscoveryWindow&) = delete;
@@ -35,6 +47,7 @@ public:
 private:
     void load();
 
+    ContactMenuFactory contactMenu_;
     std::unique_ptr<ContactDiscoveryController> controller_;
     std::unique_ptr<ContactDiscoveryWidget> view_;
 };

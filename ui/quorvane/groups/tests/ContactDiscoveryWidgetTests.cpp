@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -141,6 +143,30 @@ TEST_F(ContactDiscoveryWidgetTest, ADoubleClickedPersonGoesToTheAddContactTab) {
     EXPECT_EQ(view.tabView().currentIndex(), 0);
     window.showAddContactTab();
     EXPECT_EQ(view.tabView().currentIndex(), 1);
+}
+
+TEST_F(ContactDiscoveryWidgetTest, AFoundPersonHasTheContactMenuAndNoRowHasNone) {
+    std::vector<Q::Contact*> asked;
+    groups::ContactDiscoveryWindow window(alerts_, [&asked](Q::Contact* contact, QWidget* parent) {
+        asked.push_back(contact);
+        return new QMenu(parent);
+    });
+    window.showWindow();
+    groups::ContactDiscoveryWidget& view = *window.view();
+    view.nicknameField().setText(QStringLiteral("b"));
+    window.controller().onSearchButton();
+    answer({person(1, "Bea"), person(2, "Bob")});
+    QListWidget& table = view.resultsTable();
+    table.setCurrentRow(0);
+
+    const QRect second = table.visualItemRect(table.item(1));
+    const std::unique_ptr<QMenu> menu(view.menuForRowAt(second.center()));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(asked, std::vector<Q::Contact*>{people_[1]});
+    EXPECT_EQ(table.currentRow(), 1);
+
+    EXPECT_EQ(view.menuForRowAt(QPoint(5, table.viewport()->height() - 2)), nullptr);
+    EXPECT_EQ(asked.size(), 1U);
 }
 
 } // namespace
