@@ -3,6 +3,7 @@
 #include "core/api/ApiFunctions.h"
 #include "core/api/FunctionNames.h"
 #include "core/api/WebServiceRecords.h"
+#include "core/client/ContactSearchCommand.h"
 #include "core/client/GroupSearchCommand.h"
 #include "core/client/Registration.h"
 #include "core/client/VexilonClient.h"
@@ -39,6 +40,7 @@ constexpr Command kConnectionCommands[] = {
     {api::kMessagePackCancelCommand, &ConnectionAPI::MessagePackCancel},
     // Provider queries of the windows.
     {"Connection/SearchGroups", &SearchGroupsCommand},
+    {"Connection/SearchContacts", &SearchContactsCommand},
 };
 
 // The account commands, registered as "Service/<own service handle>/<name>".

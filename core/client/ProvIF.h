@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/ContactSearchRecords.h"
 #include "core/api/GroupSearchRecords.h"
 #include "core/client/MediaRequestQueue.h"
 #include "core/client/ProvIFJson.h"
@@ -60,20 +61,9 @@ public:
     void OnResponse(const Json::Value& root, const fwk::HttpResponse& response) override;
 };
 
-struct ContactSearchParameters {
-    std::int32_t offset = 0;
-    std::int32_t maxResults = 0;
-    std::string nickname;
-    std::string firstName;
-    std::string lastName;
-    std::uint16_t minAge = 0;
-    std::uint16_t maxAge = 0;
-    // 1 male, 2 female, anything else no preference.
-    std::int32_t gender = 0;
-    std::string tags;
-    double latitude = 0;
-    double longitude = 0;
-};
+// What a contact search asks for; the windows fill the same record for
+// "Connection/SearchContacts".
+using ContactSearchParameters = api::ContactSearchParameters;
 
 class ContactSearchRequest final : public Request {
 public:

@@ -66,6 +66,11 @@ QuorvaneProgram::QuorvaneProgram(const shell::CommandLineOptions& options,
     windows_.setGroupPropertiesOpener(
         [&delegate](Q::Group* group) { delegate.showGroupPropertiesForGroup(group); });
     shell_->host().setMainWindowBuilt([this] { mainWindowBuilt(); });
+    // A person found by contact discovery has the contact menu of the lists, without its
+    // delete item.
+    windows_.setContactMenuFactory([this](Q::Contact* contact, QWidget* parent) -> QMenu* {
+        return new lists::MnuContact(contact, nullptr, true, pages_.menuServices(), parent);
+    });
     // A message's sender in the chat log has the contact menu of the lists.
     chatlog::ChatLogWidget::setContactMenuFactory(
         [this](Q::Contact* contact, Q::Group* group, QWidget* parent) -> QMenu* {

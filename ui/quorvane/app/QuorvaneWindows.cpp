@@ -2,6 +2,7 @@
 
 #include "ui/quorvane/account/AccountWindow.h"
 #include "ui/quorvane/app/GroupStatisticsWindow.h"
+#include "ui/quorvane/groups/ContactDiscoveryWindow.h"
 #include "ui/quorvane/groups/JoinGroupWindow.h"
 #include "ui/quorvane/location/LocationWindow.h"
 #include "ui/quorvane/notifications/NotificationsWindow.h"
@@ -73,6 +74,20 @@ private:
     groups::JoinGroupWindow window_;
 };
 
+class ContactDiscoveryShellWindow final : public shell::ContactDiscoveryWindow {
+public:
+    ContactDiscoveryShellWindow(ui::AlertPresenter& alerts,
+                                groups::ContactDiscoveryWindow::ContactMenuFactory contactMenu)
+        : window_(alerts, std::move(contactMenu)) {}
+    void showWindow() override { window_.showWindow(); }
+    void showSearchTab() override { window_.showSearchTab(); }
+    void showAddContactTab() override { window_.showAddContactTab(); }
+    [[nodiscard]] const void* windowHandle() const override { return window_.windowHandle(); }
+
+private:
+    groups::ContactDiscoveryWindow window_;
+};
+
 } // namespace
 
 QuorvaneWindowFactory::QuorvaneWindowFactory() = default;
@@ -105,6 +120,10 @@ std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeJoinGroupWindow()
 
 std::unique_ptr<shell::GroupDetailWindow> QuorvaneWindowFactory::makeGroupDetailWindow() {
     return std::make_unique<GroupStatisticsWindow>();
+}
+
+std::unique_ptr<shell::ContactDiscoveryWindow> QuorvaneWindowFactory::makeContactDiscoveryWindow() {
+    return std::make_unique<ContactDiscoveryShellWindow>(alerts_, contactMenu_);
 }
 
 std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeSettingsWindow() {

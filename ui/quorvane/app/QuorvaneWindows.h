@@ -16,7 +16,11 @@ class AccountWindow;
 struct SignInPrefill;
 } // namespace account
 
+class QMenu;
+class QWidget;
+
 namespace Q {
+class Contact;
 class Group;
 } // namespace Q
 
@@ -27,9 +31,10 @@ class UserNotificationStore;
 
 namespace app {
 
-// The program's secondary windows: the real settings, account, notification, location and
-// join-group windows, a group's statistics as its page, and stand-ins for those that later versions
-// build. Account windows get the sign-in values the program was started with, so that the user only
+// The program's secondary windows: the real settings, account, notification, location,
+// join-group and contact discovery windows, a group's statistics as its page, and stand-ins for
+// those that later versions build. Account windows get the sign-in values the program was
+// started with, so that the user only
 // presses Sign In.
 class QuorvaneWindowFactory final : public shell::StandInWindowFactory {
 public:
@@ -49,6 +54,11 @@ public:
         groupProperties_ = std::move(open);
     }
 
+    // The context menu of a person found by contact discovery, for windows made from now on.
+    void setContactMenuFactory(std::function<QMenu*(Q::Contact*, QWidget*)> make) {
+        contactMenu_ = std::move(make);
+    }
+
     std::unique_ptr<shell::ShellWindow> makeSettingsWindow() override;
     std::unique_ptr<shell::ServiceEditWindow> makeServiceEditWindow() override;
     std::unique_ptr<shell::ServiceEditWindow> makeServiceEditWindowForPrimaryService() override;
@@ -56,6 +66,7 @@ public:
     std::unique_ptr<shell::ShellWindow> makeLocationWindow() override;
     std::unique_ptr<shell::ShellWindow> makeJoinGroupWindow() override;
     std::unique_ptr<shell::GroupDetailWindow> makeGroupDetailWindow() override;
+    std::unique_ptr<shell::ContactDiscoveryWindow> makeContactDiscoveryWindow() override;
 
     [[nodiscard]] ui::AlertPresenter& alerts() { return alerts_; }
 
@@ -71,6 +82,7 @@ private:
     notifications::UserNotificationStore* notificationStore_ = nullptr;
     notifications::NotificationLinkActions* notificationLinks_ = nullptr;
     std::function<void(Q::Group*)> groupProperties_;
+    std::function<QMenu*(Q::Contact*, QWidget*)> contactMenu_;
     locationui::ApiLocationPlugin location_;
 };
 

@@ -67,6 +67,8 @@ private:
     void addJoinGroupSteps();
     // The demo's hikers' group window with its statistics (ScreenshotGroupSteps.cpp).
     void addGroupStatisticsSteps();
+    // Contact discovery: the terms, then the people found.
+    void addContactDiscoverySteps();
     void step(const char* name, std::function<bool()> ready, std::function<void()> act);
     // True once it has been asked for `ms` worth of polls; lets late packets land.
     bool settle(int ms);
