@@ -247,6 +247,7 @@ ScreenshotDriver::ScreenshotDriver(shell::ShellApplication& shell, const QString
     addChatSteps();
     addJoinGroupSteps();
     addLocationSteps();
+    addContactDetailsSteps();
     addProfileSteps();
     addSignedOutSteps();
 }

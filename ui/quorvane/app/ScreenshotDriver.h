@@ -65,6 +65,9 @@ private:
     // The Join Group window, its password sheet, the success message and the joined group's
     // chat (ScreenshotJoinSteps.cpp).
     void addJoinGroupSteps();
+    // A contact's details: the general, profile and location pages
+    // (ScreenshotContactDetailsSteps.cpp).
+    void addContactDetailsSteps();
     void step(const char* name, std::function<bool()> ready, std::function<void()> act);
     // True once it has been asked for `ms` worth of polls; lets late packets land.
     bool settle(int ms);
