@@ -1,5 +1,6 @@
 #include "ui/quorvane/contactdetails/ContactDetailWindow.h"
 
+#include "platform/web/BundleScheme.h"
 #include "ui/common/AnimatedImage.h"
 #include "ui/common/ContactIcons.h"
 #include "ui/common/LocalizedStrings.h"
@@ -91,7 +92,10 @@ void ContactDetailWindow::showPages(const ui::DomNode& general, const ui::DomNod
         const QString markup = pageMarkup(*pages[i]);
         if (markup != html_[i]) {
             html_[i] = markup;
-            pages_[i]->setHtml(markup);
+            // Our own scheme as the base, as for every page of ours: the map picture of the
+            // location page may then load over http.
+            pages_[i]->setHtml(markup,
+                               QUrl(web::bundleURL(QStringLiteral("ContactProperties.html"))));
         }
     }
 }
