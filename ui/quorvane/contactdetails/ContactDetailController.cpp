@@ -1,9 +1,11 @@
 #include "ui/quorvane/contactdetails/ContactDetailController.h"
 
+#include "core/api/ApiAvatarCache.h"
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiServices.h"
+#include "core/api/ApiSettings.h"
 #include "core/api/CommandRecords.h"
 #include "core/api/Contact.h"
 #include "core/api/FunctionNames.h"
@@ -15,6 +17,7 @@
 #include "ui/quorvane/contactdetails/ContactDetailPages.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace profile {
@@ -22,6 +25,20 @@ namespace profile {
 namespace {
 
 constexpr std::int32_t kBlockedPrivately = 0x1;
+constexpr double kLargeAvatarDelay = 0.5;
+// The side file holds the avatar id in decimal.
+constexpr std::size_t kSideFileLimit = 127;
+
+bool showAvatars() {
+    return api::VX_GetSettingInt("Display/ShowAvatars", 1) != 0;
+}
+
+bool ofMyAccount(ServiceHandle* service) {
+    ServiceHandle* const mine = api::VX_GetMyService();
+    const bool same = mine != nullptr && mine == service;
+    api::VX_ReleaseService(mine);
+    return same;
+}
 
 bool functionExists(ServiceHandle* service, const char* name) {
     const std::string full = api::ServiceFunctionName(service, name);
@@ -35,8 +52,8 @@ ContactDetailController::ContactDetailController(ContactDetailView& view,
                                                  groups::ModalSheet& progress, const void* window,
                                                  platform::TimerService& timers, Clock clock)
     : view_(view), alerts_(alerts), progress_(progress), window_(window), clock_(std::move(clock)),
-      general_(ContactDetailPages::emptyPage()), profile_(ContactDetailPages::emptyPage()),
-      location_(ContactDetailPages::emptyPage()) {
+      timers_(timers), general_(ContactDetailPages::emptyPage()),
+      profile_(ContactDetailPages::emptyPage()), location_(ContactDetailPages::emptyPage()) {
     updater_ = std::make_unique<ui::VXDelayedUpdater>([this] { update(); }, kUpdateDelay, timers);
     contactsGroup_ = api::VX_GetGroup(0, true);
     contactsGroupSubscription_ =
@@ -45,6 +62,9 @@ ContactDetailController::ContactDetailController(ContactDetailView& view,
 
 ContactDetailController::~ContactDetailController() {
     anchor_.reset();
+    if (largeAvatarTimer_ != 0) {
+        timers_.cancel(largeAvatarTimer_);
+    }
     setContactWithHandle(nullptr);
     updater_.reset();
     contactsGroupSubscription_ = api::ScopedSubscription();
@@ -102,9 +122,62 @@ void ContactDetailController::update() {
     location_ = ContactDetailPages::location(contact_, now);
     buttons_ = decideButtons();
     view_.showTitle(title_);
-    view_.showAvatar(contact_);
+    view_.showAvatar(contact_, avatarFile());
     view_.showPages(general_, profile_, location_);
     view_.showButtons(buttons_);
+}
+
+QString ContactDetailController::avatarFile() const {
+    if (contact_ == nullptr || !showAvatars()) {
+        return {};
+    }
+    VX_CONTACTDATA record{};
+    api::VX_GetContactInfo(contact_, &record);
+    VX_SERVICEDATA service{};
+    api::VX_GetServiceInfo(record.hService, &service);
+    const std::string name =
+        ofMyAccount(record.hService)
+            ? std::to_string(record.contactId)
+            : std::string(record.szUsername != nullptr ? record.szUsername : "");
+    if (name.empty() || service.szHash[0] == '\0') {
+        return {};
+    }
+    return QString::fromStdString(api::AvatarCachePath(service.szHash, name));
+}
+
+void ContactDetailController::avatarTooSmall() {
+    if (largeAvatarRequested_ || largeAvatarTimer_ != 0) {
+        return;
+    }
+    largeAvatarTimer_ = timers_.start(static_cast<std::uint32_t>(kLargeAvatarDelay * 1000),
+                                      [self = anchor_.handle()] {
+                                          if (ContactDetailController* controller = self.get()) {
+                                              controller->largeAvatarTimer_ = 0;
+                                              controller->requestLargeAvatar();
+                                          }
+                                      });
+}
+
+void ContactDetailController::requestLargeAvatar() {
+    if (largeAvatarRequested_ || contact_ == nullptr) {
+        return;
+    }
+    largeAvatarRequested_ = true;
+    VX_CONTACTDATA record{};
+    api::VX_GetContactInfo(contact_, &record);
+    if (!ofMyAccount(record.hService) || !record.bHasAvatar || !showAvatars()) {
+        return;
+    }
+    VX_SERVICEDATA service{};
+    api::VX_GetServiceInfo(record.hService, &service);
+    const std::string name = std::to_string(record.contactId);
+    char side[kSideFileLimit + 1] = {};
+    api::VX_ReadCachedAvatar(service.szHash, name.c_str(), side, kSideFileLimit, true, false);
+    api::AvatarFetchRequest request;
+    request.contactable = contact_;
+    request.avatarId = static_cast<std::int32_t>(std::strtol(side, nullptr, 10));
+    request.size = 0;
+    api::VX_CallFunction("Connection/GetQuorvaneAvatar", &request);
 }
 
 ContactDetailButtons ContactDetailController::decideButtons() const {

@@ -40,8 +40,10 @@ public:
     virtual void showPages(const ui::DomNode& general, const ui::DomNode& profile,
                            const ui::DomNode& location) = 0;
     virtual void showButtons(const ContactDetailButtons& buttons) = 0;
-    // The contact to draw the avatar of.
-    virtual void showAvatar(Q::Contact* contact) = 0;
+    // The contact to draw the avatar of, and the cached avatar file to show scaled when it
+    // loads (empty: the contact's icon). The view tells avatarTooSmall() when the file gives
+    // no picture or one of at most 52 points.
+    virtual void showAvatar(Q::Contact* contact, const QString& avatarFile) = 0;
 
 protected:
     ContactDetailView() = default;
@@ -75,6 +77,16 @@ public:
     // Sets the title and rebuilds the pages and buttons now.
     void update();
 
+    // The cached avatar file of the shown contact; empty with "Display/ShowAvatars" off.
+    [[nodiscard]] QString avatarFile() const;
+    // The avatar file gave no picture or a small one: the large avatar is asked for half a
+    // second later.
+    void avatarTooSmall();
+    // Asks the server once per window for the contact's large avatar, when the contact is of
+    // the user's own account and has an avatar.
+    void requestLargeAvatar();
+    [[nodiscard]] bool largeAvatarRequested() const { return largeAvatarRequested_; }
+
     // The buttons, by the tag they carried when pressed.
     void addButton(int tag);
     void blockButton(int tag);
@@ -102,6 +114,7 @@ private:
     groups::ModalSheet& progress_;
     const void* window_ = nullptr;
     Clock clock_;
+    platform::TimerService& timers_;
     Q::Contact* contact_ = nullptr;
     Q::Group* contactsGroup_ = nullptr;
     api::ScopedSubscription contactSubscription_;
@@ -112,6 +125,8 @@ private:
     ContactDetailButtons buttons_;
     QString title_;
     int rebuilds_ = 0;
+    bool largeAvatarRequested_ = false;
+    platform::TimerId largeAvatarTimer_ = 0;
     std::unique_ptr<ui::VXDelayedUpdater> updater_;
     fwk::WeakAnchor<ContactDetailController> anchor_{*this};
 };

@@ -7,6 +7,7 @@
 #include "ui/quorvane/groups/VXProgressWindowController.h"
 
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -112,8 +113,21 @@ void ContactDetailWindow::showButtons(const ContactDetailButtons& buttons) {
     blockButton_->setVisible(buttons.blockVisible);
 }
 
-void ContactDetailWindow::showAvatar(Q::Contact* contact) {
-    const ui::AnimatedImage icon = ui::ContactIcons::contactIcon(contact, 52, true);
+void ContactDetailWindow::showAvatar(Q::Contact* contact, const QString& avatarFile) {
+    constexpr int kIconSize = 52;
+    if (!avatarFile.isEmpty()) {
+        const QImage image(avatarFile);
+        if (image.isNull() || image.width() <= kIconSize || image.height() <= kIconSize) {
+            controller_->avatarTooSmall();
+        }
+        if (!image.isNull()) {
+            avatar_->setPixmap(
+                QPixmap::fromImage(image.scaled(avatar_->height(), avatar_->height(),
+                                                Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+            return;
+        }
+    }
+    const ui::AnimatedImage icon = ui::ContactIcons::contactIcon(contact, kIconSize, true);
     avatar_->setPixmap(icon.isNull() ? QPixmap() : QPixmap::fromImage(icon.frame(0)));
 }
 

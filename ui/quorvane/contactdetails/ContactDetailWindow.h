@@ -40,7 +40,7 @@ public:
     void showPages(const ui::DomNode& general, const ui::DomNode& profile,
                    const ui::DomNode& location) override;
     void showButtons(const ContactDetailButtons& buttons) override;
-    void showAvatar(Q::Contact* contact) override;
+    void showAvatar(Q::Contact* contact, const QString& avatarFile) override;
 
 private:
     QLabel* avatar_ = nullptr;

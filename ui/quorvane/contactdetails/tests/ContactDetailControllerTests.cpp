@@ -1,5 +1,8 @@
 #include "ui/quorvane/contactdetails/tests/ContactDetailFixture.h"
 
+#include "core/api/ApiAvatarCache.h"
+#include "core/api/ApiContacts.h"
+#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiLocation.h"
 #include "core/api/ApiVariables.h"
@@ -259,6 +262,40 @@ TEST_F(ContactDetailTest, ABurstOfChangesRebuildsEachOpenWindowOnce) {
     EXPECT_EQ(first->rebuildCount() + second.rebuildCount(), before + 2);
     EXPECT_EQ(view.title, QStringLiteral("Bob"));
     api::VX_ReleaseGroup(contacts);
+}
+
+std::size_t recordAvatarRequest(void* context, void* argument) {
+    static_cast<std::vector<api::AvatarFetchRequest>*>(context)->push_back(
+        *static_cast<const api::AvatarFetchRequest*>(argument));
+    return 1;
+}
+
+TEST_F(ContactDetailTest, ASmallAvatarAsksForTheLargeOneOncePerWindow) {
+    std::vector<api::AvatarFetchRequest> requests;
+    api::VX_RegisterFunction("Connection/GetQuorvaneAvatar", &recordAvatarRequest, &requests);
+    VX_CONTACTDATA avatar{};
+    avatar.uFlags = VX_CONTACTDATA::kHasAvatar;
+    avatar.bHasAvatar = true;
+    api::VX_UpdateContact(bob, &avatar, true);
+    auto controller = open(bob);
+    controller->avatarTooSmall();
+    controller->avatarTooSmall();
+    timers.advance(400);
+    EXPECT_TRUE(requests.empty());
+    timers.advance(200);
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].contactable, bob);
+    EXPECT_EQ(requests[0].size, 0);
+    controller->avatarTooSmall();
+    timers.advance(1000);
+    EXPECT_EQ(requests.size(), 1U);
+    // A window closed before the delay ends asks for nothing.
+    auto other = open(bob);
+    other->avatarTooSmall();
+    other.reset();
+    timers.advance(1000);
+    EXPECT_EQ(requests.size(), 1U);
+    api::VX_UnregisterFunction("Connection/GetQuorvaneAvatar");
 }
 
 } // namespace

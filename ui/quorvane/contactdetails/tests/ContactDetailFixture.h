@@ -51,7 +51,8 @@ public:
         html = general.outerHTML() + profile.outerHTML() + location.outerHTML();
     }
     void showButtons(const profile::ContactDetailButtons& value) override { buttons = value; }
-    void showAvatar(Q::Contact* /*contact*/) override {}
+    void showAvatar(Q::Contact* /*contact*/, const QString& file) override { avatarFile = file; }
+    QString avatarFile;
     QString title;
     QString html;
     profile::ContactDetailButtons buttons;
