@@ -103,6 +103,17 @@ PROFILE = {
     "lang": 1, "home": "Edinburgh",
 }
 
+# A contact with a full extended profile and a shared place, for the contact details window.
+CONTACT_PROFILE = ("alice", {
+    "name1": "Alice", "name2": "Jeanne", "name3": "Moreau",
+    "dob_d": 3, "dob_m": 2, "dob_y": 1992, "dob_flags": 0,
+    "utc_offset": "60", "sex": 2, "relstatus": 2, "after": 5,
+    "about": "Dog walker, map collector and weekend hiker.",
+    "lang": 1, "home": "Lyon",
+})
+CONTACT_PLACE = ("alice", {"lat": "45.7640", "lon": "4.8357", "accuracy": "25",
+                           "name": "Lyon", "area": "Auvergne-Rhone-Alpes, France"})
+
 # What the user has to spend in the store.
 CREDITS = 5000
 
@@ -205,6 +216,10 @@ def build(server, user="demo", password="demo1234"):
                         status_text=status, device_type=device)
         svc.add_contact(user, name)
         svc.add_contact(name, user)
+    name, ext = CONTACT_PROFILE
+    svc.account(name).user_data.set("ext", encode(ext))
+    name, place = CONTACT_PLACE
+    svc.account(name).user_data.set("loc", encode(place))
     svc.add_account(REQUEST[0], REQUEST[0] + "-pw", 2100, REQUEST[1], presence=1)
     for group_id, name, owner, desc, members in GROUPS:
         owner = user if owner == "demo" else owner

@@ -33,6 +33,9 @@ class DemoWorldTest(unittest.TestCase):
             # The extended profile that the profile page shows.
             self.assertEqual(server.profiles.value("demo", b"ext.name1"), b"Robin")
             self.assertEqual(server.profiles.value("demo", b"ext.tags.2"), b"board games")
+            # A contact's full extended profile and shared place, for the contact details.
+            self.assertEqual(server.profiles.value("alice", b"ext.name3"), b"Moreau")
+            self.assertEqual(server.profiles.value("alice", b"loc.name"), b"Lyon")
             # Registering asks for the captcha that its picture shows.
             self.assertEqual(server.web_requests.captcha_answer, demo.CAPTCHA)
             self.assertTrue(server.web_requests.captcha_image.startswith(b"\x89PNG\r\n"))

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ui/quorvane/contactdetails/ContactDetailWindow.h"
 #include "ui/quorvane/lists/conversations/ChatListServices.h"
 #include "ui/quorvane/lists/conversations/ChatListStandIns.h"
 #include "ui/quorvane/lists/home/HomeParts.h"
 #include "ui/quorvane/lists/home/ServiceMenu.h"
 #include "ui/quorvane/lists/home/StandInHomeParts.h"
 #include "ui/quorvane/lists/menus/MenuServices.h"
-#include "ui/quorvane/lists/menus/StandInContactDetailOpener.h"
 #include "ui/quorvane/location/ApiLocationPlugin.h"
 #include "ui/quorvane/shell/MainWindowPages.h"
 
@@ -74,7 +74,7 @@ private:
     shell::ShellApplication* shell_ = nullptr;
     LateHomeWindows windows_;
     locationui::ApiLocationPlugin location_;
-    lists::StandInContactDetailOpener contactDetails_;
+    profile::ContactDetailWindowOpener contactDetails_{alerts_};
     std::unique_ptr<lists::GroupPropertiesOpener> groupProperties_;
     lists::ServiceMenuFactory serviceMenus_{windows_};
     ClientContactRoster roster_;

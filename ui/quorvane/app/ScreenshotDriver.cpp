@@ -249,6 +249,7 @@ ScreenshotDriver::ScreenshotDriver(shell::ShellApplication& shell, const QString
     addGroupStatisticsSteps();
     addContactDiscoverySteps();
     addLocationSteps();
+    addContactDetailsSteps();
     addProfileSteps();
     addSignedOutSteps();
 }

@@ -69,6 +69,9 @@ private:
     void addGroupStatisticsSteps();
     // Contact discovery: the terms, then the people found.
     void addContactDiscoverySteps();
+    // A contact's details: the general, profile and location pages
+    // (ScreenshotContactDetailsSteps.cpp).
+    void addContactDetailsSteps();
     void step(const char* name, std::function<bool()> ready, std::function<void()> act);
     // True once it has been asked for `ms` worth of polls; lets late packets land.
     bool settle(int ms);

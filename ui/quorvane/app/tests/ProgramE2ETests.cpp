@@ -3,7 +3,9 @@
 #include "tests/support/RunEvents.h"
 #include "tests/support/ui/ProgramWindows.h"
 #include "ui/quorvane/app/QuorvaneProgram.h"
+#include "ui/quorvane/contactdetails/ContactDetailWindow.h"
 #include "ui/quorvane/lists/contacts/ContactListController.h"
+#include "ui/quorvane/lists/contacts/ContactListOutlineView.h"
 #include "ui/quorvane/lists/contacts/ContactListPages.h"
 #include "ui/quorvane/lists/contacts/ContactListSection.h"
 #include "ui/quorvane/lists/contacts/ContactListSource.h"
@@ -27,7 +29,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -238,6 +243,68 @@ TEST_F(ProgramE2ETest, ListsFollowTheServer) {
         << server_.command("asked demo");
     ASSERT_TRUE(qvtest::runEventsUntil(
         [this] { return server_.command("contacts demo").find("lena") != std::string::npos; }));
+}
+
+// The contact list's menu opens a contact's details: the window shows the general page, the
+// extended profile and the shared place that the server holds for the contact.
+TEST_F(ProgramE2ETest, ContactDetailsOpenFromTheContactListWithTheirPages) {
+    ASSERT_TRUE(server_.started());
+    signIn();
+    program_->shell().host().mainWindowController()->showContacts();
+    ASSERT_TRUE(qvtest::runEventsUntil([this] {
+        return contactSections() == QStringList{"Online (9)", "Offline (3)"};
+    }));
+    lists::ContactListOutlineView* outline = nullptr;
+    QModelIndex alice;
+    for (auto* view :
+         program_->shell().host().mainWindow()->findChildren<lists::ContactListOutlineView*>()) {
+        QAbstractItemModel* model = view->model();
+        for (int section = 0; section < model->rowCount(); ++section) {
+            const QModelIndex parent = model->index(section, 0);
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                const QModelIndex index = model->index(row, 0, parent);
+                if (model->data(index).toString().contains(QStringLiteral("Alice Moreau"))) {
+                    outline = view;
+                    alice = index;
+                }
+            }
+        }
+    }
+    ASSERT_NE(outline, nullptr);
+    outline->scrollTo(alice);
+    std::unique_ptr<QMenu> menu(outline->menuForPoint(outline->visualRect(alice).center()));
+    ASSERT_NE(menu, nullptr);
+    QAction* profile = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Profile")) {
+            profile = action;
+        }
+    }
+    ASSERT_NE(profile, nullptr);
+    profile->trigger();
+
+    profile::ContactDetailWindow* window = nullptr;
+    ASSERT_TRUE(qvtest::runEventsUntil([&window] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* details = dynamic_cast<profile::ContactDetailWindow*>(top);
+                details != nullptr && details->isVisible()) {
+                window = details;
+            }
+        }
+        return window != nullptr;
+    }));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Alice Moreau"));
+    EXPECT_TRUE(window->pageHTML(0).contains(QStringLiteral("Walking the dog")));
+    EXPECT_EQ(window->blockButton().text(), QStringLiteral("Block Contact"));
+    EXPECT_EQ(window->addButton().text(), QStringLiteral("Delete Contact"));
+    // The profile and the place come with the profile that the window asked for.
+    ASSERT_TRUE(qvtest::runEventsUntil([window] {
+        return window->pageHTML(1).contains(QStringLiteral("Alice Jeanne Moreau")) &&
+               window->pageHTML(2).contains(QStringLiteral("Lyon"));
+    })) << window->pageHTML(1).toStdString();
+    EXPECT_TRUE(window->pageHTML(1).contains(QStringLiteral("Dog walker")));
+    EXPECT_TRUE(window->pageHTML(2).contains(QStringLiteral("45.7640")));
+    window->close();
 }
 
 } // namespace

@@ -15,7 +15,7 @@ class AlertPresenter;
 namespace lists {
 
 // Opens the details window of a contact: a new window each time, which frees itself when it
-// closes. StandInContactDetailOpener stands in until the real window exists.
+// closes.
 class ContactDetailOpener {
 public:
     virtual ~ContactDetailOpener() = default;
