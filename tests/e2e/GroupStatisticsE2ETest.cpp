@@ -48,21 +48,9 @@ protected:
         options.server = ui::ServerOverride{"127.0.0.1", server_.port()};
         program_ = std::make_unique<app::QuorvaneProgram>(options);
         program_->launch();
-        ASSERT_TRUE(qvtest::runEventsUntil([this] {
-            QWidget* window = qvtest::accountWindow(*program_);
-            return window != nullptr && window->isVisible();
-        }));
-        QWidget* window = qvtest::accountWindow(*program_);
-        auto* username = window->findChild<QLineEdit*>(QStringLiteral("usernameTextField"));
-        auto* password = window->findChild<QLineEdit*>(QStringLiteral("passwordTextField"));
-        auto* signIn = window->findChild<QAbstractButton*>(QStringLiteral("loginButtonCell"));
-        ASSERT_TRUE(username != nullptr && password != nullptr && signIn != nullptr);
-        QTest::keyClicks(username, QStringLiteral("demo"));
-        QTest::keyClicks(password, QStringLiteral("demo1234"));
-        QTest::mouseClick(signIn, Qt::LeftButton);
-        ASSERT_TRUE(qvtest::runEventsUntil([this] {
-            return qvtest::statusTitle(*program_).endsWith(QStringLiteral(" - Online"));
-        }));
+        ASSERT_TRUE(qvtest::signInThroughTheWindow(*program_, QStringLiteral("demo"),
+                                                   QStringLiteral("demo1234")))
+            << qvtest::statusTitle(*program_).toStdString();
     }
 
     // Opens the group's window as the group list does and waits for its statistics to show.

@@ -70,24 +70,9 @@ protected:
     // Types the demo account into the sign-in window and presses Sign In; returns once the
     // status bar says the user is online.
     void signIn() {
-        ASSERT_TRUE(qvtest::runEventsUntil(
-            [this] { return accountWindow() != nullptr && accountWindow()->isVisible(); }));
-        QWidget* window = accountWindow();
-        auto* username = window->findChild<QLineEdit*>(QStringLiteral("usernameTextField"));
-        auto* password = window->findChild<QLineEdit*>(QStringLiteral("passwordTextField"));
-        auto* signIn = window->findChild<QAbstractButton*>(QStringLiteral("loginButtonCell"));
-        ASSERT_NE(username, nullptr);
-        ASSERT_NE(password, nullptr);
-        ASSERT_NE(signIn, nullptr);
-        username->clear();
-        QTest::keyClicks(username, QStringLiteral("demo"));
-        password->clear();
-        QTest::keyClicks(password, QStringLiteral("demo1234"));
-        QTest::mouseClick(signIn, Qt::LeftButton);
-
-        ASSERT_TRUE(qvtest::runEventsUntil([this] {
-            return statusTitle().endsWith(QStringLiteral(" - Online"));
-        })) << statusTitle().toStdString();
+        ASSERT_TRUE(qvtest::signInThroughTheWindow(*program_, QStringLiteral("demo"),
+                                                   QStringLiteral("demo1234")))
+            << statusTitle().toStdString();
     }
 
     template <class Page>
