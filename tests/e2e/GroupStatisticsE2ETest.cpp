@@ -4,11 +4,9 @@
 // shows "Stats Not Available".
 
 #include "core/api/ApiGroups.h"
-#include "tests/e2e/ChatServerProcess.h"
+#include "tests/e2e/DemoProgramTest.h"
 #include "tests/support/RunEvents.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/ui/ProgramWindows.h"
-#include "tests/support/web/WebEngineApplication.h"
 #include "ui/quorvane/app/GroupStatisticsWindow.h"
 #include "ui/quorvane/app/QuorvaneProgram.h"
 #include "ui/quorvane/groups/GroupStatisticsView.h"
@@ -29,29 +27,9 @@ namespace {
 
 constexpr long long kHikers = 7001;
 
-class GroupStatisticsE2ETest : public ::testing::Test {
+class GroupStatisticsE2ETest : public e2e::DemoProgramTest {
 protected:
-    GroupStatisticsE2ETest() {
-        qvtest::webEngineApplication(&shell::ShellApplication::createApplication);
-    }
-    ~GroupStatisticsE2ETest() override {
-        if (program_ != nullptr) {
-            program_->terminate();
-            program_.reset();
-            QCoreApplication::processEvents();
-        }
-    }
-
-    void startAndSignIn() {
-        shell::CommandLineOptions options;
-        options.configDir = QString::fromStdString(folder_.path());
-        options.server = ui::ServerOverride{"127.0.0.1", server_.port()};
-        program_ = std::make_unique<app::QuorvaneProgram>(options);
-        program_->launch();
-        ASSERT_TRUE(qvtest::signInThroughTheWindow(*program_, QStringLiteral("demo"),
-                                                   QStringLiteral("demo1234")))
-            << qvtest::statusTitle(*program_).toStdString();
-    }
+    GroupStatisticsE2ETest() : DemoProgramTest("qv-groupstats") {}
 
     // Opens the group's window as the group list does and waits for its statistics to show.
     groups::GroupStatisticsView* openStatistics(long long groupId) {
@@ -82,10 +60,6 @@ protected:
         EXPECT_TRUE(qvtest::runEventsUntil([&] { return done; })) << script.toStdString();
         return result;
     }
-
-    connectiontest::ChatServerProcess server_{QV_DEMO_SERVER_SCRIPT};
-    qvtest::TempFolder folder_{"qv-groupstats"};
-    std::unique_ptr<app::QuorvaneProgram> program_;
 };
 
 TEST_F(GroupStatisticsE2ETest, AGroupsWindowShowsItsStatisticsFromTheServer) {

@@ -4,11 +4,9 @@
 
 #include "core/api/Contact.h"
 #include "core/client/VexilonClient.h"
-#include "tests/e2e/ChatServerProcess.h"
+#include "tests/e2e/DemoProgramTest.h"
 #include "tests/support/RunEvents.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/ui/ProgramWindows.h"
-#include "tests/support/web/WebEngineApplication.h"
 #include "ui/quorvane/app/QuorvaneProgram.h"
 #include "ui/quorvane/chat/ChatLog.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
@@ -36,29 +34,9 @@ using chat::ChatWindowWidget;
 
 constexpr long long kKira = 2012;
 
-class RichMessageE2ETest : public ::testing::Test {
+class RichMessageE2ETest : public e2e::DemoProgramTest {
 protected:
-    RichMessageE2ETest() {
-        qvtest::webEngineApplication(&shell::ShellApplication::createApplication);
-    }
-    ~RichMessageE2ETest() override {
-        if (program_ != nullptr) {
-            program_->terminate();
-            program_.reset();
-            QCoreApplication::processEvents();
-        }
-    }
-
-    void startAndSignIn() {
-        shell::CommandLineOptions options;
-        options.configDir = QString::fromStdString(folder_.path());
-        options.server = ui::ServerOverride{"127.0.0.1", server_.port()};
-        program_ = std::make_unique<app::QuorvaneProgram>(options);
-        program_->launch();
-        ASSERT_TRUE(qvtest::signInThroughTheWindow(*program_, QStringLiteral("demo"),
-                                                   QStringLiteral("demo1234")))
-            << qvtest::statusTitle(*program_).toStdString();
-    }
+    RichMessageE2ETest() : DemoProgramTest("qv-richmessage") {}
 
     static ChatWindowController* chatOf(long long id) {
         Q::Contact* const contact = VexilonClient::Instance()->GetContact(id, false);
@@ -76,10 +54,6 @@ protected:
         EXPECT_TRUE(qvtest::runEventsUntil([&] { return done; })) << script.toStdString();
         return result;
     }
-
-    connectiontest::ChatServerProcess server_{QV_DEMO_SERVER_SCRIPT};
-    qvtest::TempFolder folder_{"qv-richmessage"};
-    std::unique_ptr<app::QuorvaneProgram> program_;
 };
 
 TEST_F(RichMessageE2ETest, ARichMessageShowsWithoutItsFormAndItsScriptCannotReachTheBridge) {

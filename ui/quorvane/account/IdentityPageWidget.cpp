@@ -1,5 +1,6 @@
 #include "ui/quorvane/account/IdentityPageWidget.h"
 
+#include "platform/appkit/PlainText.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/account/PictureTakerSheet.h"
@@ -55,7 +56,8 @@ IdentityPageWidget::IdentityPageWidget(IdentityPageController& controller,
     well_ = new VXEditableImageView(this);
     well_->setObjectName(QStringLiteral("identityAvatarImageField"));
     well_->setFixedSize(kWellSide, kWellSide);
-    well_->setToolTip(text("Click to change your picture, or drop a picture here."));
+    well_->setToolTip(platform::appkit::plainToolTip(
+        text("Click to change your picture, or drop a picture here.")));
     well_->setDelegate(this);
     well_->setImageDropped([this](const QImage& image) { controller_.avatarDropped(image); });
     well_->setDropRefused([this](PictureFile::Status status) {

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "tests/e2e/ChatServerProcess.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/ui/ProgramWindows.h"
+#include "tests/support/web/WebEngineApplication.h"
+#include "ui/quorvane/app/QuorvaneProgram.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace e2e {
+
+// The whole program, with its web engine, against the demo world of the test chat server,
+// its settings in a temporary folder; signed in as the demo user through its own sign-in
+// window.
+class DemoProgramTest : public ::testing::Test {
+protected:
+    explicit DemoProgramTest(const char* folder) : folder_(folder) {
+        qvtest::webEngineApplication(&shell::ShellApplication::createApplication);
+    }
+    ~DemoProgramTest() override {
+        if (program_ != nullptr) {
+            program_->terminate();
+            program_.reset();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    void startAndSignIn() {
+        shell::CommandLineOptions options;
+        options.configDir = QString::fromStdString(folder_.path());
+        options.server = ui::ServerOverride{"127.0.0.1", server_.port()};
+        program_ = std::make_unique<app::QuorvaneProgram>(options);
+        program_->launch();
+        ASSERT_TRUE(qvtest::signInThroughTheWindow(*program_, QStringLiteral("demo"),
+                                                   QStringLiteral("demo1234")))
+            << qvtest::statusTitle(*program_).toStdString();
+    }
+
+    connectiontest::ChatServerProcess server_{QV_DEMO_SERVER_SCRIPT};
+    qvtest::TempFolder folder_;
+    std::unique_ptr<app::QuorvaneProgram> program_;
+};
+
+} // namespace e2e
