@@ -206,8 +206,13 @@ void CreateGroupWidget::setDataSources(CategoryDataSource& categories,
     languageModel_ = std::make_unique<ui::LanguageComboModel>(languages);
     categoryComboBox_->setModel(categoryModel_.get());
     languageComboBox_->setModel(languageModel_.get());
-    categoryComboBox_->setCurrentIndex(-1);
-    languageComboBox_->setCurrentIndex(-1);
+    // A combo box chooses its first row when its rows arrive; the lists load once, while the
+    // user has chosen nothing yet, and a group needs neither a category nor a language.
+    for (QComboBox* box : {categoryComboBox_, languageComboBox_}) {
+        box->setCurrentIndex(-1);
+        connect(box->model(), &QAbstractItemModel::modelReset, box,
+                [box] { box->setCurrentIndex(-1); });
+    }
 }
 
 ModalSheet& CreateGroupWidget::progressSheet() {
