@@ -20,9 +20,7 @@ CreateGroupCompleteWindow::CreateGroupCompleteWindow(std::function<void()> finis
     bold.setBold(true);
     title_->setFont(bold);
     auto* detail = new QLabel(
-        ui::LocalizedString("You are its owner. It is in your group list, where you can open "
-                            "its chat and invite people to it."),
-        this);
+        ui::LocalizedString("You are its owner, and it is in your group list now."), this);
     detail->setWordWrap(true);
     finishedButton_ = new QPushButton(ui::LocalizedString("Finished"), this);
     finishedButton_->setObjectName(QStringLiteral("finishedButton"));
