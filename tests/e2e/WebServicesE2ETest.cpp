@@ -101,7 +101,7 @@ TEST_F(WebServicesE2E, GroupSubscriptionPriceAndStatisticsTravelThroughTheComman
     ASSERT_EQ(api::VX_CallFunction(api::kCreateGroupWebCommand, &create), 1U);
     ASSERT_TRUE(pumpUntil([&] { return again.has_value(); }));
     EXPECT_FALSE(again->succeeded);
-    EXPECT_EQ(again->errorCode, 5);
+    EXPECT_EQ(again->errorCode, 9000);
     EXPECT_EQ(again->errorMessage, "A group of that name already exists");
 
     ok(server.command("WEBSUB alice 77 2"));

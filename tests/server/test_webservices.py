@@ -65,7 +65,7 @@ class WebServicesTest(ServiceCase):
                           fields["discoverability"]), (3, [9], 2, False))
         self.assertEqual(self.control.handle("WEBSTATE")[0].split()[1], "created=%d" % group_id)
 
-        for params, code in (({"name": "tea & cake", "agree_terms": "1"}, 5),
+        for params, code in (({"name": "tea & cake", "agree_terms": "1"}, 9000),
                              ({"name": "New", "agree_terms": "0"}, 4),
                              ({"name": " ", "agree_terms": "1"}, 3)):
             error = self.api("quorvane.group.create", **params)[0]

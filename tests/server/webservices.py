@@ -65,6 +65,7 @@ STATS_COMPRESS_AT = 512
 TREND_DAYS = 30
 
 NO_SUCH_GROUP = 2
+GROUP_EXISTS = 9000  # the service's code for a name that is taken
 NO_ID = 3
 
 
@@ -160,7 +161,7 @@ class WebServices:
             return _error(4, "Please agree to the terms of service")
         with self.svc.lock:
             if any(g.name.lower() == name.lower() for g in self.svc.groups.values()):
-                return _error(5, "A group of that name already exists")
+                return _error(GROUP_EXISTS, "A group of that name already exists")
             group_id = max([7100] + list(self.svc.groups)) + 1
             group = self.svc.add_group(group_id, name, account, q.get("short_description", ""))
             record = self.svc.group_record(group)

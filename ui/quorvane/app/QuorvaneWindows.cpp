@@ -3,6 +3,7 @@
 #include "ui/quorvane/account/AccountWindow.h"
 #include "ui/quorvane/app/GroupStatisticsWindow.h"
 #include "ui/quorvane/groups/ContactDiscoveryWindow.h"
+#include "ui/quorvane/groups/CreateGroupWindow.h"
 #include "ui/quorvane/groups/JoinGroupWindow.h"
 #include "ui/quorvane/location/LocationWindow.h"
 #include "ui/quorvane/notifications/NotificationsWindow.h"
@@ -74,6 +75,16 @@ private:
     groups::JoinGroupWindow window_;
 };
 
+class CreateGroupShellWindow final : public shell::ShellWindow {
+public:
+    explicit CreateGroupShellWindow(ui::AlertPresenter& alerts) : window_(alerts) {}
+    void showWindow() override { window_.showWindow(); }
+    [[nodiscard]] const void* windowHandle() const override { return window_.windowHandle(); }
+
+private:
+    groups::CreateGroupWindow window_;
+};
+
 class ContactDiscoveryShellWindow final : public shell::ContactDiscoveryWindow {
 public:
     ContactDiscoveryShellWindow(ui::AlertPresenter& alerts,
@@ -116,6 +127,10 @@ std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeLocationWindow() 
 
 std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeJoinGroupWindow() {
     return std::make_unique<JoinGroupShellWindow>(alerts_);
+}
+
+std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeCreateGroupWindow() {
+    return std::make_unique<CreateGroupShellWindow>(alerts_);
 }
 
 std::unique_ptr<shell::GroupDetailWindow> QuorvaneWindowFactory::makeGroupDetailWindow() {

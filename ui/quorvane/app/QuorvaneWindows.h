@@ -32,10 +32,9 @@ class UserNotificationStore;
 namespace app {
 
 // The program's secondary windows: the real settings, account, notification, location,
-// join-group and contact discovery windows, a group's statistics as its page, and stand-ins for
-// those that later versions build. Account windows get the sign-in values the program was
-// started with, so that the user only
-// presses Sign In.
+// join-group, create-group and contact discovery windows, a group's statistics as its page, and
+// stand-ins for those that later versions build. Account windows get the sign-in values the program
+// was started with, so that the user only presses Sign In.
 class QuorvaneWindowFactory final : public shell::StandInWindowFactory {
 public:
     QuorvaneWindowFactory();
@@ -65,6 +64,7 @@ public:
     std::unique_ptr<shell::ShellWindow> makeNotificationsWindow() override;
     std::unique_ptr<shell::ShellWindow> makeLocationWindow() override;
     std::unique_ptr<shell::ShellWindow> makeJoinGroupWindow() override;
+    std::unique_ptr<shell::ShellWindow> makeCreateGroupWindow() override;
     std::unique_ptr<shell::GroupDetailWindow> makeGroupDetailWindow() override;
     std::unique_ptr<shell::ContactDiscoveryWindow> makeContactDiscoveryWindow() override;
 

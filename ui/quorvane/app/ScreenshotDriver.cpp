@@ -246,6 +246,7 @@ ScreenshotDriver::ScreenshotDriver(shell::ShellApplication& shell, const QString
     addFirstRunSteps();
     addChatSteps();
     addJoinGroupSteps();
+    addCreateGroupSteps();
     addGroupStatisticsSteps();
     addContactDiscoverySteps();
     addLocationSteps();

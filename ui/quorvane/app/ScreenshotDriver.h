@@ -65,6 +65,9 @@ private:
     // The Join Group window, its password sheet, the success message and the joined group's
     // chat (ScreenshotJoinSteps.cpp).
     void addJoinGroupSteps();
+    // The Create Group window, the alert for a name too short and the completion sheet
+    // (ScreenshotCreateGroupSteps.cpp).
+    void addCreateGroupSteps();
     // The demo's hikers' group window with its statistics (ScreenshotGroupSteps.cpp).
     void addGroupStatisticsSteps();
     // Contact discovery: the terms, then the people found.
