@@ -53,6 +53,11 @@ GROUPS = (
 
 ENGLISH, GERMAN = 1, 3
 
+# What the web service adds about the hikers' group: a long description, premium, its place.
+HIKERS_DETAILS = {"long_description": "Easy and hard trails every weekend; "
+                                      "bring water & good shoes.",
+                  "premium": 1, "lat": 47.2692, "lon": 11.4041}
+
 # A group the user can join by name from the Join Group window, with a password:
 # (id, name, owner, description, password, members)
 PASSWORD_GROUP = (7005, "secret garden", "kira", "Quiet talk among friends", "rose42",
@@ -239,6 +244,8 @@ def build(server, user="demo", password="demo1234"):
     # hikers' group.
     server.web_services.set_credits(user, CREDITS)
     server.web_services.subscribe(user, 7001, 1)
+    # The hikers' group page: its details and where the group meets.
+    server.provider_queries.group_fields[7001] = dict(HIKERS_DETAILS)
     return EchoBot(svc, "echo")
 
 
