@@ -36,10 +36,16 @@ class GroupPageE2ETest : public e2e::DemoProgramTest {
 protected:
     GroupPageE2ETest() : DemoProgramTest("qv-grouppage") {}
 
-    static lists::GroupListTableView* groupList() {
+    // The group list of the main window: the one list of groups that has the group.
+    static lists::GroupListTableView* groupList(const QString& name) {
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* list = top->findChild<lists::GroupListTableView*>()) {
-                return list;
+            for (auto* list : top->findChildren<lists::GroupListTableView*>()) {
+                if (list->model()
+                        ->match(list->model()->index(0, 0), Qt::DisplayRole, name, 1,
+                                Qt::MatchExactly)
+                        .size() == 1) {
+                    return list;
+                }
             }
         }
         return nullptr;
@@ -53,6 +59,9 @@ protected:
             if (auto* stack = qobject_cast<QStackedWidget*>(child->parentWidget())) {
                 stack->setCurrentWidget(child);
             }
+            if (child->isHidden()) {
+                child->show();
+            }
         }
         for (int row = 0; row < list.model()->rowCount(); ++row) {
             const QModelIndex index = list.model()->index(row, 0);
@@ -63,15 +72,27 @@ protected:
         return {};
     }
 
+    // What the list shows, for a failure's message.
+    static std::string describe(lists::GroupListTableView* list) {
+        if (list == nullptr) {
+            return "no group list";
+        }
+        QString out = QStringLiteral("visible %1, rows:").arg(list->isVisible());
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            out += QLatin1Char(' ') + list->model()->index(row, 0).data().toString();
+        }
+        return out.toStdString();
+    }
+
     // Opens the group's page through the group list's menu.
     groups::GroupDetailWindow* openFromGroupList(const QString& name, long long id) {
         lists::GroupListTableView* list = nullptr;
         QModelIndex index;
         EXPECT_TRUE(qvtest::runEventsUntil([&] {
-            list = groupList();
+            list = groupList(name);
             index = list != nullptr ? rowNamed(*list, name) : QModelIndex();
             return index.isValid() && list->visualRect(index).isValid();
-        }));
+        })) << describe(list);
         if (!index.isValid()) {
             return nullptr;
         }

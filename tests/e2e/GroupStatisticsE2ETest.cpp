@@ -4,6 +4,7 @@
 // shows "Stats Not Available".
 
 #include "core/api/ApiGroups.h"
+#include "core/api/Group.h"
 #include "tests/e2e/DemoProgramTest.h"
 #include "tests/support/RunEvents.h"
 #include "tests/support/ui/ProgramWindows.h"

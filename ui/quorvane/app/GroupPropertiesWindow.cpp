@@ -4,6 +4,7 @@
 #include "core/api/ApiGroups.h"
 #include "core/api/Records.h"
 #include "core/client/VexilonClient.h"
+#include "ui/quorvane/groups/GroupDetailController.h"
 #include "ui/quorvane/groups/GroupDetailWindow.h"
 
 namespace app {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/quorvane/groups/GroupDetailWindow.h"
 #include "ui/quorvane/shell/ShellWindows.h"
 
 #include <QPointer>
@@ -7,10 +8,6 @@
 namespace ui {
 class AlertPresenter;
 } // namespace ui
-
-namespace groups {
-class GroupDetailWindow;
-} // namespace groups
 
 namespace app {
 

@@ -4,6 +4,7 @@
 #include "ui/quorvane/app/ScreenshotDriver.h"
 
 #include "core/api/ApiGroups.h"
+#include "core/api/Group.h"
 #include "ui/quorvane/app/GroupPropertiesWindow.h"
 #include "ui/quorvane/groups/GroupDetailController.h"
 #include "ui/quorvane/groups/GroupDetailWindow.h"
