@@ -12,7 +12,9 @@ and German that group searches find by language (the first-run page's
 suggestions), a few messages stored while the user was away, a pending friend
 request, and "Echo", a scripted contact who answers every message it gets.  The
 web API answers group creation, subscriptions (the user holds one to "Hikers"),
-prices, purchases with the user's credits, message packs and group statistics.
+prices, purchases with the user's credits, message packs and group statistics;
+the group info of "Hikers" has a long description, premium and a place (its
+group page's details and map).
 "Sign in with Facebook" signs in the stand-in's user, Casey Demo, who is new to
 the service the first time.  The control command "RICH <from> <to> -" sends
 a rich message, a birthday card with a form and a script (richmessages.py).
