@@ -10,6 +10,7 @@
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "core/api/WebServiceRecords.h"
+#include "support/logging/VxLog.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/common/ServiceHosts.h"
@@ -112,6 +113,8 @@ void GroupDetailController::clearPGroupInfoRequest() {
 
 void GroupDetailController::requestSubscriptionInfo() {
     subscriptionInfoRequested_ = true;
+    VX_LOG(logging::kLogVerbose, "Requesting subscription information for group %llu",
+           static_cast<unsigned long long>(group_->id));
     api::GroupSubscriptionInfoArgs args;
     args.group = group_;
     args.completion = [self = anchor_.handle()](const api::GroupSubscriptionInfoResult& result) {
