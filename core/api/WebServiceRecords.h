@@ -88,6 +88,24 @@ struct UpdateGroupWebArgs : GroupUpdateMask {
     std::function<void(const GroupWebResult&)> completion;
 };
 
+// ---- "Connection/GroupInfo" ----
+
+// A group's extended details (long description, place, flags) from the provider queries; the
+// reply is written into the group, which announces its change.
+inline constexpr char kGroupInfoCommand[] = "Connection/GroupInfo";
+
+struct GroupInfoResult {
+    // The reply was read and written into the group.
+    bool succeeded = false;
+    std::int32_t errorCode = 0;
+};
+
+struct GroupInfoArgs {
+    // Held by the request until it completes. Null: refused.
+    Q::Group* group = nullptr;
+    std::function<void(const GroupInfoResult&)> completion;
+};
+
 // ---- "Connection/GroupSubscriptionInfo" ----
 
 inline constexpr char kGroupSubscriptionInfoCommand[] = "Connection/GroupSubscriptionInfo";

@@ -32,6 +32,7 @@ constexpr Command kConnectionCommands[] = {
     {"Connection/SendSubProfileUpdate", &ConnectionAPI::SendSubProfileUpdatePacket},
     {api::kCreateGroupWebCommand, &ConnectionAPI::CreateGroupWeb},
     {api::kUpdateGroupWebCommand, &ConnectionAPI::UpdateGroupWeb},
+    {api::kGroupInfoCommand, &ConnectionAPI::GroupInfo},
     {api::kGroupSubscriptionInfoCommand, &ConnectionAPI::GroupSubscriptionInfo},
     {api::kGroupSubscriptionSubscribeCommand, &ConnectionAPI::GroupSubscriptionSubscribe},
     {api::kProductInfoCommand, &ConnectionAPI::ProductInfo},

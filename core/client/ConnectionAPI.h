@@ -77,6 +77,7 @@ public:
 
     static std::size_t CreateGroupWeb(void* context, void* argument);
     static std::size_t UpdateGroupWeb(void* context, void* argument);
+    static std::size_t GroupInfo(void* context, void* argument);
     static std::size_t GroupSubscriptionInfo(void* context, void* argument);
     static std::size_t GroupSubscriptionSubscribe(void* context, void* argument);
     static std::size_t ProductInfo(void* context, void* argument);

@@ -194,9 +194,11 @@ void GroupInfoRequest::OnResponse(const Json::Value& root, const fwk::HttpRespon
     if (group_ == nullptr) {
         return;
     }
-    (void)ParseGroupJson(root, group_, &details);
-    group_->notifyChanged();
-    succeeded = true;
+    // An error object (no group id) is a failure, and leaves the group as it was.
+    succeeded = ParseGroupJson(root, group_, &details) != nullptr;
+    if (succeeded) {
+        group_->notifyChanged();
+    }
 }
 
 GroupSearchRequest::GroupSearchRequest(const Parameters& criteria) {

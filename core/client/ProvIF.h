@@ -81,7 +81,7 @@ private:
 };
 
 // Asks for a group's extended details and writes them into the group.
-class GroupInfoRequest final : public Request {
+class GroupInfoRequest : public Request {
 public:
     // Holds one reference of the group; without a group the body stays empty.
     explicit GroupInfoRequest(Q::Group* group);

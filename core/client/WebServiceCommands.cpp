@@ -10,6 +10,7 @@
 #include "core/client/GroupWebRequests.h"
 #include "core/client/MessagePackRequests.h"
 #include "core/client/ProductRequests.h"
+#include "core/client/ProvIF.h"
 #include "core/client/VexilonClient.h"
 
 #include <functional>
@@ -111,6 +112,20 @@ std::size_t ConnectionAPI::UpdateGroupWeb(void* /*context*/, void* argument) {
     info.admin = args->admin ? 1 : 0;
     return Send<::GroupUpdateRequest, api::GroupWebResult>(args->completion, &GroupResult,
                                                            std::move(info));
+}
+
+std::size_t ConnectionAPI::GroupInfo(void* /*context*/, void* argument) {
+    const auto* args = Record<api::GroupInfoArgs>(argument);
+    if (args == nullptr || args->group == nullptr) {
+        return 0;
+    }
+    using Request = ProvIF::GroupInfoRequest;
+    return Send<Request, api::GroupInfoResult>(
+        args->completion,
+        [](const Request& request) {
+            return api::GroupInfoResult{request.succeeded, request.errorCode};
+        },
+        args->group);
 }
 
 std::size_t ConnectionAPI::GroupSubscriptionInfo(void* /*context*/, void* argument) {

@@ -4,16 +4,20 @@
 // shows "Stats Not Available".
 
 #include "core/api/ApiGroups.h"
+#include "core/api/Group.h"
 #include "tests/e2e/DemoProgramTest.h"
 #include "tests/support/RunEvents.h"
 #include "tests/support/ui/ProgramWindows.h"
-#include "ui/quorvane/app/GroupStatisticsWindow.h"
+#include "ui/quorvane/app/GroupPropertiesWindow.h"
 #include "ui/quorvane/app/QuorvaneProgram.h"
+#include "ui/quorvane/groups/GroupDetailController.h"
+#include "ui/quorvane/groups/GroupDetailWindow.h"
 #include "ui/quorvane/groups/GroupStatisticsView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -31,17 +35,20 @@ class GroupStatisticsE2ETest : public e2e::DemoProgramTest {
 protected:
     GroupStatisticsE2ETest() : DemoProgramTest("qv-groupstats") {}
 
-    // Opens the group's window as the group list does and waits for its statistics to show.
+    // Opens the group's page as the group list does, chooses its statistics tab and waits for
+    // the statistics to show.
     groups::GroupStatisticsView* openStatistics(long long groupId) {
         Q::Group* group = api::VX_GetGroup(groupId, true);
         program_->shell().delegate().showGroupPropertiesForGroup(group);
-        auto* window = dynamic_cast<app::GroupStatisticsWindow*>(
+        api::VX_ReleaseGroup(group);
+        auto* properties = dynamic_cast<app::GroupPropertiesWindow*>(
             program_->shell().delegate().groupPropertiesController(groupId));
-        EXPECT_NE(window, nullptr);
-        if (window == nullptr) {
+        EXPECT_NE(properties, nullptr);
+        if (properties == nullptr || properties->window() == nullptr) {
             return nullptr;
         }
-        groups::GroupStatisticsView* view = window->statisticsView();
+        properties->window()->tabs().setCurrentIndex(groups::GroupDetailController::kStatisticsTab);
+        groups::GroupStatisticsView* view = &properties->window()->statisticsView();
         EXPECT_TRUE(qvtest::runEventsUntil([&] {
             return !view->isShowingLoadingView() &&
                    js(*view, QStringLiteral("document.forms[0].childNodes.length")).toInt() > 0;

@@ -12,7 +12,9 @@ and German that group searches find by language (the first-run page's
 suggestions), a few messages stored while the user was away, a pending friend
 request, and "Echo", a scripted contact who answers every message it gets.  The
 web API answers group creation, subscriptions (the user holds one to "Hikers"),
-prices, purchases with the user's credits, message packs and group statistics.
+prices, purchases with the user's credits, message packs and group statistics;
+the group info of "Hikers" has a long description, premium and a place (its
+group page's details and map).
 "Sign in with Facebook" signs in the stand-in's user, Casey Demo, who is new to
 the service the first time.  The control command "RICH <from> <to> -" sends
 a rich message, a birthday card with a form and a script (richmessages.py).
@@ -52,6 +54,11 @@ GROUPS = (
 )
 
 ENGLISH, GERMAN = 1, 3
+
+# What the web service adds about the hikers' group: a long description, premium, its place.
+HIKERS_DETAILS = {"long_description": "Easy and hard trails every weekend; "
+                                      "bring water & good shoes.",
+                  "premium": 1, "lat": 47.2692, "lon": 11.4041}
 
 # A group the user can join by name from the Join Group window, with a password:
 # (id, name, owner, description, password, members)
@@ -239,6 +246,8 @@ def build(server, user="demo", password="demo1234"):
     # hikers' group.
     server.web_services.set_credits(user, CREDITS)
     server.web_services.subscribe(user, 7001, 1)
+    # The hikers' group page: its details and where the group meets.
+    server.provider_queries.group_fields[7001] = dict(HIKERS_DETAILS)
     return EchoBot(svc, "echo")
 
 

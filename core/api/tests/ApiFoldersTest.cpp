@@ -146,6 +146,13 @@ TEST_F(ApiFoldersTest, OnlyAHashOfHexadecimalDigitsBecomesPartOfAPath) {
     // A user name as cache name never reaches the path: it is digested like any other.
     EXPECT_EQ(api::AvatarCachePath(kAliceHash, "../../etc/passwd"),
               cacheFolder() + kAliceHash + ".425be980bfb7680d223bc54a998d25a2");
+    for (const char* name : {"../../x", "/etc/passwd", "a/../../b", ".."}) {
+        SCOPED_TRACE(name);
+        const std::string path = api::AvatarCachePath(kAliceHash, name);
+        EXPECT_EQ(path.rfind(cacheFolder() + kAliceHash + ".", 0), 0U);
+        EXPECT_EQ(path.find('/', cacheFolder().size()), std::string::npos);
+        EXPECT_EQ(path.size(), cacheFolder().size() + 32 + 1 + 32);
+    }
 
     for (const char* hash :
          {"", "../../../../../../../../tmp/x", "c160f8cc69a4f0bf2b0362752353d06",

@@ -349,6 +349,16 @@ TEST_F(ProvIFTest, GroupInfoRepliesFillAndAnnounceTheGroup) {
     }
     EXPECT_EQ(group->attribute1, "all about tea");
     EXPECT_EQ(changes, 1);
+    {
+        // The service's error object names no group: a failure that changes nothing.
+        ProvIF::GroupInfoRequest request(group);
+        fwk::VexilonPacket reply = UrlReply(
+            "HTTP/1.1 200 OK", R"({"name":"error","value":{"code":2,"message":"no such group"}})");
+        request.OnURL(reply);
+        EXPECT_FALSE(request.succeeded);
+    }
+    EXPECT_EQ(group->attribute1, "all about tea");
+    EXPECT_EQ(changes, 1);
     watch = {};
     group->release();
 }

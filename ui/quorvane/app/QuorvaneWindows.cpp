@@ -1,7 +1,7 @@
 #include "ui/quorvane/app/QuorvaneWindows.h"
 
 #include "ui/quorvane/account/AccountWindow.h"
-#include "ui/quorvane/app/GroupStatisticsWindow.h"
+#include "ui/quorvane/app/GroupPropertiesWindow.h"
 #include "ui/quorvane/groups/ContactDiscoveryWindow.h"
 #include "ui/quorvane/groups/CreateGroupWindow.h"
 #include "ui/quorvane/groups/JoinGroupWindow.h"
@@ -134,7 +134,7 @@ std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeCreateGroupWindow
 }
 
 std::unique_ptr<shell::GroupDetailWindow> QuorvaneWindowFactory::makeGroupDetailWindow() {
-    return std::make_unique<GroupStatisticsWindow>();
+    return std::make_unique<GroupPropertiesWindow>(alerts_);
 }
 
 std::unique_ptr<shell::ContactDiscoveryWindow> QuorvaneWindowFactory::makeContactDiscoveryWindow() {

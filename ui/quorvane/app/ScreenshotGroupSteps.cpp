@@ -1,13 +1,18 @@
-// The screenshot run's group pictures: the demo's hikers' group window with its statistics.
+// The screenshot run's group pictures: the demo's hikers' group page with its general,
+// location and statistics tabs.
 
 #include "ui/quorvane/app/ScreenshotDriver.h"
 
 #include "core/api/ApiGroups.h"
-#include "ui/quorvane/app/GroupStatisticsWindow.h"
+#include "core/api/Group.h"
+#include "ui/quorvane/app/GroupPropertiesWindow.h"
+#include "ui/quorvane/groups/GroupDetailController.h"
+#include "ui/quorvane/groups/GroupDetailWindow.h"
 #include "ui/quorvane/groups/GroupStatisticsView.h"
 #include "ui/quorvane/shell/QuorvaneAppDelegate.h"
 #include "ui/quorvane/shell/ShellApplication.h"
 
+#include <QTabWidget>
 #include <QWidget>
 
 namespace {
@@ -18,26 +23,49 @@ constexpr long long kHikers = 7001;
 } // namespace
 
 void ScreenshotDriver::addGroupStatisticsSteps() {
-    const auto window = [this]() -> app::GroupStatisticsWindow* {
-        return dynamic_cast<app::GroupStatisticsWindow*>(
+    const auto window = [this]() -> groups::GroupDetailWindow* {
+        auto* const properties = dynamic_cast<app::GroupPropertiesWindow*>(
             shell_.delegate().groupPropertiesController(kHikers));
+        return properties != nullptr ? properties->window() : nullptr;
     };
     step(
-        "group-statistics", [] { return api::VX_GetGroup(kHikers, false) != nullptr; },
+        "group-general",
+        [] {
+            Q::Group* const group = api::VX_GetGroup(kHikers, false);
+            api::VX_ReleaseGroup(group);
+            return group != nullptr;
+        },
         [this] {
-            shell_.delegate().showGroupPropertiesForGroup(api::VX_GetGroup(kHikers, false));
+            Q::Group* const group = api::VX_GetGroup(kHikers, false);
+            shell_.delegate().showGroupPropertiesForGroup(group);
+            api::VX_ReleaseGroup(group);
+        });
+    step(
+        "group-general-shown",
+        [this, window] {
+            groups::GroupDetailWindow* const shown = window();
+            return shown != nullptr && shown->controller().extendedInfoReceived() &&
+                   shown->pageIsCurrent(0) && shown->pageIsCurrent(1) && settle(800);
+        },
+        [this, window] {
+            save(window(), "group-general");
+            window()->tabs().setCurrentIndex(1);
+        });
+    step(
+        "group-location-shown", [this] { return settle(1500); },
+        [this, window] {
+            save(window(), "group-location");
+            window()->tabs().setCurrentIndex(groups::GroupDetailController::kStatisticsTab);
         });
     step(
         "group-statistics-shown",
         [this, window] {
-            app::GroupStatisticsWindow* const shown = window();
-            return shown != nullptr && !shown->statisticsView()->isShowingLoadingView() &&
+            groups::GroupDetailWindow* const shown = window();
+            return shown != nullptr && !shown->statisticsView().isShowingLoadingView() &&
                    settle(1500);
         },
         [this, window] {
-            auto* const widget =
-                const_cast<QWidget*>(static_cast<const QWidget*>(window()->windowHandle()));
-            save(widget, "group-statistics");
-            widget->close();
+            save(window(), "group-statistics");
+            window()->close();
         });
 }

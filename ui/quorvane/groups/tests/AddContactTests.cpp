@@ -81,6 +81,7 @@ TEST_F(AddContactTest, EachAnswerOfTheServerIsShownUnderTheWindowsTitle) {
         {1, "Error 1"},
         {11, "Error 11"},
         {-2, "Error -2"},
+        {4294967298LL, "Error 4294967298"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.code);

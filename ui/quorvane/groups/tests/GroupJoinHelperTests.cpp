@@ -49,6 +49,9 @@ TEST_F(GroupJoinHelperTest, EachAnswerOfTheServerEndsInItsMessage) {
         {12, "Error 12"},
         {14, "Error 14"},
         {-5, "Error -5"},
+        // The code is 64 bits wide and shown whole.
+        {4294967298LL, "Error 4294967298"},
+        {-4294967297LL, "Error -4294967297"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.code);

@@ -1,13 +1,11 @@
-#include "ui/quorvane/app/GroupStatisticsWindow.h"
+#include "ui/quorvane/app/GroupPropertiesWindow.h"
 
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/Records.h"
 #include "core/client/VexilonClient.h"
-#include "ui/common/LocalizedStrings.h"
-#include "ui/quorvane/groups/GroupStatisticsView.h"
-
-#include <QVBoxLayout>
+#include "ui/quorvane/groups/GroupDetailController.h"
+#include "ui/quorvane/groups/GroupDetailWindow.h"
 
 namespace app {
 
@@ -32,18 +30,10 @@ QString knownContactName(std::int64_t contactId) {
 
 } // namespace
 
-GroupStatisticsWindow::GroupStatisticsWindow() {
-    auto* window = new QWidget(nullptr, Qt::Window);
-    window->setWindowTitle(ui::LocalizedString("Group"));
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new groups::GroupStatisticsView(&knownContactName, window);
-    layout->addWidget(view_);
-    window->resize(380, 520);
-    window_ = window;
-}
+GroupPropertiesWindow::GroupPropertiesWindow(ui::AlertPresenter& alerts)
+    : window_(new groups::GroupDetailWindow(alerts, &knownContactName)) {}
 
-GroupStatisticsWindow::~GroupStatisticsWindow() {
+GroupPropertiesWindow::~GroupPropertiesWindow() {
     // Later: the window may be in the middle of its own close.
     if (window_ != nullptr) {
         window_->hide();
@@ -51,27 +41,23 @@ GroupStatisticsWindow::~GroupStatisticsWindow() {
     }
 }
 
-void GroupStatisticsWindow::setGroupWithHandle(Q::Group* group) {
-    if (group == nullptr) {
-        return;
-    }
-    view_->setGroupId(api::VX_GetGroupId(group));
-    VX_GROUPDATA record{};
-    record.uFlags = VX_GROUPDATA::kName;
-    api::VX_GetGroupInfo(group, &record);
-    if (record.szName != nullptr && *record.szName != '\0') {
-        window_->setWindowTitle(QString::fromUtf8(record.szName));
+const void* GroupPropertiesWindow::windowHandle() const {
+    return static_cast<const QWidget*>(window_.data());
+}
+
+void GroupPropertiesWindow::setGroupWithHandle(Q::Group* group) {
+    if (window_ != nullptr) {
+        window_->controller().setGroupWithHandle(group);
     }
 }
 
-void GroupStatisticsWindow::showWindow() {
+void GroupPropertiesWindow::showWindow() {
     if (window_ == nullptr) {
         return;
     }
     window_->show();
     window_->raise();
     window_->activateWindow();
-    view_->loadStats();
 }
 
 } // namespace app

@@ -1,0 +1,60 @@
+// The group page's window in the web engine: what the controller decides reaches its pages as
+// text, however the server's text is written.
+
+#include "ui/quorvane/groups/tests/GroupsFixture.h"
+
+#include "core/api/ApiGroups.h"
+#include "core/api/Group.h"
+#include "tests/support/RunEvents.h"
+#include "ui/quorvane/groups/GroupDetailController.h"
+#include "ui/quorvane/groups/GroupDetailWindow.h"
+
+#include <QPushButton>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class GroupDetailWindowTest : public groupstest::GroupsFixture {
+protected:
+    static QVariant js(QWebEnginePage& page, const QString& script) {
+        QVariant result;
+        bool done = false;
+        page.runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
+            result = value;
+            done = true;
+        });
+        EXPECT_TRUE(qvtest::runEventsUntil([&] { return done; })) << script.toStdString();
+        return result;
+    }
+};
+
+TEST_F(GroupDetailWindowTest, ServerTextShowsAsTextOnThePageAndInTheTitle) {
+    groups::GroupDetailWindow window(alerts_, {});
+    const char* const texts[] = {"<b>bold</b>", "<script>document.title='x'</script>",
+                                 "Tea &amp; cake", "<img src=x onerror=alert(1)>"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        Q::Group* group = makeFoundGroup(7001, text, 3);
+        group->description = text;
+        window.controller().setGroupWithHandle(group);
+        ASSERT_TRUE(qvtest::runEventsUntil([&] { return window.pageIsCurrent(0); }));
+        EXPECT_EQ(window.windowTitle(), QString::fromUtf8(text));
+        QWebEnginePage& page = *window.page(0);
+        EXPECT_EQ(js(page, QStringLiteral("Array.prototype.map.call(document.querySelectorAll("
+                                          "'.fieldText'),function(f){return f.textContent;})"
+                                          ".slice(1,3).join('|')"))
+                      .toString(),
+                  QString::fromUtf8(text) + u'|' + QString::fromUtf8(text));
+        EXPECT_EQ(js(page, QStringLiteral("document.querySelectorAll('form b, form script, "
+                                          "form img').length"))
+                      .toInt(),
+                  0);
+    }
+    EXPECT_EQ(window.joinLeaveButton().text(), QStringLiteral("Join"));
+    EXPECT_EQ(window.muteButton().text(), QStringLiteral("Mute"));
+}
+
+} // namespace
