@@ -196,6 +196,8 @@ void ChatWindowWidget::buildContent() {
     drawer_->setObjectName(QStringLiteral("drawer"));
     drawer_->setFeatures(QDockWidget::NoDockWidgetFeatures);
     drawer_->setTitleBarWidget(new QWidget(drawer_));
+    // An empty dock has no size of its own to lay out; the list takes its place.
+    drawer_->setWidget(new QWidget(drawer_));
     addDockWidget(Qt::RightDockWidgetArea, drawer_);
     drawer_->hide();
 }
@@ -301,8 +303,10 @@ void ChatWindowWidget::focusComposerAtEnd() {
 }
 
 void ChatWindowWidget::setDrawerContent(lists::ContactListController& memberList) {
+    QWidget* const placeholder = drawer_->widget();
     memberList_ = new lists::ContactListWidget(memberList, memberMenus_, drawer_);
     drawer_->setWidget(memberList_);
+    delete placeholder;
 }
 
 void ChatWindowWidget::setDrawerContentSizes(QSize minimum, QSize maximum, QSize size) {
