@@ -1,7 +1,7 @@
 // A group chat's member drawer in the program, against the demo world of the test chat server:
 // the sidebar control opens it on the group's member list, members who join and leave come and
-// go, names that look like markup stay text, a member's menu offers his chat and his profile,
-// and a double-click opens his chat.
+// go, names that look like markup stay text, a member's menu offers his chat and opens his
+// profile, and a double-click opens his chat.
 
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
@@ -13,12 +13,14 @@
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindowWidget.h"
 #include "ui/quorvane/chat/ChatWindows.h"
+#include "ui/quorvane/contactdetails/ContactDetailWindow.h"
 #include "ui/quorvane/lists/contacts/ContactListController.h"
 #include "ui/quorvane/lists/contacts/ContactListOutlineView.h"
 #include "ui/quorvane/lists/contacts/ContactListWidget.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
 #include <QMenu>
 #include <QTest>
@@ -142,6 +144,23 @@ TEST_F(MemberDrawerE2ETest, TheDrawerListsTheMembersFollowsTrafficAndOpensAMembe
     }
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Private Chat"), QStringLiteral("Admin"),
                                    QStringLiteral("Profile")}));
+    // "Profile" opens the member's details through the program's opener.
+    const auto profileShown = [] {
+        for (QWidget* topLevel : QApplication::topLevelWidgets()) {
+            if (dynamic_cast<profile::ContactDetailWindow*>(topLevel) != nullptr &&
+                topLevel->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_FALSE(profileShown());
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Profile")) {
+            action->trigger();
+        }
+    }
+    EXPECT_TRUE(qvtest::runEventsUntil(profileShown));
 
     // A double-click opens the member's chat.
     Q::Contact* const hanaContact = VexilonClient::Instance()->GetContact(kHana, false);
