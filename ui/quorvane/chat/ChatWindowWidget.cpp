@@ -195,8 +195,12 @@ void ChatWindowWidget::buildContent() {
     drawer_ = new QDockWidget(this);
     drawer_->setObjectName(QStringLiteral("drawer"));
     drawer_->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    drawer_->setTitleBarWidget(new QWidget(drawer_));
-    // An empty dock has no size of its own to lay out; the list takes its place.
+    // No title bar: an empty widget whose empty layout gives it a height of 0 (without one
+    // its height is unknown, which the dock takes for -1).
+    auto* const titleBar = new QWidget(drawer_);
+    (new QHBoxLayout(titleBar))->setContentsMargins(0, 0, 0, 0);
+    drawer_->setTitleBarWidget(titleBar);
+    // Until the member list comes, an empty view stands in its place.
     drawer_->setWidget(new QWidget(drawer_));
     addDockWidget(Qt::RightDockWidgetArea, drawer_);
     drawer_->hide();
