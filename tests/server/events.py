@@ -6,7 +6,9 @@ or `say_with` below).  Adverts are messages with "Advert-URL" and "IMP-ID"
 headers (`say_with`), which reach live sessions only and are kept out of the
 history.  Event lines come from group packets: "GROUP ADMIN" (`admin`: an
 administrator sets a member's rights) and "GROUP UPDATE" (`traffic`: a member
-joins or leaves); both change the group's members on the server too."""
+joins or leaves, with the newcomer's public record so that members who do not
+have him as a contact learn his name); both change the group's members on the
+server too."""
 
 from accounts import Message
 from datamap import encode
@@ -69,10 +71,22 @@ def traffic(svc, group_id, user, joined, state=None):
             grp.members[member.id] = int(state or 0)
             if state is not None:
                 update["State"] = int(state)
+            update["contacts"] = {str(member.id): _public_record(member)}
         told = _tell_members(svc, grp, lambda: Packet("GROUP UPDATE", {}, encode(update)))
         if not joined:
             grp.members.pop(member.id, None)
         return told
+
+
+def _public_record(account):
+    """What anyone may see of an account: names, presence, device, status."""
+    record = {"Username": account.name, "Nickname": account.nickname,
+              "Online-Status": account.presence, "Device-Type": account.device_type}
+    if account.status_text:
+        record["Status"] = account.status_text
+    if account.icon_id:
+        record["Icon-Id"] = account.icon_id
+    return record
 
 
 def _tell_members(svc, grp, make):

@@ -206,10 +206,15 @@ class EventsTest(ServiceCase):
         update = DataMap.parse(a.expect("GROUP UPDATE").body)
         self.assertEqual([update.get(k) for k in ("Group-Id", "Type", "Contact-Id", "State")],
                          [b"77", b"0", b"2003", b"4"])
+        # The newcomer's public record, so that members who do not know him see his name.
+        record = DataMap.parse(DataMap.parse(update.get("contacts")).get("2003"))
+        self.assertEqual([record.get(k) for k in ("Username", "Nickname", "Online-Status")],
+                         [b"carol", b"Carol", b"0"])
         self.assertEqual(self.svc.group(77).members[2003], 4)
         self.assertEqual(self.control.handle("TRAFFIC 77 carol leave"), ("OK 1", False))
         update = DataMap.parse(a.expect("GROUP UPDATE").body)
-        self.assertEqual((update.get("Type"), update.get("State")), (b"1", None))
+        self.assertEqual((update.get("Type"), update.get("State"), update.get("contacts")),
+                         (b"1", None, None))
         self.assertNotIn(2003, self.svc.group(77).members)
         self.assertEqual(self.control.handle("ADMIN 77 bob alice 16"), ("OK 1", False))
         self.assertNotIn(2001, self.svc.group(77).members)

@@ -179,6 +179,18 @@ double FakeMediaTray::animateFrames(int trayOriginY, int /*composerBarOriginY*/)
 
 // ---- FakeChatWindowView ----
 
+FakeChatWindowView::~FakeChatWindowView() {
+    if (memberList != nullptr) {
+        memberList->detachView();
+    }
+}
+
+void FakeChatWindowView::setDrawerContent(lists::ContactListController& list) {
+    memberList = &list;
+    ++drawerContents;
+    list.awakeFromNib(memberListView);
+}
+
 void FakeChatWindowView::showWindow() {
     visible = true;
     ++showRequests;

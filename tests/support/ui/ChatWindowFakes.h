@@ -13,6 +13,8 @@
 #include "ui/quorvane/chatlog/ChatLogEnvironment.h"
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/MemoryChatLogPage.h"
+#include "ui/quorvane/lists/contacts/ContactListController.h"
+#include "ui/quorvane/lists/contacts/ContactListOutline.h"
 #include "ui/quorvane/media/MediaTrayController.h"
 
 #include <sys/time.h>
@@ -129,9 +131,36 @@ public:
     int packListRequests = 0;
 };
 
+// The member list's view in a fake drawer: what the list asked of it.
+class FakeMemberListView final : public lists::ContactListView, public lists::ContactListOutline {
+public:
+    lists::ContactListOutline& outline() override { return *this; }
+    void dataSourceChanged(lists::ContactListSource* newSource) override { source = newSource; }
+    void setNavigationTitle(const QString& /*title*/) override {}
+    void hideNavigationBar() override { navigationBarHidden = true; }
+    void setSearchViewHidden(bool /*hidden*/) override {}
+    void setSearchLabelText(const QString& /*text*/) override {}
+    [[nodiscard]] double widthOfSearchText(const QString& text) const override {
+        return static_cast<double>(text.size());
+    }
+    [[nodiscard]] double viewWidth() const override { return 240.0; }
+    void setSearchViewGeometry(int /*x*/, int /*width*/, int /*height*/) override {}
+    void popUpDropDownMenu(const QString& /*title*/,
+                           const std::vector<lists::ContactListMenuItem>& /*items*/) override {}
+    void reloadData() override { ++reloads; }
+    void expandSection(const lists::ContactListSection& /*section*/) override {}
+    void setNeedsDisplay() override {}
+
+    lists::ContactListSource* source = nullptr;
+    bool navigationBarHidden = false;
+    int reloads = 0;
+};
+
 // The window as the controller drives it, kept as plain state.
 class FakeChatWindowView final : public chat::ChatWindowView {
 public:
+    FakeChatWindowView() = default;
+    ~FakeChatWindowView() override;
     chat::ChatLog& chatLog() override {
         return memory != nullptr ? static_cast<chat::ChatLog&>(memory->adapter) : log;
     }
@@ -148,7 +177,12 @@ public:
     [[nodiscard]] QString composerText() const override { return text; }
     void setComposerText(const QString& newText) override { text = newText; }
     void focusComposerAtEnd() override { ++focusRequests; }
+    void setDrawerContent(lists::ContactListController& list) override;
+    void setDrawerContentSizes(QSize minimum, QSize maximum, QSize size) override {
+        drawerSizes = {minimum, maximum, size};
+    }
     bool toggleDrawer() override { return drawerOpen = !drawerOpen; }
+    void setSidebarImage(const QString& imageName) override { sidebarImage = imageName; }
     media::MediaTrayHost& mediaTrayHost() override { return tray; }
     media::MediaTrayView& mediaTrayView() override { return tray; }
     media::MessagePackPanel& messagePackPanel() override { return tray; }
@@ -171,6 +205,12 @@ public:
     QString badge;
     QString text;
     bool drawerOpen = false;
+    // The drawer's list, how often a list was put in, and its sizes (minimum, maximum, size).
+    lists::ContactListController* memberList = nullptr;
+    int drawerContents = 0;
+    FakeMemberListView memberListView;
+    std::vector<QSize> drawerSizes;
+    QString sidebarImage;
     FakeMediaTray tray;
 };
 

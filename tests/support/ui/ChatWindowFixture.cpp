@@ -16,7 +16,6 @@
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindows.h"
 #include "ui/quorvane/chat/PushToTalkController.h"
-#include "ui/quorvane/chat/StandInChatParts.h"
 #include "ui/quorvane/chatlog/ChatLogItem.h"
 #include "ui/quorvane/chatlog/ChatLogMessageItems.h"
 #include "ui/quorvane/chatlog/VoiceRx.h"

@@ -59,6 +59,7 @@ std::vector<std::unique_ptr<session::SessionComponent>> QuorvaneShellParts::star
                 return std::make_unique<voice::VoiceRxSpeex>(audio_);
             };
             chatMedia.cameras = &cameras_;
+            chatMedia.memberMenus = memberMenus_;
             components.push_back(
                 std::make_unique<chat::ChatWindowsComponent>(alerts_, std::move(chatMedia)));
         } else if (name == "user-notification manager") {

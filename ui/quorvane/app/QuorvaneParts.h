@@ -4,10 +4,12 @@
 #include "support/facebook/LxFacebookHosts.h"
 #include "ui/quorvane/app/FacebookConnectForwarder.h"
 #include "ui/quorvane/app/UserNotificationManagerStore.h"
+#include "ui/quorvane/lists/menus/MenuServices.h"
 #include "ui/quorvane/media/QtCameraSource.h"
 #include "ui/quorvane/notifications/NotificationPorts.h"
 #include "ui/quorvane/shell/StandInShellParts.h"
 
+#include <functional>
 #include <utility>
 
 namespace ui {
@@ -49,6 +51,11 @@ public:
     // Facebook connect as the account windows follow it.
     [[nodiscard]] account::FacebookConnectHelper& facebookConnect() { return facebook_; }
 
+    // Before start-up: what the contact menus of the chat windows' member drawers reach.
+    void setMemberMenus(std::function<lists::MenuServices()> menus) {
+        memberMenus_ = std::move(menus);
+    }
+
     // The server's notices as the banner and the notification centre read them.
     [[nodiscard]] notifications::UserNotificationStore& notificationStore() { return store_; }
 
@@ -62,6 +69,7 @@ private:
     media::QtCameraSource cameras_;
     app::UserNotificationManagerStore store_;
     ChatListRows rows_;
+    std::function<lists::MenuServices()> memberMenus_;
 };
 
 } // namespace app

@@ -59,6 +59,8 @@ QuorvaneProgram::QuorvaneProgram(const shell::CommandLineOptions& options,
     overrides.session = std::move(session);
     shell_ = std::make_unique<shell::ShellApplication>(options, std::move(overrides));
     pages_.bind(*shell_, parts_.facebook());
+    // A group chat's member drawer has the contact menus of the main window's lists.
+    parts_.setMemberMenus([this] { return pages_.menuServices(); });
     shell::QuorvaneAppDelegate& delegate = shell_->delegate();
     notificationLinks_ = std::make_unique<notifications::DesktopLinkActions>(
         [&delegate](Q::Group* group) { delegate.showGroupPropertiesForGroup(group); });

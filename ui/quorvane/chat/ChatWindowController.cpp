@@ -20,7 +20,10 @@
 #include "ui/quorvane/chat/ChatWindowView.h"
 #include "ui/quorvane/chat/ChatWindows.h"
 #include "ui/quorvane/chat/ComposePanels.h"
+#include "ui/quorvane/lists/contacts/ContactListController.h"
 #include "ui/quorvane/media/MediaTrayController.h"
+
+#include <QSize>
 
 #include <cstring>
 
@@ -30,6 +33,11 @@ namespace {
 
 constexpr int kTargetImageSize = 52;
 constexpr std::uint32_t kIsReadFlag = 0x2000;
+// The member drawer's content: as narrow as a column of avatars, as wide as a short name
+// with its role tags.
+constexpr QSize kDrawerMinimumSize(80, 320);
+constexpr QSize kDrawerMaximumSize(320, 320);
+constexpr QSize kDrawerSize(240, 320);
 
 } // namespace
 
@@ -104,6 +112,7 @@ ChatWindowController::~ChatWindowController() {
         view_->chatLog().setController(nullptr);
     }
     view_.reset();
+    contactListController_.reset();
     api::VX_ReleaseGroup(target_);
 }
 
@@ -201,7 +210,19 @@ bool ChatWindowController::toggleContactList() {
     if (!targetIsGroup_) {
         return false;
     }
-    return view_->toggleDrawer();
+    if (contactListController_ == nullptr) {
+        VX_GROUPDATA record{};
+        api::VX_GetGroupInfo(static_cast<Q::Group*>(target_), &record);
+        contactListController_ = std::make_unique<lists::ContactListController>(record.groupId);
+        // The window's title names the group already.
+        contactListController_->setHideGroupItem(true);
+        view_->setDrawerContent(*contactListController_);
+        contactListController_->hideNavigationBar();
+        view_->setDrawerContentSizes(kDrawerMinimumSize, kDrawerMaximumSize, kDrawerSize);
+    }
+    const bool open = view_->toggleDrawer();
+    view_->setSidebarImage(open ? QStringLiteral("mac_users_on") : QStringLiteral("mac_users"));
+    return open;
 }
 
 int ChatWindowController::mode() const {

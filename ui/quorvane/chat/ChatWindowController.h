@@ -23,6 +23,10 @@ class Contactable;
 class Message;
 } // namespace Q
 
+namespace lists {
+class ContactListController;
+} // namespace lists
+
 namespace media {
 class MediaTrayController;
 } // namespace media
@@ -83,9 +87,13 @@ public:
     void addMessageToLog(Q::Message* message);
     // The dock badge's number plus one.
     void raiseDockBadge();
-    // The sidebar control: opens or closes a group's member drawer; a contact chat ignores it.
-    // Whether the drawer is open now.
+    // The sidebar control: opens or closes a group's member drawer, whose member list is made
+    // on first use; a contact chat ignores it. Whether the drawer is opening or open now.
     bool toggleContactList();
+    // The drawer's member list; null until the drawer is first opened.
+    [[nodiscard]] lists::ContactListController* contactListController() const {
+        return contactListController_.get();
+    }
     // The media tray: the media button and the emoticon button switch between message packs
     // (1), emoticons (2) and closed (0).
     [[nodiscard]] int mode() const;
@@ -208,6 +216,8 @@ private:
     Q::Contactable* target_ = nullptr;
     ServiceHandle* service_ = nullptr;
     bool targetIsGroup_ = false;
+    // Outlives the view, whose drawer shows it.
+    std::unique_ptr<lists::ContactListController> contactListController_;
     std::unique_ptr<ChatWindowView> view_;
     // Over the view's tray parts, so it goes before the view.
     std::unique_ptr<media::MediaTrayController> mediaTray_;

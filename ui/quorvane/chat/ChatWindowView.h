@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
+
+namespace lists {
+class ContactListController;
+} // namespace lists
 
 namespace media {
 class MediaTrayHost;
@@ -50,8 +55,15 @@ public:
     // Gives the composer the keyboard with the insertion point at the end of its text.
     virtual void focusComposerAtEnd() = 0;
 
-    // Opens or closes the group's member drawer; whether it is open now.
+    // Loads the member list's view (its awakeFromNib) and makes it fill the drawer. The list
+    // outlives the view.
+    virtual void setDrawerContent(lists::ContactListController& memberList) = 0;
+    // The drawer's smallest, largest and present content size (width x height).
+    virtual void setDrawerContentSizes(QSize minimum, QSize maximum, QSize size) = 0;
+    // Opens or closes the group's member drawer; whether it is opening or open now.
     virtual bool toggleDrawer() = 0;
+    // The picture of the sidebar control (the drawer's toolbar button).
+    virtual void setSidebarImage(const QString& imageName) = 0;
 
     // The media tray's parts, which the window's tray controller drives: the window as the
     // tray sees it, the tray on screen and its message-pack panel. They live as long as the

@@ -12,11 +12,11 @@
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ComposePanels.h"
 #include "ui/quorvane/chat/ComposerGeometry.h"
-#include "ui/quorvane/chat/StandInChatParts.h"
 #include "ui/quorvane/chat/VXButton.h"
 #include "ui/quorvane/chat/WindowManager.h"
 #include "ui/quorvane/chatlog/ChatLogEnvironment.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
+#include "ui/quorvane/lists/contacts/ContactListWidget.h"
 #include "ui/quorvane/media/EmoticonPanelController.h"
 #include "ui/quorvane/media/MediaTrayWidget.h"
 #include "ui/quorvane/media/StandInMessagePackPanel.h"
@@ -29,7 +29,6 @@
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QMimeData>
 #include <QPixmap>
 #include <QShortcut>
@@ -47,9 +46,12 @@ constexpr int kAvatarSize = 32;
 constexpr int kTextFieldBottomMargin = 7;
 constexpr int kComposerSideMargin = 8;
 
+QIcon iconNamed(const QString& name) {
+    return QIcon(QPixmap::fromImage(ui::ImageUtilities::imageNamed(name, false)));
+}
+
 QIcon iconNamed(const char* name) {
-    return QIcon(
-        QPixmap::fromImage(ui::ImageUtilities::imageNamed(QString::fromLatin1(name), false)));
+    return iconNamed(QString::fromLatin1(name));
 }
 
 QToolButton* toolButton(QWidget* parent, const char* icon, const char* tip) {
@@ -189,13 +191,17 @@ void ChatWindowWidget::buildContent() {
     tray_ = new media::MediaTrayWidget(*content_, *composerBar_, packs_, *emoticons_);
     tray_->hide();
 
+    // The member drawer on the right edge; its list comes in on first use.
     drawer_ = new QDockWidget(this);
+    drawer_->setObjectName(QStringLiteral("drawer"));
     drawer_->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    drawer_->setTitleBarWidget(new QWidget(drawer_));
-    memberList_ = new QListWidget(drawer_);
-    memberList_->setMinimumSize(80, 320);
-    memberList_->setMaximumWidth(320);
-    drawer_->setWidget(memberList_);
+    // No title bar: an empty widget whose empty layout gives it a height of 0 (without one
+    // its height is unknown, which the dock takes for -1).
+    auto* const titleBar = new QWidget(drawer_);
+    (new QHBoxLayout(titleBar))->setContentsMargins(0, 0, 0, 0);
+    drawer_->setTitleBarWidget(titleBar);
+    // Until the member list comes, an empty view stands in its place.
+    drawer_->setWidget(new QWidget(drawer_));
     addDockWidget(Qt::RightDockWidgetArea, drawer_);
     drawer_->hide();
 }
@@ -300,17 +306,34 @@ void ChatWindowWidget::focusComposerAtEnd() {
     textField_->moveCursor(QTextCursor::End);
 }
 
+void ChatWindowWidget::setDrawerContent(lists::ContactListController& memberList) {
+    QWidget* const placeholder = drawer_->widget();
+    memberList_ = new lists::ContactListWidget(memberList, memberMenus_, drawer_);
+    drawer_->setWidget(memberList_);
+    delete placeholder;
+}
+
+void ChatWindowWidget::setDrawerContentSizes(QSize minimum, QSize maximum, QSize size) {
+    // On a side edge the drawer is as tall as the window: the heights only bound the window.
+    drawer_->setMinimumSize(minimum);
+    drawer_->setMaximumWidth(maximum.width());
+    drawerWidth_ = size.width();
+}
+
 bool ChatWindowWidget::toggleDrawer() {
     const bool open = !drawer_->isVisible();
-    if (open) {
-        memberList_->clear();
-        memberList_->addItems(standInMemberNames(controller_.target()));
-    }
     drawer_->setVisible(open);
-    if (sidebarButton_ != nullptr) {
-        sidebarButton_->setIcon(iconNamed(open ? "mac_users_on" : "mac_users"));
+    if (open && drawerWidth_ > 0) {
+        resizeDocks({drawer_}, {drawerWidth_}, Qt::Horizontal);
+        drawerWidth_ = 0;
     }
     return open;
+}
+
+void ChatWindowWidget::setSidebarImage(const QString& imageName) {
+    if (sidebarButton_ != nullptr) {
+        sidebarButton_->setIcon(iconNamed(imageName));
+    }
 }
 
 media::MediaTrayView& ChatWindowWidget::mediaTrayView() {

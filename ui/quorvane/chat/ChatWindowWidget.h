@@ -2,6 +2,7 @@
 
 #include "ui/quorvane/chat/ChatWindowView.h"
 #include "ui/quorvane/chat/ExpandingTextView.h"
+#include "ui/quorvane/lists/menus/MenuServices.h"
 #include "ui/quorvane/media/MediaTrayController.h"
 
 #include <QImage>
@@ -13,13 +14,16 @@
 
 class QDockWidget;
 class QLabel;
-class QListWidget;
 class QToolButton;
 
 namespace chatlog {
 class ChatLogEnvironment;
 class ChatLogWidget;
 } // namespace chatlog
+
+namespace lists {
+class ContactListWidget;
+} // namespace lists
 
 namespace media {
 class EmoticonPanelController;
@@ -64,7 +68,10 @@ public:
     [[nodiscard]] QString composerText() const override;
     void setComposerText(const QString& text) override;
     void focusComposerAtEnd() override;
+    void setDrawerContent(lists::ContactListController& memberList) override;
+    void setDrawerContentSizes(QSize minimum, QSize maximum, QSize size) override;
     bool toggleDrawer() override;
+    void setSidebarImage(const QString& imageName) override;
     [[nodiscard]] media::MediaTrayHost& mediaTrayHost() override { return *this; }
     [[nodiscard]] media::MediaTrayView& mediaTrayView() override;
     [[nodiscard]] media::MessagePackPanel& messagePackPanel() override;
@@ -77,10 +84,16 @@ public:
 
     // The page's HTML, put on the clipboard as plain text.
     void copyChatHTML();
+    // What the member list's contact menus reach (details, the delete question's window).
+    void setMemberMenus(const lists::MenuServices& menus) { memberMenus_ = menus; }
 
     [[nodiscard]] ExpandingTextView& textField() const { return *textField_; }
     [[nodiscard]] chatlog::ChatLogWidget& chatLogWidget() const { return *logWidget_; }
     [[nodiscard]] media::MediaTrayWidget& trayWidget() const { return *tray_; }
+    [[nodiscard]] QDockWidget* drawer() const { return drawer_; }
+    // The drawer's member list; null until the drawer is first opened.
+    [[nodiscard]] lists::ContactListWidget* memberList() const { return memberList_; }
+    [[nodiscard]] QToolButton* sidebarButton() const { return sidebarButton_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -119,7 +132,10 @@ private:
     // The chat log ends above the tray: the tray is in and its slide has finished.
     bool trayIn_ = false;
     QDockWidget* drawer_ = nullptr;
-    QListWidget* memberList_ = nullptr;
+    lists::ContactListWidget* memberList_ = nullptr;
+    lists::MenuServices memberMenus_;
+    // The drawer's first width, taken when it first opens.
+    int drawerWidth_ = 0;
     QToolButton* sidebarButton_ = nullptr;
     QLabel* avatarLabel_ = nullptr;
     QImage targetImage_;

@@ -4,7 +4,6 @@
 #include "ui/quorvane/chat/ChatGroupJoin.h"
 #include "ui/quorvane/chat/ChatWindowWidget.h"
 #include "ui/quorvane/chat/PushToTalkController.h"
-#include "ui/quorvane/chat/StandInChatParts.h"
 #include "ui/quorvane/media/CameraCaptureWindow.h"
 #include "ui/quorvane/media/ImageProcessor.h"
 #include "ui/quorvane/media/LocationSharingWindow.h"
@@ -63,7 +62,11 @@ QtChatWindowDesktop::QtChatWindowDesktop(ui::AlertPresenter& alerts, ChatWindowM
 QtChatWindowDesktop::~QtChatWindowDesktop() = default;
 
 std::unique_ptr<ChatWindowView> QtChatWindowDesktop::makeView(ChatWindowController& owner) {
-    return std::make_unique<ChatWindowWidget>(owner, logEnvironment_);
+    auto view = std::make_unique<ChatWindowWidget>(owner, logEnvironment_);
+    if (parts_.memberMenus) {
+        view->setMemberMenus(parts_.memberMenus());
+    }
+    return view;
 }
 
 std::unique_ptr<PushToTalk> QtChatWindowDesktop::makePushToTalk(PushToTalkHost& host) {
@@ -77,7 +80,7 @@ std::unique_ptr<VoiceTx> QtChatWindowDesktop::makeVoiceRecorder() {
     if (parts_.makeVoiceRecorder) {
         return parts_.makeVoiceRecorder();
     }
-    return std::make_unique<StandInVoiceRecorder>();
+    return nullptr;
 }
 
 void QtChatWindowDesktop::playQueuedVoiceMessages() {

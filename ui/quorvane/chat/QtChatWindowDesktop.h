@@ -2,6 +2,7 @@
 
 #include "ui/quorvane/chat/ChatWindowDesktop.h"
 #include "ui/quorvane/chatlog/ChatLogEnvironment.h"
+#include "ui/quorvane/lists/menus/MenuServices.h"
 #include "ui/quorvane/media/QtCameraSource.h"
 
 #include <functional>
@@ -14,9 +15,10 @@ class AlertPresenter;
 namespace chat {
 
 // What the program plugs into its chat windows from the libraries that sit above this one
-// (voice links chat, notifications links chat). Each part left empty falls back to its
-// default: the push-to-talk controller, a recorder that records nothing, no queued voice
-// messages to play, a voice player that plays nothing, and the desktop's own cameras.
+// (voice links chat, notifications links chat) and from the program itself. Each part left
+// empty falls back to its default: the push-to-talk controller, no recorder (no microphone),
+// no queued voice messages to play, a voice player that plays nothing, the desktop's own
+// cameras, and member menus whose actions that need a window do nothing.
 struct ChatWindowMediaParts {
     std::function<std::unique_ptr<PushToTalk>(PushToTalkHost& host)> makePushToTalk;
     // A recorder with its microphone open, or null when none can be opened.
@@ -27,6 +29,9 @@ struct ChatWindowMediaParts {
     chatlog::SystemChatLogEnvironment::VoicePlayerFactory makeVoicePlayer;
     // Must outlive the desktop when given.
     media::CameraSource* cameras = nullptr;
+    // What the contact menus of a group chat's member drawer reach, read when a window is
+    // made.
+    std::function<lists::MenuServices()> memberMenus;
 };
 
 // The program's desktop for chat windows: ChatWindowWidget views whose logs use one desktop

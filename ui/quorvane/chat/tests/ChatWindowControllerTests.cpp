@@ -23,8 +23,9 @@
 #include "ui/quorvane/chat/ComposerGeometry.h"
 #include "ui/quorvane/chat/PushToTalkController.h"
 #include "ui/quorvane/chat/QtChatWindowDesktop.h"
-#include "ui/quorvane/chat/StandInChatParts.h"
 #include "ui/quorvane/chatlog/VoiceRx.h"
+#include "ui/quorvane/lists/contacts/ContactListController.h"
+#include "ui/quorvane/lists/contacts/ContactListSource.h"
 
 #include <QFile>
 #include <QImage>
@@ -231,14 +232,58 @@ TEST_F(ChatWindowControllerTest, ComposePanelsAndTrayModes) {
     chat.toggleMessagePacks();
     EXPECT_EQ(chat.mode(), 0);
     EXPECT_FALSE(viewOf(chat).panels.mediaTrayIn);
-    // The member drawer is a group's only.
-    EXPECT_FALSE(chat.toggleContactList());
-    EXPECT_TRUE(openChat(group(77), true).toggleContactList());
 
     EXPECT_EQ(chat::toolbarDefaultItemIdentifiers(true),
               (std::vector<std::string>{"ToolbarAvatar", "", "ToolbarVoice", "ToolbarCamera",
                                         "ToolbarPhotos", "ToolbarLocation", "", "ToolbarSidebar"}));
     EXPECT_EQ(chat::toolbarDefaultItemIdentifiers(false).back(), "-");
+}
+
+TEST_F(ChatWindowControllerTest, TheMemberDrawerShowsTheGroupsMemberListMadeOnce) {
+    // A contact chat ignores the sidebar control: no list, no drawer, no picture change.
+    ChatWindowController& contactChat = openChat(contact(5), false);
+    EXPECT_FALSE(contactChat.toggleContactList());
+    EXPECT_EQ(contactChat.contactListController(), nullptr);
+    EXPECT_FALSE(viewOf(contactChat).drawerOpen);
+    EXPECT_EQ(viewOf(contactChat).drawerContents, 0);
+    EXPECT_TRUE(viewOf(contactChat).sidebarImage.isEmpty());
+
+    Q::Group* const hikers = group(77);
+    for (const std::int64_t id : {5, 6}) {
+        std::uint32_t capability = 0;
+        api::VX_SetGroupMember(hikers, contact(id), &capability);
+    }
+    ChatWindowController& chat = openChat(hikers, true);
+    FakeChatWindowView& view = viewOf(chat);
+    EXPECT_EQ(chat.contactListController(), nullptr);
+
+    EXPECT_TRUE(chat.toggleContactList());
+    lists::ContactListController* const list = chat.contactListController();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(view.memberList, list);
+    EXPECT_EQ(list->hGroup(), hikers);
+    EXPECT_TRUE(list->hideGroupItem());
+    EXPECT_TRUE(view.memberListView.navigationBarHidden);
+    EXPECT_EQ(view.drawerSizes, (std::vector<QSize>{{80, 320}, {320, 320}, {240, 320}}));
+    EXPECT_TRUE(view.drawerOpen);
+    EXPECT_EQ(view.sidebarImage, QStringLiteral("mac_users_on"));
+    // The group's members, without the group's own row.
+    ASSERT_NE(list->dataSource(), nullptr);
+    lists::ContactListSource& source = *list->dataSource();
+    EXPECT_EQ(source.groupId(), 77);
+    const int listed = lists::ContactListSource::numberOfChildren(source.onlineContacts()) +
+                       lists::ContactListSource::numberOfChildren(source.offlineContacts());
+    EXPECT_EQ(listed, 2);
+    EXPECT_NE(source.sectionTypeFromSectionIndex(0), lists::ContactListSectionType::Group);
+
+    // Closing and opening again keeps the one list.
+    EXPECT_FALSE(chat.toggleContactList());
+    EXPECT_FALSE(view.drawerOpen);
+    EXPECT_EQ(view.sidebarImage, QStringLiteral("mac_users"));
+    EXPECT_TRUE(chat.toggleContactList());
+    EXPECT_EQ(view.sidebarImage, QStringLiteral("mac_users_on"));
+    EXPECT_EQ(chat.contactListController(), list);
+    EXPECT_EQ(view.drawerContents, 1);
 }
 
 TEST_F(ChatWindowControllerTest, ReturnSendsOneTextMessageOfTheTextsBytes) {
@@ -550,7 +595,8 @@ TEST(QtChatWindowDesktopTest, TheProgramsMediaPartsAreUsedAndStandInsFillTheGaps
 
     EXPECT_NE(dynamic_cast<chat::PushToTalkController*>(bare.makePushToTalk(window).get()),
               nullptr);
-    EXPECT_NE(dynamic_cast<chat::StandInVoiceRecorder*>(bare.makeVoiceRecorder().get()), nullptr);
+    // No recorder given: none, as without a microphone.
+    EXPECT_EQ(bare.makeVoiceRecorder(), nullptr);
     bare.playQueuedVoiceMessages();
     EXPECT_NE(dynamic_cast<chatlog::StandInVoiceRx*>(bare.logEnvironment().makeVoicePlayer().get()),
               nullptr);
