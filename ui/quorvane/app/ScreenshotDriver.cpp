@@ -527,13 +527,13 @@ void ScreenshotDriver::addProfileSteps() {
             profileWindow_ = account::AccountWindow::forPrimaryService(
                 profileAlerts_, profileServers_, profileFacebook_);
             profileWindow_->showWindow();
-            view()->tabs().setCurrentWidget(view()->profilePage());
+            view()->tabs().setCurrentWidget(&view()->profilePage());
             save(view(), "account-profile-loading");
         });
     step(
         "profile-loaded",
         [this, view] {
-            return view()->profilePage()->languageProgressIndicator().isHidden() || settle(5000);
+            return view()->profilePage().languageProgressIndicator().isHidden() || settle(5000);
         },
         [this, view] {
             save(view(), "account-profile");

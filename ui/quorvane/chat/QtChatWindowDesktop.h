@@ -16,7 +16,8 @@ namespace chat {
 // What the program plugs into its chat windows from the libraries that sit above this one
 // (voice links chat, notifications links chat). Each part left empty falls back to its
 // default: the push-to-talk controller, a recorder that records nothing, no queued voice
-// messages to play, a voice player that plays nothing, and the desktop's own cameras.
+// messages to play, no voice player (voice messages are not played), no "JoinGroup" window,
+// and the desktop's own cameras.
 struct ChatWindowMediaParts {
     std::function<std::unique_ptr<PushToTalk>(PushToTalkHost& host)> makePushToTalk;
     // A recorder with its microphone open, or null when none can be opened.
@@ -25,6 +26,8 @@ struct ChatWindowMediaParts {
     std::function<void()> playQueuedVoiceMessages;
     // The player of the chat logs' voice messages.
     chatlog::SystemChatLogEnvironment::VoicePlayerFactory makeVoicePlayer;
+    // Opens the "JoinGroup" window for a group link of the chat logs.
+    chatlog::SystemChatLogEnvironment::JoinGroupOpener openJoinGroupWindow;
     // Must outlive the desktop when given.
     media::CameraSource* cameras = nullptr;
 };
