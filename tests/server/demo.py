@@ -13,7 +13,7 @@ suggestions), a few messages stored while the user was away, a pending friend
 request, and "Echo", a scripted contact who answers every message it gets.  The
 web API answers group creation, subscriptions (the user holds one to "Hikers"),
 prices, purchases with the user's credits, message packs and group statistics.
-"Sign in with Facebook" signs in the stand-in's user, Casey Demo, who is new to
+"Sign in with Facebook" signs in the fake social network's user, Casey Demo, who is new to
 the service the first time.  The control command "RICH <from> <to> -" sends
 a rich message, a birthday card with a form and a script (richmessages.py).
 """
@@ -304,7 +304,7 @@ class EchoBot:
 
 
 def start_facebook(server, web):
-    """The stand-in for the social network on the web API's server.  The captcha that
+    """The fake social network on the web API's server.  The captcha that
     new accounts answer is waived for the registration that follows a Facebook sign-in
     (the one after the social network handed out a token), and the account it makes is
     named after the Facebook user whose token is its password."""

@@ -293,7 +293,7 @@ void ScreenshotDriver::addFirstRunSteps() {
             save(settings(), "settings");
             settings()->close();
         });
-    // Sign in with Facebook: the social network's dialog (the demo's stand-in) in its window,
+    // Sign in with Facebook: the social network's dialog (the demo's fake) in its window,
     // then dismissed.
     step(
         "facebook", [account] { return shown(account()); },
