@@ -49,6 +49,60 @@ std::unique_ptr<shell::MainWindowPage> FakePageFactory::makeGroups() {
     return std::make_unique<FakeListPage>(QStringLiteral("Groups"), true);
 }
 
+namespace {
+
+template <class Window, class Interface = Window>
+std::unique_ptr<Interface> made(const char* title) {
+    return std::make_unique<Window>(QString::fromUtf8(title));
+}
+
+} // namespace
+
+std::unique_ptr<shell::ShellWindow> FakeWindowFactory::makeSettingsWindow() {
+    return made<FakeWindow<shell::ShellWindow>>("Preferences");
+}
+
+std::unique_ptr<shell::ServiceEditWindow> FakeWindowFactory::makeServiceEditWindow() {
+    return made<FakeServiceEditWindow, shell::ServiceEditWindow>("Account");
+}
+
+std::unique_ptr<shell::ServiceEditWindow>
+FakeWindowFactory::makeServiceEditWindowForPrimaryService() {
+    return made<FakeServiceEditWindow, shell::ServiceEditWindow>("Account");
+}
+
+std::unique_ptr<shell::ContactDiscoveryWindow> FakeWindowFactory::makeContactDiscoveryWindow() {
+    return made<FakeContactDiscoveryWindow, shell::ContactDiscoveryWindow>("Find Contacts");
+}
+
+std::unique_ptr<shell::ShellWindow> FakeWindowFactory::makeGroupDiscoveryWindow() {
+    return made<FakeWindow<shell::ShellWindow>>("Discover Groups");
+}
+
+std::unique_ptr<shell::ShellWindow> FakeWindowFactory::makeJoinGroupWindow() {
+    return made<FakeWindow<shell::ShellWindow>>("Join Group");
+}
+
+std::unique_ptr<shell::ShellWindow> FakeWindowFactory::makeCreateGroupWindow() {
+    return made<FakeWindow<shell::ShellWindow>>("Create Group");
+}
+
+std::unique_ptr<shell::ShellWindow> FakeWindowFactory::makeStoreWindow() {
+    return made<FakeWindow<shell::ShellWindow>>("Store");
+}
+
+std::unique_ptr<shell::ShellWindow> FakeWindowFactory::makeNotificationsWindow() {
+    return made<FakeWindow<shell::ShellWindow>>("Notifications");
+}
+
+std::unique_ptr<shell::ShellWindow> FakeWindowFactory::makeLocationWindow() {
+    return made<FakeWindow<shell::ShellWindow>>("Location");
+}
+
+std::unique_ptr<shell::GroupDetailWindow> FakeWindowFactory::makeGroupDetailWindow() {
+    return made<FakeGroupDetailWindow, shell::GroupDetailWindow>("Group");
+}
+
 QMenu* FakePresenceMenuFactory::makeMenu(ServiceHandle* service, QWidget* parent) {
     ++made;
     auto* menu = new QMenu(parent);

@@ -4,15 +4,14 @@
 #include "ui/quorvane/shell/MainWindowPages.h"
 #include "ui/quorvane/shell/PresenceMenu.h"
 #include "ui/quorvane/shell/ShellParts.h"
+#include "ui/quorvane/shell/ShellWindows.h"
 
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <memory>
 #include <vector>
-
-class QLabel;
-class QWidget;
 
 namespace shellgui {
 
@@ -82,6 +81,72 @@ public:
     std::unique_ptr<shell::MainWindowPage> makeChats() override;
     std::unique_ptr<shell::MainWindowPage> makeContacts() override;
     std::unique_ptr<shell::MainWindowPage> makeGroups() override;
+};
+
+// A secondary window as a bare top-level widget with its title, deleted with its controller.
+template <class Interface>
+class FakeWindow : public Interface {
+public:
+    explicit FakeWindow(const QString& title) : window_(new QWidget(nullptr, Qt::Window)) {
+        window_->setWindowTitle(title);
+        window_->resize(320, 120);
+    }
+    ~FakeWindow() override {
+        // Later: the window may be in the middle of its own close.
+        if (window_ != nullptr) {
+            window_->hide();
+            window_->deleteLater();
+        }
+    }
+    FakeWindow(const FakeWindow&) = delete;
+    FakeWindow& operator=(const FakeWindow&) = delete;
+
+    [[nodiscard]] const void* windowHandle() const override { return window_.data(); }
+    void showWindow() override {
+        if (window_ != nullptr) {
+            window_->show();
+            window_->raise();
+            window_->activateWindow();
+        }
+    }
+
+private:
+    QPointer<QWidget> window_;
+};
+
+class FakeServiceEditWindow final : public FakeWindow<shell::ServiceEditWindow> {
+public:
+    using FakeWindow::FakeWindow;
+    void setService(ServiceHandle* /*service*/) override {}
+};
+
+class FakeContactDiscoveryWindow final : public FakeWindow<shell::ContactDiscoveryWindow> {
+public:
+    using FakeWindow::FakeWindow;
+    void showSearchTab() override {}
+    void showAddContactTab() override {}
+};
+
+class FakeGroupDetailWindow final : public FakeWindow<shell::GroupDetailWindow> {
+public:
+    using FakeWindow::FakeWindow;
+    void setGroupWithHandle(Q::Group* /*group*/) override {}
+};
+
+// Every secondary window as a fake window under its title.
+class FakeWindowFactory final : public shell::ShellWindowFactory {
+public:
+    std::unique_ptr<shell::ShellWindow> makeSettingsWindow() override;
+    std::unique_ptr<shell::ServiceEditWindow> makeServiceEditWindow() override;
+    std::unique_ptr<shell::ServiceEditWindow> makeServiceEditWindowForPrimaryService() override;
+    std::unique_ptr<shell::ContactDiscoveryWindow> makeContactDiscoveryWindow() override;
+    std::unique_ptr<shell::ShellWindow> makeGroupDiscoveryWindow() override;
+    std::unique_ptr<shell::ShellWindow> makeJoinGroupWindow() override;
+    std::unique_ptr<shell::ShellWindow> makeCreateGroupWindow() override;
+    std::unique_ptr<shell::ShellWindow> makeStoreWindow() override;
+    std::unique_ptr<shell::ShellWindow> makeNotificationsWindow() override;
+    std::unique_ptr<shell::ShellWindow> makeLocationWindow() override;
+    std::unique_ptr<shell::GroupDetailWindow> makeGroupDetailWindow() override;
 };
 
 // Presence menus with one item naming the account they were made for ("me" for the user's

@@ -4,7 +4,6 @@
 #include "ui/quorvane/shell/QuorvaneAppDelegate.h"
 #include "ui/quorvane/shell/ShellApplication.h"
 #include "ui/quorvane/shell/ShellHost.h"
-#include "ui/quorvane/shell/StandInWindows.h"
 #include "ui/quorvane/shell/StatusBarWidget.h"
 #include "ui/quorvane/shell/TrayTile.h"
 #include "ui/quorvane/shell/tests/gui/GuiApp.h"
@@ -51,7 +50,8 @@ TEST(ApplicationTest, NumbersAreFormattedTheCWayOnceTheApplicationExists) {
     EXPECT_EXIT(makeApplicationAndCheckTheNumericLocale(), ::testing::ExitedWithCode(0), "");
 }
 
-// The shell on fake parts, pages and presence menus, its settings in a temporary folder.
+// The shell on fake parts, windows, pages and presence menus, its settings in a temporary
+// folder.
 class ShellWindowsTest : public ::testing::Test {
 protected:
     ShellWindowsTest() {
@@ -83,7 +83,7 @@ protected:
 
     qvtest::TempFolder folder_{"qv-shell-gui"};
     shellgui::FakeShellParts parts_;
-    shell::StandInWindowFactory windows_;
+    shellgui::FakeWindowFactory windows_;
     shellgui::FakePageFactory pages_;
     shellgui::FakePresenceMenuFactory presenceMenus_;
     shell::CommandLineOptions options_;
