@@ -19,8 +19,8 @@ namespace chatlog {
 class VoiceRx;
 
 // What the log and its items take from the desktop: the clock and time zone their times are
-// read in, the desktop's handler of addresses, the windows of later parts, the voice player
-// and the folders of thumbnails and previews. The program uses SystemChatLogEnvironment;
+// read in, the desktop's handler of addresses, the "JoinGroup" window, the voice player and
+// the folders of thumbnails and previews. The program uses SystemChatLogEnvironment;
 // tests put their own in its place.
 class ChatLogEnvironment {
 public:
