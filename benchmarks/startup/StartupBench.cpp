@@ -4,6 +4,7 @@
 // costs. The two are sampled in turn, each in a fresh throw-away configuration, and the
 // medians are compared.
 
+#include "ui/quorvane/app/QuorvaneProgram.h"
 #include "ui/quorvane/shell/MainWindow.h"
 #include "ui/quorvane/shell/QuorvaneAppDelegate.h"
 #include "ui/quorvane/shell/ShellApplication.h"
@@ -50,9 +51,9 @@ double startupSeconds() {
     const auto start = std::chrono::steady_clock::now();
     double seconds = 0;
     {
-        shell::ShellApplication program(options);
+        app::QuorvaneProgram program(options);
         program.launch();
-        if (!waitShown([&program] { return program.host().mainWindow(); })) {
+        if (!waitShown([&program] { return program.shell().host().mainWindow(); })) {
             std::fprintf(stderr, "startup: the main window never showed\n");
             std::exit(1);
         }

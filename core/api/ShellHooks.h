@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-// Stand-ins for the application shell's operations that the core calls, until the shell
-// exists: each is a small replaceable function.
+// The application shell's operations that the core calls, each a small function: the core
+// works without a shell (its own tests), and the shell puts its own login-error hook in.
 
 // The login-error hook: the protocol client calls it with the reason of a failed login or
 // the text shown when the user was signed out by another device. The caller uses the text

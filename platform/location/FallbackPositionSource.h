@@ -9,10 +9,10 @@
 
 namespace platform::location {
 
-// The system's location service with a stand-in behind it: the stand-in takes over when the
-// first source has no service, fails before its first fix (access refused), or gives no fix
-// within the first-fix time of starting (a location service that is installed but has no
-// daemon to ask stays silent). A failure after a fix is the caller's to hear.
+// The system's location service with a fallback source behind it: the fallback takes over
+// when the first source has no service, fails before its first fix (access refused), or
+// gives no fix within the first-fix time of starting (a location service that is installed
+// but has no daemon to ask stays silent). A failure after a fix is the caller's to hear.
 class FallbackPositionSource final : public PositionSource {
 public:
     using Maker = std::function<std::unique_ptr<PositionSource>()>;

@@ -1,4 +1,4 @@
-// Signing in with Facebook in the program, against the test chat server and the stand-in for
+// Signing in with Facebook in the program, against the test chat server and the fake of
 // the social network (its OAuth dialog in the web engine): a new Facebook user is registered
 // with the service and ends signed in on the suggested groups; after a restart (which signed
 // out of Facebook) the same user signs in again through the dialog, now known to the service.
@@ -39,7 +39,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(chat_->started()) << "the test chat server did not start";
-        ASSERT_TRUE(facebook_.started()) << "the Facebook stand-in did not start";
+        ASSERT_TRUE(facebook_.started()) << "the fake Facebook did not start";
         facebookPort_ = facebook_.port();
     }
 
@@ -96,7 +96,7 @@ protected:
         auto* view = facebookWindow()->findChild<QWebEngineView*>(QStringLiteral("webView"));
         ASSERT_NE(view, nullptr);
         // One script at a time: a second one queued behind a click would press Allow again
-        // on a slow machine, and the stand-in would issue a second token. The state is shared
+        // on a slow machine, and the fake would issue a second token. The state is shared
         // with the script's answer, which may come after a failed wait has returned.
         struct Click {
             bool pressed = false;

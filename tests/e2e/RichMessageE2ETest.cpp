@@ -1,6 +1,7 @@
-// A rich message from a contact, sent by the demo world of the test chat server, in the
-// program's chat log: it shows its own HTML, its form is gone (its fields stay), and its script
-// runs but cannot reach the log's bridge.
+// Messages from a contact, sent by the demo world of the test chat server, in the program's
+// chat log: a rich message shows its own HTML, its form is gone (its fields stay), and its
+// script runs but cannot reach the log's bridge; a group link opens the program's "JoinGroup"
+// window and joins.
 
 #include "core/api/Contact.h"
 #include "core/client/VexilonClient.h"
@@ -13,6 +14,9 @@
 #include "ui/quorvane/chat/ChatWindowWidget.h"
 #include "ui/quorvane/chat/ChatWindows.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
+#include "ui/quorvane/groups/JoinGroupWindowWidget.h"
+#include "ui/quorvane/groups/VXGroupPasswordWindowController.h"
+#include "ui/quorvane/shell/QuorvaneAppDelegate.h"
 #include "ui/quorvane/shell/ShellHost.h"
 
 #include <QAbstractButton>
@@ -100,6 +104,53 @@ TEST_F(RichMessageE2ETest, ARichMessageShowsWithoutItsFormAndItsScriptCannotReac
     QTest::qWait(300);
     EXPECT_EQ(chat.nHistoryDownloads(), 0);
     EXPECT_EQ(chat.mesgHistRequestState(), ChatWindowController::kHistoryIdle);
+}
+
+// A link to a group the user is not in, in a plain message: the "JoinGroup" window opens
+// with the name filled in and joins at once, so the password-protected group asks for its
+// password.
+TEST_F(RichMessageE2ETest, AGroupLinkOpensTheJoinGroupWindowAndJoins) {
+    ASSERT_TRUE(server_.started());
+    startAndSignIn();
+    ASSERT_EQ(server_.command("SAY kira demo text/plain Come\\x20to\\x20[secret\\x20garden]")
+                  .rfind("OK", 0),
+              0U);
+    ASSERT_TRUE(qvtest::runEventsUntil([] {
+        ChatWindowController* chat = chatOf(kKira);
+        return chat != nullptr && chat->chatLog().itemCount() >= 1;
+    }));
+    auto& window = static_cast<ChatWindowWidget&>(chatOf(kKira)->view());
+    ASSERT_TRUE(qvtest::runEventsUntil([&] {
+        return js(window, QStringLiteral("!!document.querySelector('a[data-action=joinGroup]')"))
+            .toBool();
+    }));
+    // A real click: the page takes only trusted ones.
+    const QVariantList box =
+        js(window, QStringLiteral("(function(){var r=document.querySelector("
+                                  "'a[data-action=joinGroup]').getBoundingClientRect();"
+                                  "return [r.left+r.width/2,r.top+r.height/2];})()"))
+            .toList();
+    ASSERT_EQ(box.size(), 2);
+    QWidget& log = window.chatLogWidget();
+    QWidget* const target = log.focusProxy() != nullptr ? log.focusProxy() : &log;
+    QTest::mouseClick(
+        target, Qt::LeftButton, {},
+        QPoint(static_cast<int>(box[0].toDouble()), static_cast<int>(box[1].toDouble())));
+
+    groups::JoinGroupWindowWidget* join = nullptr;
+    ASSERT_TRUE(qvtest::runEventsUntil([&join] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* found = dynamic_cast<groups::JoinGroupWindowWidget*>(top);
+                found != nullptr && found->isVisible()) {
+                join = found;
+            }
+        }
+        return join != nullptr && join->passwordWindow() != nullptr &&
+               join->passwordWindow()->isVisible();
+    }));
+    EXPECT_EQ(join->groupNameField().text(), QStringLiteral("secret garden"));
+    EXPECT_EQ(program_->shell().delegate().joinGroupWindowController()->windowHandle(),
+              static_cast<const void*>(static_cast<const QWidget*>(join)));
 }
 
 } // namespace

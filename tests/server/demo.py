@@ -15,7 +15,7 @@ web API answers group creation, subscriptions (the user holds one to "Hikers"),
 prices, purchases with the user's credits, message packs and group statistics;
 the group info of "Hikers" has a long description, premium and a place (its
 group page's details and map).
-"Sign in with Facebook" signs in the stand-in's user, Casey Demo, who is new to
+"Sign in with Facebook" signs in the fake social network's user, Casey Demo, who is new to
 the service the first time.  The control command "RICH <from> <to> -" sends
 a rich message, a birthday card with a form and a script (richmessages.py).
 """
@@ -313,7 +313,7 @@ class EchoBot:
 
 
 def start_facebook(server, web):
-    """The stand-in for the social network on the web API's server.  The captcha that
+    """The fake social network on the web API's server.  The captcha that
     new accounts answer is waived for the registration that follows a Facebook sign-in
     (the one after the social network handed out a token), and the account it makes is
     named after the Facebook user whose token is its password."""

@@ -1,4 +1,4 @@
-"""A stand-in for the social network's sign-in pages and APIs, served by the
+"""A fake of the social network's sign-in pages and APIs, served by the
 loopback HTTP test server (httpserver.py), for the Facebook connect tests and
 the demo.  The client is pointed at it with --facebook-host 127.0.0.1:<port>
 (plain http, since it is on the loopback).
@@ -104,7 +104,7 @@ class FakeFacebook:
         }
 
     def install(self, server):
-        """Adds the routes to an HttpServer; returns the stand-in."""
+        """Adds the routes to an HttpServer; returns the fake."""
         server.add_routes(self.routes())
         return self
 

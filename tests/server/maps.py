@@ -1,4 +1,4 @@
-"""Map pictures over HTTP: a stand-in for the static-map image service and a tile server.
+"""Map pictures over HTTP: a fake static-map image service and a tile server.
 
     python3 tests/server/maps.py
 

@@ -97,7 +97,7 @@ class DemoWorldTest(unittest.TestCase):
                 reply = json.loads(c.getresponse().read())
                 c.close()
                 self.assertEqual(reply[0]["name"], "languages")
-                # The social network's stand-in answers on the same port.
+                # The fake social network answers on the same port.
                 c = http.client.HTTPConnection("127.0.0.1", web_port, timeout=5)
                 c.request("GET", "/me?access_token=unknown")
                 self.assertEqual(c.getresponse().status, 400)

@@ -1,4 +1,4 @@
-"""The stand-in for the social network's sign-in pages and APIs."""
+"""The fake of the social network's sign-in pages and APIs."""
 
 import http.client
 import json

@@ -102,7 +102,6 @@ constexpr LocalizedEntry kEnglish[] = {
     {"account - server placeholder", "Optional, as host:port"},
     {"account - sign in introduction", "Sign in with the user name and password of your Quorvane account."},
     {"account - sign in refused", "The server did not accept the sign-in."},
-    {"account - stand-in note", "This page comes in a later version of Quorvane."},
     {"account - welcome introduction", "Chat with your contacts and join groups about everything you like, with one account."},
     {"account - window title", "Quorvane"},
 

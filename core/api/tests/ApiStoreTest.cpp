@@ -256,7 +256,7 @@ std::size_t countRegister(void* context, void* request) {
     return 1;
 }
 
-TEST_F(ApiStoreTest, ShellStandInsAreReplaceable) {
+TEST_F(ApiStoreTest, ShellHooksHaveDefaultsAndAreReplaceable) {
     VXHandleLoginError("Wrong password");
     EXPECT_THAT(logLines(), IsEmpty()); // warnings are off by default
     api::VX_SetSettingInt("loglevel", 3);

@@ -1,4 +1,4 @@
-// The dialog window in the web engine against the stand-in for the social network: the
+// The dialog window in the web engine against the fake social network: the
 // authorize address leads to the dialog page, where the window shows; Allow leads to the
 // login-success page, whose token the client keeps and uses for Graph and FQL requests.
 
@@ -47,15 +47,13 @@ protected:
         platform::UserDefaults::setStandard(nullptr);
     }
 
-    void SetUp() override {
-        ASSERT_TRUE(server_.started()) << "the Facebook stand-in did not start";
-    }
+    void SetUp() override { ASSERT_TRUE(server_.started()) << "the fake Facebook did not start"; }
 
     [[nodiscard]] facebook::LxFacebookHosts hosts() const {
         return facebook::LxFacebookHosts::single(QStringLiteral("127.0.0.1"), server_.port());
     }
 
-    // A client on the stand-in with the program's own dialog, transport and cookies.
+    // A client on the fake with the program's own dialog, transport and cookies.
     LxFacebook& makeClient() {
         facebook::LxFacebookParts parts;
         parts.hosts = hosts();

@@ -33,7 +33,7 @@ using Row = std::vector<Cell>;
 // Keeps the error lines logged while it lives.
 class LogCapture;
 
-// A signed-in user ("alice") with a few contacts and groups known to a stand-in of the
+// A signed-in user ("alice") with a few contacts and groups known to a fake of the
 // protocol client (its "GetMyHandle" and "GetContactHandle" functions), and the conversation
 // database in a temporary folder, in a client session that starts only the data store, with
 // the conversation objects of the fixture's own over it.

@@ -268,8 +268,8 @@ private:
     media::LocationSharingController controller_{view};
 };
 
-// The desktop of the tests: fake views, a recording alert presenter, the stand-in
-// push-to-talk over fake recorders, fake picture sheets, and pictures loaded by the test.
+// The desktop of the tests: fake views, a recording alert presenter, the push-to-talk
+// controller over fake recorders, fake picture sheets, and pictures loaded by the test.
 class FakeDesktop final : public chat::ChatWindowDesktop {
 public:
     std::unique_ptr<chat::ChatWindowView> makeView(chat::ChatWindowController& owner) override;

@@ -15,8 +15,8 @@ namespace chattest {
 
 // A signed-in user with contacts, groups and the conversation store in a client session on a
 // pumpable main queue and fake timers (ConversationFixture), the chat window registry on the fake
-// desktop, and a stand-in of "Connection/RequestMessageHistory" that records its requests. Like the
-// connection when its session ends, the stand-in fails the requests still open at teardown with
+// desktop, and a fake of "Connection/RequestMessageHistory" that records its requests. Like the
+// connection when its session ends, the fake fails the requests still open at teardown with
 // code 100, so that a window kept for its request is let go.
 class ChatWindowFixture : public qvtest::ConversationFixture {
 protected:
@@ -33,7 +33,7 @@ protected:
         bool includeSelf = false;
         void (*callback)(void*, long long*) = nullptr;
         void* context = nullptr;
-        // Refused by the stand-in, or answered with a code that ends it.
+        // Refused by the fake, or answered with a code that ends it.
         bool ended = false;
     };
 
@@ -60,7 +60,7 @@ protected:
     FakeDesktop desktop_;
     std::optional<fwk::Singleton<chat::ChatWindows>::Installed> registry_;
     std::vector<HistoryRequest> historyRequests_;
-    // 0 makes the stand-in refuse the request, as when nobody sends history.
+    // 0 makes the fake refuse the request, as when nobody sends history.
     std::size_t historyResult_ = 1;
 };
 

@@ -225,13 +225,4 @@ HelpPage buildHelpPage(QWidget* parent) {
     return built;
 }
 
-QWidget* buildStandInPage(QWidget* parent, const QString& title, const QString& note) {
-    auto* page = new QWidget(parent);
-    QVBoxLayout* layout = pageLayout(page);
-    layout->addWidget(heading(page, title));
-    layout->addWidget(paragraph(page, note));
-    layout->addStretch(1);
-    return page;
-}
-
 } // namespace account

@@ -57,7 +57,5 @@ struct HelpPage {
 [[nodiscard]] RegistrationPage buildRegistrationPage(QWidget* parent);
 [[nodiscard]] LoginPage buildLoginPage(QWidget* parent);
 [[nodiscard]] HelpPage buildHelpPage(QWidget* parent);
-// A page that a later version fills: its title and a short note.
-[[nodiscard]] QWidget* buildStandInPage(QWidget* parent, const QString& title, const QString& note);
 
 } // namespace account

@@ -80,7 +80,7 @@ void AccountWindow::loadWindow() {
     if (view_ != nullptr) {
         return;
     }
-    view_ = std::make_unique<ServiceEditWindowView>(*controller_, &profile_);
+    view_ = std::make_unique<ServiceEditWindowView>(*controller_, profile_);
     ServiceEditController* const controller = controller_.get();
     view_->setPage(kIdentityPage,
                    new IdentityPageWidget(identity_, cameras_, alerts_,

@@ -28,8 +28,9 @@ class FirstRunPagesView;
 class ServiceEditWindowView;
 
 // The account window as the application owns it: its controller, its Qt window (made when it
-// is first shown) and the stand-ins of the pages that later versions build. The window
-// handle is the QWidget of the window, for alerts shown as sheets on it. Main thread only.
+// is first shown) and the pages made beside the window (identity, profile, getting started,
+// suggested groups). The window handle is the QWidget of the window, for alerts shown as
+// sheets on it. Main thread only.
 class AccountWindow final {
 public:
     // A window without an account yet; `servers` is where a server typed at sign-in goes,

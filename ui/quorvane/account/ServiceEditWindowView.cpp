@@ -59,7 +59,7 @@ void setChecked(QCheckBox& box, bool on) {
 } // namespace
 
 ServiceEditWindowView::ServiceEditWindowView(ServiceEditController& controller,
-                                             ProfilePageController* profile, QWidget* parent)
+                                             ProfilePageController& profile, QWidget* parent)
     : QDialog(parent), controller_(controller), profile_(profile) {
     setObjectName(QStringLiteral("ServiceEdit"));
     setWindowTitle(text("account - window title"));
@@ -101,9 +101,7 @@ ServiceEditWindowView::ServiceEditWindowView(ServiceEditController& controller,
 ServiceEditWindowView::~ServiceEditWindowView() {
     // The pages go after this body; their going must not reach the controller.
     tabs_->blockSignals(true);
-    if (profile_ != nullptr) {
-        profile_->setView(nullptr);
-    }
+    profile_.setView(nullptr);
 }
 
 std::vector<int> ServiceEditWindowView::builtPages() {
@@ -116,24 +114,18 @@ void ServiceEditWindowView::buildPages() {
     registration_ = buildRegistrationPage(tabs_);
     login_ = buildLoginPage(tabs_);
     help_ = buildHelpPage(tabs_);
-    const QString later = text("account - stand-in note");
-    QWidget* profilePage = nullptr;
-    if (profile_ != nullptr) {
-        profilePage_ = new ProfilePageWidget(*profile_, tabs_);
-        profilePage = profilePage_;
-        profile_->setView(profilePage_);
-    } else {
-        profilePage = buildStandInPage(tabs_, pageTitle(kProfilePage), later);
-    }
+    profilePage_ = new ProfilePageWidget(profile_, tabs_);
+    profile_.setView(profilePage_);
+    // The places of the pages made beside the window, until setPage fills them.
     pages_ = {
         {kWelcomePage, welcome_.page},
         {kRegistrationPage, registration_.page},
         {kLoginPage, login_.page},
-        {kIdentityPage, buildStandInPage(tabs_, pageTitle(kIdentityPage), later)},
-        {kProfilePage, profilePage},
+        {kIdentityPage, new QWidget(tabs_)},
+        {kProfilePage, profilePage_},
         {kHelpPage, help_.page},
-        {kGettingStartedPage, buildStandInPage(tabs_, text("account - Getting Started"), later)},
-        {kSuggestedGroupsPage, buildStandInPage(tabs_, text("account - Suggested Groups"), later)},
+        {kGettingStartedPage, new QWidget(tabs_)},
+        {kSuggestedGroupsPage, new QWidget(tabs_)},
     };
     for (const int page : builtPages()) {
         tabs_->addTab(pages_.at(page), pageTitle(page));
@@ -212,10 +204,8 @@ void ServiceEditWindowView::wireControls() {
             [controller] { controller->OnCaptchaButton(); });
     captcha_->setCancelAction([controller] { controller->OnCaptchaCancel(); });
 
-    if (profilePage_ != nullptr) {
-        connect(&profilePage_->saveButton(), &QPushButton::clicked, this,
-                [controller] { controller->onProfileSaveButton(); });
-    }
+    connect(&profilePage_->saveButton(), &QPushButton::clicked, this,
+            [controller] { controller->onProfileSaveButton(); });
 }
 
 void ServiceEditWindowView::wireLinks(const LinkButtons& links) {

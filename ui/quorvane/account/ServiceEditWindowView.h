@@ -23,16 +23,16 @@ class ServiceEditController;
 // captcha sheets. It only draws and hands the user's input to its controller.
 class ServiceEditWindowView final : public QDialog, public ServiceEditView {
 public:
-    // Without a profile page's controller the profile page is a stand-in.
-    explicit ServiceEditWindowView(ServiceEditController& controller,
-                                   ProfilePageController* profile = nullptr,
-                                   QWidget* parent = nullptr);
+    // The window builds the welcome, registration, login, help and profile pages; the pages
+    // made beside it (identity, getting started, suggested groups) come in through setPage.
+    ServiceEditWindowView(ServiceEditController& controller, ProfilePageController& profile,
+                          QWidget* parent = nullptr);
     ~ServiceEditWindowView() override;
 
     // The page numbers the window is built with, in order.
     [[nodiscard]] static std::vector<int> builtPages();
-    // Puts a page made elsewhere in place of the one built under that number; the window
-    // takes it. Before the controller wakes the window.
+    // Puts a page made elsewhere under that number (its place stays empty until then); the
+    // window takes it. Before the controller wakes the window.
     void setPage(int page, QWidget* widget);
     // The page shown under that number; null for none.
     [[nodiscard]] QWidget* page(int page) const;
@@ -61,8 +61,7 @@ public:
     [[nodiscard]] const LoginPage& loginPage() const { return login_; }
     [[nodiscard]] const RegistrationPage& registrationPage() const { return registration_; }
     [[nodiscard]] const WelcomePage& welcomePage() const { return welcome_; }
-    // Null when the page is a stand-in.
-    [[nodiscard]] ProfilePageWidget* profilePage() const { return profilePage_; }
+    [[nodiscard]] ProfilePageWidget& profilePage() const { return *profilePage_; }
     [[nodiscard]] QTabWidget& tabs() const { return *tabs_; }
     [[nodiscard]] QPushButton& backButton() const { return *backButton_; }
     [[nodiscard]] QPushButton& helpButton() const { return *helpButton_; }
@@ -81,7 +80,7 @@ private:
     void wireLinks(const LinkButtons& links);
 
     ServiceEditController& controller_;
-    ProfilePageController* profile_ = nullptr;
+    ProfilePageController& profile_;
     ProfilePageWidget* profilePage_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     QPushButton* backButton_ = nullptr;

@@ -2,10 +2,10 @@
 
 #include "ui/quorvane/contactdetails/ContactDetailWindow.h"
 #include "ui/quorvane/lists/conversations/ChatListServices.h"
-#include "ui/quorvane/lists/conversations/ChatListStandIns.h"
+#include "ui/quorvane/lists/conversations/ChatListWindowOpeners.h"
+#include "ui/quorvane/lists/home/DelegateHomeWindows.h"
 #include "ui/quorvane/lists/home/HomeParts.h"
 #include "ui/quorvane/lists/home/ServiceMenu.h"
-#include "ui/quorvane/lists/home/StandInHomeParts.h"
 #include "ui/quorvane/lists/menus/MenuServices.h"
 #include "ui/quorvane/location/ApiLocationPlugin.h"
 #include "ui/quorvane/shell/MainWindowPages.h"

@@ -4,6 +4,7 @@
 #include "core/client/UserNotificationManagerComponent.h"
 #include "core/libcommon/SessionComponent.h"
 #include "core/location/LocationPluginComponent.h"
+#include "core/quorvane/ConversationStore.h"
 #include "support/webrequests/WRDownloadCache.h"
 #include "ui/quorvane/account/FacebookConnectComponent.h"
 #include "ui/quorvane/chat/ChatWindowsComponent.h"
@@ -14,7 +15,6 @@
 #include "ui/quorvane/voice/VoiceRxSpeex.h"
 #include "ui/quorvane/voice/VoiceTxSpeex.h"
 
-#include <string>
 #include <utility>
 
 namespace app {
@@ -36,45 +36,44 @@ notifications::ConversationRow ChatListRows::rowForMessage(Q::Message* message) 
 
 std::vector<std::unique_ptr<session::SessionComponent>> QuorvaneShellParts::startupComponents() {
     std::vector<std::unique_ptr<session::SessionComponent>> components;
-    for (const std::string& name : shell::StandInShellParts::componentNames()) {
-        if (name == "location plug-in") {
-            components.push_back(std::make_unique<location::LocationPluginComponent>());
-        } else if (name == "notification handler") {
-            components.push_back(std::make_unique<notifications::NotificationsComponent>(
-                [this] {
-                    return std::make_unique<
-                        notifications::VoiceQueuePlayerFor<voice::VoiceRxSpeex>>(audio_);
-                },
-                &rows_));
-        } else if (name == "chat window registry") {
-            chat::ChatWindowMediaParts chatMedia;
-            chatMedia.makeVoiceRecorder = [this] { return voice::VoiceTxSpeex::open(audio_); };
-            chatMedia.playQueuedVoiceMessages = [] {
-                if (notifications::Notifications* const shared =
-                        notifications::Notifications::instance()) {
-                    shared->playQueue();
-                }
-            };
-            chatMedia.makeVoicePlayer = [this]() -> std::unique_ptr<chatlog::VoiceRx> {
-                return std::make_unique<voice::VoiceRxSpeex>(audio_);
-            };
-            chatMedia.cameras = &cameras_;
-            chatMedia.memberMenus = memberMenus_;
-            components.push_back(
-                std::make_unique<chat::ChatWindowsComponent>(alerts_, std::move(chatMedia)));
-        } else if (name == "user-notification manager") {
-            components.push_back(std::make_unique<client::UserNotificationManagerComponent>());
-        } else if (name == "notification banner") {
-            components.push_back(
-                std::make_unique<notifications::NotificationBannerComponent>(store_));
-        } else {
-            components.push_back(shell::StandInShellParts::makeStandInComponent(name));
+    components.push_back(std::make_unique<location::LocationPluginComponent>());
+    components.push_back(std::make_unique<notifications::NotificationsComponent>(
+        [this] {
+            return std::make_unique<notifications::VoiceQueuePlayerFor<voice::VoiceRxSpeex>>(
+                audio_);
+        },
+        rows_));
+    chat::ChatWindowMediaParts chatMedia;
+    chatMedia.makeVoiceRecorder = [this] { return voice::VoiceTxSpeex::open(audio_); };
+    chatMedia.playQueuedVoiceMessages = [] {
+        if (notifications::Notifications* const shared = notifications::Notifications::instance()) {
+            shared->playQueue();
         }
-    }
+    };
+    chatMedia.makeVoicePlayer = [this]() -> std::unique_ptr<chatlog::VoiceRx> {
+        return std::make_unique<voice::VoiceRxSpeex>(audio_);
+    };
+    chatMedia.openJoinGroupWindow = [this](const QString& groupName) {
+        if (openJoinGroupWindow_) {
+            openJoinGroupWindow_(groupName);
+        }
+    };
+    chatMedia.cameras = &cameras_;
+    chatMedia.memberMenus = memberMenus_;
+    components.push_back(
+        std::make_unique<chat::ChatWindowsComponent>(alerts_, std::move(chatMedia)));
+    components.push_back(std::make_unique<client::UserNotificationManagerComponent>());
+    components.push_back(std::make_unique<notifications::NotificationBannerComponent>(store_));
     // Facebook connect follows the connection from start-up on; the delegate and the lists
     // reach it through the forwarder.
     components.push_back(std::make_unique<account::FacebookConnectComponent>(facebookHosts_));
     return components;
+}
+
+void QuorvaneShellParts::markSessionBreaks() {
+    if (ConversationStore::HasInstance()) {
+        ConversationStore::Instance()->MarkSessionBreaks();
+    }
 }
 
 } // namespace app

@@ -7,7 +7,9 @@
 #include "ui/quorvane/lists/menus/MenuServices.h"
 #include "ui/quorvane/media/QtCameraSource.h"
 #include "ui/quorvane/notifications/NotificationPorts.h"
-#include "ui/quorvane/shell/StandInShellParts.h"
+#include "ui/quorvane/shell/ShellParts.h"
+
+#include <QString>
 
 #include <functional>
 #include <utility>
@@ -45,7 +47,7 @@ public:
         : alerts_(alerts), facebookHosts_(std::move(facebookHosts)) {}
 
     std::vector<std::unique_ptr<session::SessionComponent>> startupComponents() override;
-    void markSessionBreaks() override { standIns_.markSessionBreaks(); }
+    void markSessionBreaks() override;
     shell::FacebookConnect& facebook() override { return facebook_; }
     shell::DownloadCache& downloadCache() override { return downloadCache_; }
     // Facebook connect as the account windows follow it.
@@ -56,6 +58,12 @@ public:
         memberMenus_ = std::move(menus);
     }
 
+    // What opens the "JoinGroup" window for a group link of a chat log; set once the shell
+    // exists, before start-up.
+    void setJoinGroupOpener(std::function<void(const QString& groupName)> open) {
+        openJoinGroupWindow_ = std::move(open);
+    }
+
     // The server's notices as the banner and the notification centre read them.
     [[nodiscard]] notifications::UserNotificationStore& notificationStore() { return store_; }
 
@@ -63,13 +71,13 @@ private:
     ui::AlertPresenter& alerts_;
     facebook::LxFacebookHosts facebookHosts_;
     FacebookConnectForwarder facebook_;
-    shell::StandInShellParts standIns_;
     SharedDownloadCache downloadCache_;
     media::QtAudioDevices audio_;
     media::QtCameraSource cameras_;
     app::UserNotificationManagerStore store_;
     ChatListRows rows_;
     std::function<lists::MenuServices()> memberMenus_;
+    std::function<void(const QString& groupName)> openJoinGroupWindow_;
 };
 
 } // namespace app

@@ -5,6 +5,7 @@
 #include "ui/quorvane/account/ServiceEditController.h"
 #include "ui/quorvane/app/ClientVidizErirFetcher.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
+#include "ui/quorvane/groups/JoinGroupWindowWidget.h"
 #include "ui/quorvane/lists/menus/MnuContact.h"
 #include "ui/quorvane/notifications/VXNotificationButtonCell.h"
 #include "ui/quorvane/shell/HistoryWriteAlert.h"
@@ -13,6 +14,7 @@
 #include "ui/quorvane/shell/QuorvaneAppDelegate.h"
 #include "ui/quorvane/shell/ShellHost.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <utility>
@@ -29,6 +31,23 @@ facebook::LxFacebookHosts facebookHosts(const shell::CommandLineOptions& options
     }
     return facebook::LxFacebookHosts::single(QString::fromStdString(options.facebookHost->host),
                                              options.facebookHost->port);
+}
+
+// A chat log's link to a group the user is not in: the "JoinGroup" window with the name
+// filled in and its join button pressed.
+void openJoinGroupWindow(shell::QuorvaneAppDelegate& delegate, const QString& groupName) {
+    delegate.joinGroup();
+    shell::ShellWindow* const window = delegate.joinGroupWindowController();
+    if (window == nullptr) {
+        return;
+    }
+    auto* const shown = static_cast<QWidget*>(const_cast<void*>(window->windowHandle()));
+    auto* const widget = dynamic_cast<groups::JoinGroupWindowWidget*>(shown);
+    if (widget == nullptr) {
+        return;
+    }
+    widget->groupNameField().setText(groupName);
+    widget->joinButton().click();
 }
 
 } // namespace
@@ -51,13 +70,12 @@ QuorvaneProgram::QuorvaneProgram(const shell::CommandLineOptions& options,
     windows_.setSignInPrefill(prefill);
     // The statistics pages load their data over the chat connection.
     web::setVidizErirFetcher(&ClientVidizErirFetcher::shared());
-    shell::ShellApplication::Overrides overrides;
-    overrides.parts = &parts_;
-    overrides.windows = &windows_;
-    overrides.pages = &pages_;
-    overrides.presenceMenus = &pages_.presenceMenus();
-    overrides.session = std::move(session);
-    shell_ = std::make_unique<shell::ShellApplication>(options, std::move(overrides));
+    shell_ = std::make_unique<shell::ShellApplication>(
+        options, shell::ShellApplication::Pieces{.parts = parts_,
+                                                 .windows = windows_,
+                                                 .pages = pages_,
+                                                 .presenceMenus = pages_.presenceMenus(),
+                                                 .session = std::move(session)});
     pages_.bind(*shell_, parts_.facebook());
     // A group chat's member drawer has the contact menus of the main window's lists.
     parts_.setMemberMenus([this] { return pages_.menuServices(); });
@@ -65,6 +83,8 @@ QuorvaneProgram::QuorvaneProgram(const shell::CommandLineOptions& options,
     notificationLinks_ = std::make_unique<notifications::DesktopLinkActions>(
         [&delegate](Q::Group* group) { delegate.showGroupPropertiesForGroup(group); });
     windows_.setNotifications(parts_.notificationStore(), *notificationLinks_);
+    parts_.setJoinGroupOpener(
+        [&delegate](const QString& groupName) { openJoinGroupWindow(delegate, groupName); });
     windows_.setGroupPropertiesOpener(
         [&delegate](Q::Group* group) { delegate.showGroupPropertiesForGroup(group); });
     shell_->host().setMainWindowBuilt([this] { mainWindowBuilt(); });

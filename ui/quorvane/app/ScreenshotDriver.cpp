@@ -294,7 +294,7 @@ void ScreenshotDriver::addFirstRunSteps() {
             save(settings(), "settings");
             settings()->close();
         });
-    // Sign in with Facebook: the social network's dialog (the demo's stand-in) in its window,
+    // Sign in with Facebook: the social network's dialog (the demo's fake) in its window,
     // then dismissed.
     step(
         "facebook", [account] { return shown(account()); },
@@ -528,13 +528,13 @@ void ScreenshotDriver::addProfileSteps() {
             profileWindow_ = account::AccountWindow::forPrimaryService(
                 profileAlerts_, profileServers_, profileFacebook_);
             profileWindow_->showWindow();
-            view()->tabs().setCurrentWidget(view()->profilePage());
+            view()->tabs().setCurrentWidget(&view()->profilePage());
             save(view(), "account-profile-loading");
         });
     step(
         "profile-loaded",
         [this, view] {
-            return view()->profilePage()->languageProgressIndicator().isHidden() || settle(5000);
+            return view()->profilePage().languageProgressIndicator().isHidden() || settle(5000);
         },
         [this, view] {
             save(view(), "account-profile");

@@ -11,8 +11,8 @@ namespace chat {
 
 // The chat window registry as an object of the start-up: made (with its named functions)
 // when the session starts it, and gone, with the windows still open, when it stops. The media
-// parts (push-to-talk, voice recorder and player, the voice queue, the cameras) are the
-// program's; what it leaves out stays a stand-in.
+// parts (push-to-talk, voice recorder and player, the voice queue, the cameras, the
+// "JoinGroup" window) are the program's; what it leaves out takes the desktop's defaults.
 class ChatWindowsComponent final : public session::SessionComponent {
 public:
     explicit ChatWindowsComponent(ui::AlertPresenter& alerts, ChatWindowMediaParts parts = {})

@@ -57,7 +57,8 @@ private:
 } // namespace
 
 QtChatWindowDesktop::QtChatWindowDesktop(ui::AlertPresenter& alerts, ChatWindowMediaParts parts)
-    : alerts_(alerts), parts_(std::move(parts)), logEnvironment_(parts_.makeVoicePlayer) {}
+    : alerts_(alerts), parts_(std::move(parts)),
+      logEnvironment_(parts_.makeVoicePlayer, parts_.openJoinGroupWindow) {}
 
 QtChatWindowDesktop::~QtChatWindowDesktop() = default;
 

@@ -17,8 +17,9 @@ namespace chat {
 // What the program plugs into its chat windows from the libraries that sit above this one
 // (voice links chat, notifications links chat) and from the program itself. Each part left
 // empty falls back to its default: the push-to-talk controller, no recorder (no microphone),
-// no queued voice messages to play, a voice player that plays nothing, the desktop's own
-// cameras, and member menus whose actions that need a window do nothing.
+// no queued voice messages to play, no voice player (voice messages are not played), no
+// "JoinGroup" window, the desktop's own cameras, and member menus whose actions that need a
+// window do nothing.
 struct ChatWindowMediaParts {
     std::function<std::unique_ptr<PushToTalk>(PushToTalkHost& host)> makePushToTalk;
     // A recorder with its microphone open, or null when none can be opened.
@@ -27,6 +28,8 @@ struct ChatWindowMediaParts {
     std::function<void()> playQueuedVoiceMessages;
     // The player of the chat logs' voice messages.
     chatlog::SystemChatLogEnvironment::VoicePlayerFactory makeVoicePlayer;
+    // Opens the "JoinGroup" window for a group link of the chat logs.
+    chatlog::SystemChatLogEnvironment::JoinGroupOpener openJoinGroupWindow;
     // Must outlive the desktop when given.
     media::CameraSource* cameras = nullptr;
     // What the contact menus of a group chat's member drawer reach, read when a window is

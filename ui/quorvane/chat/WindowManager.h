@@ -7,7 +7,7 @@ namespace chat {
 // The desktop's window manager as chat windows meet it when they start minimised: most put
 // such a window straight into the dock (or task bar) unseen, others (and a desktop without a
 // window manager) show it like any window. The window then follows what the window system
-// reports, whichever it was; tests put a stand-in for either kind here.
+// reports, whichever it was; tests put a fake of either kind here.
 class WindowManager {
 public:
     virtual ~WindowManager() = default;

@@ -29,8 +29,10 @@ void ChatLogEnvironment::runPictureWork(std::function<void()> work, std::functio
     }
 }
 
-SystemChatLogEnvironment::SystemChatLogEnvironment(VoicePlayerFactory makeVoicePlayer)
+SystemChatLogEnvironment::SystemChatLogEnvironment(VoicePlayerFactory makeVoicePlayer,
+                                                   JoinGroupOpener openJoinGroupWindow)
     : makeVoicePlayer_(std::move(makeVoicePlayer)),
+      openJoinGroupWindow_(std::move(openJoinGroupWindow)),
       pictureQueue_(std::make_unique<platform::SerialQueue>("chatlog.pictures")) {}
 
 SystemChatLogEnvironment::~SystemChatLogEnvironment() = default;
@@ -53,18 +55,13 @@ void SystemChatLogEnvironment::openURL(const QUrl& url) {
 }
 
 void SystemChatLogEnvironment::openJoinGroupWindow(const QString& groupName) {
-    // Stand-in until the "JoinGroup" window lands.
-    qInfo("JoinGroup window (stand-in): %s", qUtf8Printable(groupName));
+    if (openJoinGroupWindow_) {
+        openJoinGroupWindow_(groupName);
+    }
 }
 
 std::unique_ptr<VoiceRx> SystemChatLogEnvironment::makeVoicePlayer() {
-    if (makeVoicePlayer_) {
-        if (std::unique_ptr<VoiceRx> player = makeVoicePlayer_()) {
-            return player;
-        }
-    }
-    // The row starts whatever it is given and waits for its end to give the audio back.
-    return std::make_unique<StandInVoiceRx>();
+    return makeVoicePlayer_ ? makeVoicePlayer_() : nullptr;
 }
 
 QString SystemChatLogEnvironment::thumbnailCacheFolder() {

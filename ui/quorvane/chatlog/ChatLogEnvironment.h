@@ -19,8 +19,8 @@ namespace chatlog {
 class VoiceRx;
 
 // What the log and its items take from the desktop: the clock and time zone their times are
-// read in, the desktop's handler of addresses, the windows of later parts, the voice player
-// and the folders of thumbnails and previews. The program uses SystemChatLogEnvironment;
+// read in, the desktop's handler of addresses, the "JoinGroup" window, the voice player and
+// the folders of thumbnails and previews. The program uses SystemChatLogEnvironment;
 // tests put their own in its place.
 class ChatLogEnvironment {
 public:
@@ -34,7 +34,7 @@ public:
     virtual void openURL(const QUrl& url) = 0;
     // Opens the "JoinGroup" window with the name filled in and its join button pressed.
     virtual void openJoinGroupWindow(const QString& groupName) = 0;
-    // A new voice message player.
+    // A new voice message player; null when none can be made (no sound output).
     [[nodiscard]] virtual std::unique_ptr<VoiceRx> makeVoicePlayer() = 0;
 
     // Where thumbnails of linked pictures are cached (ends in "/").
@@ -46,7 +46,7 @@ public:
     // Runs work away from the main thread, one piece at a time in the order given, and then
     // done (when set) on the main thread. Pictures from the wire are decoded this way, so a
     // large one never stalls the log. Work must not touch the log or its rows. This base runs
-    // both at once on the calling thread, for stand-ins that have no thread of their own.
+    // both at once on the calling thread, for environments that have no thread of their own.
     virtual void runPictureWork(std::function<void()> work, std::function<void()> done);
 
 protected:
@@ -61,15 +61,17 @@ protected:
 
 // The desktop: the system clock and zone, QDesktopServices, the caches folder of the api
 // layer, a private folder under the temporary folder (removed with the environment, so at
-// the latest when the program ends), the voice player it is given (the
-// voice library sits above this one) and the stand-in of the "JoinGroup" window until that
-// lands.
+// the latest when the program ends), and the voice player and "JoinGroup" window it is given
+// (the voice and group libraries sit above this one).
 class SystemChatLogEnvironment final : public ChatLogEnvironment {
 public:
     using VoicePlayerFactory = std::function<std::unique_ptr<VoiceRx>()>;
+    using JoinGroupOpener = std::function<void(const QString& groupName)>;
 
-    // Without a factory, voice messages go to a stand-in that plays nothing.
-    explicit SystemChatLogEnvironment(VoicePlayerFactory makeVoicePlayer = {});
+    // Without a factory voice messages are not played; without an opener a group link that
+    // needs the "JoinGroup" window does nothing.
+    explicit SystemChatLogEnvironment(VoicePlayerFactory makeVoicePlayer = {},
+                                      JoinGroupOpener openJoinGroupWindow = {});
     ~SystemChatLogEnvironment() override;
 
     [[nodiscard]] QDateTime now() const override;
@@ -89,6 +91,7 @@ public:
 
 private:
     VoicePlayerFactory makeVoicePlayer_;
+    JoinGroupOpener openJoinGroupWindow_;
     ui::PrivateTemporaryFolder previewFolder_;
     // Last, so that it drains before the rest goes.
     std::unique_ptr<platform::SerialQueue> pictureQueue_;

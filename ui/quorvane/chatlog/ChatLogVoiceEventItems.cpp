@@ -59,8 +59,13 @@ void ChatLogItem_VoiceMessage::OnPlay() {
     if (!api::VX_AcquireAudio()) {
         return;
     }
-    setLink(QStringLiteral("Stop Playback"));
     voiceRx_ = chatLogView().environment().makeVoicePlayer();
+    if (!voiceRx_) {
+        // Nothing to play it on: the audio goes back and the message stays as it was.
+        api::VX_ReleaseAudio();
+        return;
+    }
+    setLink(QStringLiteral("Stop Playback"));
     voiceRx_->setSpeexData(payload());
     voiceRx_->setDelegate(this);
     voiceRx_->start();

@@ -86,13 +86,6 @@ ChatLogWidget::ContactMenuFactory& contactMenuFactory() {
     return factory;
 }
 
-// Stand-in of the contact menu until it lands: the sender's name, greyed.
-QMenu* standInContactMenu(const QString& title, QWidget* parent) {
-    auto* menu = new QMenu(parent);
-    menu->addAction(title)->setEnabled(false);
-    return menu;
-}
-
 } // namespace
 
 void ChatLogWidget::setContactMenuFactory(ContactMenuFactory factory) {
@@ -171,13 +164,11 @@ void ChatLogWidget::showContextMenu(QMenu* selection, const QPoint& globalPositi
         } else if (entry.selection) {
             selection->setParent(menu, selection->windowFlags());
             menu->addMenu(selection);
-        } else {
+        } else if (contactMenuFactory()) {
             // Names are plain text: "&" would otherwise mark a shortcut.
             QString title = entry.title;
             title.replace(u'&', QStringLiteral("&&"));
-            QMenu* contactMenu = contactMenuFactory()
-                                     ? contactMenuFactory()(entry.contact, entry.group, menu)
-                                     : standInContactMenu(title, menu);
+            QMenu* contactMenu = contactMenuFactory()(entry.contact, entry.group, menu);
             contactMenu->setTitle(title);
             menu->addMenu(contactMenu);
         }

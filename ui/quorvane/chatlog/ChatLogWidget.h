@@ -30,8 +30,8 @@ public:
     [[nodiscard]] ChatLogView& chatLog() { return *log_; }
 
     // Makes the contact menu of a message's sender (in a group conversation, of that group)
-    // for the log's context menu. Until the contact menus land, a stand-in offers the name
-    // alone.
+    // for the log's context menu; the program gives the lists' contact menu. Without a
+    // factory the sender has no entry.
     using ContactMenuFactory =
         std::function<QMenu*(Q::Contact* contact, Q::Group* group, QWidget* parent)>;
     static void setContactMenuFactory(ContactMenuFactory factory);

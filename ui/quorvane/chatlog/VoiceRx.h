@@ -34,21 +34,4 @@ protected:
     VoiceRx& operator=(const VoiceRx&) = default;
 };
 
-// Stand-in of the voice player until the real one lands: plays nothing and reports the end of
-// playback on the next turn of the main loop.
-class StandInVoiceRx final : public VoiceRx {
-public:
-    StandInVoiceRx();
-    ~StandInVoiceRx() override;
-    void setSpeexData(const QByteArray& payload) override { payload_ = payload; }
-    void setDelegate(VoiceRxDelegate* delegate) override { delegate_ = delegate; }
-    void start() override;
-
-private:
-    QByteArray payload_;
-    VoiceRxDelegate* delegate_ = nullptr;
-    class Timer;
-    Timer* timer_ = nullptr;
-};
-
 } // namespace chatlog

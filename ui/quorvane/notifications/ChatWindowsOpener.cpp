@@ -2,7 +2,6 @@
 
 #include "core/api/ApiFunctions.h"
 #include "core/api/Contactable.h"
-#include "core/api/Message.h"
 #include "ui/quorvane/chat/ChatWindows.h"
 
 namespace notifications {
@@ -19,19 +18,6 @@ void ChatWindowsOpener::openContactChat(Q::Contact* contact) {
 
 void ChatWindowsOpener::openGroupChat(Q::Group* group) {
     (void)api::VX_CallFunction("Messaging/Chat/Group", group);
-}
-
-ConversationRow StandInConversationRows::rowForMessage(Q::Message* message) {
-    ConversationRow row;
-    if (message == nullptr) {
-        return row;
-    }
-    row.targetIsGroup = message->targetIsGroup();
-    row.pTarget = row.targetIsGroup || message->isFromMe() ? message->target() : message->sender();
-    if (message->type == "text/plain") {
-        row.messagePreview = QString::fromStdString(message->payload).simplified();
-    }
-    return row;
 }
 
 } // namespace notifications

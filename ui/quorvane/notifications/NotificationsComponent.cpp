@@ -10,7 +10,7 @@
 namespace notifications {
 
 NotificationsComponent::NotificationsComponent(VoicePlayerFactory makeVoicePlayer,
-                                               ConversationRows* rows)
+                                               ConversationRows& rows)
     : makeVoicePlayer_(std::move(makeVoicePlayer)), rows_(rows) {}
 
 NotificationsComponent::~NotificationsComponent() = default;
@@ -19,14 +19,11 @@ void NotificationsComponent::start() {
     sounds_ = std::make_unique<QtSystemSounds>();
     center_ = std::make_unique<FreedesktopNotifications>();
     chats_ = std::make_unique<ChatWindowsOpener>();
-    if (rows_ == nullptr) {
-        standInRows_ = std::make_unique<StandInConversationRows>();
-    }
     NotificationPorts ports;
     ports.sounds = sounds_.get();
     ports.center = center_.get();
     ports.chats = chats_.get();
-    ports.rows = rows_ != nullptr ? rows_ : standInRows_.get();
+    ports.rows = &rows_;
     ports.makeVoicePlayer = makeVoicePlayer_;
     notifications_ = std::make_unique<Notifications>(std::move(ports));
     Notifications::setSharedInstance(notifications_.get());
@@ -35,7 +32,6 @@ void NotificationsComponent::start() {
 void NotificationsComponent::stop() {
     Notifications::setSharedInstance(nullptr);
     notifications_.reset();
-    standInRows_.reset();
     chats_.reset();
     center_.reset();
     sounds_.reset();

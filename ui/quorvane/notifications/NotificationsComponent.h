@@ -14,10 +14,9 @@ class Notifications;
 // and the shared object until it stops.
 class NotificationsComponent final : public session::SessionComponent {
 public:
-    // The voice player of the queue, and the conversation list's rows (not owned; null uses
-    // the stand-in rows). Without a factory voice messages are not played.
-    explicit NotificationsComponent(VoicePlayerFactory makeVoicePlayer = {},
-                                    ConversationRows* rows = nullptr);
+    // The voice player of the queue, and the conversation list's rows (not owned, outliving
+    // the component). Without a factory voice messages are not played.
+    NotificationsComponent(VoicePlayerFactory makeVoicePlayer, ConversationRows& rows);
     ~NotificationsComponent() override;
 
     [[nodiscard]] std::string name() const override { return "notification handler"; }
@@ -28,11 +27,10 @@ public:
 
 private:
     VoicePlayerFactory makeVoicePlayer_;
-    ConversationRows* rows_ = nullptr;
+    ConversationRows& rows_;
     std::unique_ptr<SystemSounds> sounds_;
     std::unique_ptr<UserNotificationCenter> center_;
     std::unique_ptr<ChatWindowOpener> chats_;
-    std::unique_ptr<ConversationRows> standInRows_;
     std::unique_ptr<Notifications> notifications_;
 };
 

@@ -40,15 +40,4 @@ protected:
     UserNotificationStore& operator=(const UserNotificationStore&) = default;
 };
 
-// Stand-in for the store until the user-notification manager is wired in: it holds nothing.
-class StandInUserNotificationStore final : public UserNotificationStore {
-public:
-    [[nodiscard]] std::int64_t notificationCount() const override { return 0; }
-    [[nodiscard]] std::vector<NotificationEntry> loadNotifications(std::uint64_t /*offset*/,
-                                                                   int /*count*/) override {
-        return {};
-    }
-    void clearAll() override {}
-};
-
 } // namespace notifications

@@ -20,14 +20,4 @@ protected:
     PresenceMenuFactory& operator=(const PresenceMenuFactory&) = default;
 };
 
-// Stand-in for the lists' presence menu: Online, Away, Busy, Invisible and Offline, each
-// asking the account's "SetPresenceStatus" command for that status.
-class StandInPresenceMenuFactory final : public PresenceMenuFactory {
-public:
-    QMenu* makeMenu(ServiceHandle* service, QWidget* parent) override;
-
-    // Asks the account (the user's own when null) for the online status.
-    static void setPresenceStatus(ServiceHandle* service, int status);
-};
-
 } // namespace shell

@@ -83,6 +83,7 @@ public:
 
     [[nodiscard]] bool startedUp() const { return startedUp_; }
     [[nodiscard]] ShellWindow* settingsWindowController() const { return settings_.get(); }
+    [[nodiscard]] ShellWindow* joinGroupWindowController() const { return joinGroup_.get(); }
     [[nodiscard]] ServiceEditWindow* editServiceWindowController() const {
         return editService_.get();
     }

@@ -1,12 +1,8 @@
 #include "ui/quorvane/shell/ShellApplication.h"
 
-#include "ui/quorvane/shell/PresenceMenu.h"
 #include "ui/quorvane/shell/QtAlertPresenter.h"
 #include "ui/quorvane/shell/QuorvaneAppDelegate.h"
 #include "ui/quorvane/shell/ShellHost.h"
-#include "ui/quorvane/shell/StandInPages.h"
-#include "ui/quorvane/shell/StandInShellParts.h"
-#include "ui/quorvane/shell/StandInWindows.h"
 
 #include "core/api/CommandRecords.h"
 #include "core/quorvane/ConversationUnreadCount.h"
@@ -23,20 +19,6 @@
 #include <utility>
 
 namespace shell {
-
-namespace {
-
-// The test's piece when it gave one, else the program's own stand-in, kept in own.
-template <class StandIn, class Piece>
-Piece& orStandIn(Piece* given, std::unique_ptr<Piece>& own) {
-    if (given != nullptr) {
-        return *given;
-    }
-    own = std::make_unique<StandIn>();
-    return *own;
-}
-
-} // namespace
 
 void ShellApplication::registerUrlSchemes() {
     // The web engine reads the schemes' declarations when it starts: before the application
@@ -80,25 +62,18 @@ session::SessionOptions ShellApplication::sessionOptions(const CommandLineOption
     return base;
 }
 
-ShellApplication::ShellApplication(const CommandLineOptions& options)
-    : ShellApplication(options, Overrides{}) {}
-
-ShellApplication::ShellApplication(const CommandLineOptions& options, Overrides overrides)
+ShellApplication::ShellApplication(const CommandLineOptions& options, Pieces pieces)
     : options_(options) {
-    ShellParts& parts = orStandIn<StandInShellParts>(overrides.parts, ownParts_);
-    ShellWindowFactory& windows = orStandIn<StandInWindowFactory>(overrides.windows, ownWindows_);
-    MainWindowPageFactory& pages = orStandIn<StandInPageFactory>(overrides.pages, ownPages_);
-    PresenceMenuFactory& presenceMenus =
-        orStandIn<StandInPresenceMenuFactory>(overrides.presenceMenus, ownPresenceMenus_);
     alerts_ = std::make_unique<QtAlertPresenter>();
     session_ = std::make_unique<session::ClientSession>(
-        sessionOptions(options_, std::move(overrides.session)));
-    host_ = std::make_unique<ShellHost>(pages, presenceMenus, []() -> std::int64_t {
+        sessionOptions(options_, std::move(pieces.session)));
+    host_ = std::make_unique<ShellHost>(pieces.pages, pieces.presenceMenus, []() -> std::int64_t {
         return ConversationUnreadCount::HasInstance()
                    ? ConversationUnreadCount::Instance()->PrivateTotal()
                    : 0;
     });
-    delegate_ = std::make_unique<QuorvaneAppDelegate>(*session_, parts, windows, *host_);
+    delegate_ =
+        std::make_unique<QuorvaneAppDelegate>(*session_, pieces.parts, pieces.windows, *host_);
     host_->bind(*delegate_);
 }
 

@@ -31,18 +31,18 @@ class ShellWindowFactory;
 // The program's main and the end-to-end tests make one after the application object.
 class ShellApplication final {
 public:
-    // What a test puts in place of the program's own; null means the program's own.
-    struct Overrides {
-        ShellParts* parts = nullptr;
-        ShellWindowFactory* windows = nullptr;
-        MainWindowPageFactory* pages = nullptr;
-        PresenceMenuFactory* presenceMenus = nullptr;
+    // What the program (or a test) puts the shell together from. The parts and factories
+    // must outlive the shell.
+    struct Pieces {
+        ShellParts& parts;
+        ShellWindowFactory& windows;
+        MainWindowPageFactory& pages;
+        PresenceMenuFactory& presenceMenus;
         // Taken as the session's options, with the command line's folder and server on top.
         session::SessionOptions session;
     };
 
-    explicit ShellApplication(const CommandLineOptions& options);
-    ShellApplication(const CommandLineOptions& options, Overrides overrides);
+    ShellApplication(const CommandLineOptions& options, Pieces pieces);
     ~ShellApplication();
     ShellApplication(const ShellApplication&) = delete;
     ShellApplication& operator=(const ShellApplication&) = delete;
@@ -71,10 +71,6 @@ public:
 
 private:
     CommandLineOptions options_;
-    std::unique_ptr<ShellParts> ownParts_;
-    std::unique_ptr<ShellWindowFactory> ownWindows_;
-    std::unique_ptr<MainWindowPageFactory> ownPages_;
-    std::unique_ptr<PresenceMenuFactory> ownPresenceMenus_;
     std::unique_ptr<QtAlertPresenter> alerts_;
     std::unique_ptr<session::ClientSession> session_;
     std::unique_ptr<ShellHost> host_;

@@ -40,9 +40,8 @@ protected:
     DownloadCache& operator=(const DownloadCache&) = default;
 };
 
-// The objects that start-up brings up beside the core. The ones later versions build are
-// stand-ins here, each behind the interface the delegate uses, so that the real ones take
-// their place without a change to the delegate.
+// The objects that start-up brings up beside the core, each behind the interface the delegate
+// uses; the program's composition root makes the real ones.
 class ShellParts {
 public:
     virtual ~ShellParts() = default;

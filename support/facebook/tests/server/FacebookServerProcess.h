@@ -7,7 +7,7 @@
 
 namespace facebooktest {
 
-// The stand-in for the social network (tests/server/facebook.py) on the loopback HTTP test
+// The fake social network (tests/server/facebook.py) on the loopback HTTP test
 // server, as a child process driven over its control channel. Closing its input stops it.
 class FacebookServerProcess final {
 public:

@@ -9,10 +9,12 @@
 #include "core/api/Group.h"
 #include "core/api/GroupSearchRecords.h"
 #include "platform/appkit/ProgressSpinner.h"
+#include "tests/support/FakeWebApiClient.h"
 #include "tests/support/TestApplication.h"
 #include "ui/quorvane/account/FirstRunPagesView.h"
 #include "ui/quorvane/account/GettingStartedController.h"
 #include "ui/quorvane/account/GettingStartedPage.h"
+#include "ui/quorvane/account/ProfilePageController.h"
 #include "ui/quorvane/account/ServiceEditController.h"
 #include "ui/quorvane/account/ServiceEditWindowView.h"
 #include "ui/quorvane/account/SuggestedGroupsPage.h"
@@ -59,7 +61,7 @@ protected:
         controller_ = std::make_unique<account::ServiceEditController>(account::ServiceEditParts{
             alerts_, servers_, pages_, pages_, *firstRun_, facebook_, nullptr});
         controller_->setService(service_);
-        window_ = std::make_unique<account::ServiceEditWindowView>(*controller_);
+        window_ = std::make_unique<account::ServiceEditWindowView>(*controller_, profile_);
         firstRunPages_ =
             std::make_unique<account::FirstRunPagesView>(*firstRun_, window_.get(), window_.get());
         window_->setPage(account::kGettingStartedPage, &firstRunPages_->gettingStartedPage());
@@ -98,6 +100,9 @@ protected:
     accounttest::FakeLanguages languages_;
     std::vector<accounttest::ProfileRecord> profiles_;
     std::unique_ptr<GettingStartedController> firstRun_;
+    // The profile page the window builds, never shown here.
+    qvtest::FakeWebApiClient webApi_;
+    account::ProfilePageController profile_{alerts_, webApi_};
     std::unique_ptr<account::ServiceEditController> controller_;
     std::unique_ptr<account::ServiceEditWindowView> window_;
     std::unique_ptr<account::FirstRunPagesView> firstRunPages_;

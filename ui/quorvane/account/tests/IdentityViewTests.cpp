@@ -2,6 +2,7 @@
 
 #include "core/api/ApiServices.h"
 #include "core/api/Records.h"
+#include "tests/support/FakeWebApiClient.h"
 #include "tests/support/HandmadePNG.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestApplication.h"
@@ -9,6 +10,7 @@
 #include "ui/quorvane/account/IdentityPageWidget.h"
 #include "ui/quorvane/account/PictureFile.h"
 #include "ui/quorvane/account/PictureTakerSheet.h"
+#include "ui/quorvane/account/ProfilePageController.h"
 #include "ui/quorvane/account/ServiceEditWindowView.h"
 #include "ui/quorvane/account/VXEditableImageView.h"
 #include "ui/quorvane/media/CameraSource.h"
@@ -246,7 +248,7 @@ protected:
         api::VX_UpdateService(service_, &record);
 
         controller_ = makeWindow();
-        window_ = std::make_unique<account::ServiceEditWindowView>(*controller_);
+        window_ = std::make_unique<account::ServiceEditWindowView>(*controller_, profile_);
         page_ = new account::IdentityPageWidget(identity_, cameras_, alerts_, [this] { ++saves_; });
         window_->setPage(account::kIdentityPage, page_);
         controller_->setView(window_.get());
@@ -264,6 +266,9 @@ protected:
     qvtest::TempFolder folder_{"qv-identity"};
     NoCameras cameras_;
     account::IdentityPageController identity_{[this] { return service_; }, cameras_};
+    // The profile page the window builds, never shown here.
+    qvtest::FakeWebApiClient webApi_;
+    account::ProfilePageController profile_{alerts_, webApi_};
     std::unique_ptr<account::ServiceEditController> controller_;
     std::unique_ptr<account::ServiceEditWindowView> window_;
     account::IdentityPageWidget* page_ = nullptr;

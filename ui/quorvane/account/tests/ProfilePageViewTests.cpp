@@ -42,7 +42,7 @@ protected:
 
         account::ServiceEditParts parts{alerts_, servers_, pages_, page_, pages_, facebook_, {}};
         controller_ = account::ServiceEditController::initWithPrimaryService(parts);
-        window_ = std::make_unique<ServiceEditWindowView>(*controller_, &page_);
+        window_ = std::make_unique<ServiceEditWindowView>(*controller_, page_);
         controller_->setView(window_.get());
         controller_->awakeFromNib(ServiceEditWindowView::builtPages());
         window_->show();
@@ -53,15 +53,14 @@ protected:
         controller_.reset();
     }
 
-    [[nodiscard]] ProfilePageWidget& page() const { return *window_->profilePage(); }
+    [[nodiscard]] ProfilePageWidget& page() const { return window_->profilePage(); }
 
     std::unique_ptr<account::ServiceEditController> controller_;
     std::unique_ptr<ServiceEditWindowView> window_;
 };
 
 TEST_F(ProfilePageViewTest, TheProfileTabLoadsThePageAndItsControlsEditIt) {
-    ASSERT_NE(window_->profilePage(), nullptr);
-    window_->tabs().setCurrentWidget(window_->profilePage());
+    window_->tabs().setCurrentWidget(&window_->profilePage());
     EXPECT_EQ(profileRequests_, 1);
     EXPECT_EQ(page().firstNameField().text(), "Ada");
     EXPECT_TRUE(page().genderBox(GenderBox::Female).isChecked());
@@ -109,7 +108,7 @@ TEST_F(ProfilePageViewTest, TheFieldsShowTheirBeginningAndTheDateOnlyDatesOfBirt
     values["urls"] = accounttest::listOf(
         {"robinhale.example", "photos.example/robin", "a-rather-long-address.example/with/a/path"});
     store(values);
-    window_->tabs().setCurrentWidget(window_->profilePage());
+    window_->tabs().setCurrentWidget(&window_->profilePage());
     QLineEdit& websites = page().websitesField();
     ASSERT_TRUE(websites.text().startsWith("robinhale.example"));
     EXPECT_EQ(websites.cursorPosition(), 0);
@@ -131,7 +130,7 @@ TEST_F(ProfilePageViewTest, TheFieldsShowTheirBeginningAndTheDateOnlyDatesOfBirt
 }
 
 TEST_F(ProfilePageViewTest, SavingOfflineKeepsTheWindowOpen) {
-    window_->tabs().setCurrentWidget(window_->profilePage());
+    window_->tabs().setCurrentWidget(&window_->profilePage());
     setConnectionState(0);
     QTest::mouseClick(&page().saveButton(), Qt::LeftButton);
     ASSERT_EQ(alerts_.alerts().size(), 1U);

@@ -1,9 +1,11 @@
 #include "ui/quorvane/account/tests/AccountFixture.h"
 
 #include "platform/appkit/WindowTitleWidth.h"
+#include "tests/support/FakeWebApiClient.h"
 #include "tests/support/TestApplication.h"
 #include "ui/quorvane/account/CaptchaSheet.h"
 #include "ui/quorvane/account/PleaseWaitSheet.h"
+#include "ui/quorvane/account/ProfilePageController.h"
 #include "ui/quorvane/account/ServiceEditController.h"
 #include "ui/quorvane/account/ServiceEditWindowView.h"
 
@@ -30,7 +32,7 @@ protected:
         // As the program names itself: the sheets' titles carry the name.
         QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
         controller_ = makeWindow();
-        window_ = std::make_unique<ServiceEditWindowView>(*controller_);
+        window_ = std::make_unique<ServiceEditWindowView>(*controller_, profile_);
         controller_->setView(window_.get());
         controller_->awakeFromNib(ServiceEditWindowView::builtPages());
         window_->show();
@@ -41,6 +43,9 @@ protected:
         controller_.reset();
     }
 
+    // The profile page the window builds, never shown here.
+    qvtest::FakeWebApiClient webApi_;
+    account::ProfilePageController profile_{alerts_, webApi_};
     std::unique_ptr<account::ServiceEditController> controller_;
     std::unique_ptr<ServiceEditWindowView> window_;
 };

@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QStringList>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -542,7 +543,7 @@ TEST_F(ChatWindowControllerTest, TheTraySlidesOutWhileTheChatIsReadOnlyAndBackIn
     EXPECT_EQ(tray.trayTop, 0);
 }
 
-TEST(QtChatWindowDesktopTest, TheProgramsMediaPartsAreUsedAndStandInsFillTheGaps) {
+TEST(QtChatWindowDesktopTest, TheProgramsMediaPartsAreUsedAndDefaultsFillTheGaps) {
     struct Player final : chatlog::VoiceRx {
         void setSpeexData(const QByteArray& /*payload*/) override {}
         void setDelegate(chatlog::VoiceRxDelegate* /*delegate*/) override {}
@@ -567,12 +568,14 @@ TEST(QtChatWindowDesktopTest, TheProgramsMediaPartsAreUsedAndStandInsFillTheGaps
     parts.playQueuedVoiceMessages = [&queuePlays] { ++queuePlays; };
     parts.makeVoicePlayer = [&playerMade]() -> std::unique_ptr<chatlog::VoiceRx> {
         if (playerMade) {
-            // A player that cannot be made leaves the row a stand-in that ends at once.
+            // A player that cannot be made.
             return nullptr;
         }
         playerMade = true;
         return std::make_unique<Player>();
     };
+    QStringList joinWindows;
+    parts.openJoinGroupWindow = [&joinWindows](const QString& name) { joinWindows << name; };
     chat::QtChatWindowDesktop given(alerts, parts);
     chat::QtChatWindowDesktop bare(alerts);
 
@@ -589,17 +592,18 @@ TEST(QtChatWindowDesktopTest, TheProgramsMediaPartsAreUsedAndStandInsFillTheGaps
     given.playQueuedVoiceMessages();
     EXPECT_EQ(queuePlays, 1);
     EXPECT_NE(dynamic_cast<Player*>(given.logEnvironment().makeVoicePlayer().get()), nullptr);
-    EXPECT_NE(
-        dynamic_cast<chatlog::StandInVoiceRx*>(given.logEnvironment().makeVoicePlayer().get()),
-        nullptr);
+    EXPECT_EQ(given.logEnvironment().makeVoicePlayer(), nullptr);
+    given.logEnvironment().openJoinGroupWindow(QStringLiteral("hikers"));
+    EXPECT_EQ(joinWindows, QStringList{QStringLiteral("hikers")});
 
     EXPECT_NE(dynamic_cast<chat::PushToTalkController*>(bare.makePushToTalk(window).get()),
               nullptr);
     // No recorder given: none, as without a microphone.
     EXPECT_EQ(bare.makeVoiceRecorder(), nullptr);
     bare.playQueuedVoiceMessages();
-    EXPECT_NE(dynamic_cast<chatlog::StandInVoiceRx*>(bare.logEnvironment().makeVoicePlayer().get()),
-              nullptr);
+    EXPECT_EQ(bare.logEnvironment().makeVoicePlayer(), nullptr);
+    bare.logEnvironment().openJoinGroupWindow(QStringLiteral("hikers"));
+    EXPECT_EQ(joinWindows.size(), 1);
 
     // Pictures are brought down to the sent size: at most 1024 on the longest side.
     EXPECT_EQ(bare.prepareImageMessage(QImage()), nullptr);

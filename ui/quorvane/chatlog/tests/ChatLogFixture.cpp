@@ -68,6 +68,9 @@ int FakeChatLogEnvironment::finishPictureWork() {
 }
 
 std::unique_ptr<chatlog::VoiceRx> FakeChatLogEnvironment::makeVoicePlayer() {
+    if (noPlayer) {
+        return nullptr;
+    }
     auto player = std::make_unique<Player>();
     players.push_back(player.get());
     return player;

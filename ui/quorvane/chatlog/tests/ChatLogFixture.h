@@ -69,6 +69,8 @@ public:
         bool started = false;
     };
     std::vector<Player*> players;
+    // Set: no player can be made, as without a sound output.
+    bool noPlayer = false;
 };
 
 // The chat window's side of the log, recording the calls.

@@ -374,6 +374,14 @@ TEST_F(ChatLogItemsTest, OneVoiceMessagePlaysAtATime) {
     EXPECT_EQ(text(2, "messageText"), "Voice Message");
     EXPECT_TRUE(api::VX_AcquireAudio());
     api::VX_ReleaseAudio();
+
+    // Without a player the message stays as it was and the audio is given back.
+    environment->noPlayer = true;
+    bridge().playVoiceMessage(page.rowId(1), "a");
+    EXPECT_EQ(text(1, "messageText"), "Voice Message");
+    EXPECT_EQ(environment->players.size(), 2u);
+    EXPECT_TRUE(api::VX_AcquireAudio());
+    api::VX_ReleaseAudio();
 }
 
 TEST_F(ChatLogItemsTest, EventRowsNameWhoDidWhat) {

@@ -2,11 +2,25 @@
 
 #include "core/api/Contact.h"
 #include "core/api/Group.h"
+#include "core/api/Message.h"
 #include "ui/quorvane/notifications/VXTone.h"
 
 #include <algorithm>
 
 namespace notificationstest {
+
+notifications::ConversationRow FakeConversationRows::rowForMessage(Q::Message* message) {
+    notifications::ConversationRow row;
+    if (message == nullptr) {
+        return row;
+    }
+    row.targetIsGroup = message->targetIsGroup();
+    row.pTarget = row.targetIsGroup || message->isFromMe() ? message->target() : message->sender();
+    if (message->type == "text/plain") {
+        row.messagePreview = QString::fromStdString(message->payload).simplified();
+    }
+    return row;
+}
 
 std::uint32_t RecordingSounds::createSound(const notifications::VXTone& tone) {
     created.push_back(tone.filename());

@@ -16,6 +16,14 @@
 
 namespace notificationstest {
 
+// The conversation list's rows as simply as they go: the conversation is the group, or the
+// sender of a private message; the preview is the text of a "text/plain" message on one line
+// and empty for other kinds.
+class FakeConversationRows final : public notifications::ConversationRows {
+public:
+    [[nodiscard]] notifications::ConversationRow rowForMessage(Q::Message* message) override;
+};
+
 // Sounds made and played, by the tone's file name.
 class RecordingSounds final : public notifications::SystemSounds {
 public:

@@ -198,7 +198,8 @@ TEST(VXNotificationButtonCellTest, TheBannerIsABlueGradientUnderABlackLine) {
 // ---- The start-up components ----
 
 TEST_F(NotificationsWindowTest, ComponentsMakeTheSharedObjectsFromStartToStop) {
-    notifications::NotificationsComponent handler;
+    FakeConversationRows rows;
+    notifications::NotificationsComponent handler({}, rows);
     EXPECT_EQ(handler.name(), "notification handler");
     handler.start();
     EXPECT_EQ(notifications::Notifications::instance(), handler.notifications());
@@ -284,7 +285,7 @@ TEST_F(DesktopNotificationsTest, AMessageToAClosedChatPostsOnceAndItsActivationO
     api::VX_SetVariableInt("connection.state", 100);
     RecordingSounds sounds;
     RecordingChats chats;
-    notifications::StandInConversationRows rows;
+    FakeConversationRows rows;
     notifications::NotificationPorts ports;
     ports.sounds = &sounds;
     ports.center = notifier_.get();

@@ -77,7 +77,7 @@ protected:
     RecordingSounds sounds_;
     RecordingCenter center_;
     RecordingChats chats_;
-    notifications::StandInConversationRows rows_;
+    FakeConversationRows rows_;
     VoiceLog voice_;
     std::vector<FakeVoicePlayer*> players_;
     Q::Contact* sender_ = nullptr;

@@ -77,7 +77,7 @@ public:
     std::vector<lists::ContactListMenuItem> menuItems;
 };
 
-// The user's own account with contacts known to a stand-in of the protocol client (its
+// The user's own account with contacts known to a fake of the protocol client (its
 // "GetMyHandle", "GetContactHandle" and "GetBlockedContacts"), groups in the data store and
 // recorders of the chat functions, in a client session on fake timers and a pumpable main
 // queue.

@@ -1,4 +1,4 @@
-#include "ui/quorvane/lists/conversations/ChatListStandIns.h"
+#include "ui/quorvane/lists/conversations/ChatListWindowOpeners.h"
 
 #include "core/api/ApiMessages.h"
 #include "core/api/Contact.h"

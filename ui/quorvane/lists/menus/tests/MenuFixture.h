@@ -24,7 +24,7 @@ public:
     std::vector<Q::Group*> groups;
 };
 
-// The signed-in user of ConversationFixture with stand-ins of the commands that the menus
+// The signed-in user of ConversationFixture with fakes of the commands that the menus
 // call, each recording what it was given: the account's "AdminContact", "DeleteContact",
 // "LeaveGroup" and "GetContactHandle", the chat openers, and "messages.new.outgoing".
 class MenuFixture : public qvtest::ConversationFixture {

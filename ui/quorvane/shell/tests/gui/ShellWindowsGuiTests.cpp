@@ -4,10 +4,10 @@
 #include "ui/quorvane/shell/QuorvaneAppDelegate.h"
 #include "ui/quorvane/shell/ShellApplication.h"
 #include "ui/quorvane/shell/ShellHost.h"
-#include "ui/quorvane/shell/StandInPages.h"
 #include "ui/quorvane/shell/StatusBarWidget.h"
 #include "ui/quorvane/shell/TrayTile.h"
 #include "ui/quorvane/shell/tests/gui/GuiApp.h"
+#include "ui/quorvane/shell/tests/gui/ShellFakes.h"
 
 #include "core/api/ApiServices.h"
 #include "core/api/ApiVariables.h"
@@ -50,13 +50,19 @@ TEST(ApplicationTest, NumbersAreFormattedTheCWayOnceTheApplicationExists) {
     EXPECT_EXIT(makeApplicationAndCheckTheNumericLocale(), ::testing::ExitedWithCode(0), "");
 }
 
-// The program with its stand-ins, its settings in a temporary folder.
+// The shell on fake parts, windows, pages and presence menus, its settings in a temporary
+// folder.
 class ShellWindowsTest : public ::testing::Test {
 protected:
     ShellWindowsTest() {
         shellgui::app();
         options_.configDir = QString::fromStdString(folder_.path());
-        program_ = std::make_unique<shell::ShellApplication>(options_);
+        program_ = std::make_unique<shell::ShellApplication>(
+            options_, shell::ShellApplication::Pieces{.parts = parts_,
+                                                      .windows = windows_,
+                                                      .pages = pages_,
+                                                      .presenceMenus = presenceMenus_,
+                                                      .session = {}});
         program_->launch();
         EXPECT_TRUE(shellgui::runUntil([this] { return program_->delegate().startedUp(); }));
         shellgui::settle();
@@ -71,11 +77,15 @@ protected:
     shell::MainWindowController& controller() const {
         return *program_->host().mainWindowController();
     }
-    shell::StandInListPage& page(int index) const {
-        return static_cast<shell::StandInListPage&>(*controller().page(index));
+    shellgui::FakeListPage& page(int index) const {
+        return static_cast<shellgui::FakeListPage&>(*controller().page(index));
     }
 
     qvtest::TempFolder folder_{"qv-shell-gui"};
+    shellgui::FakeShellParts parts_;
+    shellgui::FakeWindowFactory windows_;
+    shellgui::FakePageFactory pages_;
+    shellgui::FakePresenceMenuFactory presenceMenus_;
     shell::CommandLineOptions options_;
     std::unique_ptr<shell::ShellApplication> program_;
 };
@@ -209,13 +219,10 @@ TEST_F(ShellWindowsTest, TheStateButtonPopsUpThePresenceMenu) {
         menu = window().findChild<QMenu*>();
         return menu != nullptr && menu->isVisible();
     }));
-    QStringList titles;
-    for (QAction* action : menu->actions()) {
-        if (!action->isSeparator()) {
-            titles << action->text();
-        }
-    }
-    EXPECT_EQ(titles, (QStringList{"Online", "Away", "Busy", "Invisible", "Offline"}));
+    // The user's own account's menu, from the factory the shell was given.
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().front()->text(), "me");
+    EXPECT_GE(presenceMenus_.made, 1);
     menu->close();
 }
 

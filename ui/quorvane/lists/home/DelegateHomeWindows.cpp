@@ -1,4 +1,4 @@
-#include "ui/quorvane/lists/home/StandInHomeParts.h"
+#include "ui/quorvane/lists/home/DelegateHomeWindows.h"
 
 #include "ui/quorvane/shell/QuorvaneAppDelegate.h"
 #include "ui/quorvane/shell/ShellParts.h"

@@ -1,4 +1,4 @@
-#include "ui/quorvane/lists/conversations/ChatListStandIns.h"
+#include "ui/quorvane/lists/conversations/ChatListWindowOpeners.h"
 
 #include "core/api/Contactable.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
@@ -7,15 +7,6 @@
 #include "ui/quorvane/lists/menus/MenuServices.h"
 
 namespace lists {
-
-StandInContactRoster::StandInContactRoster() {
-    contactChanged_ = api::ScopedSubscription::Event("contact.changed", [this](void* argument) {
-        const auto* const contactable = static_cast<const Q::Contactable*>(argument);
-        if (contactable != nullptr && !contactable->isGroup()) {
-            seen_.insert(contactable);
-        }
-    });
-}
 
 ChatListWindowOpeners::ChatListWindowOpeners(GroupPropertiesOpener& groupProperties,
                                              ContactDetailOpener& contactDetails)
