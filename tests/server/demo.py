@@ -13,6 +13,9 @@ suggestions), a few messages stored while the user was away, a pending friend
 request, and "Echo", a scripted contact who answers every message it gets.  The
 web API answers group creation, subscriptions (the user holds one to "Hikers"),
 prices, purchases with the user's credits, message packs and group statistics.
+The store sells premium groups ("Book Club" is premium already), bots and
+message packs with their icons; the user's balance follows each purchase, and
+the credits page (through the web site's automatic sign-in) buys more.
 "Sign in with Facebook" signs in the stand-in's user, Casey Demo, who is new to
 the service the first time.  The control command "RICH <from> <to> -" sends
 a rich message, a birthday card with a form and a script (richmessages.py).
@@ -52,6 +55,8 @@ GROUPS = (
 )
 
 ENGLISH, GERMAN = 1, 3
+# The group attribute that carries a group's premium level.
+PREMIUM_ATTRIBUTE = 11
 
 # A group the user can join by name from the Join Group window, with a password:
 # (id, name, owner, description, password, members)
@@ -239,6 +244,8 @@ def build(server, user="demo", password="demo1234"):
     # hikers' group.
     server.web_services.set_credits(user, CREDITS)
     server.web_services.subscribe(user, 7001, 1)
+    # A premium group, which free bots may join.
+    svc.group(7002).attributes.append((PREMIUM_ATTRIBUTE, b"1"))
     return EchoBot(svc, "echo")
 
 
@@ -331,7 +338,7 @@ def main(argv):
 
     with ChatServer() as server, HttpServer(extras=False) as web:
         bot = build(server, args.user, args.password).start()
-        webapi.start(web)
+        webapi.start(web).credits = server.web_services
         start_facebook(server, web)
         maps.MapPictures().install(web)
         # Tests drive the world through the control channel, one command a line; a person
