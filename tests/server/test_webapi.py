@@ -71,7 +71,7 @@ class WebApiTest(unittest.TestCase):
         self.assertEqual(self.fetch(webapi.ICON_PATH + "99.png")[0].status, 404)
         packs = self.post([("action", "quorvane.product.list"), ("product_type_id", "6"),
                            ("user_id", "2000")])
-        self.assertEqual([p["productType"] for p in packs], [6, 6, 6])
+        self.assertEqual([p["productType"] for p in packs], [6, 6, 6, 6])
         self.assertEqual(self.post([("action", "quorvane.product.list"),
                                     ("product_type_id", "5")])[0]["value"]["code"], 8000)
 

@@ -122,11 +122,16 @@ STORE_PRODUCTS = {
         {"productId": 63, "productType": 6, "name": "Seasons",
          "description": "Spring, summer, autumn and winter greetings.",
          "credits": 0, "days": 90},
+        # Dearer than the demo user's credits.
+        {"productId": 64, "productType": 6, "name": "Golden Collection",
+         "description": "Every card we ever drew, in gold.",
+         "credits": 9000, "days": 365, "productCode": "golden"},
     ),
 }
 # Icon colours by product id.
 STORE_ICON_COLOURS = {51: (232, 140, 40), 52: (70, 160, 90), 54: (60, 110, 200),
-                      61: (220, 70, 120), 62: (150, 100, 200), 63: (40, 170, 180)}
+                      61: (220, 70, 120), 62: (150, 100, 200), 63: (40, 170, 180),
+                      64: (210, 170, 40)}
 ICON_PATH = "/store/icons/"
 SIGN_IN_PATH = "/c/autosigninredirect.php"
 CREDITS_PATH = "/my-account/manage-quorvane-credits"

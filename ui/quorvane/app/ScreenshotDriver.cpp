@@ -248,6 +248,7 @@ ScreenshotDriver::ScreenshotDriver(shell::ShellApplication& shell, const QString
     addJoinGroupSteps();
     addGroupStatisticsSteps();
     addContactDiscoverySteps();
+    addStoreSteps();
     addLocationSteps();
     addContactDetailsSteps();
     addProfileSteps();

@@ -36,6 +36,10 @@ std::vector<std::shared_ptr<lists::GroupListItem>> FilterableGroupList::groups()
     if (!api::VX_GetFirstGroupId(&id)) {
         return out;
     }
+    // The group with id 0 is the contact list, no group to buy for.
+    if (id == 0) {
+        id = api::VX_GetNextGroupId(0);
+    }
     for (; id != 0; id = api::VX_GetNextGroupId(id)) {
         Q::Group* group = api::VX_GetGroup(id, false);
         if (group == nullptr) {

@@ -409,6 +409,8 @@ TEST_F(StoreTest, APremiumGroupIsBoughtForTheGroupChosenOnlyWhileItIsKnown) {
 }
 
 TEST_F(StoreTest, EligibleGroupsFollowTheFilters) {
+    // The contact list (the group with id 0) is no group to buy for.
+    addContact(5, "Anna");
     addGroup(7003, "Premium B", 1);
     addGroup(7001, "Free A");
     addGroup(7002, "Premium A", 3);
