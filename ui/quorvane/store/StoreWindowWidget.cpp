@@ -390,8 +390,18 @@ void StoreWindowWidget::showDetailImage(ProductPane& p) {
     if (p.shown != nullptr && !p.shown->imageURL().isNull()) {
         icon = icons_.avatarWithSize(p.shown, kDetailIconSize);
     }
-    p.image->setPixmap(icon.isNull() ? QPixmap()
-                                     : QPixmap::fromImage(ui::ImageRounding::roundedAvatar(icon)));
+    if (icon.isNull()) {
+        p.image->setPixmap(QPixmap());
+        return;
+    }
+    // The mask rounds a picture of its own size: the icon fills it, and the rounded picture is
+    // shown at the detail's size.
+    const QImage mask = ui::ImageRounding::roundedAvatar(QImage());
+    const QSize maskSize = mask.isNull() ? icon.size() : mask.deviceIndependentSize().toSize();
+    const QImage rounded = ui::ImageRounding::roundedAvatar(
+        icon.scaled(maskSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    p.image->setPixmap(QPixmap::fromImage(rounded.scaled(
+        kDetailIconSize, kDetailIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void StoreWindowWidget::iconsArrived() {
