@@ -529,17 +529,18 @@ void StoreWindowController::onPurchaseBotButton() {
             return;
         }
         // The bot's groups change with the purchase: they are listed again a little later,
-        // for the bot selected by then.
+        // for the bot selected when the answer came.
         auto reload = [alive] {
             const auto store = alive.lock();
             if (store == nullptr) {
                 return;
             }
+            const std::shared_ptr<VXStoreProduct> selected =
+                (*store)->selectedProduct(StorePane::Bots);
             (*store)->later_(
-                [alive] {
+                [alive, selected] {
                     if (const auto again = alive.lock()) {
-                        (*again)->loadEligibleGroupsListForBot(
-                            (*again)->selectedProduct(StorePane::Bots));
+                        (*again)->loadEligibleGroupsListForBot(selected);
                     }
                 },
                 kBotGroupsReloadDelay);
