@@ -15,6 +15,9 @@ web API answers group creation, subscriptions (the user holds one to "Hikers"),
 prices, purchases with the user's credits, message packs and group statistics;
 the group info of "Hikers" has a long description, premium and a place (its
 group page's details and map).
+The store sells premium groups ("Book Club" is premium already), bots and
+message packs with their icons; the user's balance follows each purchase, and
+the credits page (through the web site's automatic sign-in) buys more.
 "Sign in with Facebook" signs in the fake social network's user, Casey Demo, who is new to
 the service the first time.  The control command "RICH <from> <to> -" sends
 a rich message, a birthday card with a form and a script (richmessages.py).
@@ -54,6 +57,8 @@ GROUPS = (
 )
 
 ENGLISH, GERMAN = 1, 3
+# The group attribute that carries a group's premium level.
+PREMIUM_ATTRIBUTE = 11
 
 # What the web service adds about the hikers' group: a long description, premium, its place.
 HIKERS_DETAILS = {"long_description": "Easy and hard trails every weekend; "
@@ -248,6 +253,8 @@ def build(server, user="demo", password="demo1234"):
     server.web_services.subscribe(user, 7001, 1)
     # The hikers' group page: its details and where the group meets.
     server.provider_queries.group_fields[7001] = dict(HIKERS_DETAILS)
+    # A premium group, which free bots may join.
+    svc.group(7002).attributes.append((PREMIUM_ATTRIBUTE, b"1"))
     return EchoBot(svc, "echo")
 
 
@@ -340,7 +347,7 @@ def main(argv):
 
     with ChatServer() as server, HttpServer(extras=False) as web:
         bot = build(server, args.user, args.password).start()
-        webapi.start(web)
+        webapi.start(web).credits = server.web_services
         start_facebook(server, web)
         maps.MapPictures().install(web)
         # Tests drive the world through the control channel, one command a line; a person

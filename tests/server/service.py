@@ -41,6 +41,8 @@ class ChatService:
         self.answer_pings = True
         self.compress_profile = False
         self.logon_failures = []  # scripted answers to the next LOGONs
+        # Called with each new session right after its first profile went out.
+        self.login_hooks = []
         self._next_user = 1001
         for command, handler in ((b"LOGON", self._on_logon), (b"AUTH", self._on_auth),
                                  (b"P", self._on_ping), (b"BYE", self._on_bye),
@@ -550,6 +552,8 @@ class ChatService:
         profile = self._first_profile(s, mode)
         account.gmissed = {}
         s.send(profile, compressed=self.compress_profile)
+        for hook in self.login_hooks:
+            hook(s)
         self._push_presence(account)
         self._cond.notify_all()
 

@@ -49,6 +49,67 @@ class WebApiTest(unittest.TestCase):
         return self.call(urllib.parse.urlencode(fields).encode(),
                          "application/x-www-form-urlencoded; charset=utf-8")
 
+    def fetch(self, target, method="GET", body=None, headers=None):
+        c = http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=5)
+        c.request(method, target, body=body, headers=headers or {})
+        response = c.getresponse()
+        data = response.read()
+        c.close()
+        return response, data
+
+    def test_store_products_are_plain_arrays_with_icons_here(self):
+        bots = self.post([("action", "quorvane.product.list"), ("user_id", "2000"),
+                          ("product_type_id", "5")])
+        self.assertEqual([p["productId"] for p in bots], [51, 52, 54])
+        self.assertEqual(bots[0]["children"], [{"productId": 53, "credits": 750, "days": 90}])
+        icon = urllib.parse.urlsplit(bots[0]["imageUrl"])
+        self.assertEqual(icon.netloc, "127.0.0.1:%d" % self.server.port)
+        response, data = self.fetch(icon.path)
+        self.assertEqual((response.status, response.getheader("Content-Type")),
+                         (200, "image/png"))
+        self.assertTrue(data.startswith(b"\x89PNG"))
+        self.assertEqual(self.fetch(webapi.ICON_PATH + "99.png")[0].status, 404)
+        packs = self.post([("action", "quorvane.product.list"), ("product_type_id", "6"),
+                           ("user_id", "2000")])
+        self.assertEqual([p["productType"] for p in packs], [6, 6, 6, 6])
+        self.assertEqual(self.post([("action", "quorvane.product.list"),
+                                    ("product_type_id", "5")])[0]["value"]["code"], 8000)
+
+    def test_the_credits_page_is_shown_signed_in(self):
+        class Credits:
+            added = []
+
+            def balance(self, user):
+                return 1500 if user == "demo" else None
+
+            def add_credits(self, user, amount):
+                self.added.append((user, amount))
+
+        self.api.credits = Credits()
+        target = (webapi.SIGN_IN_PATH + "?platform=mac&email=demo&md5=" + "a" * 32
+                  + "&redirect=" + urllib.parse.quote(webapi.CREDITS_PATH, safe=""))
+        response, _ = self.fetch(target)
+        self.assertEqual((response.status, response.getheader("Location")),
+                         (302, webapi.CREDITS_PATH))
+        cookie = response.getheader("Set-Cookie").split(";")[0]
+        _, page = self.fetch(webapi.CREDITS_PATH, headers={"Cookie": cookie})
+        self.assertIn(b"Signed in as demo", page)
+        self.assertIn(b"<b>1500</b> Quorvane Credits", page)
+        _, page = self.fetch(webapi.CREDITS_PATH)
+        self.assertIn(b"Please sign in", page)
+        # Elsewhere than this site, or without the account: no sign-in.
+        response, _ = self.fetch(webapi.SIGN_IN_PATH + "?email=demo&md5=" + "a" * 32
+                                 + "&redirect=//evil.example/")
+        self.assertEqual(response.getheader("Location"), "/")
+        self.assertEqual(self.fetch(webapi.SIGN_IN_PATH + "?email=&md5=x")[0].status, 403)
+        response, _ = self.fetch(webapi.BUY_CREDITS_PATH, "POST", b"amount=500",
+                                 {"Cookie": cookie,
+                                  "Content-Type": "application/x-www-form-urlencoded"})
+        self.assertEqual(response.status, 303)
+        self.fetch(webapi.BUY_CREDITS_PATH, "POST", b"amount=7",
+                   {"Cookie": cookie, "Content-Type": "application/x-www-form-urlencoded"})
+        self.assertEqual(Credits.added, [("demo", 500)])
+
     def test_languages_in_both_body_encodings(self):
         for reply in (self.post([("action", "quorvane.locale.listlanguages")]),
                       self.call(multipart([("action", "quorvane.locale.listlanguages")]),

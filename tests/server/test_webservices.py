@@ -94,6 +94,7 @@ class WebServicesTest(ServiceCase):
         self.assertEqual(sub["value"], {"product_id": 1, "days": "30", "credits": 500,
                                         "expire_time": str(int(self.svc.clock()) + 30 * 86400)})
         self.assertEqual(self.control.handle("CREDITS alice 10"), ("OK", False))
+        self.assertEqual(self.a.expect("BALANCE CHANGED").get("balance"), b"10")
         error = self.api("quorvane.client.user.group.subscribe", group_id="77")[0]
         self.assertEqual(error["value"]["code"], 9)
         self.assertEqual(self.api("quorvane.client.user.group.subscribe",
@@ -140,7 +141,11 @@ class WebServicesTest(ServiceCase):
         self.assertEqual((unknown.get("name"), unknown.get("value")), (b"error", None))
 
         self.assertEqual(self.control.handle("CREDITS alice 1300"), ("OK", False))
-        bought = item(self.query("purchase", format="datamap", basket="2|77"))
+        self.assertEqual(self.a.expect("BALANCE CHANGED").get("balance"), b"1300")
+        # The session hears the new balance before the reply.
+        bought = item(self.query("purchase", ("BALANCE CHANGED",), format="datamap",
+                                 basket="2|77"))
+        self.assertEqual(self.earlier[0].get("balance"), b"100")
         self.assertEqual(bought.get("name"), b"success")
         self.assertEqual(bought.map("value").get("credits_left"), b"100")
         self.assertEqual(self.api("quorvane.client.user.group.loadsubscription",
@@ -149,6 +154,36 @@ class WebServicesTest(ServiceCase):
         for basket in ("2|77", "99|77"):
             refused = item(self.query("purchase", format="datamap", basket=basket))
             self.assertEqual((refused.get("name"), refused.get("value")), (b"error", None))
+
+    def test_store_purchases_go_to_their_targets_and_are_throttled(self):
+        def purchase(basket, before=()):
+            return DataMap.parse(self.query("purchase", before, format="datamap",
+                                            basket=basket)).map("0")
+
+        self.svc.add_account("carol", "pw", 2009)
+        self.svc.add_contact("alice", "carol")
+        self.assertEqual(self.control.handle("CREDITS alice 1000"), ("OK", False))
+        self.a.expect("BALANCE CHANGED")
+        self.a.send("BALANCE QUERY", {"Mesg-Id": 5, "Last": 1})
+        self.assertEqual(self.a.expect("BALANCE QUERY RESULT").get("balance"), b"1000")
+        # A bot for a group of the buyer's, a pack for a contact or the buyer; a free bot.
+        for basket, left in (("51|77", b"700"), ("61|2009", b"580"), ("62|2001", b"500"),
+                             ("52|77", b"500")):
+            bought = purchase(basket, ("BALANCE CHANGED",))
+            self.assertEqual((bought.get("name"), self.earlier[0].get("balance")),
+                             (b"success", left))
+        # Not the buyer's group, not a contact, too dear, or a scripted failure.
+        self.assertEqual(self.control.handle("PURCHASEFAIL 1"), ("OK", False))
+        for basket in ("61|2009", "51|404", "61|2002", "54|77"):
+            self.assertEqual(purchase(basket).get("name"), b"error")
+        self.assertEqual(self.control.handle("WEBSTATE")[0].split()[2],
+                         "purchases=2001:51:77,2001:61:2009,2001:62:2001,2001:52:77")
+        # Past the limit a minute: throttled with the time to wait.
+        with self.server.web_services._lock:
+            self.server.web_services.purchase_times[2001] *= 3
+        throttled = purchase("52|77")
+        self.assertEqual(throttled.get("name"), b"throttled")
+        self.assertGreater(int(throttled.map("value").get("time_to_wait")), 0)
 
     def test_statistics_and_achievements(self):
         code, body = self.command("get_group_stats", b'{"id":"77"}\n')

@@ -2,6 +2,12 @@
 
 Every call is a form post whose field "action" names the method (a GET with the
 fields in its query works too: the message-pack lists are fetched that way).
+The store's product lists ("quorvane.product.list" with product_type_id 5 for
+bots, 6 for message packs, and user_id) are plain JSON arrays of products; their
+icons are PNGs under /store/icons/.  The web site's automatic sign-in
+(/c/autosigninredirect.php with email, md5 and redirect) sets a session cookie
+and redirects to the target on this site; /my-account/manage-quorvane-credits
+is the credits page of the signed-in user, whose forms buy credits.
 Bodies are read as the client's form requests write them:
 application/x-www-form-urlencoded or multipart/form-data.  Replies are a JSON
 array of {"name", "value"} items; list replies name element 0 after the list
@@ -18,11 +24,14 @@ port and serves a line protocol on stdin/stdout:
   QUIT                  OK, then the server stops
 """
 
+import html
 import json
+import struct
 import sys
 import threading
 import time
 import urllib.parse
+import zlib
 
 from httpserver import HttpServer, Response, answer_commands
 
@@ -84,6 +93,100 @@ MESSAGE_ENTRIES = {
 }
 
 
+# The store's products by product type (5 bots, 6 message packs), as the product list sends
+# them; "imageUrl" is made on this server for each reply.  Every product is also a product
+# of the chat server's "purchase" endpoint (webservices.py), at the same price.
+STORE_PRODUCTS = {
+    5: (
+        {"productId": 51, "productType": 5, "name": "Quiz Master",
+         "description": "Runs a trivia quiz in the group: questions every evening, scores "
+                        "and a weekly winner.",
+         "credits": 300, "days": 30, "productCode": "quizmaster",
+         "children": [{"productId": 53, "credits": 750, "days": 90}],
+         "isAdult": 0, "isHidden": 0, "isRemoved": 0},
+        {"productId": 52, "productType": 5, "name": "Greeter",
+         "description": "Welcomes every new member by name and shows the group's rules. "
+                        "<b>Free</b> for premium groups & their owners.",
+         "credits": 0, "days": 0, "isAdult": 0, "isHidden": 0, "isRemoved": 0},
+        {"productId": 54, "productType": 5, "name": "Translator",
+         "description": "Translates the group's messages into the members' languages.",
+         "credits": 1200, "days": 365, "productCode": "translator"},
+    ),
+    6: (
+        {"productId": 61, "productType": 6, "name": "Party Pack",
+         "description": "Balloons, confetti and dancing cats for every celebration.",
+         "credits": 120, "days": 365, "productCode": "partypack"},
+        {"productId": 62, "productType": 6, "name": "Thank You Notes",
+         "description": "Twelve hand-drawn cards that say thanks.",
+         "credits": 80, "days": 0},
+        {"productId": 63, "productType": 6, "name": "Seasons",
+         "description": "Spring, summer, autumn and winter greetings.",
+         "credits": 0, "days": 90},
+        # Dearer than the demo user's credits.
+        {"productId": 64, "productType": 6, "name": "Golden Collection",
+         "description": "Every card we ever drew, in gold.",
+         "credits": 9000, "days": 365, "productCode": "golden"},
+    ),
+}
+# Icon colours by product id.
+STORE_ICON_COLOURS = {51: (232, 140, 40), 52: (70, 160, 90), 54: (60, 110, 200),
+                      61: (220, 70, 120), 62: (150, 100, 200), 63: (40, 170, 180),
+                      64: (210, 170, 40)}
+ICON_PATH = "/store/icons/"
+SIGN_IN_PATH = "/c/autosigninredirect.php"
+CREDITS_PATH = "/my-account/manage-quorvane-credits"
+BUY_CREDITS_PATH = "/my-account/buy-credits"
+SESSION_COOKIE = "qv_site"
+# (credits, price text) of the packages the credits page sells.
+CREDIT_PACKAGES = ((500, "4.99"), (1200, "9.99"), (3000, "19.99"))
+
+
+def store_prices():
+    """{product id: (name, credits, days, kind)} of every product on sale, children too."""
+    out = {}
+    for type_id, kind in ((5, "bot"), (6, "pack")):
+        for product in STORE_PRODUCTS[type_id]:
+            out[product["productId"]] = (product["name"], product["credits"], product["days"],
+                                         kind)
+            for child in product.get("children", ()):
+                out[child["productId"]] = (product["name"], child["credits"], child["days"],
+                                           kind)
+    return out
+
+
+def icon_png(product_id, side=52):
+    """A square icon: a rounded tile of the product's colour with a light band."""
+    r, g, b = STORE_ICON_COLOURS.get(product_id, (128, 128, 128))
+    rows = []
+    for y in range(side):
+        row = bytearray()
+        for x in range(side):
+            if side // 3 <= y < side // 3 + side // 6:
+                row += bytes((min(r + 90, 255), min(g + 90, 255), min(b + 90, 255)))
+            else:
+                row += bytes((r, g, b))
+        rows.append(b"\0" + bytes(row))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    header = struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+            + chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
+
+
+def product_list_reply(type_id, host):
+    """The products of the type, with icon addresses on this server."""
+    out = []
+    for product in STORE_PRODUCTS.get(type_id, ()):
+        product = dict(product)
+        if product["productId"] in STORE_ICON_COLOURS:
+            product["imageUrl"] = "http://%s%s%d.png" % (host, ICON_PATH, product["productId"])
+        out.append(product)
+    return out
+
+
 def item(name, value):
     return {"name": name, "value": value}
 
@@ -112,6 +215,18 @@ def message_entry_reply(pack_id):
     return [item("message_entries", [
         item("message_entry", {"message_pack_entry_id": e, "message_pack_id": pack_id,
                                "name": n, "content": c}) for e, n, c in entries])]
+
+
+def page(title, body):
+    """A page of the web site in its plain style."""
+    return ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%s</title><style>"
+            "body{font-family:sans-serif;margin:24px;color:#222}"
+            "h1{font-size:22px;margin:0 0 12px}h2{font-size:16px;margin:22px 0 8px}"
+            ".balance{font-size:15px}form{display:flex;align-items:center;gap:16px;"
+            "padding:8px 0;border-bottom:1px solid #ddd;max-width:420px}"
+            ".amount{flex:1;font-weight:bold}.price{color:#555}"
+            "</style></head><body><h1>%s</h1>%s</body></html>"
+            % (html.escape(title), html.escape(title), body)).encode("utf-8")
 
 
 def _parameters(value):
@@ -172,9 +287,77 @@ class WebApi:
         self.posts = []
         self.delay = 0.0
         self.lock = threading.Condition()
+        # The credits of the web site's users: an object with balance(user name) -> int or
+        # None and add_credits(user name, amount); none shows no balance.
+        self.credits = None
 
     def routes(self):
-        return {API_PATH: self.handle}
+        return {API_PATH: self.handle, ICON_PATH: self.icon, SIGN_IN_PATH: self.sign_in,
+                CREDITS_PATH: self.credits_page, BUY_CREDITS_PATH: self.buy_credits}
+
+    # The store's icons and web pages
+
+    def icon(self, request):
+        name = request.path[len(ICON_PATH):]
+        try:
+            product_id = int(name[:-4]) if name.endswith(".png") else -1
+        except ValueError:
+            product_id = -1
+        if product_id not in STORE_ICON_COLOURS:
+            return Response(404, b"no such icon", [("Content-Type", "text/plain")])
+        return Response(200, icon_png(product_id), [("Content-Type", "image/png")])
+
+    def sign_in(self, request):
+        """Signs the user in with a session cookie and goes on to the target on this site."""
+        email = request.query.get("email", [""])[0]
+        digest = request.query.get("md5", [""])[0]
+        target = request.query.get("redirect", ["/"])[0]
+        if not target.startswith("/") or target.startswith("//"):
+            target = "/"
+        if not email or len(digest) != 32:
+            return Response(403, page("Sign in", "<p>The sign-in link is not valid.</p>"),
+                            [("Content-Type", "text/html; charset=utf-8")])
+        cookie = "%s=%s; Path=/; HttpOnly" % (SESSION_COOKIE, urllib.parse.quote(email))
+        return Response(302, b"", [("Location", target), ("Set-Cookie", cookie)])
+
+    def _signed_in(self, request):
+        for part in request.header("Cookie", "").split(";"):
+            name, _, value = part.strip().partition("=")
+            if name == SESSION_COOKIE and value:
+                return urllib.parse.unquote(value)
+        return None
+
+    def credits_page(self, request):
+        user = self._signed_in(request)
+        if user is None:
+            body = "<p>Please sign in to manage your credits.</p>"
+        else:
+            balance = self.credits.balance(user) if self.credits is not None else None
+            rows = "".join(
+                '<form method="post" action="%s"><input type="hidden" name="amount" value="%d">'
+                '<span class="amount">%d credits</span><span class="price">$%s</span>'
+                '<button type="submit">Buy</button></form>' % (BUY_CREDITS_PATH, amount, amount,
+                                                              price)
+                for amount, price in CREDIT_PACKAGES)
+            body = ('<p class="who">Signed in as %s</p>' % html.escape(user)
+                    + ('<p class="balance">Your balance: <b>%d</b> Quorvane Credits</p>' % balance
+                       if balance is not None else "")
+                    + "<h2>Buy credits</h2>" + rows)
+        return Response(200, page("Quorvane Credits", body),
+                        [("Content-Type", "text/html; charset=utf-8"),
+                         ("Cache-Control", "no-store")])
+
+    def buy_credits(self, request):
+        user = self._signed_in(request)
+        fields, _ = parse_form(request)
+        try:
+            amount = int(dict(fields).get("amount", "0"))
+        except ValueError:
+            amount = 0
+        if user is not None and self.credits is not None and \
+                amount in [a for a, _ in CREDIT_PACKAGES]:
+            self.credits.add_credits(user, amount)
+        return Response(303, b"", [("Location", CREDITS_PATH)])
 
     def wait_for_posts(self, count, timeout=5.0):
         with self.lock:
@@ -194,17 +377,25 @@ class WebApi:
             delay = self.delay
         if delay:
             time.sleep(delay)
-        reply = self.answer(action, values)
+        reply = self.answer(action, values, request.header("Host", "127.0.0.1"))
         return Response(200, json.dumps(reply, ensure_ascii=False).encode("utf-8"),
                         [("Content-Type", "application/json; charset=utf-8")])
 
-    def answer(self, action, values):
+    def answer(self, action, values, host="127.0.0.1"):
         if action == "quorvane.locale.listlanguages":
             return language_reply()
         if action == "quorvane.group.category.list":
             return category_reply()
         if action == "quorvane.message.pack.list":
             return message_pack_reply()
+        if action == "quorvane.product.list":
+            if not values.get("user_id", "").isdigit():
+                return error_reply(8000, "API Error")
+            try:
+                type_id = int(values.get("product_type_id", ""))
+            except ValueError:
+                return error_reply(8000, "API Error")
+            return product_list_reply(type_id, host)
         if action == "quorvane.message.pack.entry.list":
             try:
                 return message_entry_reply(int(values.get("message_pack_id", "")))

@@ -24,9 +24,17 @@ Errors are "error" {"code", "message"}; an unknown action gets code 7000.
 
 "URL QUERY" to url "product" (product_id, d, v[, prem=1]) and "purchase"
 (basket "<product id>|<target id>") ask for DataMap replies: key "0" holds a
-DataMap with "name" ("product", "success" or "error") and, but for errors,
-"value" (a DataMap: the product's "product_id", "credits" and "days", or the
-purchase's "credits_left").  A premium user pays PREMIUM_SHARE of a price.
+DataMap with "name" ("product", "success", "throttled" or "error") and, but
+for errors, "value" (a DataMap: the product's "product_id", "credits" and
+"days", the purchase's "credits_left", or "time_to_wait" for a purchase past
+PURCHASE_LIMIT a minute).  A purchase is an error for too few credits, an
+unknown product or target, and when PURCHASEFAIL scripted one.  A premium user
+pays PREMIUM_SHARE of a price.  Products are the subscriptions below and the
+store's bots and message packs (webapi.STORE_PRODUCTS).  Bots and premium
+groups are bought for a group the buyer belongs to, packs for the buyer or a
+contact.  The buyer's sessions hear each new balance as "BALANCE CHANGED";
+"BALANCE QUERY" is answered "BALANCE QUERY RESULT", and a user whose credits
+were set hears the balance right after signing in.
 
 "COMMAND" with "Action" "get_group_stats" or "get_sub_achievements" and the
 JSON body {"id": "<decimal id>"}: "COMMAND RESP" with header "code" 0 and the
@@ -44,6 +52,8 @@ import time
 import zlib
 
 from datamap import encode
+from packet import Packet
+from webapi import store_prices
 
 # product id -> (name, credits, days, kind)
 PRODUCTS = {
@@ -51,7 +61,10 @@ PRODUCTS = {
     2: ("Group subscription, 90 days", 1200, 90, "subscription"),
     3: ("Premium group, one year", 2500, 365, "premium"),
     12: ("Greetings message pack", 250, 0, "pack"),
+    **store_prices(),
 }
+PURCHASE_LIMIT = 10  # purchases a user may make in PURCHASE_WINDOW seconds
+PURCHASE_WINDOW = 60
 PREMIUM_SHARE = (4, 5)  # a premium user pays four fifths
 DEFAULT_CREDITS = 1000
 # pack id -> (name, {entry id: text})
@@ -104,6 +117,9 @@ class WebServices:
         self.sends = {}  # user id -> times of the recent message-pack sends
         self.sent = []  # (user id, entry id, target id, is group, content) accepted
         self.purchases = []  # (user id, product id, target id)
+        self.purchase_times = {}  # user id -> times of the recent purchases
+        self.fail_purchases = 0  # purchases still to answer with a scripted error
+        self.credits_set = set()  # users whose credits a test or the demo set
         self.created = []  # ids of the groups made through the API
         self.stats = {}  # group id -> statistics object replacing the built one
         self.achievements = {}  # user id -> achievements list replacing the built one
@@ -113,12 +129,57 @@ class WebServices:
         web.answerers[("query", "purchase")] = self._purchase
         web.answerers[("command", "get_group_stats")] = self._group_stats
         web.answerers[("command", "get_sub_achievements")] = self._sub_achievements
+        server.handlers[b"BALANCE QUERY"] = self._balance_query
+        server.service.login_hooks.append(self._signed_in)
 
     # Scripting
 
     def set_credits(self, user, credits):
+        account = self.svc.account(user)
         with self._lock:
-            self.credits[self.svc.account(user).id] = int(credits)
+            self.credits[account.id] = int(credits)
+            self.credits_set.add(account.id)
+        self._tell_balance(account)
+
+    def balance(self, user):
+        """The credits of a user (by name), or None for an unknown user."""
+        account = self.svc.find(user)
+        if account is None:
+            return None
+        with self._lock:
+            return self.credits.get(account.id, DEFAULT_CREDITS)
+
+    def add_credits(self, user, amount):
+        """Credits bought on the web site."""
+        account = self.svc.account(user)
+        with self._lock:
+            self.credits[account.id] = self.credits.get(account.id, DEFAULT_CREDITS) + amount
+            self.credits_set.add(account.id)
+        self._tell_balance(account)
+
+    def _tell_balance(self, account):
+        """"BALANCE CHANGED" to the user's live session."""
+        s = account.session
+        if s is None or s.ended or s.connection is None:
+            return
+        with self._lock:
+            left = self.credits.get(account.id, DEFAULT_CREDITS)
+        try:
+            s.send(Packet("BALANCE CHANGED", {"BALANCE": left}))
+        except ConnectionError:
+            pass
+
+    def _signed_in(self, s):
+        if s.account.id in self.credits_set:
+            self._tell_balance(s.account)
+
+    def _balance_query(self, server, conn, packet):
+        account = self._account(conn)
+        if account is None:
+            return
+        with self._lock:
+            left = self.credits.get(account.id, DEFAULT_CREDITS)
+        conn.send(Packet("BALANCE QUERY RESULT", {"BALANCE": left}))
 
     def subscribe(self, user, group_id, product_id=1, days=None, credits=None, expire=None):
         """A subscription of user to the group, as if bought."""
@@ -282,16 +343,34 @@ class WebServices:
         if account is None or found is None:
             return 200, _datamap_reply("error"), {}
         _, price, days, kind = found
+        in_group = target_id in self.svc.groups and \
+            account.id in self.svc.groups[target_id].members
+        if kind in ("subscription", "premium", "bot") and not in_group:
+            return 200, _datamap_reply("error"), {}
+        if kind == "pack" and target_id != account.id and target_id not in account.contacts:
+            return 200, _datamap_reply("error"), {}
+        now = time.monotonic()
         with self._lock:
+            if self.fail_purchases > 0:
+                self.fail_purchases -= 1
+                return 200, _datamap_reply("error"), {}
+            recent = [t for t in self.purchase_times.get(account.id, [])
+                      if now - t < PURCHASE_WINDOW]
+            if len(recent) >= PURCHASE_LIMIT:
+                wait = int(PURCHASE_WINDOW - (now - recent[0])) + 1
+                return 200, _datamap_reply("throttled", {"time_to_wait": wait}), {}
             left = self.credits.get(account.id, DEFAULT_CREDITS)
             if left < price:
                 return 200, _datamap_reply("error"), {}
+            recent.append(now)
+            self.purchase_times[account.id] = recent
             self.credits[account.id] = left - price
             self.purchases.append((account.id, product_id, target_id))
             if kind == "subscription" and target_id in self.svc.groups:
                 self.subscriptions[(account.id, target_id)] = {
                     "product_id": product_id, "days": days, "credits": price,
                     "expire_time": int(self.svc.clock()) + days * 86400}
+        self._tell_balance(account)
         return 200, _datamap_reply("success", {"credits_left": left - price}), {}
 
     def _id_of(self, seen):
@@ -397,6 +476,14 @@ def cmd_credits(controller, rest):
     """CREDITS <user> <credits>: what the user has left to spend."""
     user, _, credits = rest.partition(" ")
     _web(controller).set_credits(user, int(credits))
+    return ""
+
+
+def cmd_purchasefail(controller, rest):
+    """PURCHASEFAIL <n>: the next n purchases are answered with an error."""
+    web = _web(controller)
+    with web._lock:
+        web.fail_purchases = int(rest or "1")
     return ""
 
 

@@ -1,6 +1,7 @@
 #include "ui/common/AutoSignIn.h"
 
 #include "core/api/ApiServices.h"
+#include "ui/common/ServiceHosts.h"
 #include "ui/common/VXString.h"
 
 #ifndef QV_WEB_HOST
@@ -18,7 +19,12 @@ QString stringWithAutoSignIn(const QString& target) {
     const QString digest = stringWithOptionalUTF8String(account.md5Password);
     api::VX_ReleaseService(mine);
 
-    return QStringLiteral("https://" QV_WEB_HOST "/c/autosigninredirect.php") +
+    // The service's site is HTTPS; a web host set in its place is a development server on
+    // this machine (the demo's), which speaks plain HTTP like the web API there.
+    const QString host = ServiceHosts::webHost();
+    const QString site = host == QLatin1String(QV_WEB_HOST) ? QStringLiteral("https://" QV_WEB_HOST)
+                                                            : QStringLiteral("http://") + host;
+    return site + QStringLiteral("/c/autosigninredirect.php") +
            QStringLiteral("?platform=mac&email=") + URLencode(userName) + QStringLiteral("&md5=") +
            URLencode(digest) + QStringLiteral("&redirect=") + URLencode(target);
 }

@@ -8,6 +8,7 @@
 #include "ui/quorvane/location/LocationWindow.h"
 #include "ui/quorvane/notifications/NotificationsWindow.h"
 #include "ui/quorvane/settings/SettingsWindow.h"
+#include "ui/quorvane/store/StoreWindow.h"
 
 #include <utility>
 
@@ -99,6 +100,16 @@ private:
     groups::ContactDiscoveryWindow window_;
 };
 
+class StoreShellWindow final : public shell::ShellWindow {
+public:
+    explicit StoreShellWindow(ui::AlertPresenter& alerts) : window_(alerts) {}
+    void showWindow() override { window_.showWindow(); }
+    [[nodiscard]] const void* windowHandle() const override { return window_.windowHandle(); }
+
+private:
+    store::StoreWindow window_;
+};
+
 } // namespace
 
 QuorvaneWindowFactory::QuorvaneWindowFactory() = default;
@@ -139,6 +150,10 @@ std::unique_ptr<shell::GroupDetailWindow> QuorvaneWindowFactory::makeGroupDetail
 
 std::unique_ptr<shell::ContactDiscoveryWindow> QuorvaneWindowFactory::makeContactDiscoveryWindow() {
     return std::make_unique<ContactDiscoveryShellWindow>(alerts_, contactMenu_);
+}
+
+std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeStoreWindow() {
+    return std::make_unique<StoreShellWindow>(alerts_);
 }
 
 std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeSettingsWindow() {

@@ -67,6 +67,7 @@ public:
     std::unique_ptr<shell::ShellWindow> makeCreateGroupWindow() override;
     std::unique_ptr<shell::GroupDetailWindow> makeGroupDetailWindow() override;
     std::unique_ptr<shell::ContactDiscoveryWindow> makeContactDiscoveryWindow() override;
+    std::unique_ptr<shell::ShellWindow> makeStoreWindow() override;
 
     [[nodiscard]] ui::AlertPresenter& alerts() { return alerts_; }
 

@@ -249,6 +249,7 @@ ScreenshotDriver::ScreenshotDriver(shell::ShellApplication& shell, const QString
     addCreateGroupSteps();
     addGroupStatisticsSteps();
     addContactDiscoverySteps();
+    addStoreSteps();
     addLocationSteps();
     addContactDetailsSteps();
     addProfileSteps();

@@ -75,6 +75,8 @@ private:
     // A contact's details: the general, profile and location pages
     // (ScreenshotContactDetailsSteps.cpp).
     void addContactDetailsSteps();
+    // The store's tabs, a purchase and its alerts (ScreenshotStoreSteps.cpp).
+    void addStoreSteps();
     void step(const char* name, std::function<bool()> ready, std::function<void()> act);
     // True once it has been asked for `ms` worth of polls; lets late packets land.
     bool settle(int ms);

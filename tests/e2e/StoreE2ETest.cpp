@@ -1,0 +1,174 @@
+// The store in the program against the demo world: a premium group, a bot and a message pack
+// for a contact are bought through the store window, each confirmed and reported over the
+// window, and the balance follows the server's.
+
+#include "core/api/ApiVariables.h"
+#include "core/api/ScopedSubscription.h"
+#include "tests/e2e/DemoProgramTest.h"
+#include "ui/common/ServiceHosts.h"
+#include "ui/quorvane/shell/QuorvaneAppDelegate.h"
+#include "ui/quorvane/store/StoreWindowController.h"
+#include "ui/quorvane/store/StoreWindowWidget.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <string>
+
+namespace {
+
+using store::StorePane;
+
+constexpr long long kHikers = 7001;
+constexpr long long kAlice = 2002;
+
+class StoreE2ETest : public e2e::DemoProgramTest {
+protected:
+    StoreE2ETest() : DemoProgramTest("qv-store") {}
+    ~StoreE2ETest() override { ui::ServiceHosts::setWebHostOverride(QString()); }
+
+    store::StoreWindowWidget* openStore() {
+        program_->shell().delegate().showStore();
+        store::StoreWindowWidget* found = nullptr;
+        EXPECT_TRUE(qvtest::runEventsUntil([&] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* widget = dynamic_cast<store::StoreWindowWidget*>(window);
+                    widget != nullptr && widget->isVisible()) {
+                    found = widget;
+                }
+            }
+            return found != nullptr;
+        }));
+        return found;
+    }
+
+    static QMessageBox* alert() {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(window);
+                box != nullptr && box->isVisible()) {
+                return box;
+            }
+        }
+        return nullptr;
+    }
+
+    // Waits for the alert of that title, checks that the store stays on screen behind it and
+    // answers it with the button of that title; its informative text.
+    static QString answerAlert(store::StoreWindowWidget& store, const QString& title,
+                               const QString& button) {
+        QMessageBox* box = nullptr;
+        EXPECT_TRUE(qvtest::runEventsUntil([&] {
+            box = alert();
+            return box != nullptr && box->text() == title;
+        })) << title.toStdString()
+            << " never came; " << (box != nullptr ? box->text().toStdString() : "none");
+        if (box == nullptr || box->text() != title) {
+            return {};
+        }
+        EXPECT_TRUE(store.isVisible());
+        const QString text = box->informativeText();
+        for (QAbstractButton* candidate : box->buttons()) {
+            if (candidate->text() == button) {
+                candidate->click();
+            }
+        }
+        EXPECT_TRUE(qvtest::runEventsUntil([&] { return alert() != box || !box->isVisible(); }));
+        return text;
+    }
+
+    static bool balanceIs(std::int64_t credits) {
+        return qvtest::runEventsUntil(
+            [&] { return api::VX_GetVariableInt64("credits/balance") == credits; });
+    }
+
+    std::string purchases() {
+        const std::string state = server_.command("WEBSTATE");
+        const std::size_t at = state.find("purchases=");
+        return state.substr(at + 10, state.find(' ', at) - at - 10);
+    }
+
+    static void selectRow(store::StoreWindowWidget& store, StorePane pane, int row) {
+        QListView& list = store.productList(pane);
+        list.setCurrentIndex(list.model()->index(row, 0));
+    }
+};
+
+TEST_F(StoreE2ETest, APremiumGroupABotAndAPackForAContactAreBoughtWithTheBalanceFollowing) {
+    ASSERT_TRUE(server_.started());
+    ui::ServiceHosts::setWebHostOverride(QStringLiteral("127.0.0.1:%1").arg(server_.webPort()));
+    startAndSignIn();
+    ASSERT_TRUE(balanceIs(5000));
+    int packsAnnounced = 0;
+    const auto heard = api::ScopedSubscription::Event(store::kMessagePackPurchasedNotification,
+                                                      [&] { ++packsAnnounced; });
+    store::StoreWindowWidget* store = openStore();
+    ASSERT_NE(store, nullptr);
+
+    // A premium group for "Hikers", once its price came.
+    store->tabs().setCurrentIndex(1);
+    QPushButton& premium = store->purchaseButton(StorePane::PremiumGroups);
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return premium.isEnabled(); }));
+    EXPECT_EQ(store->premiumHeader().text(),
+              "A Premium Group costs 500 Quorvane Credits for a 12 month subscription.");
+    QComboBox& groups = store->popUp(StorePane::PremiumGroups);
+    ASSERT_EQ(groups.count(), 2);
+    EXPECT_EQ(groups.itemText(0), "Book Club");
+    groups.setCurrentIndex(1);
+    premium.click();
+    EXPECT_EQ(answerAlert(*store, "Confirm Your Purchase", "Buy"),
+              "Do you want to buy a premium group for 500 credits?");
+    EXPECT_EQ(answerAlert(*store, "Success", "OK"), "Your purchase was successful.");
+    EXPECT_TRUE(balanceIs(4500));
+    EXPECT_EQ(purchases(), "2000:1:" + std::to_string(kHikers));
+
+    // A bot for "Hikers": a paid bot may go into any group.
+    store->tabs().setCurrentIndex(2);
+    ASSERT_TRUE(qvtest::runEventsUntil(
+        [&] { return store->productList(StorePane::Bots).model()->rowCount() == 3; }));
+    selectRow(*store, StorePane::Bots, 0);
+    QComboBox& botGroups = store->popUp(StorePane::Bots);
+    ASSERT_EQ(botGroups.count(), 3);
+    EXPECT_EQ(botGroups.itemText(0), "Select a Group");
+    botGroups.setCurrentIndex(2);
+    store->purchaseButton(StorePane::Bots).click();
+    EXPECT_EQ(answerAlert(*store, "Confirm Your Purchase", "Buy"),
+              "Do you want to buy this item for 300 credits?");
+    EXPECT_EQ(answerAlert(*store, "Success", "OK"), "Your purchase was successful.");
+    EXPECT_TRUE(balanceIs(4200));
+    EXPECT_EQ(purchases(), "2000:1:7001,2000:51:7001");
+
+    // A message pack for Alice.
+    store->tabs().setCurrentIndex(3);
+    ASSERT_TRUE(qvtest::runEventsUntil(
+        [&] { return store->productList(StorePane::MessagePacks).model()->rowCount() > 0; }));
+    selectRow(*store, StorePane::MessagePacks, 0);
+    QComboBox& recipients = store->popUp(StorePane::MessagePacks);
+    EXPECT_EQ(recipients.itemText(0), "Buy for Me");
+    const int alice = recipients.findData(QVariant::fromValue<qlonglong>(kAlice));
+    ASSERT_GT(alice, 1);
+    EXPECT_EQ(recipients.itemText(alice), "(2002) Alice Moreau");
+    recipients.setCurrentIndex(alice);
+    store->purchaseButton(StorePane::MessagePacks).click();
+    EXPECT_EQ(answerAlert(*store, "Confirm Your Purchase", "Buy"),
+              "Do you want to buy this item for 120 credits?");
+    EXPECT_EQ(answerAlert(*store, "Success", "OK"), "Your purchase was successful.");
+    EXPECT_TRUE(balanceIs(4080));
+    EXPECT_EQ(purchases(), "2000:1:7001,2000:51:7001,2000:61:2002");
+    EXPECT_EQ(packsAnnounced, 1);
+
+    // Dearer than what is left: the credits tab is offered.
+    const int rows = store->productList(StorePane::MessagePacks).model()->rowCount();
+    selectRow(*store, StorePane::MessagePacks, rows - 1);
+    store->purchaseButton(StorePane::MessagePacks).click();
+    EXPECT_EQ(answerAlert(*store, "Insufficient Credits", "Purchase Credits"),
+              "You do not have enough Credits to make this purchase.\n\n"
+              "Your Credit balance is: 4080");
+    EXPECT_EQ(store->tabs().currentIndex(), store::StoreWindowController::kCreditsTab);
+}
+
+} // namespace
