@@ -3,10 +3,13 @@
 #include "ui/quorvane/account/AccountWindow.h"
 #include "ui/quorvane/app/GroupStatisticsWindow.h"
 #include "ui/quorvane/groups/ContactDiscoveryWindow.h"
+#include "ui/quorvane/groups/GroupDiscoveryWindow.h"
 #include "ui/quorvane/groups/JoinGroupWindow.h"
 #include "ui/quorvane/location/LocationWindow.h"
 #include "ui/quorvane/notifications/NotificationsWindow.h"
+#include "ui/quorvane/profile/ProfileLanguage.h"
 #include "ui/quorvane/settings/SettingsWindow.h"
+#include "ui/common/HttpWebApiClient.h"
 
 #include <utility>
 
@@ -88,6 +91,19 @@ private:
     groups::ContactDiscoveryWindow window_;
 };
 
+class GroupDiscoveryShellWindow final : public shell::ShellWindow {
+public:
+    GroupDiscoveryShellWindow(ui::AlertPresenter& alerts,
+                              groups::GroupDiscoveryWindow::PropertiesAction properties)
+        : window_(alerts, webApi_, &profile::profileLanguage, std::move(properties)) {}
+    void showWindow() override { window_.showWindow(); }
+    [[nodiscard]] const void* windowHandle() const override { return window_.windowHandle(); }
+
+private:
+    ui::HttpWebApiClient webApi_;
+    groups::GroupDiscoveryWindow window_;
+};
+
 } // namespace
 
 QuorvaneWindowFactory::QuorvaneWindowFactory() = default;
@@ -124,6 +140,10 @@ std::unique_ptr<shell::GroupDetailWindow> QuorvaneWindowFactory::makeGroupDetail
 
 std::unique_ptr<shell::ContactDiscoveryWindow> QuorvaneWindowFactory::makeContactDiscoveryWindow() {
     return std::make_unique<ContactDiscoveryShellWindow>(alerts_, contactMenu_);
+}
+
+std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeGroupDiscoveryWindow() {
+    return std::make_unique<GroupDiscoveryShellWindow>(alerts_, groupProperties_);
 }
 
 std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeSettingsWindow() {
