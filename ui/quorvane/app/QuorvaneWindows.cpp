@@ -1,5 +1,6 @@
 #include "ui/quorvane/app/QuorvaneWindows.h"
 
+#include "ui/common/HttpWebApiClient.h"
 #include "ui/quorvane/account/AccountWindow.h"
 #include "ui/quorvane/app/GroupStatisticsWindow.h"
 #include "ui/quorvane/groups/ContactDiscoveryWindow.h"
@@ -9,7 +10,6 @@
 #include "ui/quorvane/notifications/NotificationsWindow.h"
 #include "ui/quorvane/profile/ProfileLanguage.h"
 #include "ui/quorvane/settings/SettingsWindow.h"
-#include "ui/common/HttpWebApiClient.h"
 
 #include <utility>
 

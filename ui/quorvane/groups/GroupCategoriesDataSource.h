@@ -76,7 +76,8 @@ public:
 protected:
     GroupCategoriesDataSourceDelegate() = default;
     GroupCategoriesDataSourceDelegate(const GroupCategoriesDataSourceDelegate&) = default;
-    GroupCategoriesDataSourceDelegate& operator=(const GroupCategoriesDataSourceDelegate&) = default;
+    GroupCategoriesDataSourceDelegate&
+    operator=(const GroupCategoriesDataSourceDelegate&) = default;
 };
 
 // The discovery outline: the headings "Recommendations" (with "Popular") and "Categories"

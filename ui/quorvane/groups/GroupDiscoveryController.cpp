@@ -277,6 +277,11 @@ void GroupDiscoveryController::joinGroup(std::size_t index) {
     joinHelper_->joinGroup();
 }
 
+bool GroupDiscoveryController::isJoined(std::size_t index) const {
+    const Q::Group* group = index < groups_.size() ? groups_[index]->pGroup() : nullptr;
+    return group != nullptr && joinedIds_.count(api::VX_GetGroupId(group)) != 0;
+}
+
 const void* GroupDiscoveryController::window() const {
     return view_ != nullptr ? view_->window() : nullptr;
 }
@@ -301,6 +306,7 @@ ModalSheet& GroupDiscoveryController::progressWindowController() {
 
 void GroupDiscoveryController::groupJoinHelperDidJoinGroupWithId(GroupJoinHelper& /*helper*/,
                                                                  std::int64_t groupId) {
+    joinedIds_.insert(groupId);
     for (std::size_t index = 0; index < groups_.size(); ++index) {
         const Q::Group* group = groups_[index]->pGroup();
         if (group != nullptr && api::VX_GetGroupId(group) == groupId && view_ != nullptr) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace Q {
@@ -106,9 +107,9 @@ public:
     [[nodiscard]] const api::GroupSearchParameters& searchParameters() const {
         return searchParameters_;
     }
-    [[nodiscard]] const std::vector<std::shared_ptr<GroupModel>>& groups() const {
-        return groups_;
-    }
+    [[nodiscard]] const std::vector<std::shared_ptr<GroupModel>>& groups() const { return groups_; }
+    // Whether the group at that place of the grid was joined from this window.
+    [[nodiscard]] bool isJoined(std::size_t index) const;
     [[nodiscard]] bool isLoading() const { return isLoading_; }
     [[nodiscard]] bool isRequestOutdated() const { return isRequestOutdated_; }
     // Null until the window has loaded while connected.
@@ -128,8 +129,7 @@ public:
     [[nodiscard]] QString windowTitle() const override;
     GroupPasswordSheet& passwordWindowController() override;
     ModalSheet& progressWindowController() override;
-    void groupJoinHelperDidJoinGroupWithId(GroupJoinHelper& helper,
-                                           std::int64_t groupId) override;
+    void groupJoinHelperDidJoinGroupWithId(GroupJoinHelper& helper, std::int64_t groupId) override;
 
     // GroupPasswordSheetDelegate.
     void joinWithPassword(const QString& password, GroupPasswordSheet& sheet) override;
@@ -154,6 +154,8 @@ private:
     // The search field was emptied while a search ran: its answer is not shown.
     bool answerUnwanted_ = false;
     std::unique_ptr<GroupJoinHelper> joinHelper_;
+    // The ids of the groups joined from this window, so that later pages show them joined.
+    std::set<std::int64_t> joinedIds_;
     bool tellsPasswordSheet_ = false;
     // Answers reach the controller only while it exists.
     std::shared_ptr<GroupDiscoveryController*> self_;

@@ -30,7 +30,7 @@ QString text(const char* key) {
 
 const DiscoveryNode* nodeOf(const QTreeWidgetItem* row) {
     return row == nullptr ? nullptr
-                          : reinterpret_cast<const DiscoveryNode*>(  // NOLINT: our own pointer
+                          : reinterpret_cast<const DiscoveryNode*>( // NOLINT: our own pointer
                                 row->data(0, Qt::UserRole).value<quintptr>());
 }
 
@@ -216,6 +216,11 @@ void GroupDiscoveryWidget::outlineSelectionChanged() {
 
 void GroupDiscoveryWidget::reloadResults() {
     results_->setContent(controller_.groups());
+    for (std::size_t index = 0; index < results_->count(); ++index) {
+        if (controller_.isJoined(index)) {
+            results_->item(index)->setJoined(true);
+        }
+    }
 }
 
 void GroupDiscoveryWidget::scrollToResult(std::size_t index) {

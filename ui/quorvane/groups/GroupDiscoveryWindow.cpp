@@ -10,9 +10,8 @@ namespace groups {
 GroupDiscoveryWindow::GroupDiscoveryWindow(ui::AlertPresenter& alerts, ui::WebApiClient& api,
                                            LanguageSource profileLanguage,
                                            PropertiesAction properties)
-    : properties_(std::move(properties)),
-      controller_(
-          std::make_unique<GroupDiscoveryController>(alerts, api, std::move(profileLanguage))) {}
+    : properties_(std::move(properties)), controller_(std::make_unique<GroupDiscoveryController>(
+                                              alerts, api, std::move(profileLanguage))) {}
 
 GroupDiscoveryWindow::~GroupDiscoveryWindow() {
     // The controller lets go of the groups shown, its outline and its search before the widget
