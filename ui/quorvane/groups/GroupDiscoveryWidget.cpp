@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -60,8 +61,16 @@ GroupDiscoveryWidget::GroupDiscoveryWidget(GroupDiscoveryController& controller,
     searchField_->setClearButtonEnabled(true);
     // Every change of the text searches: the controller holds back what arrives while one
     // search runs.
-    connect(searchField_, &QLineEdit::textChanged, this,
-            [this](const QString& typed) { controller_.searchTermUpdated(typed); });
+    connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& typed) {
+        // A name search has no category: the outline chooses none, so that a click on the
+        // category shown before searches it again.
+        if (!typed.isEmpty()) {
+            const QSignalBlocker quiet(outline_);
+            outline_->clearSelection();
+            outline_->setCurrentItem(nullptr);
+        }
+        controller_.searchTermUpdated(typed);
+    });
 
     results_ = new GroupCollectionView(nullptr, 2);
     results_->setObjectName(QStringLiteral("resultsCollectionView"));
@@ -217,19 +226,23 @@ void GroupDiscoveryWidget::outlineSelectionChanged() {
 void GroupDiscoveryWidget::reloadResults() {
     results_->setContent(controller_.groups());
     for (std::size_t index = 0; index < results_->count(); ++index) {
+        GroupItemView* const item = results_->item(index);
+        // Shown now rather than on the next turn, so that the grid lays them out at once.
+        item->show();
         if (controller_.isJoined(index)) {
-            results_->item(index)->setJoined(true);
+            item->setJoined(true);
         }
     }
 }
 
 void GroupDiscoveryWidget::scrollToResult(std::size_t index) {
-    GroupItemView* item = results_->item(index);
-    QWidget* document = scroll_->widget();
-    document->layout()->activate();
-    results_->layout()->activate();
-    const int y = item == nullptr ? 0 : item->mapTo(document, QPoint(0, 0)).y();
-    scroll_->verticalScrollBar()->setValue(y);
+    // The new items take their places when the scroll area next lays its document out.
+    QTimer::singleShot(0, this, [this, index] {
+        const GroupItemView* item = results_->item(index);
+        QWidget* document = scroll_->widget();
+        const int y = item == nullptr ? 0 : item->mapTo(document, QPoint(0, 0)).y();
+        scroll_->verticalScrollBar()->setValue(y);
+    });
 }
 
 void GroupDiscoveryWidget::setMoreEnabled(bool enabled) {

@@ -132,6 +132,16 @@ TEST_F(GroupDiscoveryWidgetTest, TypingANameSearchesItAndClearingTheFieldEmpties
     view.searchField().clear();
     EXPECT_EQ(view.resultsCollectionView().count(), 0U);
     EXPECT_EQ(searches_.size(), 3U);
+    // The outline chose nothing meanwhile: "Popular" searches again.
+    EXPECT_TRUE(view.categoriesOutlineView().selectedItems().isEmpty());
+    searches_[2].completion({});
+    QTreeWidget& outline = view.categoriesOutlineView();
+    QTreeWidgetItem* popular = outline.topLevelItem(0)->child(0);
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {},
+                      outline.visualItemRect(popular).center());
+    ASSERT_EQ(searches_.size(), 4U);
+    EXPECT_EQ(searches_[3].name, "");
+    EXPECT_EQ(searches_[3].language, 1);
 }
 
 } // namespace
