@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -156,6 +157,29 @@ TEST(GroupCategoriesDataSourceTest, GoingAwayCancelsTheLoadStillRunning) {
     ASSERT_EQ(api.calls().size(), 2U);
     EXPECT_TRUE(api.calls()[0].cancelled);
     EXPECT_TRUE(api.calls()[1].cancelled);
+}
+
+TEST(GroupCategoryTest, OurOwnNamesOfTheCategoryIds) {
+    const std::pair<std::int32_t, const char*> names[] = {{8, "Business"},
+                                                          {10, "Education"},
+                                                          {12, "Gaming"},
+                                                          {13, "Lifestyle"},
+                                                          {14, "Music"},
+                                                          {15, "News and Politics"},
+                                                          {16, "Photography"},
+                                                          {17, "Social and People"},
+                                                          {18, "Travel"},
+                                                          {19, "Sports"},
+                                                          {25, "Science and Tech"},
+                                                          {26, "Entertainment"},
+                                                          {0, "Unknown Category"},
+                                                          {9, "Unknown Category"},
+                                                          {-12, "Unknown Category"}};
+    for (const auto& [id, name] : names) {
+        EXPECT_EQ(ui::GroupCategory::nameForCategoryID(id), name) << id;
+    }
+    EXPECT_EQ(ui::GroupCategory(12, "A", "x"), ui::GroupCategory(12, "B", "y"));
+    EXPECT_FALSE(ui::GroupCategory(12, "A", "x") == ui::GroupCategory(13, "A", "x"));
 }
 
 // The discovery window as plain values; selecting an outline row tells the outline's delegate,
