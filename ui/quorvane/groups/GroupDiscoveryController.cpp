@@ -70,6 +70,9 @@ void GroupDiscoveryController::setView(GroupDiscoveryView* view) {
 }
 
 void GroupDiscoveryController::windowDidLoad() {
+    if (categoriesDataSource_ != nullptr) {
+        return;
+    }
     if (checkForConnection()) {
         setupCategories();
     }

@@ -86,6 +86,9 @@ public:
     void setView(GroupDiscoveryView* view);
 
     // The window has loaded: when connected, the outline is set up and its list asked for.
+    // Offline, the "Not Connected" sheet hides the window; the window calls this again each
+    // time it is shown until the outline is set up, so that a window first opened offline gets
+    // its categories once connected.
     void windowDidLoad();
     [[nodiscard]] bool checkForConnection();
 

@@ -25,11 +25,9 @@ void GroupDiscoveryWindow::showWindow() {
     if (view_ == nullptr) {
         view_ = std::make_unique<GroupDiscoveryWidget>(*controller_, properties_);
         controller_->setView(view_.get());
-        view_->show();
-        controller_->windowDidLoad();
-    } else {
-        view_->show();
     }
+    view_->show();
+    controller_->windowDidLoad();
     view_->raise();
     view_->activateWindow();
 }

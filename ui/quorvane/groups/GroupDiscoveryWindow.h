@@ -32,8 +32,8 @@ public:
     GroupDiscoveryWindow(const GroupDiscoveryWindow&) = delete;
     GroupDiscoveryWindow& operator=(const GroupDiscoveryWindow&) = delete;
 
-    // Loads the window the first time (setting up its outline when connected), then brings it
-    // forward.
+    // Loads the window the first time, then brings it forward; its outline is set up the
+    // first time it is shown while connected.
     void showWindow();
     // Null until the window is loaded.
     [[nodiscard]] const void* windowHandle() const;

@@ -86,6 +86,24 @@ TEST_F(GroupDiscoveryWidgetTest, TheOutlineShowsHeadingsThatCannotBeChosenAndNam
     EXPECT_EQ(searches_[1].category, 12);
 }
 
+TEST_F(GroupDiscoveryWidgetTest, AWindowFirstOpenedOfflineGetsItsCategoriesOnceConnected) {
+    api::VX_SetVariableInt("connection.state", 0);
+    window_.showWindow();
+    ASSERT_EQ(alerts_.alerts().size(), 1U);
+    EXPECT_EQ(alerts_.alerts()[0].message, "Not Connected");
+    alerts_.answer(0);
+    EXPECT_FALSE(window_.view()->isVisible());
+    EXPECT_TRUE(web_.calls().empty());
+
+    api::VX_SetVariableInt("connection.state", 100);
+    window_.showWindow();
+    ASSERT_EQ(web_.calls().size(), 1U);
+    window_.showWindow();
+    EXPECT_EQ(web_.calls().size(), 1U);
+    EXPECT_EQ(window_.view()->categoriesOutlineView().topLevelItemCount(), 2);
+    EXPECT_EQ(alerts_.alerts().size(), 1U);
+}
+
 TEST_F(GroupDiscoveryWidgetTest, ResultsFillTheGridMorePagesOnAndPropertiesOpensTheGroup) {
     groups::GroupDiscoveryWidget& view = open();
     EXPECT_TRUE(view.progressIndicator().isVisible());
