@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace groups {
@@ -240,8 +241,10 @@ void GroupDiscoveryWidget::scrollToResult(std::size_t index) {
     QTimer::singleShot(0, this, [this, index] {
         const GroupItemView* item = results_->item(index);
         QWidget* document = scroll_->widget();
-        const int y = item == nullptr ? 0 : item->mapTo(document, QPoint(0, 0)).y();
-        scroll_->verticalScrollBar()->setValue(y);
+        // The item with the document's margin above it, as the first row stands.
+        const int margin = document->layout()->contentsMargins().top();
+        const int y = item == nullptr ? 0 : item->mapTo(document, QPoint(0, 0)).y() - margin;
+        scroll_->verticalScrollBar()->setValue(std::max(0, y));
     });
 }
 
