@@ -177,7 +177,6 @@ void GroupDiscoveryController::onMoreButton() {
 
 void GroupDiscoveryController::resetCriteria() {
     searchParameters_ = api::GroupSearchParameters{};
-    searchParameters_.maxResults = kResultsPerPage;
     // No position: the longitude lies outside every map.
     searchParameters_.latitude = std::numeric_limits<float>::min();
     searchParameters_.longitude = std::numeric_limits<float>::max();
