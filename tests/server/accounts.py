@@ -47,6 +47,7 @@ class Group:
         self.desc = desc
         self.icon_id = 0
         self.language = 0  # the provider queries' language id; 0: none
+        self.categories = []  # the category ids the provider queries find it by
         self.members = {}  # user id -> capability
         self.attributes = []  # (attribute type, data bytes)
         self.password = None  # joining needs it when set (str)

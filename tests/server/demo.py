@@ -8,8 +8,8 @@ facebook.py, and serves static map pictures and map tiles, maps.py) on its secon
 process is stopped); lines written to stdin are the test server's control
 commands, answered on stdout.  The world: the user's account, a dozen contacts in
 different presence states, two groups with members, public groups in English
-and German that group searches find by language (the first-run page's
-suggestions), a few messages stored while the user was away, a pending friend
+and German that group searches find by language and category (the first-run
+page's suggestions; a dozen gaming groups, so that discovery pages on), a few messages stored while the user was away, a pending friend
 request, and "Echo", a scripted contact who answers every message it gets.  The
 web API answers group creation, subscriptions (the user holds one to "Hikers"),
 prices, purchases with the user's credits, message packs and group statistics;
@@ -88,7 +88,37 @@ PUBLIC_GROUPS = (
     (7203, "Deutsch lernen", "hana", "Fragen zur Grammatik? Hier wird geholfen.",
      GERMAN, ("ivo", "jun", "kira")),
     (7204, "Brettspielabend", "ivo", "Wer spielt heute Abend mit?", GERMAN, ("bruno",)),
+    # More gaming groups than one page of discovery holds; one with a name and description
+    # that must show as text.
+    (7301, "Retro Console Club", "jun", "Cartridges, consoles and blowing on contacts",
+     ENGLISH, ("bruno", "ivo", "gus")),
+    (7302, "Speedrunners", "ivo", "Frame-perfect tricks and personal bests", ENGLISH, ("jun",)),
+    (7303, "Tabletop Tuesday", "bruno", "Board games, card games and dice", ENGLISH,
+     ("alice", "chen", "dana", "emil", "farah")),
+    (7304, "Puzzle Hunters", "dana", "Riddles, escape rooms and crosswords", ENGLISH,
+     ("hana",)),
+    (7305, "Strategy Generals", "emil", "Turn by turn, empire by empire", ENGLISH,
+     ("gus", "kira")),
+    (7306, "Cozy Farm Games", "farah", "Crops, cottages and quiet evenings", ENGLISH, ()),
+    (7307, "Chess After Dark", "gus", "Blitz games and endgame studies", ENGLISH,
+     ("alice", "ivo")),
+    (7308, "Racing Sim League", "kira", "Wheels, pedals and weekly races", ENGLISH, ("bruno",)),
+    (7309, "Co-op Crew", "alice", "Looking for players to team up with", ENGLISH,
+     ("chen", "jun", "dana")),
+    (7310, "<b>x</b> Pixel & Co", "hana", "<script>alert(1)</script> &amp; friends",
+     ENGLISH, ("emil",)),
+    (7311, "Arcade Legends", "chen", "High scores and coin-op history", ENGLISH,
+     ("farah", "gus")),
 )
+
+GAMING = 12
+
+# The categories of the public groups (ids of the web API's category list).
+GROUP_CATEGORIES = {
+    7101: [16], 7102: [GAMING], 7103: [17], 7104: [19],
+    7201: [18], 7202: [13], 7203: [10], 7204: [GAMING],
+}
+GROUP_CATEGORIES.update({group[0]: [GAMING] for group in PUBLIC_GROUPS if group[0] > 7300})
 
 # (sender, content type, body): messages kept while the user was away, one of each kind
 # that a chat shows; the picture is made by picture_png below.
@@ -238,7 +268,8 @@ def build(server, user="demo", password="demo1234"):
         svc.add_group(group_id, name, owner, desc,
                       members=[user if m == "demo" else m for m in members], language=ENGLISH)
     for group_id, name, owner, desc, language, members in PUBLIC_GROUPS:
-        svc.add_group(group_id, name, owner, desc, members=members, language=language)
+        svc.add_group(group_id, name, owner, desc, members=members,
+                      language=language).categories = GROUP_CATEGORIES.get(group_id, [])
     group_id, name, owner, desc, password, members = PASSWORD_GROUP
     svc.add_group(group_id, name, owner, desc, members=members).password = password
     for sender, content_type, text in STORED:

@@ -7,10 +7,10 @@ service's accounts and groups:
                            {"results": [contact, ...]} of users whose nickname
                            or user name holds the text, ignoring case
   "quorvane_group_info"    (id, or name)   the group's object
-  "quorvane_groups"        (name, language, offset, max_results)
+  "quorvane_groups"        (name, language, category, offset, max_results)
                            {"results": [group, ...]} of groups whose name holds
-                           the text, ignoring case, in that language when one
-                           other than 0 is given
+                           the text, ignoring case, in that language and that
+                           category when one other than 0 is given
 An unknown contact or group is answered [{"name":"error","value":{"code":1,
 "message":...}}].  A contact object holds "id", "nickname", "status", "icon",
 "rep" (decimal text) and "privileges"; a group object "id", "name",
@@ -54,7 +54,7 @@ class ProviderQueries:
         item = {"id": group.id, "name": group.name, "description": group.desc,
                 "long_description": "", "num_subscribers": len(group.members),
                 "icon": group.icon_id, "discoverability": True, "pswd": False, "premium": 0,
-                "adult": 0, "categories": [], "entry_level": 0, "locked": False, "language": group.language}
+                "adult": 0, "categories": list(group.categories), "entry_level": 0, "locked": False, "language": group.language}
         item.update(self.group_fields.get(group.id, {}))
         return item
 
@@ -94,9 +94,11 @@ class ProviderQueries:
     def _quorvane_groups(self, conn, seen):
         text = seen.query.get("name", "").lower()
         language = _int(seen.query.get("language", "0"))
+        category = _int(seen.query.get("category", "0"))
         found = [item for item in (self.group(g) for g in self._groups())
                  if text in item["name"].lower()
-                 and (language == 0 or item["language"] == language)]
+                 and (language == 0 or item["language"] == language)
+                 and (category == 0 or category in item["categories"])]
         return 200, json.dumps({"results": _window(found, seen.query)}).encode(), {}
 
 

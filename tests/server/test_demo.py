@@ -30,6 +30,10 @@ class DemoWorldTest(unittest.TestCase):
             self.assertEqual({svc.group(i).language for i in public},
                              {demo.ENGLISH, demo.GERMAN})
             self.assertFalse(any(me.id in svc.group(i).members for i in public))
+            # Discovery pages on through the English gaming groups.
+            gaming = [i for i in public if demo.GAMING in svc.group(i).categories
+                      and svc.group(i).language == demo.ENGLISH]
+            self.assertGreater(len(gaming), 10)
             # The extended profile that the profile page shows.
             self.assertEqual(server.profiles.value("demo", b"ext.name1"), b"Robin")
             self.assertEqual(server.profiles.value("demo", b"ext.tags.2"), b"board games")

@@ -109,6 +109,26 @@ class ProviderQueriesTest(ServiceCase):
         self.assertEqual(len(self.ask(a, 5, "quorvane_groups", "offset=0&max_results=10")
                              ["results"]), 6)
 
+    def test_group_searches_by_category_page_through_that_category(self):
+        service = self.server.service
+        for group_id, categories in ((51, [12]), (52, [12, 14]), (53, []), (54, [14]), (55, [12])):
+            service.add_group(group_id, "Group %d" % group_id, "bob", language=1).categories = \
+                categories
+        a = self.online("alice", "secret")
+        ids = lambda found: [g["id"] for g in found["results"]]
+        gaming = self.ask(a, 1, "quorvane_groups",
+                          "offset=0&max_results=2&language=1&safe=1&category=12")
+        self.assertEqual(ids(gaming), [51, 52])
+        self.assertEqual(gaming["results"][1]["categories"], [12, 14])
+        self.assertEqual(ids(self.ask(a, 2, "quorvane_groups",
+                                      "offset=2&max_results=2&language=1&safe=1&category=12")),
+                         [55])
+        self.assertEqual(ids(self.ask(a, 3, "quorvane_groups",
+                                      "offset=0&max_results=9&safe=1&category=14")), [52, 54])
+        # With no category, every group of the language.
+        self.assertEqual(len(self.ask(a, 4, "quorvane_groups",
+                                      "offset=0&max_results=9&language=1")["results"]), 5)
+
 
 if __name__ == "__main__":
     unittest.main()

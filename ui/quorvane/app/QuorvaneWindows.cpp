@@ -1,12 +1,15 @@
 #include "ui/quorvane/app/QuorvaneWindows.h"
 
+#include "ui/common/HttpWebApiClient.h"
 #include "ui/quorvane/account/AccountWindow.h"
 #include "ui/quorvane/app/GroupPropertiesWindow.h"
 #include "ui/quorvane/groups/ContactDiscoveryWindow.h"
 #include "ui/quorvane/groups/CreateGroupWindow.h"
+#include "ui/quorvane/groups/GroupDiscoveryWindow.h"
 #include "ui/quorvane/groups/JoinGroupWindow.h"
 #include "ui/quorvane/location/LocationWindow.h"
 #include "ui/quorvane/notifications/NotificationsWindow.h"
+#include "ui/quorvane/profile/ProfileLanguage.h"
 #include "ui/quorvane/settings/SettingsWindow.h"
 #include "ui/quorvane/store/StoreWindow.h"
 
@@ -100,6 +103,19 @@ private:
     groups::ContactDiscoveryWindow window_;
 };
 
+class GroupDiscoveryShellWindow final : public shell::ShellWindow {
+public:
+    GroupDiscoveryShellWindow(ui::AlertPresenter& alerts,
+                              groups::GroupDiscoveryWindow::PropertiesAction properties)
+        : window_(alerts, webApi_, &profile::profileLanguage, std::move(properties)) {}
+    void showWindow() override { window_.showWindow(); }
+    [[nodiscard]] const void* windowHandle() const override { return window_.windowHandle(); }
+
+private:
+    ui::HttpWebApiClient webApi_;
+    groups::GroupDiscoveryWindow window_;
+};
+
 class StoreShellWindow final : public shell::ShellWindow {
 public:
     explicit StoreShellWindow(ui::AlertPresenter& alerts) : window_(alerts) {}
@@ -150,6 +166,10 @@ std::unique_ptr<shell::GroupDetailWindow> QuorvaneWindowFactory::makeGroupDetail
 
 std::unique_ptr<shell::ContactDiscoveryWindow> QuorvaneWindowFactory::makeContactDiscoveryWindow() {
     return std::make_unique<ContactDiscoveryShellWindow>(alerts_, contactMenu_);
+}
+
+std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeGroupDiscoveryWindow() {
+    return std::make_unique<GroupDiscoveryShellWindow>(alerts_, groupProperties_);
 }
 
 std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeStoreWindow() {

@@ -48,7 +48,7 @@ public:
     // factory's windows. Without them the centre is a stand-in.
     void setNotifications(notifications::UserNotificationStore& store,
                           notifications::NotificationLinkActions& links);
-    // What opens a group's page from the account windows made from now on.
+    // What opens a group's page from the account and group discovery windows made from now on.
     void setGroupPropertiesOpener(std::function<void(Q::Group* group)> open) {
         groupProperties_ = std::move(open);
     }
@@ -68,6 +68,7 @@ public:
     std::unique_ptr<shell::GroupDetailWindow> makeGroupDetailWindow() override;
     std::unique_ptr<shell::ContactDiscoveryWindow> makeContactDiscoveryWindow() override;
     std::unique_ptr<shell::ShellWindow> makeStoreWindow() override;
+    std::unique_ptr<shell::ShellWindow> makeGroupDiscoveryWindow() override;
 
     [[nodiscard]] ui::AlertPresenter& alerts() { return alerts_; }
 

@@ -630,6 +630,8 @@ void ScreenshotDriver::addSignedOutSteps() {
             click(captcha, "captchaContinueButton");
         });
     addGettingStartedSteps();
+    // After the suggested groups, whose first search is the one that fails.
+    addGroupDiscoverySteps();
     // Last, a server that cannot be reached: the client waits to try again.
     step(
         "unreachable", [] { return true; },

@@ -72,6 +72,9 @@ private:
     void addGroupStatisticsSteps();
     // Contact discovery: the terms, then the people found.
     void addContactDiscoverySteps();
+    // Group discovery: the popular groups, a category paged on, a name that finds nothing and
+    // a category list that failed (ScreenshotGroupDiscoverySteps.cpp).
+    void addGroupDiscoverySteps();
     // A contact's details: the general, profile and location pages
     // (ScreenshotContactDetailsSteps.cpp).
     void addContactDetailsSteps();

@@ -1,0 +1,329 @@
+#include "ui/quorvane/groups/GroupDiscoveryController.h"
+
+#include "core/api/ApiFunctions.h"
+#include "core/api/ApiGroups.h"
+#include "core/api/ApiVariables.h"
+#include "core/api/Group.h"
+#include "ui/common/AlertPresenter.h"
+#include "ui/common/LocalizedStrings.h"
+#include "ui/quorvane/groups/GroupModel.h"
+
+#include <limits>
+#include <utility>
+
+namespace groups {
+
+namespace {
+
+constexpr const char* kSearchGroupsCommand = "Connection/SearchGroups";
+constexpr const char* kGroupsAction = "quorvane_groups";
+
+QString text(const char* key) {
+    return ui::LocalizedString(key);
+}
+
+// Sheets for a controller without a window: nothing is shown.
+class NoSheet final : public GroupPasswordSheet {
+public:
+    void beginSheetModalForWindow(const void* /*window*/) override {}
+    void endSheet() override {}
+    void setDelegate(GroupPasswordSheetDelegate* /*delegate*/) override {}
+    [[nodiscard]] GroupPasswordSheetDelegate* delegate() const override { return nullptr; }
+    [[nodiscard]] QString password() const override { return {}; }
+};
+
+NoSheet& noSheet() {
+    static NoSheet sheet;
+    return sheet;
+}
+
+} // namespace
+
+GroupDiscoveryController::GroupDiscoveryController(ui::AlertPresenter& alerts,
+                                                   ui::WebApiClient& api,
+                                                   LanguageSource profileLanguage)
+    : alerts_(alerts), api_(api), profileLanguage_(std::move(profileLanguage)),
+      self_(std::make_shared<GroupDiscoveryController*>(this)) {
+    resetCriteria();
+}
+
+GroupDiscoveryController::~GroupDiscoveryController() {
+    // A search still in flight finds nobody when it ends.
+    self_.reset();
+    if (joinHelper_ != nullptr) {
+        joinHelper_->setDelegate(nullptr);
+    }
+    setView(nullptr);
+    if (categoriesDataSource_ != nullptr) {
+        categoriesDataSource_->setDelegate(nullptr);
+    }
+}
+
+void GroupDiscoveryController::setView(GroupDiscoveryView* view) {
+    // The password sheet goes with the window: it must not keep telling this controller.
+    if (view_ != nullptr && view != view_ && tellsPasswordSheet_ &&
+        view_->passwordSheet().delegate() == this) {
+        view_->passwordSheet().setDelegate(nullptr);
+    }
+    tellsPasswordSheet_ = false;
+    view_ = view;
+}
+
+void GroupDiscoveryController::windowDidLoad() {
+    if (categoriesDataSource_ != nullptr) {
+        return;
+    }
+    if (checkForConnection()) {
+        setupCategories();
+    }
+}
+
+void GroupDiscoveryController::setupCategories() {
+    categoriesDataSource_ = std::make_unique<GroupCategoriesDataSource>(api_);
+    categoriesDataSource_->setDelegate(this);
+    categoriesDelegate_ = std::make_unique<GroupCategoriesDelegate>(this);
+    if (view_ != nullptr) {
+        view_->reloadCategories();
+    }
+    categoriesDataSource_->requestCategories();
+    setGroups({});
+}
+
+bool GroupDiscoveryController::checkForConnection() {
+    switch (api::VX_GetVariableInt("connection.state")) {
+    case 50:
+    case 60:
+    case 70:
+    case 100:
+        return true;
+    default:
+        break;
+    }
+    ui::Alert alert;
+    alert.message = text("Not Connected");
+    alert.informativeText =
+        text("You must be connected to the Quorvane service to discover new groups.");
+    alert.buttons = {text("OK")};
+    alert.sheetWindow = window();
+    const std::weak_ptr<GroupDiscoveryController*> weak = self_;
+    alerts_.present(alert, [weak](int /*button*/) {
+        // notConnectedAlertDidEnd: the window goes out of sight.
+        if (const auto self = weak.lock(); self && (*self)->view_ != nullptr) {
+            (*self)->view_->hide();
+        }
+    });
+    return false;
+}
+
+void GroupDiscoveryController::groupCategoriesLoaded() {
+    if (view_ == nullptr || categoriesDataSource_ == nullptr) {
+        return;
+    }
+    view_->reloadCategories();
+    const DiscoveryNode* recommendations = categoriesDataSource_->child(0, nullptr);
+    const DiscoveryNode* first = categoriesDataSource_->child(0, recommendations);
+    if (dynamic_cast<const PopularNode*>(first) != nullptr) {
+        view_->selectOutlineItem(*first);
+    }
+}
+
+void GroupDiscoveryController::groupCategoriesFailedToLoadWithError(
+    const ui::WebApiReply& /*reply*/) {
+    ui::Alert alert;
+    alert.message = text("Error");
+    alert.informativeText = text("The group categories could not be loaded.");
+    alert.buttons = {text("OK")};
+    alert.sheetWindow = window();
+    alert.style = ui::Alert::Style::Warning;
+    alerts_.present(alert, nullptr);
+}
+
+void GroupDiscoveryController::categoryOrRecommendationSelected(const DiscoveryNode& item) {
+    if (dynamic_cast<const PopularNode*>(&item) != nullptr) {
+        loadGroupsForCategory(nullptr);
+    } else if (dynamic_cast<const LocalNode*>(&item) != nullptr) {
+        return;
+    } else if (const auto* category = dynamic_cast<const CategoryNode*>(&item)) {
+        loadGroupsForCategory(&category->category());
+    }
+}
+
+void GroupDiscoveryController::loadGroupsForCategory(const ui::GroupCategory* category) {
+    resetCriteria();
+    if (category != nullptr) {
+        addCategoryCriteria(category->categoryID());
+    }
+    addLanguageCriteria(
+        static_cast<std::int32_t>(profileLanguage_ ? profileLanguage_() : std::int64_t{0}));
+    doSearch(false);
+}
+
+void GroupDiscoveryController::searchTermUpdated(const QString& typed) {
+    if (typed.isEmpty()) {
+        setGroups({});
+        // The answer of a search still running belongs to what was cleared.
+        answerUnwanted_ = isLoading_;
+        isRequestOutdated_ = false;
+        return;
+    }
+    resetCriteria();
+    addSearchCriteria(typed);
+    doSearch(false);
+}
+
+void GroupDiscoveryController::onMoreButton() {
+    doSearch(true);
+}
+
+void GroupDiscoveryController::resetCriteria() {
+    searchParameters_ = api::GroupSearchParameters{};
+    // No position: the longitude lies outside every map.
+    searchParameters_.latitude = std::numeric_limits<float>::min();
+    searchParameters_.longitude = std::numeric_limits<float>::max();
+    searchParameters_.action = kGroupsAction;
+    searchParameters_.offset = 0;
+    searchParameters_.maxResults = numberOfResultsPerPage_;
+    setGroups({});
+}
+
+void GroupDiscoveryController::addCategoryCriteria(std::int64_t categoryId) {
+    searchParameters_.category = static_cast<std::int32_t>(categoryId);
+}
+
+void GroupDiscoveryController::addLanguageCriteria(std::int32_t language) {
+    searchParameters_.language = language;
+}
+
+void GroupDiscoveryController::addSearchCriteria(const QString& name) {
+    searchParameters_.name = name.toStdString();
+}
+
+void GroupDiscoveryController::doSearch(bool more) {
+    if (!checkForConnection()) {
+        return;
+    }
+    if (isLoading_) {
+        isRequestOutdated_ = true;
+        return;
+    }
+    isLoading_ = true;
+    answerUnwanted_ = false;
+    if (view_ != nullptr) {
+        view_->setLoading(true);
+    }
+    if (more) {
+        searchParameters_.offset += searchParameters_.maxResults;
+    }
+    api::GroupSearchCommand command;
+    static_cast<api::GroupSearchParameters&>(command) = searchParameters_;
+    const std::weak_ptr<GroupDiscoveryController*> weak = self_;
+    command.completion = [weak](const std::vector<Q::Group*>& results) {
+        if (const auto self = weak.lock()) {
+            (*self)->onSearchResponse(results);
+        }
+    };
+    const std::size_t taken = api::VX_CallFunction(kSearchGroupsCommand, &command);
+    if (taken == 0 && isLoading_) {
+        // No client took the search: it ends here as a failed one.
+        onSearchResponse({});
+    }
+}
+
+void GroupDiscoveryController::onSearchResponse(const std::vector<Q::Group*>& results) {
+    isLoading_ = false;
+    if (view_ != nullptr) {
+        view_->setLoading(false);
+    }
+    if (isRequestOutdated_) {
+        isRequestOutdated_ = false;
+        doSearch(false);
+        return;
+    }
+    if (answerUnwanted_) {
+        answerUnwanted_ = false;
+        return;
+    }
+    const std::size_t shown = groups_.size();
+    const bool found = !results.empty();
+    if (view_ != nullptr) {
+        view_->setMoreEnabled(found);
+        view_->setNoResultsVisible(!found);
+    }
+    std::vector<std::shared_ptr<GroupModel>> all = groups_;
+    for (Q::Group* group : results) {
+        all.push_back(std::make_shared<GroupModel>(group));
+    }
+    setGroups(std::move(all));
+    if (view_ != nullptr) {
+        view_->scrollToResult(shown);
+    }
+}
+
+void GroupDiscoveryController::setGroups(std::vector<std::shared_ptr<GroupModel>> groups) {
+    groups_ = std::move(groups);
+    if (view_ != nullptr) {
+        view_->reloadResults();
+    }
+}
+
+void GroupDiscoveryController::joinGroup(std::size_t index) {
+    if (index >= groups_.size()) {
+        return;
+    }
+    if (joinHelper_ == nullptr) {
+        joinHelper_ = std::make_unique<GroupJoinHelper>(alerts_);
+        joinHelper_->setDelegate(this);
+    }
+    joinHelper_->setGroupName(groups_[index]->name().toStdString());
+    joinHelper_->setPassword(std::nullopt);
+    joinHelper_->joinGroup();
+}
+
+bool GroupDiscoveryController::isJoined(std::size_t index) const {
+    const Q::Group* group = index < groups_.size() ? groups_[index]->pGroup() : nullptr;
+    return group != nullptr && joinedIds_.count(api::VX_GetGroupId(group)) != 0;
+}
+
+const void* GroupDiscoveryController::window() const {
+    return view_ != nullptr ? view_->window() : nullptr;
+}
+
+QString GroupDiscoveryController::windowTitle() const {
+    return view_ != nullptr ? view_->windowTitle() : QString();
+}
+
+GroupPasswordSheet& GroupDiscoveryController::passwordWindowController() {
+    if (view_ == nullptr) {
+        return noSheet();
+    }
+    GroupPasswordSheet& sheet = view_->passwordSheet();
+    sheet.setDelegate(this);
+    tellsPasswordSheet_ = true;
+    return sheet;
+}
+
+ModalSheet& GroupDiscoveryController::progressWindowController() {
+    return view_ != nullptr ? view_->progressSheet() : noSheet();
+}
+
+void GroupDiscoveryController::groupJoinHelperDidJoinGroupWithId(GroupJoinHelper& /*helper*/,
+                                                                 std::int64_t groupId) {
+    joinedIds_.insert(groupId);
+    for (std::size_t index = 0; index < groups_.size(); ++index) {
+        const Q::Group* group = groups_[index]->pGroup();
+        if (group != nullptr && api::VX_GetGroupId(group) == groupId && view_ != nullptr) {
+            view_->showJoined(index);
+        }
+    }
+}
+
+void GroupDiscoveryController::joinWithPassword(const QString& password,
+                                                GroupPasswordSheet& /*sheet*/) {
+    if (joinHelper_ == nullptr) {
+        return;
+    }
+    joinHelper_->setPassword(password.toStdString());
+    joinHelper_->joinGroup();
+}
+
+} // namespace groups
