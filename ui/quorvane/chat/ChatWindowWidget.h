@@ -24,7 +24,7 @@ class ChatLogWidget;
 namespace media {
 class EmoticonPanelController;
 class MediaTrayWidget;
-class StandInMessagePackPanel;
+class MessagePackTrayWidget;
 } // namespace media
 
 namespace chat {
@@ -81,6 +81,7 @@ public:
     [[nodiscard]] ExpandingTextView& textField() const { return *textField_; }
     [[nodiscard]] chatlog::ChatLogWidget& chatLogWidget() const { return *logWidget_; }
     [[nodiscard]] media::MediaTrayWidget& trayWidget() const { return *tray_; }
+    [[nodiscard]] media::MessagePackTrayWidget& packPanel() const { return *packs_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -113,7 +114,9 @@ private:
     QToolButton* mediaButton_ = nullptr;
     QToolButton* emoticonButton_ = nullptr;
     QLabel* readOnlyLabel_ = nullptr;
-    media::StandInMessagePackPanel* packs_ = nullptr;
+    class PackTrayHost;
+    std::unique_ptr<PackTrayHost> packHost_;
+    media::MessagePackTrayWidget* packs_ = nullptr;
     std::unique_ptr<media::EmoticonPanelController> emoticons_;
     media::MediaTrayWidget* tray_ = nullptr;
     // The chat log ends above the tray: the tray is in and its slide has finished.
