@@ -7,6 +7,9 @@ application/x-www-form-urlencoded or multipart/form-data.  Replies are a JSON
 array of {"name", "value"} items; list replies name element 0 after the list
 and hold {"name", "value"} items again.  Unknown actions answer the error item
 {"code": 7000, "message": "Unknown API"}.  Every call is logged in `posts`.
+Given the chat server's web services (start(server, message_packs=...), as the
+demo world does), the pack lists are the signed-in user's and "/packs/<id>.png"
+serves the packs' icons; otherwise the fixed MESSAGE_PACKS answer.
 
 Run as a program it starts a plain HTTP server with these routes, prints its
 port and serves a line protocol on stdin/stdout:
@@ -168,13 +171,26 @@ def parse_form(request):
 class WebApi:
     """The web API's answers and the log of calls."""
 
-    def __init__(self):
+    def __init__(self, message_packs=None):
         self.posts = []
         self.delay = 0.0
         self.lock = threading.Condition()
+        self.message_packs = message_packs
 
     def routes(self):
-        return {API_PATH: self.handle}
+        routes = {API_PATH: self.handle}
+        if self.message_packs is not None:
+            routes["/packs/"] = self.pack_icon
+        return routes
+
+    def pack_icon(self, request):
+        name = urllib.parse.urlsplit(request.target).path.rsplit("/", 1)[-1]
+        stem, _, extension = name.partition(".")
+        png = self.message_packs.pack_icon_png(int(stem)) \
+            if stem.isdigit() and extension == "png" else None
+        if png is None:
+            return Response(404, b"no such icon", [("Content-Type", "text/plain")])
+        return Response(200, png, [("Content-Type", "image/png")])
 
     def wait_for_posts(self, count, timeout=5.0):
         with self.lock:
@@ -194,15 +210,17 @@ class WebApi:
             delay = self.delay
         if delay:
             time.sleep(delay)
-        reply = self.answer(action, values)
+        reply = self.answer(action, values, request)
         return Response(200, json.dumps(reply, ensure_ascii=False).encode("utf-8"),
                         [("Content-Type", "application/json; charset=utf-8")])
 
-    def answer(self, action, values):
+    def answer(self, action, values, request=None):
         if action == "quorvane.locale.listlanguages":
             return language_reply()
         if action == "quorvane.group.category.list":
             return category_reply()
+        if self.message_packs is not None and action.startswith("quorvane.message.pack."):
+            return self.answer_packs(action, values, request)
         if action == "quorvane.message.pack.list":
             return message_pack_reply()
         if action == "quorvane.message.pack.entry.list":
@@ -213,9 +231,23 @@ class WebApi:
         return error_reply(7000, "Unknown API")
 
 
-def start(server):
-    """Adds the web API to a started (or not yet started) HttpServer; returns it."""
-    api = WebApi()
+    def answer_packs(self, action, values, request):
+        packs = self.message_packs
+        try:
+            if action == "quorvane.message.pack.list":
+                host = request.header("Host", "127.0.0.1") if request is not None else "127.0.0.1"
+                return packs.pack_list_reply(int(values.get("user_id", "")), "http://" + host)
+            if action == "quorvane.message.pack.entry.list":
+                return packs.entry_list_reply(int(values.get("message_pack_id", "")))
+        except ValueError:
+            return error_reply(8000, "API Error")
+        return error_reply(7000, "Unknown API")
+
+
+def start(server, message_packs=None):
+    """Adds the web API to a started (or not yet started) HttpServer; returns it.
+    message_packs: the chat server's web services, whose packs the lists show."""
+    api = WebApi(message_packs)
     server.add_routes(api.routes())
     return api
 
