@@ -231,6 +231,9 @@ class WebServices:
             packs.append({"name": "message_pack", "value": value})
         return [{"name": "message_packs", "value": packs}]
 
+    def pack_icon_png(self, pack_id):
+        return pack_icon_png(pack_id)
+
     def entry_list_reply(self, pack_id):
         """The "quorvane.message.pack.entry.list" answer for the pack."""
         if pack_id not in PACKS:

@@ -5,7 +5,6 @@
 #include "ui/quorvane/media/MessagePackTiles.h"
 
 #include <QCoreApplication>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -66,9 +65,6 @@ VXMPMessagePacksView::VXMPMessagePacksView(
     iconView_ = new QLabel(this);
     iconView_->setFixedSize(kIconSide, kIconSide);
     iconView_->setAlignment(Qt::AlignCenter);
-    iconOpacity_ = new QGraphicsOpacityEffect(iconView_);
-    iconOpacity_->setOpacity(1.0);
-    iconView_->setGraphicsEffect(iconOpacity_);
     nameField_ = new QLabel(this);
     nameField_->setTextFormat(Qt::PlainText);
     nameField_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -85,7 +81,7 @@ void VXMPMessagePacksView::setItem(const std::shared_ptr<ui::VXMessagePack>& pac
     dropIconLoad();
     item_ = pack;
     iconView_->clear();
-    iconOpacity_->setOpacity(1.0);
+    iconAlpha_ = 1.0;
     if (pack == nullptr) {
         nameField_->clear();
         return;
@@ -93,7 +89,7 @@ void VXMPMessagePacksView::setItem(const std::shared_ptr<ui::VXMessagePack>& pac
     const QString name = pack->name();
     nameField_->setText(nameField_->fontMetrics().elidedText(name, Qt::ElideRight, kWidth - 12));
     nameField_->setToolTip(name);
-    iconOpacity_->setOpacity(PackTileLook::iconAlpha(*pack));
+    iconAlpha_ = PackTileLook::iconAlpha(*pack);
     loadIcon();
 }
 
@@ -106,7 +102,7 @@ bool VXMPMessagePacksView::hasIcon() const {
 }
 
 double VXMPMessagePacksView::iconAlpha() const {
-    return iconOpacity_->opacity();
+    return iconAlpha_;
 }
 
 void VXMPMessagePacksView::loadIcon() {
@@ -162,7 +158,15 @@ void VXMPMessagePacksView::iconDecoded(const std::shared_ptr<ui::VXMessagePack>&
     if (pack != item_ || icon.isNull()) {
         return;
     }
-    iconView_->setPixmap(QPixmap::fromImage(icon));
+    // The tray fades its panels with an opacity effect; a second effect inside it would not
+    // draw, so the dimming goes into the picture itself.
+    QPixmap shown(icon.size());
+    shown.fill(Qt::transparent);
+    QPainter painter(&shown);
+    painter.setOpacity(iconAlpha_);
+    painter.drawImage(0, 0, icon);
+    painter.end();
+    iconView_->setPixmap(shown);
 }
 
 void VXMPMessagePacksView::dropIconLoad() {

@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 
-class QGraphicsOpacityEffect;
 class QLabel;
 
 namespace webrequests {
@@ -76,7 +75,7 @@ private:
     std::shared_ptr<ui::VXMessagePack> item_;
     QLabel* iconView_ = nullptr;
     QLabel* nameField_ = nullptr;
-    QGraphicsOpacityEffect* iconOpacity_ = nullptr;
+    double iconAlpha_ = 1.0;
     std::shared_ptr<webrequests::WRHTTPRequest> iconRequest_;
 };
 
