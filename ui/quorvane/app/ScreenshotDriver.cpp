@@ -250,6 +250,7 @@ ScreenshotDriver::ScreenshotDriver(shell::ShellApplication& shell, const QString
     addContactDiscoverySteps();
     addLocationSteps();
     addContactDetailsSteps();
+    addMessagePackSteps();
     addProfileSteps();
     addSignedOutSteps();
 }

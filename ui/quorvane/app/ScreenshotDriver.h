@@ -72,6 +72,9 @@ private:
     // A contact's details: the general, profile and location pages
     // (ScreenshotContactDetailsSteps.cpp).
     void addContactDetailsSteps();
+    // A chat's message-pack panel: the packs, a pack's entries, the list failing and empty
+    // (ScreenshotMessagePackSteps.cpp).
+    void addMessagePackSteps();
     void step(const char* name, std::function<bool()> ready, std::function<void()> act);
     // True once it has been asked for `ms` worth of polls; lets late packets land.
     bool settle(int ms);

@@ -117,8 +117,9 @@ MessagePackTrayWidget::MessagePackTrayWidget(MessagePackTrayHost& host,
     packScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     packScroll_->viewport()->setAutoFillBackground(false);
     packGrid_ = new QWidget;
-    packGrid_->setAutoFillBackground(false);
     packScroll_->setWidget(packGrid_);
+    // Set after setWidget, which makes the widget fill its background: the tray's shows through.
+    packGrid_->setAutoFillBackground(false);
     auto* const errorRow = new QWidget(listPage);
     auto* const errorLayout = new QHBoxLayout(errorRow);
     errorLayout->setContentsMargins(12, 4, 12, 6);
