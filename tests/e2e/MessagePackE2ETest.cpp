@@ -5,8 +5,8 @@
 
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiMessages.h"
-#include "core/api/Records.h"
 #include "core/api/Contact.h"
+#include "core/api/Records.h"
 #include "core/api/ScopedSubscription.h"
 #include "core/client/VexilonClient.h"
 #include "core/quorvane/ConversationReader.h"

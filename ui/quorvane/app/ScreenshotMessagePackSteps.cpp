@@ -81,8 +81,7 @@ void ScreenshotDriver::addMessagePackSteps() {
             }
         });
     step(
-        "message-packs-shown",
-        [this] { return tilesWithIcons(kiraChat(), 3) && settle(1000); },
+        "message-packs-shown", [this] { return tilesWithIcons(kiraChat(), 3) && settle(1000); },
         [this] {
             chat::ChatWindowWidget* const chat = kiraChat();
             save(chat, "chat-message-packs");

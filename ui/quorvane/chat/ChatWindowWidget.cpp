@@ -157,9 +157,7 @@ class ChatWindowWidget::PackTrayHost final : public media::MessagePackTrayHost {
 public:
     explicit PackTrayHost(ChatWindowWidget& window) : window_(window) {}
 
-    [[nodiscard]] ServiceHandle* service() const override {
-        return window_.controller_.service();
-    }
+    [[nodiscard]] ServiceHandle* service() const override { return window_.controller_.service(); }
     [[nodiscard]] Q::Contactable* target() const override { return window_.controller_.target(); }
     [[nodiscard]] ui::AlertPresenter& alerts() override { return window_.controller_.alerts(); }
     [[nodiscard]] const void* sheetWindow() const override { return window_.windowHandle(); }

@@ -16,8 +16,7 @@ MediaTrayController::MediaTrayController(MediaTrayHost& host, MediaTrayView& vie
     : host_(host), view_(view), packs_(packs),
       timers_(timers != nullptr ? *timers : platform::timers()),
       purchasedSubscription_(api::ScopedSubscription::Event(
-          "VXMessagePackPurchasedNotification", [this] { messagePackPurchasedNotification(); })) {
-}
+          "VXMessagePackPurchasedNotification", [this] { messagePackPurchasedNotification(); })) {}
 
 MediaTrayController::~MediaTrayController() {
     cancel(gutterTimer_);

@@ -184,8 +184,8 @@ void VXMPMessagePacksView::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     QColor fill(Qt::gray);
     fill.setAlphaF(0.5F);
-    drawSelection(painter, PackTileLook::selectionRect(width(), height()),
-                  QColor(Qt::lightGray), fill);
+    drawSelection(painter, PackTileLook::selectionRect(width(), height()), QColor(Qt::lightGray),
+                  fill);
 }
 
 void VXMPMessagePacksView::mouseDoubleClick() {

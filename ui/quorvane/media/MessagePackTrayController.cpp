@@ -62,8 +62,7 @@ QUrl apiURL(const std::vector<std::pair<QString, QString>>& query) {
 } // namespace
 
 MessagePackTrayController::MessagePackTrayController(MessagePackTrayHost& host,
-                                                     MessagePackTrayView& view,
-                                                     CachedWebGet& web,
+                                                     MessagePackTrayView& view, CachedWebGet& web,
                                                      HistoryWriter writeHistory,
                                                      platform::TimerService* timers)
     : host_(host), view_(view), web_(web), writeHistory_(std::move(writeHistory)),
@@ -142,8 +141,8 @@ void MessagePackTrayController::onMessagePackListResponse(const CachedWebReply& 
         return;
     }
     std::vector<std::shared_ptr<ui::VXMessagePack>> packs =
-        ui::VXAPIJSONParser::messagePacks(*root, true).value_or(
-            std::vector<std::shared_ptr<ui::VXMessagePack>>{});
+        ui::VXAPIJSONParser::messagePacks(*root, true)
+            .value_or(std::vector<std::shared_ptr<ui::VXMessagePack>>{});
     if (!packs.empty()) {
         view_.hideError();
     } else {
@@ -251,9 +250,9 @@ void MessagePackTrayController::cancelExpiredPack() {
         if (result.succeeded) {
             tray->requestMessagePackListAndClearCache(true);
         } else {
-            tray->alert(ui::LocalizedString("Error"),
-                        withNumber("The Pack could not be removed from the tray. (%i)",
-                                   result.errorCode));
+            tray->alert(
+                ui::LocalizedString("Error"),
+                withNumber("The Pack could not be removed from the tray. (%i)", result.errorCode));
         }
     };
     if (api::VX_CallFunction(api::kMessagePackCancelCommand, &args) == 0) {
@@ -273,17 +272,17 @@ void MessagePackTrayController::requestMessagesForPack(const ui::VXMessagePack& 
     view_.setMaskVisible(true, false);
     cancelMessageListRequest();
     const fwk::WeakHandle<MessagePackTrayController> self = anchor_.handle();
-    messageListRequest_ =
-        web_.get(messageListURL(pack.packID()), kSecondsToCache, [self](const CachedWebReply& reply) {
-            if (MessagePackTrayController* const tray = self.get()) {
-                tray->messageListRequest_ = 0;
-                if (reply.ok) {
-                    tray->onMessageListResponse(reply);
-                } else {
-                    tray->onRequestFailed(reply);
-                }
-            }
-        });
+    messageListRequest_ = web_.get(messageListURL(pack.packID()), kSecondsToCache,
+                                   [self](const CachedWebReply& reply) {
+                                       if (MessagePackTrayController* const tray = self.get()) {
+                                           tray->messageListRequest_ = 0;
+                                           if (reply.ok) {
+                                               tray->onMessageListResponse(reply);
+                                           } else {
+                                               tray->onRequestFailed(reply);
+                                           }
+                                       }
+                                   });
 }
 
 void MessagePackTrayController::onMessageListResponse(const CachedWebReply& reply) {
@@ -300,16 +299,15 @@ void MessagePackTrayController::onMessageListResponse(const CachedWebReply& repl
         showMessagePackList();
     } else if (entries->empty()) {
         const fwk::WeakHandle<MessagePackTrayController> self = anchor_.handle();
-        host_.alerts().present(
-            ui::Alert{ui::LocalizedString("No Messages"),
-                      ui::LocalizedString("There are no messages in this pack."),
-                      {ui::LocalizedString("OK")},
-                      host_.sheetWindow()},
-            [self](int /*button*/) {
-                if (MessagePackTrayController* const tray = self.get()) {
-                    tray->showMessagePackList();
-                }
-            });
+        host_.alerts().present(ui::Alert{ui::LocalizedString("No Messages"),
+                                         ui::LocalizedString("There are no messages in this pack."),
+                                         {ui::LocalizedString("OK")},
+                                         host_.sheetWindow()},
+                               [self](int /*button*/) {
+                                   if (MessagePackTrayController* const tray = self.get()) {
+                                       tray->showMessagePackList();
+                                   }
+                               });
     } else {
         setMessages(*entries);
         view_.showPage(MessagePackTrayView::kEntriesPage);
@@ -378,29 +376,27 @@ void MessagePackTrayController::sendCurrentMessage() {
 void MessagePackTrayController::sendMessagePackMessage(const ui::VXMessagePackMessage& message) {
     VX_SERVICEDATA account{};
     api::VX_GetServiceInfo(host_.service(), &account);
-    if (host_.service() == nullptr || account.nOnlineStatus == 0 ||
-        account.nOnlineStatus == 101) {
+    if (host_.service() == nullptr || account.nOnlineStatus == 0 || account.nOnlineStatus == 101) {
         alert(ui::LocalizedString("Error"), ui::LocalizedString(kNotConnected));
         return;
     }
     view_.setMaskVisible(true, false);
     const auto entryId = static_cast<std::int32_t>(message.entryID());
     const fwk::WeakHandle<MessagePackTrayController> self = anchor_.handle();
-    view_.evaluateInVisibleEntry(QString::fromLatin1(kValidationScript),
-                                 [self, entryId](const QString& data) {
-                                     MessagePackTrayController* const tray = self.get();
-                                     if (tray == nullptr) {
-                                         return;
-                                     }
-                                     if (!ui::VXMessagePackMessage::validate(data)) {
-                                         tray->view_.setMaskVisible(false, true);
-                                         tray->alert(ui::LocalizedString("Error"),
-                                                     ui::LocalizedString(
-                                                         "You must provide a valid message."));
-                                         return;
-                                     }
-                                     tray->sendValidatedMessage(entryId);
-                                 });
+    view_.evaluateInVisibleEntry(
+        QString::fromLatin1(kValidationScript), [self, entryId](const QString& data) {
+            MessagePackTrayController* const tray = self.get();
+            if (tray == nullptr) {
+                return;
+            }
+            if (!ui::VXMessagePackMessage::validate(data)) {
+                tray->view_.setMaskVisible(false, true);
+                tray->alert(ui::LocalizedString("Error"),
+                            ui::LocalizedString("You must provide a valid message."));
+                return;
+            }
+            tray->sendValidatedMessage(entryId);
+        });
 }
 
 void MessagePackTrayController::sendValidatedMessage(std::int32_t entryId) {
@@ -427,8 +423,8 @@ void MessagePackTrayController::sendWithValues(std::int32_t entryId, const QStri
 
     // The log shows the message as pending (no payload yet) until the reply brings its HTML.
     VX_MESSAGEDATA record{};
-    record.uFlags = VX_MESSAGEDATA::kCorrelationId | VX_MESSAGEDATA::kType |
-                    VX_MESSAGEDATA::kComplete;
+    record.uFlags =
+        VX_MESSAGEDATA::kCorrelationId | VX_MESSAGEDATA::kType | VX_MESSAGEDATA::kComplete;
     record.correlationId = static_cast<std::int64_t>(api::VX_GetNextMessageId());
     record.szType = kRichMessageType;
     record.isComplete = false;
@@ -443,8 +439,8 @@ void MessagePackTrayController::sendWithValues(std::int32_t entryId, const QStri
     const fwk::WeakHandle<MessagePackTrayController> self = anchor_.handle();
     // The history writer goes with the request: a reply after the window has gone still
     // completes the message and writes it.
-    args.completion = [self, writeHistory = writeHistory_](
-                          const api::MessagePackSendResult& result) {
+    args.completion = [self,
+                       writeHistory = writeHistory_](const api::MessagePackSendResult& result) {
         auto* const message = static_cast<Q::Message*>(result.pendingMessage);
         VX_MESSAGEDATA update{};
         if (result.succeeded) {
@@ -487,8 +483,7 @@ void MessagePackTrayController::sendWithValues(std::int32_t entryId, const QStri
 }
 
 void MessagePackTrayController::sendCompleted(bool succeeded, bool throttled, int timeToWait,
-                                              std::int32_t errorCode,
-                                              const QString& errorMessage) {
+                                              std::int32_t errorCode, const QString& errorMessage) {
     view_.setMaskVisible(false, true);
     if (succeeded) {
         return;
@@ -513,12 +508,13 @@ void MessagePackTrayController::disableSendButtonForSeconds(int seconds) {
     view_.setSendButtonEnabled(false);
     timers_.cancel(sendButtonTimer_);
     const fwk::WeakHandle<MessagePackTrayController> self = anchor_.handle();
-    sendButtonTimer_ = timers_.start(static_cast<std::uint32_t>(std::max(seconds, 0)) * 1000U, [self] {
-        if (MessagePackTrayController* const tray = self.get()) {
-            tray->timers_.cancel(std::exchange(tray->sendButtonTimer_, 0));
-            tray->view_.setSendButtonEnabled(true);
-        }
-    });
+    sendButtonTimer_ =
+        timers_.start(static_cast<std::uint32_t>(std::max(seconds, 0)) * 1000U, [self] {
+            if (MessagePackTrayController* const tray = self.get()) {
+                tray->timers_.cancel(std::exchange(tray->sendButtonTimer_, 0));
+                tray->view_.setSendButtonEnabled(true);
+            }
+        });
 }
 
 void MessagePackTrayController::alert(const QString& title, const QString& text) {

@@ -176,8 +176,8 @@ MessagePackTrayWidget::MessagePackTrayWidget(MessagePackTrayHost& host,
     mask_ = new ProgressMask(this);
     mask_->hide();
 
-    controller_ = std::make_unique<MessagePackTrayController>(host, *this, *web,
-                                                              std::move(writeHistory));
+    controller_ =
+        std::make_unique<MessagePackTrayController>(host, *this, *web, std::move(writeHistory));
     connect(retryButton_, &QPushButton::clicked, this, [this] { controller_->reloadPackList(); });
     connect(backButton_, &QPushButton::clicked, this, [this] { controller_->navigateBack(); });
     connect(previousButton_, &QToolButton::clicked, this,
@@ -252,8 +252,8 @@ void MessagePackTrayWidget::setPacks(const std::vector<std::shared_ptr<ui::VXMes
 }
 
 void MessagePackTrayWidget::layoutTiles() {
-    const int columns = std::max(1, (packScroll_->viewport()->width() - 8) /
-                                        VXMPMessagePacksView::kWidth);
+    const int columns =
+        std::max(1, (packScroll_->viewport()->width() - 8) / VXMPMessagePacksView::kWidth);
     int index = 0;
     for (VXMPMessagePacksView* tile : tiles()) {
         tile->move(4 + (index % columns) * VXMPMessagePacksView::kWidth,

@@ -273,8 +273,7 @@ protected:
     std::vector<api::MessagePackCancelArgs> cancels_;
     bool refuseSends_ = false;
     media::MessagePackTrayController tray_{
-        host_, view_, web_, [this](Q::Message* message) { written_.push_back(message); },
-        &timers_};
+        host_, view_, web_, [this](Q::Message* message) { written_.push_back(message); }, &timers_};
 };
 
 TEST_F(MessagePackTrayTest, PackListAddressIsTheOwnContactsAndIsCachedForADay) {
@@ -601,8 +600,7 @@ TEST_F(MessagePackTrayTest, RenewingAnExpiredPackOpensTheStoreAndAFailedRemovalS
 }
 
 TEST(MessagePackEntryPage, TheTemplateTakesTheBundleFilesAndTheContent) {
-    const ui::VXMessagePackMessage entry(1, 2, QStringLiteral("n"),
-                                         QStringLiteral("<b>Hello</b>"));
+    const ui::VXMessagePackMessage entry(1, 2, QStringLiteral("n"), QStringLiteral("<b>Hello</b>"));
     EXPECT_EQ(media::MessagePackTrayController::entryPageHTML(entry).toStdString(),
               "<html><head><link rel='stylesheet' type='text/css' "
               "href='quorvane-bundle://app/chatlog/theme_messages.css' /><script "

@@ -138,7 +138,8 @@ TEST_F(MessagePackWidgetTest, EntriesStandSideBySideAndSlideIntoSight) {
     EXPECT_TRUE(views[1]->isHidden());
 
     panel_.scrollToMessage(1);
-    ASSERT_TRUE(qvtest::runEventsUntil([&] { return views[1]->x() == 10 && views[0]->isHidden(); }));
+    ASSERT_TRUE(
+        qvtest::runEventsUntil([&] { return views[1]->x() == 10 && views[0]->isHidden(); }));
     EXPECT_EQ(views[0]->x(), -390);
     EXPECT_EQ(views[2]->x(), 410);
     EXPECT_FALSE(views[1]->isHidden());
