@@ -2,6 +2,7 @@
 
 #include "platform/web/BundleScheme.h"
 #include "ui/common/LocalizedStrings.h"
+#include "ui/quorvane/chatlog/ChatLogRequestFilter.h"
 #include "ui/quorvane/chatlog/ChatLogSchemes.h"
 #include "ui/quorvane/media/MessagePackTileViews.h"
 
@@ -32,8 +33,8 @@ constexpr int kControlsWidth = 96;
 constexpr int kSlideMs = 250;
 
 // An entry's page: the HTML it was given and nothing else. Its own scripts run (they ask the
-// user for values), but it cannot navigate, open windows or read local files, and it has no
-// bridge to the program.
+// user for values), but it cannot navigate, open windows, read local files or load anything
+// from the web but pictures, and it has no bridge to the program.
 class EntryPage final : public QWebEnginePage {
 public:
     explicit EntryPage(QObject* parent) : QWebEnginePage(chatlog::chatLogProfile(), parent) {
@@ -41,6 +42,7 @@ public:
         settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+        setUrlRequestInterceptor(new chatlog::ChatLogRequestFilter(this));
     }
 
     void loadEntry(const QString& html, const QUrl& base) {
