@@ -189,8 +189,12 @@ protected:
         api::VX_UnregisterFunction(api::kMessagePackSendCommand);
         api::VX_UnregisterFunction(api::kMessagePackCancelCommand);
         knowOwnContact(false);
-        for (api::MessagePackSendArgs& send : sends_) {
-            api::VX_ReleaseMessage(static_cast<Q::Message*>(send.pendingMessage));
+        // The client answers every request in the end; the completion lets its message go.
+        for (std::size_t i = 0; i < sends_.size(); ++i) {
+            if (!answered_[i]) {
+                answerSend(i, api::MessagePackSendResult{});
+            }
+            api::VX_ReleaseMessage(static_cast<Q::Message*>(sends_[i].pendingMessage));
         }
         api::VX_ReleaseContact(friend_);
         api::VX_ReleaseContact(me_);
@@ -222,6 +226,7 @@ protected:
             return 0;
         }
         test->sends_.push_back(*static_cast<api::MessagePackSendArgs*>(argument));
+        test->answered_.push_back(false);
         // The test answers the request; until then it holds the message as the client would.
         api::VX_RetainMessage(static_cast<Q::Message*>(test->sends_.back().pendingMessage));
         return 1;
@@ -235,7 +240,11 @@ protected:
     // Answers the newest send with the result (the record's own fields handed back).
     void answerSend(api::MessagePackSendResult result) {
         ASSERT_FALSE(sends_.empty());
-        const api::MessagePackSendArgs& send = sends_.back();
+        answerSend(sends_.size() - 1, std::move(result));
+    }
+    void answerSend(std::size_t index, api::MessagePackSendResult result) {
+        const api::MessagePackSendArgs& send = sends_[index];
+        answered_[index] = true;
         result.entryId = send.entryId;
         result.pendingMessage = send.pendingMessage;
         send.completion(result);
@@ -270,6 +279,7 @@ protected:
     qvtest::FakeTimerService timers_;
     std::vector<Q::Message*> written_;
     std::vector<api::MessagePackSendArgs> sends_;
+    std::vector<bool> answered_;
     std::vector<api::MessagePackCancelArgs> cancels_;
     bool refuseSends_ = false;
     media::MessagePackTrayController tray_{
