@@ -126,13 +126,24 @@ public:
 
 class FakeHost final : public media::MessagePackTrayHost {
 public:
+    FakeHost() = default;
+    FakeHost(const FakeHost&) = delete;
+    FakeHost& operator=(const FakeHost&) = delete;
+    // The log keeps what it shows.
+    ~FakeHost() override {
+        for (Q::Message* message : shown) {
+            api::VX_ReleaseMessage(message);
+        }
+    }
     [[nodiscard]] ServiceHandle* service() const override { return service_; }
     [[nodiscard]] Q::Contactable* target() const override { return target_; }
     [[nodiscard]] ui::AlertPresenter& alerts() override { return alerts_; }
     [[nodiscard]] const void* sheetWindow() const override { return this; }
     void toggleMessagePacks() override { ++toggles; }
     void setComposerBarEnabled(bool enabled) override { composerEnabled = enabled; }
-    void showOutgoingRichMessage(Q::Message* message) override { shown.push_back(message); }
+    void showOutgoingRichMessage(Q::Message* message) override {
+        shown.push_back(api::VX_RetainMessage(message));
+    }
     void scrollLogToBottom() override { ++scrolls; }
     void openURL(const QString& url) override { urls.push_back(url); }
 
