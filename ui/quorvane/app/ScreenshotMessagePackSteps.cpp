@@ -1,6 +1,7 @@
 // The screenshot run's message-pack pictures: a chat's pack panel with the demo user's packs,
-// a pack's entries, the panel when the web API cannot be reached, and the panel once the user
-// owns no pack (both packs removed from the tray through the web service).
+// a pack's entries, the chat with one sent, the panel when the web API cannot be reached, and
+// the panel once the user owns no pack (both packs removed from the tray through the web
+// service).
 
 #include "ui/quorvane/app/ScreenshotDriver.h"
 
@@ -95,14 +96,32 @@ void ScreenshotDriver::addMessagePackSteps() {
             return chat != nullptr && chat->packPanel().currentPage() == 1 &&
                    !chat->packPanel().isMaskVisible() && settle(2000);
         },
-        [this, webHost] {
+        [this] {
             chat::ChatWindowWidget* const chat = kiraChat();
             save(chat, "chat-message-pack-entries");
+            chat->packPanel().controller().sendCurrentMessage();
+        });
+    // Sent: the tray closes and the log shows the entry as the service made it.
+    step(
+        "message-pack-sent",
+        [this] {
+            chat::ChatWindowWidget* const chat = kiraChat();
+            return chat != nullptr && chat->packPanel().currentPage() == 0 &&
+                   !chat->packPanel().isMaskVisible() && settle(2000);
+        },
+        [this, webHost] {
+            save(kiraChat(), "chat-message-pack-sent");
+            // Open again on the list, which then cannot be fetched: nothing listens on port 9.
+            ServiceHandle* const mine = api::VX_GetMyService();
+            Q::Contact* const contact = FindContact(mine, kKiraId);
+            api::VX_ReleaseService(mine);
+            if (chat::ChatWindowController* controller =
+                    chat::ChatWindows::Instance()->FindChat(contact)) {
+                controller->toggleMessagePacks();
+            }
             *webHost = ui::ServiceHosts::webHost();
-            // Back to the list, which then cannot be fetched: nothing listens on port 9.
-            chat->packPanel().controller().navigateBack();
             ui::ServiceHosts::setWebHostOverride(QStringLiteral("127.0.0.1:9"));
-            chat->packPanel().controller().reloadPackList();
+            kiraChat()->packPanel().controller().reloadPackList();
         });
     step(
         "message-packs-failed",

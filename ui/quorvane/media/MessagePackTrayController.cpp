@@ -400,7 +400,9 @@ void MessagePackTrayController::sendMessagePackMessage(const ui::VXMessagePackMe
 }
 
 void MessagePackTrayController::sendValidatedMessage(std::int32_t entryId) {
+    // The tray closes on the pack list, the composer usable again.
     host_.toggleMessagePacks();
+    showMessagePackList();
     host_.setComposerBarEnabled(true);
     if (ownContactOf(host_.service()) == nullptr) {
         // Nothing goes, so nothing may keep the tray busy.

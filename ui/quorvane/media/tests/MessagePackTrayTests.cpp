@@ -462,6 +462,7 @@ TEST_F(MessagePackTrayTest, ASentEntryIsWrittenOnceAndAnnouncedOnce) {
     tray_.nextMessage();
     sendPastValidation(QString());
     EXPECT_EQ(host_.toggles, 1);
+    EXPECT_EQ(view_.page, MessagePackTrayView::kPackListPage);
     EXPECT_TRUE(host_.composerEnabled);
     ASSERT_EQ(sends_.size(), 1U);
     EXPECT_EQ(sends_[0].entryId, 102);
