@@ -23,7 +23,7 @@ from provif import cmd_groupinfo
 from tiles import cmd_tileseen
 from webrequests import (cmd_captcha, cmd_registered, cmd_regrefuse, cmd_webparams,
                          cmd_webrelease, cmd_webreply, cmd_webseen, cmd_weburl, cmd_webwait)
-from webservices import (cmd_credits, cmd_purchasefail, cmd_webstate, cmd_webstats,
+from webservices import (cmd_credits, cmd_packs, cmd_purchasefail, cmd_webstate, cmd_webstats,
                          cmd_websub)
 from packet import Packet, parse_header_line, strip_line
 from proxy import ConnectProxy
@@ -163,6 +163,7 @@ class Controller:
     _cmd_purchasefail = cmd_purchasefail
     _cmd_websub = cmd_websub
     _cmd_webstate = cmd_webstate
+    _cmd_packs = cmd_packs
 
     def _cmd_quit(self, rest):
         return None

@@ -378,7 +378,7 @@ def main(argv):
 
     with ChatServer() as server, HttpServer(extras=False) as web:
         bot = build(server, args.user, args.password).start()
-        webapi.start(web).credits = server.web_services
+        webapi.start(web, message_packs=server.web_services).credits = server.web_services
         start_facebook(server, web)
         maps.MapPictures().install(web)
         # Tests drive the world through the control channel, one command a line; a person

@@ -147,6 +147,37 @@ class WebApiTest(unittest.TestCase):
                          [["action", "quorvane.message.pack.list"], ["user_id", "2000"]])
         self.assertEqual(self.api.posts[2]["method"], "GET")
 
+    def test_pack_lists_and_icons_of_the_chat_servers_web_services(self):
+        class Packs:
+            def pack_list_reply(self, user_id, icon_base):
+                return [{"name": "packs_of", "value": [user_id, icon_base]}]
+
+            def entry_list_reply(self, pack_id):
+                return [{"name": "entries_of", "value": pack_id}]
+
+            def pack_icon_png(self, pack_id):
+                return b"PNG%d" % pack_id if pack_id == 1 else None
+
+        self.server.add_routes(webapi.WebApi(Packs()).routes())
+        query = urllib.parse.urlencode([("action", "quorvane.message.pack.list"),
+                                        ("user_id", "2001")])
+        listed = self.call(None, "text/plain", "GET", webapi.API_PATH + "?" + query)[0]
+        self.assertEqual(listed["value"], [2001, "http://127.0.0.1:%d" % self.server.port])
+        query = urllib.parse.urlencode([("action", "quorvane.message.pack.entry.list"),
+                                        ("message_pack_id", "2")])
+        self.assertEqual(self.call(None, "text/plain", "GET", webapi.API_PATH + "?" + query),
+                         [{"name": "entries_of", "value": 2}])
+        c = http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=5)
+        for path, status, body in (("/packs/1.png", 200, b"PNG1"), ("/packs/2.png", 404, None),
+                                   ("/packs/x.png", 404, None)):
+            c.request("GET", path)
+            response = c.getresponse()
+            data = response.read()
+            self.assertEqual(response.status, status, path)
+            if body is not None:
+                self.assertEqual(data, body)
+        c.close()
+
     def test_unknown_or_missing_action_is_an_error_item(self):
         for fields in ([("action", "quorvane.no.such")], [("user_id", "1")]):
             self.assertEqual(self.post(fields),

@@ -127,6 +127,48 @@ class WebServicesTest(ServiceCase):
         error = self.api("quorvane.message.pack.cancel", message_pack_id="2")[0]
         self.assertEqual(error["value"]["code"], 2)
 
+    def test_pack_lists_are_the_users_and_entries_carry_their_values(self):
+        web = self.server.web_services
+        alice = self.svc.account("alice").id
+        packs = web.pack_list_reply(alice, "http://web.test")[0]
+        self.assertEqual(packs["name"], "message_packs")
+        values = [p["value"] for p in packs["value"]]
+        self.assertEqual([(v["message_pack_id"], v["name"], v["purchased"]) for v in values],
+                         [(1, "Greetings", 1), (2, "Celebrations", 1)])
+        self.assertEqual(values[0]["icon_data"]["value"]["url"], "http://web.test/packs/1.png")
+        self.assertEqual(values[0]["expiry_data"]["value"]["expired"], 0)
+        entries = web.entry_list_reply(2)[0]["value"]
+        self.assertEqual([e["value"]["message_pack_entry_id"] for e in entries], [201, 202])
+        self.assertIn("<input name='to' required maxlength='20'", entries[1]["value"]["content"])
+        self.assertEqual(web.entry_list_reply(9)[0]["value"]["code"], 2)
+
+        # The values come percent-encoded; the message says the entry with them.
+        sent = self.api("quorvane.message.pack.entry.send", message_entry_id="202",
+                        message_content=urllib.parse.quote('{"to":"Bob <3"}'),
+                        target_id="2002")[0]
+        self.assertEqual(sent["value"]["message_html"],
+                         '<div class="message-pack-entry" data-entry="202">'
+                         'Congratulations, Bob &lt;3!</div>')
+        plain = self.api("quorvane.message.pack.entry.send", message_entry_id="101",
+                         message_content="%7B%7D", target_id="2002")[0]
+        self.assertEqual(plain["value"]["message_html"],
+                         '<div class="message-pack-entry" data-entry="101">Hello there!</div>')
+
+        # A cancelled pack leaves the list; none left is the "no packs" error.
+        self.api("quorvane.message.pack.cancel", message_pack_id="1")
+        self.assertEqual([p["value"]["purchased"]
+                          for p in web.pack_list_reply(alice, "")[0]["value"]], [0, 1])
+        self.assertEqual(self.control.handle("PACKS alice -"), ("OK", False))
+        self.assertEqual(web.pack_list_reply(alice, "")[0],
+                         {"name": "error", "value": {"code": 4,
+                                                     "message": "You have no message packs yet."}})
+
+    def test_pack_icons_are_pngs(self):
+        png = webservices.pack_icon_png(1)
+        self.assertTrue(png.startswith(b"\x89PNG\r\n\x1a\n"))
+        self.assertEqual(png[16:24], bytes.fromhex("0000003000000030"))
+        self.assertIsNone(webservices.pack_icon_png(99))
+
     def test_prices_and_purchases_are_datamaps(self):
         def item(body):
             return DataMap.parse(body).map("0")

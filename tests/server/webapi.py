@@ -13,6 +13,9 @@ application/x-www-form-urlencoded or multipart/form-data.  Replies are a JSON
 array of {"name", "value"} items; list replies name element 0 after the list
 and hold {"name", "value"} items again.  Unknown actions answer the error item
 {"code": 7000, "message": "Unknown API"}.  Every call is logged in `posts`.
+Given the chat server's web services (start(server, message_packs=...), as the
+demo world does), the pack lists are the signed-in user's and "/packs/<id>.png"
+serves the packs' icons; otherwise the fixed MESSAGE_PACKS answer.
 
 Run as a program it starts a plain HTTP server with these routes, prints its
 port and serves a line protocol on stdin/stdout:
@@ -283,17 +286,21 @@ def parse_form(request):
 class WebApi:
     """The web API's answers and the log of calls."""
 
-    def __init__(self):
+    def __init__(self, message_packs=None):
         self.posts = []
         self.delay = 0.0
         self.lock = threading.Condition()
+        self.message_packs = message_packs
         # The credits of the web site's users: an object with balance(user name) -> int or
         # None and add_credits(user name, amount); none shows no balance.
         self.credits = None
 
     def routes(self):
-        return {API_PATH: self.handle, ICON_PATH: self.icon, SIGN_IN_PATH: self.sign_in,
-                CREDITS_PATH: self.credits_page, BUY_CREDITS_PATH: self.buy_credits}
+        routes = {API_PATH: self.handle, ICON_PATH: self.icon, SIGN_IN_PATH: self.sign_in,
+                  CREDITS_PATH: self.credits_page, BUY_CREDITS_PATH: self.buy_credits}
+        if self.message_packs is not None:
+            routes["/packs/"] = self.pack_icon
+        return routes
 
     # The store's icons and web pages
 
@@ -359,6 +366,15 @@ class WebApi:
             self.credits.add_credits(user, amount)
         return Response(303, b"", [("Location", CREDITS_PATH)])
 
+    def pack_icon(self, request):
+        name = urllib.parse.urlsplit(request.target).path.rsplit("/", 1)[-1]
+        stem, _, extension = name.partition(".")
+        png = self.message_packs.pack_icon_png(int(stem)) \
+            if stem.isdigit() and extension == "png" else None
+        if png is None:
+            return Response(404, b"no such icon", [("Content-Type", "text/plain")])
+        return Response(200, png, [("Content-Type", "image/png")])
+
     def wait_for_posts(self, count, timeout=5.0):
         with self.lock:
             if not self.lock.wait_for(lambda: len(self.posts) >= count, timeout):
@@ -377,15 +393,18 @@ class WebApi:
             delay = self.delay
         if delay:
             time.sleep(delay)
-        reply = self.answer(action, values, request.header("Host", "127.0.0.1"))
+        reply = self.answer(action, values, request)
         return Response(200, json.dumps(reply, ensure_ascii=False).encode("utf-8"),
                         [("Content-Type", "application/json; charset=utf-8")])
 
-    def answer(self, action, values, host="127.0.0.1"):
+    def answer(self, action, values, request=None):
+        host = request.header("Host", "127.0.0.1") if request is not None else "127.0.0.1"
         if action == "quorvane.locale.listlanguages":
             return language_reply()
         if action == "quorvane.group.category.list":
             return category_reply()
+        if self.message_packs is not None and action.startswith("quorvane.message.pack."):
+            return self.answer_packs(action, values, request)
         if action == "quorvane.message.pack.list":
             return message_pack_reply()
         if action == "quorvane.product.list":
@@ -404,9 +423,23 @@ class WebApi:
         return error_reply(7000, "Unknown API")
 
 
-def start(server):
-    """Adds the web API to a started (or not yet started) HttpServer; returns it."""
-    api = WebApi()
+    def answer_packs(self, action, values, request):
+        packs = self.message_packs
+        try:
+            if action == "quorvane.message.pack.list":
+                host = request.header("Host", "127.0.0.1") if request is not None else "127.0.0.1"
+                return packs.pack_list_reply(int(values.get("user_id", "")), "http://" + host)
+            if action == "quorvane.message.pack.entry.list":
+                return packs.entry_list_reply(int(values.get("message_pack_id", "")))
+        except ValueError:
+            return error_reply(8000, "API Error")
+        return error_reply(7000, "Unknown API")
+
+
+def start(server, message_packs=None):
+    """Adds the web API to a started (or not yet started) HttpServer; returns it.
+    message_packs: the chat server's web services, whose packs the lists show."""
+    api = WebApi(message_packs)
     server.add_routes(api.routes())
     return api
 

@@ -43,12 +43,20 @@ then chunked by the framing), code 2 for an unknown group or user, code 3 for
 a body without an id.  Statistics are {"details": {...}, "top25": [...],
 "next30": [...], "trends": [{"day": <days since 1970>, "lineCount": n}, ...]}.
 
+The pack list and entries of the web API's HTTP server ("quorvane.message.pack.list"
+and ".entry.list", webapi.py) come from here too (pack_list_reply, entry_list_reply),
+so a cancelled pack leaves the list; the packs' icons are PNG pictures made here
+(pack_icon_png).  A user who owns no pack gets the error {"code": 4, "message":
+"You have no message packs yet."}.
+
 Scripted replies (webrequests.py) still come first."""
 
 import html
 import json
+import struct
 import threading
 import time
+import urllib.parse
 import zlib
 
 from datamap import encode
@@ -72,6 +80,15 @@ PACKS = {
     1: ("Greetings", {101: "Hello there!", 102: "Good morning!", 103: "See you soon!"}),
     2: ("Celebrations", {201: "Happy birthday!", 202: "Congratulations!"}),
 }
+# pack id -> (description, icon colour)
+PACK_DETAILS = {
+    1: ("Hello, goodbye and everything between", (0x3d, 0x7e, 0xd8)),
+    2: ("Cakes, candles and wishes", (0xe0, 0x6c, 0x3a)),
+}
+# entry id -> (field name, longest value): an entry whose page asks for a value; the sent
+# message says the entry's text with ", <value>" before its last character.
+ENTRY_FIELDS = {202: ("to", 20)}
+NO_PACKS = (4, "You have no message packs yet.")
 SEND_LIMIT = 5  # message-pack sends a user may make in SEND_WINDOW seconds
 SEND_WINDOW = 60
 STATS_COMPRESS_AT = 512
@@ -95,6 +112,63 @@ def _api_reply(name, value):
 
 def _error(code, message):
     return _api_reply("error", {"code": code, "message": message})
+
+
+def entry_content(entry_id, text):
+    """The HTML of an entry's page: its text, and the field it asks for."""
+    body = "<p class='pack-entry'>%s</p>" % html.escape(text)
+    if entry_id in ENTRY_FIELDS:
+        name, longest = ENTRY_FIELDS[entry_id]
+        body += ("<p><input name='%s' required maxlength='%d' placeholder='Who?'></p>"
+                 % (name, longest))
+    return body
+
+
+def entry_html(entry_id, text, content):
+    """The message an entry becomes: its text with the values the client sent (percent-
+    encoded JSON); content that is no such object is shown as it came."""
+    try:
+        values = json.loads(urllib.parse.unquote(content))
+    except ValueError:
+        values = None
+    if not isinstance(values, dict) or text is None:
+        shown = content
+    else:
+        shown = text
+        field = ENTRY_FIELDS.get(entry_id)
+        if field and str(values.get(field[0], "")).strip():
+            shown = "%s, %s%s" % (text[:-1], str(values[field[0]]).strip(), text[-1:])
+    return '<div class="message-pack-entry" data-entry="%d">%s</div>' % (
+        entry_id, html.escape(shown))
+
+
+def pack_icon_png(pack_id, side=48):
+    """A round badge in the pack's colour as a PNG picture; None for an unknown pack."""
+    if pack_id not in PACK_DETAILS:
+        return None
+    colour = bytes(PACK_DETAILS[pack_id][1])
+    rows = []
+    centre, radius = (side - 1) / 2.0, side / 2.0 - 1
+    for y in range(side):
+        row = bytearray(b"\0")
+        for x in range(side):
+            d = ((x - centre) ** 2 + (y - centre) ** 2) ** 0.5
+            if d <= radius * 0.45:
+                row += b"\xff\xff\xff\xff"
+            elif d <= radius:
+                row += colour + b"\xff"
+            else:
+                row += b"\0\0\0\0"
+        rows.append(bytes(row))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff))
+
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(b"".join(rows)))
+            + chunk(b"IEND", b""))
 
 
 def _datamap_reply(name, value=None):
@@ -190,6 +264,47 @@ class WebServices:
             self.subscriptions[(self.svc.account(user).id, int(group_id))] = {
                 "product_id": product_id, "days": days,
                 "credits": price if credits is None else credits, "expire_time": expire}
+
+    def set_owned_packs(self, user, pack_ids):
+        with self._lock:
+            self.owned_packs[self.svc.account(user).id] = set(pack_ids)
+
+    # The web API's pack lists (its HTTP server's threads)
+
+    def pack_list_reply(self, user_id, icon_base):
+        """The "quorvane.message.pack.list" answer for the user: every pack, the owned
+        ones purchased; the icons under icon_base + "/packs/<id>.png"."""
+        with self._lock:
+            owned = set(self.owned_packs.get(user_id, set(PACKS)))
+        if not owned:
+            return json.loads(_error(*NO_PACKS))
+        packs = []
+        for pack_id in sorted(PACKS):
+            description, _ = PACK_DETAILS[pack_id]
+            value = {"message_pack_id": pack_id, "message_pack_type_id": 1,
+                     "name": PACKS[pack_id][0], "description": description,
+                     "icon_data": {"name": "icon_data", "value": {
+                         "url": "%s/packs/%d.png" % (icon_base, pack_id)}},
+                     "purchased": 1 if pack_id in owned else 0}
+            if pack_id in owned:
+                value["expiry_data"] = {"name": "expiry_data", "value": {
+                    "expired": 0, "auto_renew": 1,
+                    "expire_time": int(self.svc.clock()) + 30 * 86400}}
+            packs.append({"name": "message_pack", "value": value})
+        return [{"name": "message_packs", "value": packs}]
+
+    def pack_icon_png(self, pack_id):
+        return pack_icon_png(pack_id)
+
+    def entry_list_reply(self, pack_id):
+        """The "quorvane.message.pack.entry.list" answer for the pack."""
+        if pack_id not in PACKS:
+            return json.loads(_error(2, "No such message pack"))
+        return [{"name": "message_entries", "value": [
+            {"name": "message_entry", "value": {
+                "message_pack_entry_id": entry_id, "message_pack_id": pack_id,
+                "name": text, "content": entry_content(entry_id, text)}}
+            for entry_id, text in sorted(PACKS[pack_id][1].items())]}]
 
     # Endpoints (reader threads)
 
@@ -311,9 +426,8 @@ class WebServices:
             self.sends[account.id] = recent + [now]
             content = q.get("message_content", "")
             self.sent.append((account.id, entry_id, target_id, is_group, content))
-        return _api_reply("success", {
-            "message_html": '<div class="message-pack-entry" data-entry="%d">%s</div>'
-                            % (entry_id, html.escape(content))})
+        text = next((PACKS[p][1][entry_id] for p in owned if entry_id in PACKS[p][1]), None)
+        return _api_reply("success", {"message_html": entry_html(entry_id, text, content)})
 
     def _cancel_pack(self, account, q):
         pack_id = _int(q.get("message_pack_id"))
@@ -491,6 +605,13 @@ def cmd_websub(controller, rest):
     """WEBSUB <user> <group id> <product id>: a subscription as if bought."""
     user, group_id, product_id = rest.split(" ")
     _web(controller).subscribe(user, int(group_id), int(product_id))
+    return ""
+
+
+def cmd_packs(controller, rest):
+    """PACKS <user> <pack id,...>|-: the packs the user owns (- for none)."""
+    user, _, ids = rest.partition(" ")
+    _web(controller).set_owned_packs(user, [] if ids == "-" else [int(i) for i in ids.split(",")])
     return ""
 
 

@@ -252,6 +252,7 @@ ScreenshotDriver::ScreenshotDriver(shell::ShellApplication& shell, const QString
     addStoreSteps();
     addLocationSteps();
     addContactDetailsSteps();
+    addMessagePackSteps();
     addProfileSteps();
     addSignedOutSteps();
 }

@@ -80,6 +80,9 @@ private:
     void addContactDetailsSteps();
     // The store's tabs, a purchase and its alerts (ScreenshotStoreSteps.cpp).
     void addStoreSteps();
+    // A chat's message-pack panel: the packs, a pack's entries, the list failing and empty
+    // (ScreenshotMessagePackSteps.cpp).
+    void addMessagePackSteps();
     void step(const char* name, std::function<bool()> ready, std::function<void()> act);
     // True once it has been asked for `ms` worth of polls; lets late packets land.
     bool settle(int ms);

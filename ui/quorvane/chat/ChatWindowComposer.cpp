@@ -62,6 +62,11 @@ void ChatWindowController::sendMessage(Q::Message* message) {
     if (message == nullptr) {
         return;
     }
+    showOutgoingMessage(message);
+    api::VX_NotifyOutgoingMessage(message);
+}
+
+void ChatWindowController::showOutgoingMessage(Q::Message* message) {
     VX_MESSAGEDATA record{};
     record.uFlags = kTargetFields;
     record.hTarget = target_;
@@ -73,7 +78,6 @@ void ChatWindowController::sendMessage(Q::Message* message) {
     } else {
         addMessageToLog(message);
     }
-    api::VX_NotifyOutgoingMessage(message);
 }
 
 void ChatWindowController::composedMessage(Q::Message* message) {

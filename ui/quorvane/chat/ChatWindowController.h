@@ -163,6 +163,17 @@ public:
     void sendImageAtURL(const QUrl& url);
     void sendImage(const QImage& image);
 
+    // ---- the message-pack panel (ChatWindowMessagePacks.cpp) ----
+
+    // The window's alerts, sheets on the window.
+    [[nodiscard]] ui::AlertPresenter& alerts();
+    // A pack entry on its way: bound to the conversation and shown as any outgoing message
+    // is, but not handed to the outgoing queue, since the web service sends it.
+    void showOutgoingRichMessage(Q::Message* message);
+    void scrollLogToBottom();
+    // Writes a finished pack entry to the conversation history.
+    static void writeRichMessageToHistory(Q::Message* message);
+
     // ---- push-to-talk ----
 
     void audioButtonDown();
@@ -177,6 +188,8 @@ public:
 private:
     ChatWindowController(Q::Contactable* target, bool isGroup, ChatWindowDesktop& desktop);
     void awakeFromNib();
+    // Binds the message to this conversation and shows it in the log.
+    void showOutgoingMessage(Q::Message* message);
     void onNewMessage(void* argument);
     void onContactChanged(void* argument);
     // The conversation a message belongs to: its target for a group message, else whichever

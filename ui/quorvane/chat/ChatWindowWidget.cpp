@@ -19,7 +19,7 @@
 #include "ui/quorvane/lists/contacts/ContactListWidget.h"
 #include "ui/quorvane/media/EmoticonPanelController.h"
 #include "ui/quorvane/media/MediaTrayWidget.h"
-#include "ui/quorvane/media/StandInMessagePackPanel.h"
+#include "ui/quorvane/media/MessagePackTrayWidget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -153,6 +153,28 @@ void ChatWindowWidget::buildToolbar() {
     }
 }
 
+// The message-pack panel's window: the chat window's controller, with links opened as the
+// chat log opens them.
+class ChatWindowWidget::PackTrayHost final : public media::MessagePackTrayHost {
+public:
+    explicit PackTrayHost(ChatWindowWidget& window) : window_(window) {}
+
+    [[nodiscard]] ServiceHandle* service() const override { return window_.controller_.service(); }
+    [[nodiscard]] Q::Contactable* target() const override { return window_.controller_.target(); }
+    [[nodiscard]] ui::AlertPresenter& alerts() override { return window_.controller_.alerts(); }
+    [[nodiscard]] const void* sheetWindow() const override { return window_.windowHandle(); }
+    void toggleMessagePacks() override { window_.controller_.toggleMessagePacks(); }
+    void setComposerBarEnabled(bool enabled) override { window_.setComposerBarEnabled(enabled); }
+    void showOutgoingRichMessage(Q::Message* message) override {
+        window_.controller_.showOutgoingRichMessage(message);
+    }
+    void scrollLogToBottom() override { window_.controller_.scrollLogToBottom(); }
+    void openURL(const QString& url) override { window_.logEnvironment_.openURL(QUrl(url)); }
+
+private:
+    ChatWindowWidget& window_;
+};
+
 void ChatWindowWidget::buildContent() {
     content_ = new QWidget(this);
     setCentralWidget(content_);
@@ -185,7 +207,9 @@ void ChatWindowWidget::buildContent() {
     row->addWidget(emoticonButton_, 0, Qt::AlignBottom);
 
     // The tray waits below the content and slides up under the composer bar.
-    packs_ = new media::StandInMessagePackPanel;
+    packHost_ = std::make_unique<PackTrayHost>(*this);
+    packs_ = new media::MessagePackTrayWidget(*packHost_,
+                                              &ChatWindowController::writeRichMessageToHistory);
     emoticons_ = std::make_unique<media::EmoticonPanelController>(
         [this](const QString& code) { controller_.emoticonSelected(code); });
     tray_ = new media::MediaTrayWidget(*content_, *composerBar_, packs_, *emoticons_);

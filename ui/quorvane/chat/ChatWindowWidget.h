@@ -28,7 +28,7 @@ class ContactListWidget;
 namespace media {
 class EmoticonPanelController;
 class MediaTrayWidget;
-class StandInMessagePackPanel;
+class MessagePackTrayWidget;
 } // namespace media
 
 namespace chat {
@@ -94,6 +94,7 @@ public:
     // The drawer's member list; null until the drawer is first opened.
     [[nodiscard]] lists::ContactListWidget* memberList() const { return memberList_; }
     [[nodiscard]] QToolButton* sidebarButton() const { return sidebarButton_; }
+    [[nodiscard]] media::MessagePackTrayWidget& packPanel() const { return *packs_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -126,7 +127,9 @@ private:
     QToolButton* mediaButton_ = nullptr;
     QToolButton* emoticonButton_ = nullptr;
     QLabel* readOnlyLabel_ = nullptr;
-    media::StandInMessagePackPanel* packs_ = nullptr;
+    class PackTrayHost;
+    std::unique_ptr<PackTrayHost> packHost_;
+    media::MessagePackTrayWidget* packs_ = nullptr;
     std::unique_ptr<media::EmoticonPanelController> emoticons_;
     media::MediaTrayWidget* tray_ = nullptr;
     // The chat log ends above the tray: the tray is in and its slide has finished.

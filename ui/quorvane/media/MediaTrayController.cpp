@@ -14,7 +14,9 @@ constexpr int kContentsPage = 1;
 MediaTrayController::MediaTrayController(MediaTrayHost& host, MediaTrayView& view,
                                          MessagePackPanel& packs, platform::TimerService* timers)
     : host_(host), view_(view), packs_(packs),
-      timers_(timers != nullptr ? *timers : platform::timers()) {}
+      timers_(timers != nullptr ? *timers : platform::timers()),
+      purchasedSubscription_(api::ScopedSubscription::Event(
+          "VXMessagePackPurchasedNotification", [this] { messagePackPurchasedNotification(); })) {}
 
 MediaTrayController::~MediaTrayController() {
     cancel(gutterTimer_);

@@ -113,8 +113,10 @@ private:
     platform::TimerId gutterTimer_ = 0;
     platform::TimerId hideEmoticonsTimer_ = 0;
     platform::TimerId packListTimer_ = 0;
-    // Declared last, so that it ends first.
+    // Declared last, so that they end first.
     api::ScopedSubscription clearCacheSubscription_;
+    // "VXMessagePackPurchasedNotification": a pack was bought.
+    api::ScopedSubscription purchasedSubscription_;
 };
 
 } // namespace media

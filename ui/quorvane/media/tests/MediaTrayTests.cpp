@@ -142,7 +142,7 @@ TEST_F(MediaTrayTest, BackToEmoticonsDuringTheFadeKeepsThemShown) {
 }
 
 TEST_F(MediaTrayTest, ThePackListIsRequestedOnceAfterTheSlideThenOnPurchaseAndCacheClearing) {
-    tray_.messagePackPurchasedNotification();
+    api::VX_EmitEvent("VXMessagePackPurchasedNotification", nullptr);
     api::VX_EmitEvent("notification/received/clearcache", nullptr);
     EXPECT_THAT(recorder_.take(), IsEmpty());
 
@@ -158,7 +158,8 @@ TEST_F(MediaTrayTest, ThePackListIsRequestedOnceAfterTheSlideThenOnPurchaseAndCa
         tray_.toggleMessagePacks();
         timers_.advance(1000);
     }
-    tray_.messagePackPurchasedNotification();
+    // The store announces a purchase by name.
+    api::VX_EmitEvent("VXMessagePackPurchasedNotification", nullptr);
     api::VX_EmitEvent("notification/received/clearcache", nullptr);
     std::vector<std::string> requests;
     for (const std::string& entry : recorder_.take()) {

@@ -1,0 +1,133 @@
+// The message-pack panel of a chat window in the whole program against the demo world: the
+// owned packs with their icons, a pack's entries, and an entry sent through the chat
+// connection's web service, arriving at the test chat server and shown in the log as a rich
+// message, written to the history once.
+
+#include "core/api/ApiFunctions.h"
+#include "core/api/ApiMessages.h"
+#include "core/api/Contact.h"
+#include "core/api/Records.h"
+#include "core/api/ScopedSubscription.h"
+#include "core/client/VexilonClient.h"
+#include "core/quorvane/ConversationReader.h"
+#include "tests/e2e/DemoProgramTest.h"
+#include "tests/support/RunEvents.h"
+#include "ui/common/ServiceHosts.h"
+#include "ui/quorvane/chat/ChatLog.h"
+#include "ui/quorvane/chat/ChatWindowController.h"
+#include "ui/quorvane/chat/ChatWindowWidget.h"
+#include "ui/quorvane/chat/ChatWindows.h"
+#include "ui/quorvane/chatlog/ChatLogWidget.h"
+#include "ui/quorvane/media/MessagePackTileViews.h"
+#include "ui/quorvane/media/MessagePackTrayWidget.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using chat::ChatWindowController;
+using chat::ChatWindowWidget;
+
+constexpr long long kKira = 2012;
+
+class MessagePackE2ETest : public e2e::DemoProgramTest {
+protected:
+    MessagePackE2ETest() : DemoProgramTest("qv-messagepacks") {}
+    ~MessagePackE2ETest() override { ui::ServiceHosts::setWebHostOverride(QString()); }
+
+    static QVariant js(QWebEnginePage& page, const QString& script) {
+        QVariant result;
+        bool done = false;
+        page.runJavaScript(script, [&](const QVariant& value) {
+            result = value;
+            done = true;
+        });
+        EXPECT_TRUE(qvtest::runEventsUntil([&] { return done; })) << script.toStdString();
+        return result;
+    }
+};
+
+TEST_F(MessagePackE2ETest, AnOwnedPacksEntryGoesToTheServerAndShowsAsARichMessage) {
+    ASSERT_TRUE(server_.started() && server_.webPort() != 0);
+    ui::ServiceHosts::setWebHostOverride(QStringLiteral("127.0.0.1:%1").arg(server_.webPort()));
+    startAndSignIn();
+    int announced = 0;
+    const api::ScopedSubscription richMessages =
+        api::ScopedSubscription::Event("messages.new.richmessage", [&] { ++announced; });
+
+    Q::Contact* const kira = VexilonClient::Instance()->GetContact(kKira, false);
+    ASSERT_NE(kira, nullptr);
+    api::VX_CallFunction("Messaging/Chat/Contact", kira);
+    ChatWindowController* const chat = chat::ChatWindows::Instance()->FindChat(kira);
+    ASSERT_NE(chat, nullptr);
+    auto& window = static_cast<ChatWindowWidget&>(chat->view());
+    media::MessagePackTrayWidget& panel = window.packPanel();
+
+    // The media button opens the panel, which lists "Get More" and the two owned packs,
+    // each with its icon from the web server.
+    chat->toggleMessagePacks();
+    ASSERT_TRUE(qvtest::runEventsUntil([&] {
+        const auto tiles = panel.tiles();
+        return tiles.size() == 3 && tiles[1]->hasIcon() && tiles[2]->hasIcon();
+    }));
+    const auto tiles = panel.tiles();
+    EXPECT_EQ(tiles[0]->nameText(), QStringLiteral("Get More"));
+    EXPECT_EQ(tiles[1]->nameText(), QStringLiteral("Greetings"));
+    EXPECT_EQ(tiles[2]->nameText(), QStringLiteral("Celebrations"));
+    EXPECT_FALSE(panel.isErrorVisible());
+    EXPECT_FALSE(panel.isMaskVisible());
+
+    // A double click on "Greetings" shows its three entries.
+    QTest::mouseDClick(tiles[1], Qt::LeftButton);
+    ASSERT_TRUE(qvtest::runEventsUntil(
+        [&] { return panel.currentPage() == 1 && panel.entryViews().size() == 3; }));
+    QWebEnginePage& first = *panel.entryViews()[0]->page();
+    ASSERT_TRUE(qvtest::runEventsUntil([&] {
+        return js(first, QStringLiteral("typeof MessagePack")).toString() ==
+               QStringLiteral("object");
+    }));
+    EXPECT_EQ(js(first, QStringLiteral("document.body.innerText")).toString().trimmed(),
+              QStringLiteral("Hello there!"));
+
+    // Send: the entry reaches the server for Kira, and the log shows it as a rich message.
+    const std::size_t before = chat->chatLog().itemCount();
+    QTest::mouseClick(&panel.sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(qvtest::runEventsUntil([&] {
+        return server_.command("WEBSTATE").find("sent=2000:101:2012:0") != std::string::npos;
+    })) << server_.command("WEBSTATE");
+    EXPECT_EQ(chat->chatLog().itemCount(), before + 1);
+    ASSERT_TRUE(qvtest::runEventsUntil([&] {
+        return js(*window.chatLogWidget().page(),
+                  QStringLiteral("(function(){var e=document.querySelector('.richmessage "
+                                 ".message-pack-entry');return e?e.textContent:'';})()"))
+                   .toString() == QStringLiteral("Hello there!");
+    }));
+    EXPECT_FALSE(panel.isMaskVisible());
+    EXPECT_EQ(chat->mode(), 0); // the tray closed
+    EXPECT_EQ(announced, 1);
+
+    // Written to Kira's conversation once, complete, with the service's HTML.
+    int stored = 0;
+    ConversationReader reader(kira);
+    while (Q::Message* const message = reader.Next(true)) {
+        VX_MESSAGEDATA record{};
+        api::VX_GetMessageInfo(message, &record);
+        if (record.szType != nullptr && std::string(record.szType) == "image/jpeghtml") {
+            ++stored;
+            EXPECT_TRUE(record.isComplete);
+            EXPECT_NE(std::string(record.pData, record.cbData).find("data-entry=\"101\""),
+                      std::string::npos);
+        }
+        api::VX_ReleaseMessage(message);
+    }
+    EXPECT_EQ(stored, 1);
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+// The screenshot run's message-pack pictures: a chat's pack panel with the demo user's packs,
+// a pack's entries, the chat with one sent, the panel when the web API cannot be reached, and
+// the panel once the user owns no pack (both packs removed from the tray through the web
+// service).
+
+#include "ui/quorvane/app/ScreenshotDriver.h"
+
+#include "core/api/ApiContacts.h"
+#include "core/api/ApiFunctions.h"
+#include "core/api/ApiServices.h"
+#include "core/api/Contact.h"
+#include "core/api/WebServiceRecords.h"
+#include "core/quorvane/ContactLookup.h"
+#include "ui/common/ServiceHosts.h"
+#include "ui/quorvane/chat/ChatWindowController.h"
+#include "ui/quorvane/chat/ChatWindowWidget.h"
+#include "ui/quorvane/chat/ChatWindows.h"
+#include "ui/quorvane/media/MessagePackTileViews.h"
+#include "ui/quorvane/media/MessagePackTrayWidget.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace {
+
+// The demo world's contact whose chat shows the panel.
+constexpr std::int64_t kKiraId = 2012;
+
+chat::ChatWindowWidget* kiraChat() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* chat = dynamic_cast<chat::ChatWindowWidget*>(window);
+            chat != nullptr && chat->isVisible() &&
+            chat->windowTitle().startsWith(QStringLiteral("Kira"))) {
+            return chat;
+        }
+    }
+    return nullptr;
+}
+
+bool tilesWithIcons(chat::ChatWindowWidget* chat, std::size_t count) {
+    if (chat == nullptr) {
+        return false;
+    }
+    const auto tiles = chat->packPanel().tiles();
+    if (tiles.size() != count) {
+        return false;
+    }
+    for (const media::VXMPMessagePacksView* tile : tiles) {
+        if (!tile->hasIcon()) {
+            return false;
+        }
+    }
+    return !chat->packPanel().isMaskVisible();
+}
+
+} // namespace
+
+void ScreenshotDriver::addMessagePackSteps() {
+    auto packsRemoved = std::make_shared<int>(0);
+    auto webHost = std::make_shared<QString>();
+    step(
+        "message-packs", [] { return true; },
+        [] {
+            ServiceHandle* const mine = api::VX_GetMyService();
+            if (Q::Contact* contact = FindContact(mine, kKiraId)) {
+                api::VX_CallFunction("Messaging/Chat/Contact", contact);
+            }
+            api::VX_ReleaseService(mine);
+        });
+    step(
+        "message-packs-open", [] { return kiraChat() != nullptr; },
+        [] {
+            chat::ChatWindowWidget* const chat = kiraChat();
+            chat->resize(560, 560);
+            ServiceHandle* const mine = api::VX_GetMyService();
+            Q::Contact* const contact = FindContact(mine, kKiraId);
+            api::VX_ReleaseService(mine);
+            if (chat::ChatWindowController* controller =
+                    chat::ChatWindows::Instance()->FindChat(contact)) {
+                controller->toggleMessagePacks();
+            }
+        });
+    step(
+        "message-packs-shown", [this] { return tilesWithIcons(kiraChat(), 3) && settle(1000); },
+        [this] {
+            chat::ChatWindowWidget* const chat = kiraChat();
+            save(chat, "chat-message-packs");
+            media::MessagePackTrayWidget& panel = chat->packPanel();
+            panel.controller().messagePackChosen(panel.tiles()[1]->item());
+        });
+    step(
+        "message-pack-entries",
+        [this] {
+            chat::ChatWindowWidget* const chat = kiraChat();
+            return chat != nullptr && chat->packPanel().currentPage() == 1 &&
+                   !chat->packPanel().isMaskVisible() && settle(2000);
+        },
+        [this] {
+            chat::ChatWindowWidget* const chat = kiraChat();
+            save(chat, "chat-message-pack-entries");
+            chat->packPanel().controller().sendCurrentMessage();
+        });
+    // Sent: the tray closes and the log shows the entry as the service made it.
+    step(
+        "message-pack-sent",
+        [this] {
+            chat::ChatWindowWidget* const chat = kiraChat();
+            return chat != nullptr && chat->packPanel().currentPage() == 0 &&
+                   !chat->packPanel().isMaskVisible() && settle(2000);
+        },
+        [this, webHost] {
+            save(kiraChat(), "chat-message-pack-sent");
+            // Open again on the list, which then cannot be fetched: nothing listens on port 9.
+            ServiceHandle* const mine = api::VX_GetMyService();
+            Q::Contact* const contact = FindContact(mine, kKiraId);
+            api::VX_ReleaseService(mine);
+            if (chat::ChatWindowController* controller =
+                    chat::ChatWindows::Instance()->FindChat(contact)) {
+                controller->toggleMessagePacks();
+            }
+            *webHost = ui::ServiceHosts::webHost();
+            ui::ServiceHosts::setWebHostOverride(QStringLiteral("127.0.0.1:9"));
+            kiraChat()->packPanel().controller().reloadPackList();
+        });
+    step(
+        "message-packs-failed",
+        [this] {
+            chat::ChatWindowWidget* const chat = kiraChat();
+            return chat != nullptr && chat->packPanel().isErrorVisible() &&
+                   !chat->packPanel().isMaskVisible() && settle(500);
+        },
+        [this, packsRemoved, webHost] {
+            save(kiraChat(), "chat-message-packs-failed");
+            ui::ServiceHosts::setWebHostOverride(*webHost);
+            // Both packs leave the tray, as the expired-pack sheet's "Yes" does it.
+            for (std::int64_t pack : {1, 2}) {
+                api::MessagePackCancelArgs cancel;
+                cancel.packId = pack;
+                cancel.completion = [packsRemoved](const api::MessagePackCancelResult&) {
+                    ++*packsRemoved;
+                };
+                api::VX_CallFunction(api::kMessagePackCancelCommand, &cancel);
+            }
+        });
+    step(
+        "message-packs-none", [packsRemoved] { return *packsRemoved == 2; },
+        [] { kiraChat()->packPanel().controller().reloadPackList(); });
+    step(
+        "message-packs-empty",
+        [this] {
+            chat::ChatWindowWidget* const chat = kiraChat();
+            return chat != nullptr && chat->packPanel().isErrorVisible() &&
+                   !chat->packPanel().isMaskVisible() && tilesWithIcons(chat, 1) && settle(500);
+        },
+        [this] {
+            save(kiraChat(), "chat-message-packs-empty");
+            kiraChat()->close();
+        });
+}

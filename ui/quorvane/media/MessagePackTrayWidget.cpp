@@ -1,0 +1,393 @@
+#include "ui/quorvane/media/MessagePackTrayWidget.h"
+
+#include "platform/web/BundleScheme.h"
+#include "ui/common/LocalizedStrings.h"
+#include "ui/quorvane/chatlog/ChatLogRequestFilter.h"
+#include "ui/quorvane/chatlog/ChatLogSchemes.h"
+#include "ui/quorvane/media/MessagePackTileViews.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <cmath>
+
+namespace media {
+
+namespace {
+
+constexpr int kEntryHeight = 140;
+constexpr int kEntryInset = 10;
+constexpr int kControlsWidth = 96;
+constexpr int kSlideMs = 250;
+
+// An entry's page: the HTML it was given and nothing else. Its own scripts run (they ask the
+// user for values), but it cannot navigate, open windows, read local files or load anything
+// from the web but pictures, and it has no bridge to the program.
+class EntryPage final : public QWebEnginePage {
+public:
+    explicit EntryPage(QObject* parent) : QWebEnginePage(chatlog::chatLogProfile(), parent) {
+        settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+        setUrlRequestInterceptor(new chatlog::ChatLogRequestFilter(this));
+    }
+
+    void loadEntry(const QString& html, const QUrl& base) {
+        firstLoadPending_ = true;
+        setHtml(html, base);
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& /*url*/, NavigationType type,
+                                 bool isMainFrame) override {
+        if (isMainFrame && firstLoadPending_ && type == NavigationTypeTyped) {
+            firstLoadPending_ = false;
+            return true;
+        }
+        return !isMainFrame && type != NavigationTypeLinkClicked;
+    }
+    QWebEnginePage* createWindow(WebWindowType /*type*/) override { return nullptr; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel /*level*/,
+                                  const QString& /*message*/, int /*lineNumber*/,
+                                  const QString& /*sourceID*/) override {}
+
+private:
+    bool firstLoadPending_ = true;
+};
+
+// The busy overlay: the panel dimmed, with a busy line in its middle.
+class ProgressMask final : public QWidget {
+public:
+    explicit ProgressMask(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_NoSystemBackground);
+        auto* const label = new QLabel(ui::LocalizedString("Loading..."), this);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+        auto* const layout = new QVBoxLayout(this);
+        layout->addWidget(label);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0, 0, 0, 110));
+    }
+};
+
+QToolButton* arrowButton(QWidget* parent, Qt::ArrowType arrow, const char* tip) {
+    auto* const button = new QToolButton(parent);
+    button->setArrowType(arrow);
+    button->setToolTip(ui::LocalizedString(tip));
+    button->setAutoRaise(false);
+    return button;
+}
+
+} // namespace
+
+MessagePackTrayWidget::MessagePackTrayWidget(MessagePackTrayHost& host,
+                                             MessagePackTrayController::HistoryWriter writeHistory,
+                                             CachedWebGet* web, QWidget* parent)
+    : QWidget(parent) {
+    if (web == nullptr) {
+        ownWeb_ = std::make_unique<HttpCachedWebGet>();
+        web = ownWeb_.get();
+    }
+    pages_ = new QStackedWidget(this);
+
+    // Page 0: the pack tiles, or the error with its retry button.
+    auto* const listPage = new QWidget(pages_);
+    auto* const listLayout = new QVBoxLayout(listPage);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    packScroll_ = new QScrollArea(listPage);
+    packScroll_->setFrameShape(QFrame::NoFrame);
+    packScroll_->setWidgetResizable(false);
+    packScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    packScroll_->viewport()->setAutoFillBackground(false);
+    packGrid_ = new QWidget;
+    packScroll_->setWidget(packGrid_);
+    // Set after setWidget, which makes the widget fill its background: the tray's shows through.
+    packGrid_->setAutoFillBackground(false);
+    auto* const errorRow = new QWidget(listPage);
+    auto* const errorLayout = new QHBoxLayout(errorRow);
+    errorLayout->setContentsMargins(12, 4, 12, 6);
+    errorLabel_ = new QLabel(errorRow);
+    errorLabel_->setTextFormat(Qt::PlainText);
+    errorLabel_->setWordWrap(true);
+    retryButton_ = new QPushButton(ui::LocalizedString("Try Again"), errorRow);
+    errorLayout->addWidget(errorLabel_, 1);
+    errorLayout->addWidget(retryButton_, 0);
+    listLayout->addWidget(packScroll_, 1);
+    listLayout->addWidget(errorRow, 0);
+    errorLabel_->hide();
+    retryButton_->hide();
+    pages_->addWidget(listPage);
+
+    // Page 1: the entries side by side, and the controls beside them.
+    auto* const entriesPage = new QWidget(pages_);
+    auto* const entriesLayout = new QHBoxLayout(entriesPage);
+    entriesLayout->setContentsMargins(0, 0, 4, 0);
+    entriesLayout->setSpacing(0);
+    entryContainer_ = new QWidget(entriesPage);
+    entryContainer_->setMinimumHeight(kEntryHeight);
+    auto* const controls = new QWidget(entriesPage);
+    controls->setFixedWidth(kControlsWidth);
+    auto* const controlsLayout = new QVBoxLayout(controls);
+    controlsLayout->setContentsMargins(0, 6, 0, 6);
+    controlsLayout->setSpacing(4);
+    backButton_ = new QPushButton(ui::LocalizedString("Back"), controls);
+    auto* const selector = new QWidget(controls);
+    auto* const selectorLayout = new QHBoxLayout(selector);
+    selectorLayout->setContentsMargins(0, 0, 0, 0);
+    selectorLayout->setSpacing(0);
+    previousButton_ = arrowButton(selector, Qt::LeftArrow, "Previous");
+    nextButton_ = arrowButton(selector, Qt::RightArrow, "Next");
+    selectorLayout->addWidget(previousButton_);
+    selectorLayout->addWidget(nextButton_);
+    sendButton_ = new QPushButton(ui::LocalizedString("Send"), controls);
+    sendButton_->setDefault(true);
+    controlsLayout->addWidget(backButton_);
+    controlsLayout->addStretch(1);
+    controlsLayout->addWidget(selector, 0, Qt::AlignHCenter);
+    controlsLayout->addStretch(1);
+    controlsLayout->addWidget(sendButton_);
+    entriesLayout->addWidget(entryContainer_, 1);
+    entriesLayout->addWidget(controls, 0);
+    pages_->addWidget(entriesPage);
+
+    auto* const layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pages_);
+
+    entryContainer_->installEventFilter(this);
+    packScroll_->viewport()->installEventFilter(this);
+    mask_ = new ProgressMask(this);
+    mask_->hide();
+
+    controller_ =
+        std::make_unique<MessagePackTrayController>(host, *this, *web, std::move(writeHistory));
+    connect(retryButton_, &QPushButton::clicked, this, [this] { controller_->reloadPackList(); });
+    connect(backButton_, &QPushButton::clicked, this, [this] { controller_->navigateBack(); });
+    connect(previousButton_, &QToolButton::clicked, this,
+            [this] { controller_->segmentSelected(0); });
+    connect(nextButton_, &QToolButton::clicked, this, [this] { controller_->segmentSelected(1); });
+    connect(sendButton_, &QPushButton::clicked, this,
+            [this] { controller_->sendCurrentMessage(); });
+}
+
+MessagePackTrayWidget::~MessagePackTrayWidget() {
+    // The controller goes first: its requests end before the view they report to.
+    controller_.reset();
+}
+
+void MessagePackTrayWidget::requestMessagePackListAndClearCache(bool clear) {
+    controller_->requestMessagePackListAndClearCache(clear);
+}
+
+void MessagePackTrayWidget::showPage(int page) {
+    pages_->setCurrentIndex(page);
+}
+
+int MessagePackTrayWidget::currentPage() const {
+    return pages_->currentIndex();
+}
+
+void MessagePackTrayWidget::setMaskVisible(bool visible, bool /*animated*/) {
+    if (visible) {
+        mask_->setGeometry(rect());
+        mask_->raise();
+    }
+    mask_->setVisible(visible);
+}
+
+bool MessagePackTrayWidget::isMaskVisible() const {
+    return !mask_->isHidden();
+}
+
+void MessagePackTrayWidget::showError(const QString& text) {
+    errorLabel_->setText(text);
+    errorLabel_->show();
+    retryButton_->show();
+}
+
+void MessagePackTrayWidget::hideError() {
+    errorLabel_->hide();
+    retryButton_->hide();
+}
+
+QString MessagePackTrayWidget::errorText() const {
+    return errorLabel_->text();
+}
+
+bool MessagePackTrayWidget::isErrorVisible() const {
+    return !errorLabel_->isHidden();
+}
+
+void MessagePackTrayWidget::setPacks(const std::vector<std::shared_ptr<ui::VXMessagePack>>& packs) {
+    for (VXMPMessagePacksView* tile : tiles()) {
+        delete tile;
+    }
+    for (const std::shared_ptr<ui::VXMessagePack>& pack : packs) {
+        auto* const tile = new VXMPMessagePacksView(
+            [this](const std::shared_ptr<ui::VXMessagePack>& chosen) {
+                controller_->messagePackChosen(chosen);
+            },
+            [this](VXMPMessagePacksView* clicked) { selectTile(clicked); }, packGrid_);
+        tile->setItem(pack);
+        tile->show();
+    }
+    layoutTiles();
+}
+
+void MessagePackTrayWidget::layoutTiles() {
+    const int columns =
+        std::max(1, (packScroll_->viewport()->width() - 8) / VXMPMessagePacksView::kWidth);
+    int index = 0;
+    for (VXMPMessagePacksView* tile : tiles()) {
+        tile->move(4 + (index % columns) * VXMPMessagePacksView::kWidth,
+                   4 + (index / columns) * VXMPMessagePacksView::kHeight);
+        ++index;
+    }
+    const int rows = (index + columns - 1) / columns;
+    packGrid_->resize(8 + columns * VXMPMessagePacksView::kWidth,
+                      8 + std::max(rows, 1) * VXMPMessagePacksView::kHeight);
+}
+
+std::vector<VXMPMessagePacksView*> MessagePackTrayWidget::tiles() const {
+    std::vector<VXMPMessagePacksView*> found;
+    for (QObject* child : packGrid_->children()) {
+        if (auto* const tile = dynamic_cast<VXMPMessagePacksView*>(child)) {
+            found.push_back(tile);
+        }
+    }
+    return found;
+}
+
+void MessagePackTrayWidget::selectTile(VXMPMessagePacksView* chosen) {
+    for (VXMPMessagePacksView* tile : tiles()) {
+        const bool selected = tile == chosen;
+        if (tile->selected() != selected) {
+            tile->setSelected(selected);
+            tile->update();
+        }
+    }
+}
+
+void MessagePackTrayWidget::setMessages(const std::vector<ui::VXMessagePackMessage>& messages) {
+    if (entrySlide_ != nullptr) {
+        entrySlide_->stop();
+    }
+    for (QWebEngineView* view : entryViews_) {
+        delete view;
+    }
+    entryViews_.clear();
+    currentEntry_ = 0;
+    const QUrl base(web::bundleURL(QStringLiteral("web/messagepack/")));
+    for (const ui::VXMessagePackMessage& message : messages) {
+        auto* const view = new QWebEngineView(entryContainer_);
+        auto* const page = new EntryPage(view);
+        view->setPage(page);
+        page->setBackgroundColor(Qt::transparent);
+        view->setContextMenuPolicy(Qt::NoContextMenu);
+        page->loadEntry(MessagePackTrayController::entryPageHTML(message), base);
+        entryViews_.push_back(view);
+    }
+    layoutEntries();
+}
+
+void MessagePackTrayWidget::layoutEntries() {
+    const int width = entryContainer_->width();
+    for (std::size_t i = 0; i < entryViews_.size(); ++i) {
+        QWebEngineView* const view = entryViews_[i];
+        const int offset = static_cast<int>(i) - currentEntry_;
+        view->setGeometry(offset * width + kEntryInset, 0, std::max(width - 2 * kEntryInset, 1),
+                          kEntryHeight);
+        view->setVisible(offset == 0);
+    }
+}
+
+void MessagePackTrayWidget::scrollToMessage(int index) {
+    if (entrySlide_ != nullptr) {
+        entrySlide_->stop();
+        entrySlide_->deleteLater();
+    }
+    currentEntry_ = index;
+    const int width = entryContainer_->width();
+    auto* const group = new QParallelAnimationGroup(this);
+    for (std::size_t i = 0; i < entryViews_.size(); ++i) {
+        QWebEngineView* const view = entryViews_[i];
+        view->show();
+        auto* const move = new QPropertyAnimation(view, "pos", group);
+        move->setDuration(kSlideMs);
+        move->setEndValue(QPoint(
+            static_cast<int>(std::floor((static_cast<double>(i) - index) * width + kEntryInset)),
+            view->y()));
+        group->addAnimation(move);
+    }
+    connect(group, &QParallelAnimationGroup::finished, this, [this] { layoutEntries(); });
+    entrySlide_ = group;
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MessagePackTrayWidget::setSelector(bool visible, bool previousEnabled, bool nextEnabled) {
+    previousButton_->setVisible(visible);
+    nextButton_->setVisible(visible);
+    previousButton_->setEnabled(previousEnabled);
+    nextButton_->setEnabled(nextEnabled);
+}
+
+void MessagePackTrayWidget::setSendButtonEnabled(bool enabled) {
+    sendButton_->setEnabled(enabled);
+}
+
+void MessagePackTrayWidget::evaluateInVisibleEntry(const QString& script,
+                                                   std::function<void(const QString&)> done) {
+    if (currentEntry_ < 0 || currentEntry_ >= static_cast<int>(entryViews_.size())) {
+        done(QString());
+        return;
+    }
+    const QPointer<MessagePackTrayWidget> self(this);
+    entryViews_[static_cast<std::size_t>(currentEntry_)]->page()->runJavaScript(
+        script, [self, done = std::move(done)](const QVariant& result) {
+            if (self != nullptr) {
+                done(result.isValid() ? result.toString() : QString());
+            }
+        });
+}
+
+void MessagePackTrayWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    mask_->setGeometry(rect());
+}
+
+bool MessagePackTrayWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        if (watched == entryContainer_ && entrySlide_ == nullptr) {
+            layoutEntries();
+        } else if (watched == packScroll_->viewport()) {
+            layoutTiles();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MessagePackTrayWidget::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    drawTrayBackground(*this, painter);
+}
+
+} // namespace media

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "ui/quorvane/media/MessagePackTrayController.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QParallelAnimationGroup;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QWebEngineView;
+
+namespace media {
+
+class VXMPMessagePacksView;
+
+// The message-pack panel of a chat window's tray on screen: the pack tiles (page 0) and the
+// entry pages of a pack with the selector, back and send buttons (page 1), an error label with
+// its retry button, and a busy mask over it all. It owns the panel's controller, which it hands
+// its input to.
+class MessagePackTrayWidget final : public QWidget,
+                                    public MessagePackTrayView,
+                                    public MessagePackPanel {
+public:
+    // The web getter, when given, must outlive the panel; by default one of its own on the
+    // program's download cache.
+    MessagePackTrayWidget(MessagePackTrayHost& host,
+                          MessagePackTrayController::HistoryWriter writeHistory,
+                          CachedWebGet* web = nullptr, QWidget* parent = nullptr);
+    ~MessagePackTrayWidget() override;
+
+    [[nodiscard]] MessagePackTrayController& controller() const { return *controller_; }
+
+    // MessagePackPanel
+    void requestMessagePackListAndClearCache(bool clear) override;
+    [[nodiscard]] int selectedTabIndex() const override { return currentPage(); }
+
+    // MessagePackTrayView
+    void showPage(int page) override;
+    [[nodiscard]] int currentPage() const override;
+    void setMaskVisible(bool visible, bool animated) override;
+    void showError(const QString& text) override;
+    void hideError() override;
+    void setPacks(const std::vector<std::shared_ptr<ui::VXMessagePack>>& packs) override;
+    void setMessages(const std::vector<ui::VXMessagePackMessage>& messages) override;
+    void scrollToMessage(int index) override;
+    void setSelector(bool visible, bool previousEnabled, bool nextEnabled) override;
+    void setSendButtonEnabled(bool enabled) override;
+    void evaluateInVisibleEntry(const QString& script,
+                                std::function<void(const QString&)> done) override;
+
+    // For tests and screenshots.
+    [[nodiscard]] bool isMaskVisible() const;
+    [[nodiscard]] QString errorText() const;
+    [[nodiscard]] bool isErrorVisible() const;
+    [[nodiscard]] std::vector<VXMPMessagePacksView*> tiles() const;
+    [[nodiscard]] const std::vector<QWebEngineView*>& entryViews() const { return entryViews_; }
+    [[nodiscard]] QWidget& entryContainer() const { return *entryContainer_; }
+    [[nodiscard]] QPushButton& sendButton() const { return *sendButton_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void layoutEntries();
+    void layoutTiles();
+    void selectTile(VXMPMessagePacksView* tile);
+
+    std::unique_ptr<CachedWebGet> ownWeb_;
+    QStackedWidget* pages_ = nullptr;
+    QScrollArea* packScroll_ = nullptr;
+    QWidget* packGrid_ = nullptr;
+    QLabel* errorLabel_ = nullptr;
+    QPushButton* retryButton_ = nullptr;
+    QWidget* entryContainer_ = nullptr;
+    QToolButton* previousButton_ = nullptr;
+    QToolButton* nextButton_ = nullptr;
+    QPushButton* sendButton_ = nullptr;
+    QPushButton* backButton_ = nullptr;
+    QWidget* mask_ = nullptr;
+    std::vector<QWebEngineView*> entryViews_;
+    int currentEntry_ = 0;
+    QPointer<QParallelAnimationGroup> entrySlide_;
+    std::unique_ptr<MessagePackTrayController> controller_;
+};
+
+} // namespace media
