@@ -143,7 +143,7 @@ void QuorvaneWindowFactory::setNotifications(notifications::UserNotificationStor
 
 std::unique_ptr<shell::ShellWindow> QuorvaneWindowFactory::makeNotificationsWindow() {
     if (notificationStore_ == nullptr || notificationLinks_ == nullptr) {
-        return StandInWindowFactory::makeNotificationsWindow();
+        return nullptr;
     }
     return std::make_unique<NotificationsShellWindow>(*notificationStore_, *notificationLinks_);
 }

@@ -4,7 +4,7 @@
 #include "ui/quorvane/app/ServerListEntry.h"
 #include "ui/quorvane/location/ApiLocationPlugin.h"
 #include "ui/quorvane/shell/QtAlertPresenter.h"
-#include "ui/quorvane/shell/StandInWindows.h"
+#include "ui/quorvane/shell/ShellWindows.h"
 
 #include <QString>
 
@@ -31,11 +31,11 @@ class UserNotificationStore;
 
 namespace app {
 
-// The program's secondary windows: the real settings, account, notification, location,
-// join-group, create-group and contact discovery windows, a group's statistics as its page, and
-// stand-ins for those that later versions build. Account windows get the sign-in values the program
-// was started with, so that the user only presses Sign In.
-class QuorvaneWindowFactory final : public shell::StandInWindowFactory {
+// The program's secondary windows: settings, accounts, the notification centre, location,
+// joining, creating and discovering groups, contact discovery, a group's page and the store.
+// Account windows get the sign-in values the program was started with, so that the user only
+// presses Sign In.
+class QuorvaneWindowFactory final : public shell::ShellWindowFactory {
 public:
     QuorvaneWindowFactory();
     ~QuorvaneWindowFactory() override;
@@ -45,7 +45,7 @@ public:
     // Values for the login page of every account window made from now on.
     void setSignInPrefill(const account::SignInPrefill& prefill);
     // What the notification centre shows and where its links go; both must outlive the
-    // factory's windows. Without them the centre is a stand-in.
+    // factory's windows. Without them there is no notification centre.
     void setNotifications(notifications::UserNotificationStore& store,
                           notifications::NotificationLinkActions& links);
     // What opens a group's page from the account and group discovery windows made from now on.
