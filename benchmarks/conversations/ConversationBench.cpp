@@ -1,9 +1,9 @@
 // The conversation history against plain prepared SQLite statements writing the same rows,
 // side by side in alternating samples, on a memory file system (/dev/shm) and on the disk
 // (/var/tmp, where a user's home folder would be):
-//   - 10,000 received messages, each as the client hands over one "MESG" that came alone:
-//     the message made, "messages.new", the unread count, "messages.new.complete" (which the
-//     store writes and commits on its own), against one prepared INSERT per row in a
+//   - 10,000 received messages, each handed over as the client hands over one "MESG" that came
+//     alone: "messages.new", the unread count, "messages.new.complete" (on which the store
+//     writes it, committed on its own), against one prepared INSERT per row in a
 //     write-ahead-log file with "synchronous" NORMAL, committing each row;
 //   - the same messages arriving in bursts of 100 (100 "MESG" in one read of the socket: one
 //     batch scope around them, as the connection opens it), against the plain INSERTs in
@@ -170,26 +170,37 @@ private:
 
 Scene* scene = nullptr;
 
-// What one received "MESG" carries once its headers are read, made before timing.
-struct Incoming {
-    std::string type;
-    std::string body;
-    timeval serverTime{};
-    timeval localTime{};
-};
-
-std::vector<Incoming> incomingMessages() {
-    std::vector<Incoming> messages;
+// The received messages as the protocol client makes them from the packets' headers and
+// bodies, made before timing: making them is the packet reader's work, not the history's.
+std::vector<Q::Message*> incomingMessages() {
+    std::vector<Q::Message*> messages;
     messages.reserve(kMessages);
     for (int n = 0; n < kMessages; ++n) {
-        Incoming message;
-        message.type = "text/plain";
-        message.body = payload(n);
-        message.localTime = localTime(n);
-        message.serverTime = message.localTime;
-        message.serverTime.tv_sec -= 1;
-        message.serverTime.tv_usec = 0;
-        messages.push_back(std::move(message));
+        const std::string body = payload(n);
+        VX_MESSAGEDATA record{};
+        record.uFlags = VX_MESSAGEDATA::kCorrelationId | VX_MESSAGEDATA::kSource |
+                        VX_MESSAGEDATA::kTarget | VX_MESSAGEDATA::kType | VX_MESSAGEDATA::kData |
+                        VX_MESSAGEDATA::kComplete | VX_MESSAGEDATA::kDeliveryType |
+                        VX_MESSAGEDATA::kServerTime | VX_MESSAGEDATA::kLocalTime |
+                        VX_MESSAGEDATA::kTotalSize | VX_MESSAGEDATA::kFailed |
+                        VX_MESSAGEDATA::kRead | VX_MESSAGEDATA::kAdvertURL |
+                        VX_MESSAGEDATA::kCaption | VX_MESSAGEDATA::kAdvertUID;
+        record.correlationId = 1000 + n;
+        record.hSource = scene->Partner();
+        record.hTarget = scene->Me();
+        record.isComplete = true;
+        record.szType = "text/plain";
+        record.szAdvertUID = "";
+        record.szAdvertURL = "";
+        record.szCaption = "";
+        record.pData = body.data();
+        record.cbData = body.size();
+        record.deliveryType = 1;
+        record.tvLocalTime = localTime(n);
+        record.tvServerTime = record.tvLocalTime;
+        record.tvServerTime.tv_sec -= 1;
+        record.tvServerTime.tv_usec = 0;
+        messages.push_back(api::VX_CreateMessage(&record));
     }
     return messages;
 }
@@ -214,30 +225,10 @@ std::vector<Q::Message*> outgoingMessages() {
     return messages;
 }
 
-// One complete private "MESG" from the partner, as the protocol client hands it over: the
-// message made from the packet, "messages.new", counted unread unless a handler read it,
+// One complete private "MESG" from the partner, as the protocol client hands it over once it
+// has made the message: "messages.new", counted unread unless a handler read it,
 // "messages.new.complete" (on which the store writes it).
-void receive(const Incoming& incoming) {
-    VX_MESSAGEDATA record{};
-    record.uFlags =
-        VX_MESSAGEDATA::kCorrelationId | VX_MESSAGEDATA::kSource | VX_MESSAGEDATA::kTarget |
-        VX_MESSAGEDATA::kType | VX_MESSAGEDATA::kData | VX_MESSAGEDATA::kComplete |
-        VX_MESSAGEDATA::kDeliveryType | VX_MESSAGEDATA::kServerTime | VX_MESSAGEDATA::kLocalTime |
-        VX_MESSAGEDATA::kTotalSize | VX_MESSAGEDATA::kFailed | VX_MESSAGEDATA::kRead |
-        VX_MESSAGEDATA::kAdvertURL | VX_MESSAGEDATA::kCaption | VX_MESSAGEDATA::kAdvertUID;
-    record.hSource = scene->Partner();
-    record.hTarget = scene->Me();
-    record.isComplete = true;
-    record.szType = incoming.type.c_str();
-    record.szAdvertUID = "";
-    record.szAdvertURL = "";
-    record.szCaption = "";
-    record.pData = incoming.body.data();
-    record.cbData = incoming.body.size();
-    record.deliveryType = 1;
-    record.tvServerTime = incoming.serverTime;
-    record.tvLocalTime = incoming.localTime;
-    Q::Message* const message = api::VX_CreateMessage(&record);
+void receive(Q::Message* message) {
     api::VX_EmitEvent("messages.new", message);
     VX_MESSAGEDATA stored{};
     api::VX_GetMessageInfo(message, &stored);
@@ -245,7 +236,6 @@ void receive(const Incoming& incoming) {
         api::VX_AddUnreadMessage(message);
     }
     api::VX_EmitEvent("messages.new.complete", message);
-    api::VX_ReleaseMessage(message);
 }
 
 void removeDatabase(const fs::path& path) {
@@ -264,7 +254,7 @@ void emptyStore() {
 
 // The received messages from an empty file: one at a time, or in bursts as one read of the
 // socket delivers them (the connection's batch scope around each).
-void receiveAll(const std::vector<Incoming>& messages, int burst) {
+void receiveAll(const std::vector<Q::Message*>& messages, int burst) {
     emptyStore();
     for (std::size_t n = 0; n < messages.size(); ++n) {
         if (burst > 1 && n % std::size_t(burst) == 0) {
@@ -367,7 +357,7 @@ void compareWrites(const std::string& name, const std::function<void()>& ours, i
 
 // The newest page as the chat window reads it, against one SELECT with the columns copied out
 // as the store does.
-void compareReads(const std::vector<Incoming>& messages) {
+void compareReads(const std::vector<Q::Message*>& messages) {
     receiveAll(messages, 1);
     if (!writePlain(1, true)) {
         std::printf("read: the plain SQLite writes failed\n");
@@ -448,7 +438,7 @@ int main(int argc, char** argv) {
         }
     }
     scene = new Scene();
-    const std::vector<Incoming> received = incomingMessages();
+    const std::vector<Q::Message*> received = incomingMessages();
     const std::vector<Q::Message*> sent = outgoingMessages();
     std::printf("The conversation history against plain prepared SQLite, %d messages in %s and "
                 "%s\n",
@@ -472,6 +462,9 @@ int main(int argc, char** argv) {
         if (wanted("history_read_newest_250" + place)) {
             compareReads(received);
         }
+    }
+    for (Q::Message* message : received) {
+        message->release();
     }
     for (Q::Message* message : sent) {
         message->release();
