@@ -25,6 +25,7 @@
 #include "core/api/Records.h"
 #include "core/api/UnreadCountKeeper.h"
 #include "core/quorvane/ConversationDatabase.h"
+#include "core/quorvane/ConversationName.h"
 #include "core/quorvane/ConversationObjects.h"
 #include "core/quorvane/ConversationReader.h"
 #include "core/quorvane/ConversationStore.h"
@@ -333,6 +334,39 @@ std::string where() {
     return scene->Folder() == scene->Memory() ? "tmpfs" : "disk";
 }
 
+// Both sides must have written the same history: the store's rows equal the plain rows, in
+// the same order, and a received message that nobody read counts as unread.
+void checkSameRows(const std::string& name, bool received) {
+    const std::optional<ConversationName> table = ConversationName::ForPartner(scene->Partner());
+    sqlite3* db = nullptr;
+    const std::string store = (scene->Folder() / ConversationDatabase::kFileName).string();
+    if (!table || sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        std::printf("%s: the history cannot be read back\n", name.c_str());
+        return;
+    }
+    const std::string attach = "ATTACH '" + scene->PlainPath() + "' AS plain";
+    const std::string columns = "rowid, sender, serverTime, localTime, type, data, discontinuity";
+    const std::string compare = "SELECT (SELECT count(*) FROM (SELECT " + columns + " FROM `" +
+                                table->Text() + "` EXCEPT SELECT " + columns +
+                                " FROM plain.`plain`)), (SELECT count(*) FROM `" + table->Text() +
+                                "`), (SELECT unread_count FROM conversations)";
+    sqlite3_stmt* select = nullptr;
+    bool same = false;
+    if (sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, compare.c_str(), -1, &select, nullptr) == SQLITE_OK &&
+        sqlite3_step(select) == SQLITE_ROW) {
+        same = sqlite3_column_int64(select, 0) == 0 &&
+               sqlite3_column_int64(select, 1) == kMessages &&
+               sqlite3_column_int64(select, 2) == (received ? kMessages : 0);
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    if (!same) {
+        std::printf("%s: the history differs from the plain rows or counts\n", name.c_str());
+    }
+}
+
 void compareWrites(const std::string& name, const std::function<void()>& ours, int burst,
                    bool received, double goal) {
     bool plainOk = true;
@@ -353,6 +387,7 @@ void compareWrites(const std::string& name, const std::function<void()>& ours, i
         return;
     }
     qvbench::PrintRatio(name + "_" + where(), result, goal, "per 10,000 messages");
+    checkSameRows(name, received);
 }
 
 // The newest page as the chat window reads it, against one SELECT with the columns copied out
