@@ -1,15 +1,21 @@
 // The conversation history against plain prepared SQLite statements writing the same rows,
-// each in its own file in one folder of the temporary folder (on the disk, where the user's
-// history is), side by side in alternating samples:
-//   - 10,000 received messages stored one at a time (each commits on its own), against one
-//     prepared INSERT per row in a write-ahead-log file with "synchronous" NORMAL;
-//   - the same messages arriving in bursts of 100 (one receive each, one transaction), against
-//     the plain INSERTs in transactions of 100;
-//   - the newest 250 rows read back.
-// The store's writes also keep the conversation's unread count, as they do in the client.
+// side by side in alternating samples, on a memory file system (/dev/shm) and on the disk
+// (/var/tmp, where a user's home folder would be):
+//   - 10,000 received messages, each handed over as the client hands over one "MESG" that came
+//     alone: "messages.new", the unread count, "messages.new.complete" (on which the store
+//     writes it, committed on its own), against one prepared INSERT per row in a
+//     write-ahead-log file with "synchronous" NORMAL, committing each row;
+//   - the same messages arriving in bursts of 100 (100 "MESG" in one read of the socket: one
+//     batch scope around them, as the connection opens it), against the plain INSERTs in
+//     transactions of 100;
+//   - 10,000 messages sent by the user ("messages.new.outgoing"), one at a time;
+//   - the newest 250 rows read back, as the chat window reads them, against one SELECT.
+// No window is open, so every received message counts as unread.
 
 #include "benchmarks/common/Compare.h"
+#include "core/api/ApiEvents.h"
 #include "core/api/ApiFunctions.h"
+#include "core/api/ApiMessages.h"
 #include "core/api/ApiServices.h"
 #include "core/api/Contact.h"
 #include "core/api/Data.h"
@@ -17,7 +23,9 @@
 #include "core/api/FunctionNames.h"
 #include "core/api/Message.h"
 #include "core/api/Records.h"
+#include "core/api/UnreadCountKeeper.h"
 #include "core/quorvane/ConversationDatabase.h"
+#include "core/quorvane/ConversationName.h"
 #include "core/quorvane/ConversationObjects.h"
 #include "core/quorvane/ConversationReader.h"
 #include "core/quorvane/ConversationStore.h"
@@ -28,9 +36,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -69,21 +79,16 @@ timeval localTime(int n) {
     return time;
 }
 
-// The scratch folder, the data store with a signed-in user and one contact, and the plain
-// database beside the store's. Made once, for every benchmark of the run.
+// The data store with a signed-in user and one contact, and two scratch folders (one in
+// memory, one on the disk), each holding the store's file and the plain database beside it.
+// Made once, for every benchmark of the run.
 class Scene {
 public:
     Scene() {
-        std::string pattern =
-            (fs::temp_directory_path() / "qv-bench-conversations-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        folder_ = pattern;
+        memory_ = makeFolder("/dev/shm");
+        disk_ = makeFolder("/var/tmp");
         platform::UserDefaults::setStandard(
-            std::make_unique<platform::UserDefaults>((folder_ / "quorvane.ini").string()));
-        ConversationDatabase::SetFolder(folder_.string());
+            std::make_unique<platform::UserDefaults>((disk_ / "quorvane.ini").string()));
         store_.emplace();
 
         service_ = api::VX_GetMyService();
@@ -95,7 +100,7 @@ public:
         partner_ = newContact(kContactId);
         api::VX_RegisterFunction(api::ServiceFunctionName(service_, "GetMyHandle").c_str(),
                                  myHandle, me_);
-        StartConversations();
+        UseFolder(memory_);
     }
 
     ~Scene() {
@@ -106,42 +111,42 @@ public:
         store_.reset();
         platform::UserDefaults::setStandard(nullptr);
         std::error_code ignored;
-        fs::remove_all(folder_, ignored);
+        fs::remove_all(memory_, ignored);
+        fs::remove_all(disk_, ignored);
     }
 
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
+    [[nodiscard]] Q::Contact* Me() const { return me_; }
     [[nodiscard]] Q::Contact* Partner() const { return partner_; }
-    [[nodiscard]] std::string PlainPath() const { return (folder_ / "plain.db3").string(); }
+    [[nodiscard]] const fs::path& Memory() const { return memory_; }
+    [[nodiscard]] const fs::path& Disk() const { return disk_; }
     [[nodiscard]] const fs::path& Folder() const { return folder_; }
+    [[nodiscard]] std::string PlainPath() const { return (folder_ / "plain.db3").string(); }
+
+    // The history (and the plain file) from now on in `folder`.
+    void UseFolder(const fs::path& folder) {
+        conversations_.reset();
+        folder_ = folder;
+        ConversationDatabase::SetFolder(folder_.string());
+        conversations_.emplace();
+    }
 
     // The conversation objects go (the file is closed); made again over what the folder holds.
     void EndConversations() { conversations_.reset(); }
     void StartConversations() { conversations_.emplace(); }
 
-    // The messages as the protocol client hands them to the store (received, or sent by the
-    // user), made before timing.
-    [[nodiscard]] std::vector<Q::Message*> Messages(bool received) const {
-        std::vector<Q::Message*> messages;
-        messages.reserve(kMessages);
-        for (int n = 0; n < kMessages; ++n) {
-            auto* message = new Q::Message();
-            message->setSender(received ? partner_ : me_);
-            message->setTarget(received ? me_ : partner_);
-            message->type = "text/plain";
-            message->payload = payload(n);
-            message->isComplete = true;
-            message->deliveryType = received ? 1 : 0;
-            const timeval local = localTime(n);
-            message->localTime.Set(local.tv_sec, static_cast<std::int32_t>(local.tv_usec));
-            message->serverTime.Set(local.tv_sec - 1, 0);
-            messages.push_back(message);
+private:
+    static fs::path makeFolder(const char* parent) {
+        std::string pattern = (fs::path(parent) / "qv-bench-conversations-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror(parent);
+            std::exit(1);
         }
-        return messages;
+        return pattern;
     }
 
-private:
     Q::Contact* newContact(std::int64_t id) const {
         auto* contact = new Q::Contact();
         contact->id = id;
@@ -154,6 +159,8 @@ private:
         return reinterpret_cast<std::size_t>(contact);
     }
 
+    fs::path memory_;
+    fs::path disk_;
     fs::path folder_;
     std::optional<vexilon::DataStoreObjects> store_;
     std::optional<ConversationObjects> conversations_;
@@ -164,6 +171,74 @@ private:
 
 Scene* scene = nullptr;
 
+// The received messages as the protocol client makes them from the packets' headers and
+// bodies, made before timing: making them is the packet reader's work, not the history's.
+std::vector<Q::Message*> incomingMessages() {
+    std::vector<Q::Message*> messages;
+    messages.reserve(kMessages);
+    for (int n = 0; n < kMessages; ++n) {
+        const std::string body = payload(n);
+        VX_MESSAGEDATA record{};
+        record.uFlags = VX_MESSAGEDATA::kCorrelationId | VX_MESSAGEDATA::kSource |
+                        VX_MESSAGEDATA::kTarget | VX_MESSAGEDATA::kType | VX_MESSAGEDATA::kData |
+                        VX_MESSAGEDATA::kComplete | VX_MESSAGEDATA::kDeliveryType |
+                        VX_MESSAGEDATA::kServerTime | VX_MESSAGEDATA::kLocalTime |
+                        VX_MESSAGEDATA::kTotalSize | VX_MESSAGEDATA::kFailed |
+                        VX_MESSAGEDATA::kRead | VX_MESSAGEDATA::kAdvertURL |
+                        VX_MESSAGEDATA::kCaption | VX_MESSAGEDATA::kAdvertUID;
+        record.correlationId = 1000 + n;
+        record.hSource = scene->Partner();
+        record.hTarget = scene->Me();
+        record.isComplete = true;
+        record.szType = "text/plain";
+        record.szAdvertUID = "";
+        record.szAdvertURL = "";
+        record.szCaption = "";
+        record.pData = body.data();
+        record.cbData = body.size();
+        record.deliveryType = 1;
+        record.tvLocalTime = localTime(n);
+        record.tvServerTime = record.tvLocalTime;
+        record.tvServerTime.tv_sec -= 1;
+        record.tvServerTime.tv_usec = 0;
+        messages.push_back(api::VX_CreateMessage(&record));
+    }
+    return messages;
+}
+
+// The user's messages as the chat window hands them over, made before timing.
+std::vector<Q::Message*> outgoingMessages() {
+    std::vector<Q::Message*> messages;
+    messages.reserve(kMessages);
+    for (int n = 0; n < kMessages; ++n) {
+        auto* message = new Q::Message();
+        message->setSender(scene->Me());
+        message->setTarget(scene->Partner());
+        message->type = "text/plain";
+        message->payload = payload(n);
+        message->isComplete = true;
+        message->deliveryType = 0;
+        const timeval local = localTime(n);
+        message->localTime.Set(local.tv_sec, static_cast<std::int32_t>(local.tv_usec));
+        message->serverTime.Set(local.tv_sec - 1, 0);
+        messages.push_back(message);
+    }
+    return messages;
+}
+
+// One complete private "MESG" from the partner, as the protocol client hands it over once it
+// has made the message: "messages.new", counted unread unless a handler read it,
+// "messages.new.complete" (on which the store writes it).
+void receive(Q::Message* message) {
+    api::VX_EmitEvent("messages.new", message);
+    VX_MESSAGEDATA stored{};
+    api::VX_GetMessageInfo(message, &stored);
+    if (!stored.isRead) {
+        api::VX_AddUnreadMessage(message);
+    }
+    api::VX_EmitEvent("messages.new.complete", message);
+}
+
 void removeDatabase(const fs::path& path) {
     std::error_code ignored;
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
@@ -171,27 +246,38 @@ void removeDatabase(const fs::path& path) {
     }
 }
 
-// The store from an empty file: the messages one at a time, or in bursts as one receive each
-// delivers them.
-void writeStore(const std::vector<Q::Message*>& messages, int burst) {
+// An empty history file in the current folder, and no unread counts.
+void emptyStore() {
     scene->EndConversations();
     removeDatabase(scene->Folder() / ConversationDatabase::kFileName);
     scene->StartConversations();
-    ConversationStore* const store = ConversationStore::Instance();
+}
+
+// The received messages from an empty file: one at a time, or in bursts as one read of the
+// socket delivers them (the connection's batch scope around each).
+void receiveAll(const std::vector<Q::Message*>& messages, int burst) {
+    emptyStore();
     for (std::size_t n = 0; n < messages.size(); ++n) {
         if (burst > 1 && n % std::size_t(burst) == 0) {
             ConversationDatabase::BeginBatchScope();
         }
-        store->WriteMessage(messages[n]);
+        receive(messages[n]);
         if (burst > 1 && (n + 1) % std::size_t(burst) == 0) {
             ConversationDatabase::EndBatchScope();
         }
     }
 }
 
+void sendAll(const std::vector<Q::Message*>& messages) {
+    emptyStore();
+    for (Q::Message* const message : messages) {
+        api::VX_NotifyOutgoingMessage(message);
+    }
+}
+
 // The same rows by hand: one prepared INSERT, the same six values bound per row, in a file
 // written ahead with "synchronous" NORMAL; each row on its own, or in transactions of `burst`.
-bool writePlain(int burst) {
+bool writePlain(int burst, bool received) {
     removeDatabase(scene->PlainPath());
     sqlite3* db = nullptr;
     if (sqlite3_open(scene->PlainPath().c_str(), &db) != SQLITE_OK ||
@@ -220,7 +306,11 @@ bool writePlain(int burst) {
         server.tv_usec = 0;
         const TimeBlob serverBlob = EncodeTimeBlob(server);
         const TimeBlob localBlob = EncodeTimeBlob(local);
-        sqlite3_bind_int64(insert, 1, 1);
+        if (received) {
+            sqlite3_bind_int64(insert, 1, 1);
+        } else {
+            sqlite3_bind_null(insert, 1);
+        }
         sqlite3_bind_blob(insert, 2, serverBlob.data(), int(serverBlob.size()), SQLITE_STATIC);
         sqlite3_bind_blob(insert, 3, localBlob.data(), int(localBlob.size()), SQLITE_STATIC);
         sqlite3_bind_text(insert, 4, "text/plain", -1, SQLITE_STATIC);
@@ -240,33 +330,71 @@ bool writePlain(int burst) {
     return ok;
 }
 
-void compareWrites(const std::vector<Q::Message*>& messages, const char* name, int burst,
-                   double goal) {
+std::string where() {
+    return scene->Folder() == scene->Memory() ? "tmpfs" : "disk";
+}
+
+// Both sides must have written the same history: the store's rows equal the plain rows, in
+// the same order, and a received message that nobody read counts as unread.
+void checkSameRows(const std::string& name, bool received) {
+    const std::optional<ConversationName> table = ConversationName::ForPartner(scene->Partner());
+    sqlite3* db = nullptr;
+    const std::string store = (scene->Folder() / ConversationDatabase::kFileName).string();
+    if (!table || sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        std::printf("%s: the history cannot be read back\n", name.c_str());
+        return;
+    }
+    const std::string attach = "ATTACH '" + scene->PlainPath() + "' AS plain";
+    const std::string columns = "rowid, sender, serverTime, localTime, type, data, discontinuity";
+    const std::string compare = "SELECT (SELECT count(*) FROM (SELECT " + columns + " FROM `" +
+                                table->Text() + "` EXCEPT SELECT " + columns +
+                                " FROM plain.`plain`)), (SELECT count(*) FROM `" + table->Text() +
+                                "`), (SELECT unread_count FROM conversations)";
+    sqlite3_stmt* select = nullptr;
+    bool same = false;
+    if (sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, compare.c_str(), -1, &select, nullptr) == SQLITE_OK &&
+        sqlite3_step(select) == SQLITE_ROW) {
+        same = sqlite3_column_int64(select, 0) == 0 &&
+               sqlite3_column_int64(select, 1) == kMessages &&
+               sqlite3_column_int64(select, 2) == (received ? kMessages : 0);
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    if (!same) {
+        std::printf("%s: the history differs from the plain rows or counts\n", name.c_str());
+    }
+}
+
+void compareWrites(const std::string& name, const std::function<void()>& ours, int burst,
+                   bool received, double goal) {
     bool plainOk = true;
     const qvbench::Result result = qvbench::Compare(
         [&](std::size_t n) {
             for (std::size_t i = 0; i < n; ++i) {
-                writeStore(messages, burst);
+                ours();
             }
         },
         [&](std::size_t n) {
             for (std::size_t i = 0; i < n; ++i) {
-                plainOk = writePlain(burst) && plainOk;
+                plainOk = writePlain(burst, received) && plainOk;
             }
         },
         qvbench::Options{.samples = 5, .sampleSeconds = 0, .fixedIterations = 1});
     if (!plainOk) {
-        std::printf("%s: the plain SQLite writes failed\n", name);
+        std::printf("%s: the plain SQLite writes failed\n", name.c_str());
         return;
     }
-    qvbench::PrintRatio(name, result, goal, "per 10,000 messages");
+    qvbench::PrintRatio(name + "_" + where(), result, goal, "per 10,000 messages");
+    checkSameRows(name, received);
 }
 
 // The newest page as the chat window reads it, against one SELECT with the columns copied out
 // as the store does.
 void compareReads(const std::vector<Q::Message*>& messages) {
-    writeStore(messages, 1);
-    if (!writePlain(1)) {
+    receiveAll(messages, 1);
+    if (!writePlain(1, true)) {
         std::printf("read: the plain SQLite writes failed\n");
         return;
     }
@@ -319,32 +447,61 @@ void compareReads(const std::vector<Q::Message*>& messages) {
         std::printf("read: fewer rows than a page (store %d, plain %d)\n", storeRead, plainRead);
         return;
     }
-    // No goal is set for reading; the line shows where it stands.
-    std::printf("read the newest %d rows: ours %.1f us, plain %.1f us (speed ratio %.2f)\n", kPage,
-                result.oursSeconds * 1e6, result.theirsSeconds * 1e6, result.ratio());
+    qvbench::PrintRatio("history_read_newest_250_" + where(), result, 0.9, "per page");
+}
+
+// Which comparisons run: all, or those whose name holds the text given with
+// --benchmark_filter= (a plain substring).
+std::string& filter() {
+    static std::string text;
+    return text;
+}
+
+bool wanted(const std::string& name) {
+    return filter().empty() || name.find(filter()) != std::string::npos;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     qvbench::ParseArguments(argc, argv);
+    for (int n = 1; n < argc; ++n) {
+        const std::string_view argument = argv[n];
+        constexpr std::string_view kFilter = "--benchmark_filter=";
+        if (argument.starts_with(kFilter)) {
+            filter() = argument.substr(kFilter.size());
+        }
+    }
     scene = new Scene();
-    const std::vector<Q::Message*> sent = scene->Messages(false);
-    const std::vector<Q::Message*> received = scene->Messages(true);
-    std::printf("The conversation history against plain prepared SQLite, %d messages in %s\n",
-                kMessages, scene->Folder().c_str());
-    // The user's messages are stored one at a time, as they are sent.
-    compareWrites(sent, "history_write_sent_one_at_a_time", 1, 0.9);
-    // Received messages come in bursts, one receive's worth in one transaction.
-    compareWrites(received, "history_write_received_bursts_of_100", kBurst, 0.9);
-    // A message received on its own also counts it unread: two pages per commit where the
-    // plain INSERT writes one. No goal is set for it; the line shows where it stands.
-    compareWrites(received, "history_write_received_one_at_a_time", 1, 0.0);
-    compareReads(received);
-    for (Q::Message* message : sent) {
-        message->release();
+    const std::vector<Q::Message*> received = incomingMessages();
+    const std::vector<Q::Message*> sent = outgoingMessages();
+    std::printf("The conversation history against plain prepared SQLite, %d messages in %s and "
+                "%s\n",
+                kMessages, scene->Memory().c_str(), scene->Disk().c_str());
+    for (const fs::path& folder : {scene->Memory(), scene->Disk()}) {
+        scene->UseFolder(folder);
+        const std::string place = "_" + where();
+        if (wanted("history_received_one_at_a_time" + place)) {
+            compareWrites(
+                "history_received_one_at_a_time", [&] { receiveAll(received, 1); }, 1, true, 0.9);
+        }
+        if (wanted("history_received_bursts_of_100" + place)) {
+            compareWrites(
+                "history_received_bursts_of_100", [&] { receiveAll(received, kBurst); }, kBurst,
+                true, 0.9);
+        }
+        if (wanted("history_sent_one_at_a_time" + place)) {
+            compareWrites(
+                "history_sent_one_at_a_time", [&] { sendAll(sent); }, 1, false, 0.9);
+        }
+        if (wanted("history_read_newest_250" + place)) {
+            compareReads(received);
+        }
     }
     for (Q::Message* message : received) {
+        message->release();
+    }
+    for (Q::Message* message : sent) {
         message->release();
     }
     delete scene;

@@ -38,7 +38,11 @@ timeval timevalOf(const fwk::Time& time) {
 } // namespace
 
 Q::Message* VX_CreateMessage(const VX_MESSAGEDATA* record) {
-    auto* message = new Q::Message();
+    // A message read back from the history or received from the server has its local time
+    // already: reading the clock for it would be thrown away.
+    auto* message = record != nullptr && (record->uFlags & Record::kLocalTime) != 0
+                        ? new Q::Message(timeOf(record->tvLocalTime))
+                        : new Q::Message();
     VX_UpdateMessage(message, record);
     return message;
 }

@@ -13,6 +13,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -101,10 +103,20 @@ private:
     std::vector<RegisteredObject*> registered_;
     std::map<long long, Q::Group*> groups_;
     std::map<std::string, counted_ptr<Setting>, std::less<>> settings_;
-    std::map<std::string, counted_ptr<Variant>, std::less<>> variables_;
+    // Hashed by name: every event emitted and every variable set looks its name up here, the
+    // unread counts and the history several times for each message received.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    template <typename T>
+    using ByName = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
+    ByName<counted_ptr<Variant>> variables_;
     std::vector<ServiceTypeHandle*> serviceTypes_;
     std::vector<ServiceHandle*> services_;
-    std::map<std::string, counted_ptr<fwk::Signal<void*>>, std::less<>> signals_;
+    ByName<counted_ptr<fwk::Signal<void*>>> signals_;
     std::map<std::string, std::pair<NamedFunction, void*>, std::less<>> functions_;
     bool audioBusy_ = false;
     ServiceHandle* myService_ = nullptr;

@@ -18,6 +18,8 @@ class Message final : public Object {
 public:
     // Local time is now; server time 0; every flag false.
     Message() = default;
+    // Made with the given local time: no reading of the clock for a time that is set anyway.
+    explicit Message(fwk::Time local) : localTime(local) {}
     // Releases the sender and the target.
     ~Message() override;
 

@@ -76,11 +76,12 @@ Q::Message* ConversationReader::Next(bool newestFirst) {
     discontinuity_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(
         select_.ColumnInt64(kDiscontinuity), -1, std::numeric_limits<std::int32_t>::max()));
     rowId_ = select_.ColumnInt64(kRowId);
-    received_ = !select_.ColumnText(kSender).empty();
-    return MessageOfRow();
+    const std::string_view sender = select_.ColumnText(kSender);
+    received_ = !sender.empty();
+    return MessageOfRow(sender);
 }
 
-Q::Message* ConversationReader::MessageOfRow() {
+Q::Message* ConversationReader::MessageOfRow(std::string_view sender) {
     VX_MESSAGEDATA data{};
     data.uFlags = VX_MESSAGEDATA::kComplete | VX_MESSAGEDATA::kType | VX_MESSAGEDATA::kServerTime |
                   VX_MESSAGEDATA::kLocalTime | VX_MESSAGEDATA::kDeliveryType;
@@ -98,7 +99,6 @@ Q::Message* ConversationReader::MessageOfRow() {
     }
     data.deliveryType = history_ ? kReadBack : kReceived;
 
-    const std::string_view sender = select_.ColumnText(kSender);
     if (sender.empty()) {
         // The user's own message.
         if (history_) {

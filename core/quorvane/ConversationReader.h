@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 struct ServiceHandle;
 
@@ -43,7 +44,8 @@ public:
     [[nodiscard]] bool Received() const { return received_; }
 
 private:
-    Q::Message* MessageOfRow();
+    // The message of the current row, whose sender column (empty for the user's own) is given.
+    Q::Message* MessageOfRow(std::string_view sender);
 
     Q::Contactable* partner_ = nullptr;
     ServiceHandle* service_ = nullptr;

@@ -13,6 +13,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -122,12 +124,19 @@ bool ConversationWriter::WriteMessage(Q::Message* message) {
     // row without its count (inside a batch, both join the batch's transaction).
     sql::Transaction transaction(connection());
 
+    // The sender column holds text: a number bound to it would be turned into the same decimal
+    // text by SQLite on every insert, so it is bound as that text.
+    std::array<char, 24> senderText{};
     if (data.deliveryType == 0) {
         insertMessage_.BindNull(1);
-    } else if (partner_->isGroup()) {
-        insertMessage_.BindInt64(1, data.hSource != nullptr ? data.hSource->id : 0);
     } else {
-        insertMessage_.BindInt64(1, kReceivedPrivate);
+        const std::int64_t sender = !partner_->isGroup()      ? kReceivedPrivate
+                                    : data.hSource != nullptr ? data.hSource->id
+                                                              : 0;
+        const auto written =
+            std::to_chars(senderText.data(), senderText.data() + senderText.size(), sender);
+        insertMessage_.BindText(
+            1, std::string_view(senderText.data(), std::size_t(written.ptr - senderText.data())));
     }
     const TimeBlob serverTime = EncodeTimeBlob(data.tvServerTime);
     const TimeBlob localTime = EncodeTimeBlob(data.tvLocalTime);
@@ -143,7 +152,8 @@ bool ConversationWriter::WriteMessage(Q::Message* message) {
         ConversationDatabase::Instance()->ForgetRows(); // the guard rolls back what it began
         return false;
     }
-    insertMessage_.Reset();
+    // Each of the six values is bound again for the next message.
+    insertMessage_.Rewind();
 
     const bool received = data.deliveryType == 1 || data.deliveryType == 2;
     UnreadCountAdd(received && !data.isRead ? 1 : 0);

@@ -94,6 +94,12 @@ void Statement::Reset() {
     }
 }
 
+void Statement::Rewind() {
+    if (stmt_ != nullptr) {
+        sqlite3_reset(stmt_);
+    }
+}
+
 bool Statement::IsNull(int column) const {
     return stmt_ == nullptr || sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }

@@ -43,6 +43,10 @@ public:
     // Rewinds the statement and clears its bindings, so that no pointer bound without copying
     // stays behind.
     void Reset();
+    // Rewinds the statement and keeps its bindings, for a statement that has every parameter
+    // bound again before each step (clearing them first would be work thrown away). A pointer
+    // bound without copying stays behind but is never read again.
+    void Rewind();
 
     // Columns of the current row, numbered from 0.
     [[nodiscard]] bool IsNull(int column) const;

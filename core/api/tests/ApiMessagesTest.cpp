@@ -8,6 +8,8 @@
 #include "core/api/Message.h"
 #include "core/api/Subscriptions.h"
 #include "core/api/UnreadCountKeeper.h"
+#include "tests/support/Bindings.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/core/ApiObjectsFixture.h"
 
 #include <gmock/gmock.h>
@@ -103,6 +105,28 @@ TEST_F(ApiMessagesTest, CreateCopiesEveryMaskedFieldAndInfoReadsThemBack) {
     EXPECT_EQ(sender->refCount(), 1);
     EXPECT_EQ(group->refCount(), 1);
     api::VX_ReleaseGroup(group);
+}
+
+// A record with its local time gives the message that time and never asks the clock for one;
+// a record without it leaves the message at the clock's time.
+TEST_F(ApiMessagesTest, LocalTimeComesFromTheRecordOrTheClock) {
+    qvtest::FakeClock clock(1700000000, 250);
+    qvtest::ScopedClock bound(clock);
+    Record timed;
+    timed.uFlags = Record::kLocalTime;
+    timed.tvLocalTime = {1600000000, 999999};
+    Record untimed;
+    untimed.uFlags = Record::kType;
+    untimed.szType = "text/plain";
+    const Record* const records[] = {&timed, &untimed, nullptr};
+    for (const Record* record : records) {
+        Q::Message* const message = api::VX_CreateMessage(record);
+        const bool withTime = record == &timed;
+        EXPECT_EQ(message->localTime.Seconds(), withTime ? 1600000000 : 1700000000);
+        EXPECT_EQ(message->localTime.Microseconds(), withTime ? 999999 : 250);
+        EXPECT_EQ(message->serverTime.Seconds(), 0);
+        api::VX_ReleaseMessage(message);
+    }
 }
 
 TEST_F(ApiMessagesTest, PayloadForms) {

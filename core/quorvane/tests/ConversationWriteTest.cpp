@@ -121,6 +121,25 @@ TEST_F(ConversationWriteTest, RowsHoldSenderTimesTypePayloadAndNoMark) {
     EXPECT_THAT(errors(), IsEmpty());
 }
 
+// The sender column is text: a group member's id is kept as its decimal text, whatever its
+// size or sign (ids arrive unsigned and are kept as signed 64-bit numbers).
+TEST_F(ConversationWriteTest, GroupSendersAreKeptAsDecimalText) {
+    Q::Group* const room = group(42);
+    const std::int64_t ids[] = {12, 9007199254740993, std::numeric_limits<std::int64_t>::max(), -1,
+                                std::numeric_limits<std::int64_t>::min()};
+    for (const std::int64_t id : ids) {
+        write(receivedMessage(contact(id), room, "text/plain", "hi"));
+    }
+    write(receivedMessage(contact(7), me(), "text/plain", "private"));
+
+    EXPECT_THAT(query("SELECT typeof(sender), sender FROM `" + table(room) + "` ORDER BY rowid"),
+                ElementsAre(Row{"text", "12"}, Row{"text", "9007199254740993"},
+                            Row{"text", "9223372036854775807"}, Row{"text", "-1"},
+                            Row{"text", "-9223372036854775808"}));
+    EXPECT_THAT(query("SELECT typeof(sender), sender FROM `" + table(contact(7)) + "`"),
+                ElementsAre(Row{"text", "1"}));
+}
+
 TEST_F(ConversationWriteTest, ReceivedUnreadMessagesRaiseTheCount) {
     Q::Contact* const friendly = contact(7);
     write(ownMessage(friendly, "text/plain", "first"));
