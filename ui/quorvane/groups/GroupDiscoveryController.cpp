@@ -5,6 +5,7 @@
 #include "core/api/ApiVariables.h"
 #include "core/api/Group.h"
 #include "ui/common/AlertPresenter.h"
+#include "ui/common/ConnectionState.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/groups/GroupModel.h"
 
@@ -90,14 +91,8 @@ void GroupDiscoveryController::setupCategories() {
 }
 
 bool GroupDiscoveryController::checkForConnection() {
-    switch (api::VX_GetVariableInt("connection.state")) {
-    case 50:
-    case 60:
-    case 70:
-    case 100:
+    if (ui::isConnectedState(api::VX_GetVariableInt("connection.state"))) {
         return true;
-    default:
-        break;
     }
     ui::Alert alert;
     alert.message = text("Not Connected");
