@@ -23,21 +23,6 @@ QString text(const char* key) {
     return ui::LocalizedString(key);
 }
 
-// Sheets for a controller without a window: nothing is shown.
-class NoSheet final : public GroupPasswordSheet {
-public:
-    void beginSheetModalForWindow(const void* /*window*/) override {}
-    void endSheet() override {}
-    void setDelegate(GroupPasswordSheetDelegate* /*delegate*/) override {}
-    [[nodiscard]] GroupPasswordSheetDelegate* delegate() const override { return nullptr; }
-    [[nodiscard]] QString password() const override { return {}; }
-};
-
-NoSheet& noSheet() {
-    static NoSheet sheet;
-    return sheet;
-}
-
 } // namespace
 
 GroupDiscoveryController::GroupDiscoveryController(ui::AlertPresenter& alerts,
