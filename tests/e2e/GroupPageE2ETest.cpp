@@ -7,6 +7,7 @@
 #include "core/api/Group.h"
 #include "tests/e2e/DemoProgramTest.h"
 #include "tests/support/RunEvents.h"
+#include "tests/support/web/PageScript.h"
 #include "ui/quorvane/app/GroupPropertiesWindow.h"
 #include "ui/quorvane/app/QuorvaneProgram.h"
 #include "ui/quorvane/groups/GroupDetailController.h"
@@ -113,14 +114,7 @@ protected:
     }
 
     static QVariant js(QWebEnginePage& page, const QString& script) {
-        QVariant result;
-        bool done = false;
-        page.runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
-        EXPECT_TRUE(qvtest::runEventsUntil([&] { return done; })) << script.toStdString();
-        return result;
+        return qvtest::pageScript(page, script);
     }
 
     // The page's rows as "caption=text|...".

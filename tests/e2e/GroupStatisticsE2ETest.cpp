@@ -8,6 +8,7 @@
 #include "tests/e2e/DemoProgramTest.h"
 #include "tests/support/RunEvents.h"
 #include "tests/support/ui/ProgramWindows.h"
+#include "tests/support/web/PageScript.h"
 #include "ui/quorvane/app/GroupPropertiesWindow.h"
 #include "ui/quorvane/app/QuorvaneProgram.h"
 #include "ui/quorvane/groups/GroupDetailController.h"
@@ -57,15 +58,7 @@ protected:
     }
 
     static QVariant js(groups::GroupStatisticsView& view, const QString& script) {
-        QVariant result;
-        bool done = false;
-        view.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                                   [&](const QVariant& value) {
-                                       result = value;
-                                       done = true;
-                                   });
-        EXPECT_TRUE(qvtest::runEventsUntil([&] { return done; })) << script.toStdString();
-        return result;
+        return qvtest::pageScript(*view.page(), script);
     }
 };
 

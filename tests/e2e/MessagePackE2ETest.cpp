@@ -12,6 +12,7 @@
 #include "core/quorvane/ConversationReader.h"
 #include "tests/e2e/DemoProgramTest.h"
 #include "tests/support/RunEvents.h"
+#include "tests/support/web/PageScript.h"
 #include "ui/common/ServiceHosts.h"
 #include "ui/quorvane/chat/ChatLog.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
@@ -43,14 +44,7 @@ protected:
     ~MessagePackE2ETest() override { ui::ServiceHosts::setWebHostOverride(QString()); }
 
     static QVariant js(QWebEnginePage& page, const QString& script) {
-        QVariant result;
-        bool done = false;
-        page.runJavaScript(script, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
-        EXPECT_TRUE(qvtest::runEventsUntil([&] { return done; })) << script.toStdString();
-        return result;
+        return qvtest::pageScript(page, script, QWebEngineScript::MainWorld);
     }
 };
 

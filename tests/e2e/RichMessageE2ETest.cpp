@@ -8,6 +8,7 @@
 #include "tests/e2e/DemoProgramTest.h"
 #include "tests/support/RunEvents.h"
 #include "tests/support/ui/ProgramWindows.h"
+#include "tests/support/web/PageScript.h"
 #include "ui/quorvane/app/QuorvaneProgram.h"
 #include "ui/quorvane/chat/ChatLog.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
@@ -49,14 +50,7 @@ protected:
 
     static QVariant js(ChatWindowWidget& window, const QString& script,
                        quint32 world = QWebEngineScript::ApplicationWorld) {
-        QVariant result;
-        bool done = false;
-        window.chatLogWidget().page()->runJavaScript(script, world, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
-        EXPECT_TRUE(qvtest::runEventsUntil([&] { return done; })) << script.toStdString();
-        return result;
+        return qvtest::pageScript(*window.chatLogWidget().page(), script, world);
     }
 };
 

@@ -33,4 +33,22 @@ private:
     std::optional<std::string> saved_;
 };
 
+// Takes the HTTP proxy variables out of the environment for a scope, so that requests to a
+// loopback test server go straight to it, and puts them back afterwards.
+class ScopedNoHttpProxy final {
+public:
+    ScopedNoHttpProxy() {
+        for (const char* name : kNames) {
+            ::unsetenv(name);
+        }
+    }
+
+private:
+    static constexpr const char* kNames[] = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"};
+    // Saved before the constructor's body clears them.
+    const ScopedEnvironmentVariable saved_[4] = {
+        ScopedEnvironmentVariable(kNames[0]), ScopedEnvironmentVariable(kNames[1]),
+        ScopedEnvironmentVariable(kNames[2]), ScopedEnvironmentVariable(kNames[3])};
+};
+
 } // namespace qvtest

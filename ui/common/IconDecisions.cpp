@@ -1,6 +1,6 @@
 #include "ui/common/IconDecisions.h"
 
-#include "ui/common/ServerOverride.h"
+#include "ui/common/AtoiValue.h"
 
 #include <QByteArray>
 

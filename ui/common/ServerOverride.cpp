@@ -1,45 +1,18 @@
 #include "ui/common/ServerOverride.h"
 
+#include "ui/common/AtoiValue.h"
+
 #include <algorithm>
-#include <limits>
 
 namespace ui {
 
 namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
 } // namespace
-
-int atoiValue(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size() && isBlank(text[at])) {
-        ++at;
-    }
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        negative = text[at] == '-';
-        ++at;
-    }
-    long long value = 0;
-    for (; at < text.size() && isDigit(text[at]); ++at) {
-        value = value * 10 + (text[at] - '0');
-        if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1) {
-            return 0;
-        }
-    }
-    value = negative ? -value : value;
-    if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min()) {
-        return 0;
-    }
-    return static_cast<int>(value);
-}
 
 std::optional<ServerOverride> ServerOverride::parse(std::string_view text) {
     const std::size_t colon = text.find(':');

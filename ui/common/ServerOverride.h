@@ -21,8 +21,4 @@ struct ServerOverride {
     [[nodiscard]] static std::optional<ServerOverride> parseStrict(std::string_view text);
 };
 
-// Leading blanks, an optional sign, then decimal digits, as C's atoi reads them; 0 when
-// there are none or the value does not fit an int.
-[[nodiscard]] int atoiValue(std::string_view text);
-
 } // namespace ui

@@ -33,9 +33,6 @@ class WebApiClientTest : public ::testing::Test {
 protected:
     WebApiClientTest() {
         qvtest::testApplication<QGuiApplication>();
-        for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
-            ::unsetenv(name);
-        }
         port_ = std::atoi(server_.readLine(20s).c_str());
         EXPECT_NE(port_, 0) << "the web API test server did not start";
         ui::ServiceHosts::setWebHostOverride(QStringLiteral("127.0.0.1:%1").arg(port_));
@@ -56,11 +53,7 @@ protected:
 
     qvtest::PumpableMainQueue mainQueue_;
     qvtest::ScopedMainQueue binding_{mainQueue_};
-    qvtest::ScopedEnvironmentVariable proxies_[4] = {
-        qvtest::ScopedEnvironmentVariable("http_proxy"),
-        qvtest::ScopedEnvironmentVariable("HTTP_PROXY"),
-        qvtest::ScopedEnvironmentVariable("all_proxy"),
-        qvtest::ScopedEnvironmentVariable("ALL_PROXY")};
+    qvtest::ScopedNoHttpProxy noProxy_;
     qvtest::ScriptProcess server_{"python3", QV_WEB_API_SERVER_SCRIPT};
     int port_ = 0;
 };

@@ -1,19 +1,12 @@
 #include "ui/quorvane/account/AccountConnection.h"
 
 #include "core/api/ApiVariables.h"
+#include "ui/common/ConnectionState.h"
 
 namespace account {
 
 bool serverTakesAccountChanges() {
-    switch (api::VX_GetVariableInt("connection.state")) {
-    case 50:
-    case 60:
-    case 70:
-    case 100:
-        return true;
-    default:
-        return false;
-    }
+    return ui::isConnectedState(api::VX_GetVariableInt("connection.state"));
 }
 
 } // namespace account

@@ -4,7 +4,7 @@ namespace account {
 
 // Whether the server takes changes of the user's own identity and profile now: while the
 // client synchronises contacts, groups or messages, and once it is connected
-// ("connection.state" 50, 60, 70 or 100). In every other state nothing is sent.
+// (ui::isConnectedState). In every other state nothing is sent.
 [[nodiscard]] bool serverTakesAccountChanges();
 
 } // namespace account

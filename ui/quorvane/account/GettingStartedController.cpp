@@ -33,21 +33,6 @@ QString text(const char* key) {
     return ui::LocalizedString(key);
 }
 
-// Sheets for a controller without pages: nothing to show.
-class NoSheet final : public groups::GroupPasswordSheet {
-public:
-    void beginSheetModalForWindow(const void* /*window*/) override {}
-    void endSheet() override {}
-    void setDelegate(groups::GroupPasswordSheetDelegate* /*delegate*/) override {}
-    [[nodiscard]] groups::GroupPasswordSheetDelegate* delegate() const override { return nullptr; }
-    [[nodiscard]] QString password() const override { return QString(); }
-};
-
-NoSheet& noSheet() {
-    static NoSheet sheet;
-    return sheet;
-}
-
 } // namespace
 
 // One group joined from the page: its helper, the sheets of the page's window, and the
@@ -81,7 +66,7 @@ public:
     }
     groups::GroupPasswordSheet& passwordWindowController() override {
         if (page_.view_ == nullptr) {
-            return noSheet();
+            return groups::noSheet();
         }
         // One sheet for the page: its answer goes to the join that asked last.
         groups::GroupPasswordSheet& sheet = page_.view_->passwordSheet();
@@ -89,7 +74,7 @@ public:
         return sheet;
     }
     groups::ModalSheet& progressWindowController() override {
-        return page_.view_ != nullptr ? page_.view_->progressSheet() : noSheet();
+        return page_.view_ != nullptr ? page_.view_->progressSheet() : groups::noSheet();
     }
     void groupJoinHelperDidJoinGroupWithId(groups::GroupJoinHelper& /*helper*/,
                                            std::int64_t groupId) override {

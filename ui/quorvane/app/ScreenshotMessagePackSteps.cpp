@@ -54,6 +54,30 @@ bool tilesWithIcons(chat::ChatWindowWidget* chat, std::size_t count) {
     return !chat->packPanel().isMaskVisible();
 }
 
+// Opens or closes the pack tray of Kira's chat.
+void toggleKiraPacks() {
+    ServiceHandle* const mine = api::VX_GetMyService();
+    Q::Contact* const contact = FindContact(mine, kKiraId);
+    api::VX_ReleaseService(mine);
+    if (chat::ChatWindowController* controller = chat::ChatWindows::Instance()->FindChat(contact)) {
+        controller->toggleMessagePacks();
+    }
+}
+
+// Kira's tray shows the page (0 the packs, 1 a pack's entries) and loads nothing.
+bool trayOnPage(int page) {
+    chat::ChatWindowWidget* const chat = kiraChat();
+    return chat != nullptr && chat->packPanel().currentPage() == page &&
+           !chat->packPanel().isMaskVisible();
+}
+
+// Kira's tray shows its error line and loads nothing.
+bool trayShowsError() {
+    chat::ChatWindowWidget* const chat = kiraChat();
+    return chat != nullptr && chat->packPanel().isErrorVisible() &&
+           !chat->packPanel().isMaskVisible();
+}
+
 } // namespace
 
 void ScreenshotDriver::addMessagePackSteps() {
@@ -71,15 +95,8 @@ void ScreenshotDriver::addMessagePackSteps() {
     step(
         "message-packs-open", [] { return kiraChat() != nullptr; },
         [] {
-            chat::ChatWindowWidget* const chat = kiraChat();
-            chat->resize(560, 560);
-            ServiceHandle* const mine = api::VX_GetMyService();
-            Q::Contact* const contact = FindContact(mine, kKiraId);
-            api::VX_ReleaseService(mine);
-            if (chat::ChatWindowController* controller =
-                    chat::ChatWindows::Instance()->FindChat(contact)) {
-                controller->toggleMessagePacks();
-            }
+            kiraChat()->resize(560, 560);
+            toggleKiraPacks();
         });
     step(
         "message-packs-shown", [this] { return tilesWithIcons(kiraChat(), 3) && settle(1000); },
@@ -90,12 +107,7 @@ void ScreenshotDriver::addMessagePackSteps() {
             panel.controller().messagePackChosen(panel.tiles()[1]->item());
         });
     step(
-        "message-pack-entries",
-        [this] {
-            chat::ChatWindowWidget* const chat = kiraChat();
-            return chat != nullptr && chat->packPanel().currentPage() == 1 &&
-                   !chat->packPanel().isMaskVisible() && settle(2000);
-        },
+        "message-pack-entries", [this] { return trayOnPage(1) && settle(2000); },
         [this] {
             chat::ChatWindowWidget* const chat = kiraChat();
             save(chat, "chat-message-pack-entries");
@@ -103,33 +115,17 @@ void ScreenshotDriver::addMessagePackSteps() {
         });
     // Sent: the tray closes and the log shows the entry as the service made it.
     step(
-        "message-pack-sent",
-        [this] {
-            chat::ChatWindowWidget* const chat = kiraChat();
-            return chat != nullptr && chat->packPanel().currentPage() == 0 &&
-                   !chat->packPanel().isMaskVisible() && settle(2000);
-        },
+        "message-pack-sent", [this] { return trayOnPage(0) && settle(2000); },
         [this, webHost] {
             save(kiraChat(), "chat-message-pack-sent");
             // Open again on the list, which then cannot be fetched: nothing listens on port 9.
-            ServiceHandle* const mine = api::VX_GetMyService();
-            Q::Contact* const contact = FindContact(mine, kKiraId);
-            api::VX_ReleaseService(mine);
-            if (chat::ChatWindowController* controller =
-                    chat::ChatWindows::Instance()->FindChat(contact)) {
-                controller->toggleMessagePacks();
-            }
+            toggleKiraPacks();
             *webHost = ui::ServiceHosts::webHost();
             ui::ServiceHosts::setWebHostOverride(QStringLiteral("127.0.0.1:9"));
             kiraChat()->packPanel().controller().reloadPackList();
         });
     step(
-        "message-packs-failed",
-        [this] {
-            chat::ChatWindowWidget* const chat = kiraChat();
-            return chat != nullptr && chat->packPanel().isErrorVisible() &&
-                   !chat->packPanel().isMaskVisible() && settle(500);
-        },
+        "message-packs-failed", [this] { return trayShowsError() && settle(500); },
         [this, packsRemoved, webHost] {
             save(kiraChat(), "chat-message-packs-failed");
             ui::ServiceHosts::setWebHostOverride(*webHost);
@@ -148,11 +144,7 @@ void ScreenshotDriver::addMessagePackSteps() {
         [] { kiraChat()->packPanel().controller().reloadPackList(); });
     step(
         "message-packs-empty",
-        [this] {
-            chat::ChatWindowWidget* const chat = kiraChat();
-            return chat != nullptr && chat->packPanel().isErrorVisible() &&
-                   !chat->packPanel().isMaskVisible() && tilesWithIcons(chat, 1) && settle(500);
-        },
+        [this] { return trayShowsError() && tilesWithIcons(kiraChat(), 1) && settle(500); },
         [this] {
             save(kiraChat(), "chat-message-packs-empty");
             kiraChat()->close();

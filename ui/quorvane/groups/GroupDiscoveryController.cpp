@@ -5,6 +5,7 @@
 #include "core/api/ApiVariables.h"
 #include "core/api/Group.h"
 #include "ui/common/AlertPresenter.h"
+#include "ui/common/ConnectionState.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/groups/GroupModel.h"
 
@@ -20,21 +21,6 @@ constexpr const char* kGroupsAction = "quorvane_groups";
 
 QString text(const char* key) {
     return ui::LocalizedString(key);
-}
-
-// Sheets for a controller without a window: nothing is shown.
-class NoSheet final : public GroupPasswordSheet {
-public:
-    void beginSheetModalForWindow(const void* /*window*/) override {}
-    void endSheet() override {}
-    void setDelegate(GroupPasswordSheetDelegate* /*delegate*/) override {}
-    [[nodiscard]] GroupPasswordSheetDelegate* delegate() const override { return nullptr; }
-    [[nodiscard]] QString password() const override { return {}; }
-};
-
-NoSheet& noSheet() {
-    static NoSheet sheet;
-    return sheet;
 }
 
 } // namespace
@@ -90,14 +76,8 @@ void GroupDiscoveryController::setupCategories() {
 }
 
 bool GroupDiscoveryController::checkForConnection() {
-    switch (api::VX_GetVariableInt("connection.state")) {
-    case 50:
-    case 60:
-    case 70:
-    case 100:
+    if (ui::isConnectedState(api::VX_GetVariableInt("connection.state"))) {
         return true;
-    default:
-        break;
     }
     ui::Alert alert;
     alert.message = text("Not Connected");

@@ -44,4 +44,20 @@ public:
     [[nodiscard]] virtual QString password() const = 0;
 };
 
+// The password and progress sheet of a join window that is not there (yet or any more):
+// nothing is shown and nobody is told.
+class NoSheet final : public GroupPasswordSheet {
+public:
+    void beginSheetModalForWindow(const void* /*window*/) override {}
+    void endSheet() override {}
+    void setDelegate(GroupPasswordSheetDelegate* /*delegate*/) override {}
+    [[nodiscard]] GroupPasswordSheetDelegate* delegate() const override { return nullptr; }
+    [[nodiscard]] QString password() const override { return {}; }
+};
+
+inline NoSheet& noSheet() {
+    static NoSheet sheet;
+    return sheet;
+}
+
 } // namespace groups

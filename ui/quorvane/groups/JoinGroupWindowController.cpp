@@ -9,25 +9,6 @@
 
 namespace groups {
 
-namespace {
-
-// Sheets for a controller without a window: nothing is shown.
-class NoSheet final : public GroupPasswordSheet {
-public:
-    void beginSheetModalForWindow(const void* /*window*/) override {}
-    void endSheet() override {}
-    void setDelegate(GroupPasswordSheetDelegate* /*delegate*/) override {}
-    [[nodiscard]] GroupPasswordSheetDelegate* delegate() const override { return nullptr; }
-    [[nodiscard]] QString password() const override { return {}; }
-};
-
-NoSheet& noSheet() {
-    static NoSheet sheet;
-    return sheet;
-}
-
-} // namespace
-
 JoinGroupWindowController::JoinGroupWindowController(ui::AlertPresenter& alerts)
     : alerts_(alerts) {}
 

@@ -6,13 +6,13 @@
 #include "core/api/DataMap.h"
 #include "core/api/DataMapHandle.h"
 #include "core/api/FunctionNames.h"
+#include "ui/common/AtoiValue.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/common/QuorvaneLanguage.h"
 
 #include <QStringDecoder>
 #include <QTime>
 
-#include <climits>
 #include <cstdint>
 
 namespace profile {
@@ -20,34 +20,6 @@ namespace profile {
 namespace {
 
 constexpr std::string_view kSubProfile = "ext";
-
-// The C library's atoi, without its undefined overflow: leading blanks, a sign and digits,
-// saturated at the ends of int.
-int leadingInt(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) {
-        ++at;
-    }
-    bool negative = false;
-    if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
-        negative = text[at] == '-';
-        ++at;
-    }
-    long long value = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-        value = value * 10 + (text[at] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) {
-            value = static_cast<long long>(INT_MAX) + 1;
-        }
-    }
-    if (negative) {
-        value = -value;
-    }
-    if (value > INT_MAX) {
-        return INT_MAX;
-    }
-    return static_cast<int>(value < INT_MIN ? INT_MIN : value);
-}
 
 // The text up to its first zero byte, as a C string ends.
 std::string_view untilZero(std::string_view bytes) {
@@ -137,7 +109,7 @@ std::optional<QString> ExtendedProfile::stringAttribute(const char* key) const {
 }
 
 int ExtendedProfile::intAttribute(const char* key) const {
-    return leadingInt(untilZero(rawAttribute(key)));
+    return ui::atoiSaturating(untilZero(rawAttribute(key)));
 }
 
 std::optional<QString>

@@ -1,6 +1,6 @@
 #include "ui/quorvane/shell/KeyRouting.h"
 
-#include "ui/common/ServerOverride.h"
+#include "ui/common/AtoiValue.h"
 
 namespace shell {
 

@@ -1,5 +1,6 @@
 #include "ui/quorvane/store/VXStoreProduct.h"
 
+#include "ui/common/AtoiValue.h"
 #include "ui/common/JSONMembers.h"
 #include "ui/common/LocalizedStrings.h"
 
@@ -22,27 +23,6 @@ std::int32_t clamp32(long long value) {
     return static_cast<std::int32_t>(value);
 }
 
-// The leading decimal integer of a text ("12 days" is 12), 0 when it starts with none.
-std::int32_t leadingInteger(const std::string& text) {
-    std::size_t at = 0;
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n')) {
-        ++at;
-    }
-    bool negative = false;
-    if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
-        negative = text[at] == '-';
-        ++at;
-    }
-    long long value = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-        value = value * 10 + (text[at] - '0');
-        if (value > (1LL << 40)) {
-            break;
-        }
-    }
-    return clamp32(negative ? -value : value);
-}
-
 // A number (fractions dropped) or a numeric text; 0 for anything else or when absent.
 std::int32_t numberOrText(const json::JSONDictionary& object, std::string_view key) {
     const json::JSONValue* value = object.find(key);
@@ -50,7 +30,7 @@ std::int32_t numberOrText(const json::JSONDictionary& object, std::string_view k
         return 0;
     }
     if (const std::string* text = value->asString()) {
-        return leadingInteger(*text);
+        return ui::atoiSaturating(*text); // "12 days" is 12
     }
     if (value->asBool() != nullptr) {
         return 0;

@@ -293,11 +293,7 @@ protected:
 
     qvtest::PumpableMainQueue mainQueue_;
     qvtest::ScopedMainQueue binding_{mainQueue_};
-    qvtest::ScopedEnvironmentVariable proxies_[4] = {
-        qvtest::ScopedEnvironmentVariable("http_proxy"),
-        qvtest::ScopedEnvironmentVariable("HTTP_PROXY"),
-        qvtest::ScopedEnvironmentVariable("all_proxy"),
-        qvtest::ScopedEnvironmentVariable("ALL_PROXY")};
+    qvtest::ScopedNoHttpProxy noProxy_;
     qvtest::ScriptProcess server_{"python3", QV_MAPS_SERVER_SCRIPT};
     int port_ = 0;
 };

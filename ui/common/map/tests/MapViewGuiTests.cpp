@@ -29,11 +29,7 @@ TEST(MapViewGuiTest, TheViewPaintsTheStaticMapWithTheMarkerAndItsRing) {
     qvtest::testApplication<QApplication>();
     qvtest::PumpableMainQueue mainQueue;
     const qvtest::ScopedMainQueue binding(mainQueue);
-    const qvtest::ScopedEnvironmentVariable proxies[] = {
-        qvtest::ScopedEnvironmentVariable("http_proxy"),
-        qvtest::ScopedEnvironmentVariable("HTTP_PROXY"),
-        qvtest::ScopedEnvironmentVariable("all_proxy"),
-        qvtest::ScopedEnvironmentVariable("ALL_PROXY")};
+    const qvtest::ScopedNoHttpProxy noProxy;
     qvtest::ScriptProcess server("python3", QV_MAPS_SERVER_SCRIPT);
     const int port = std::atoi(server.readLine(20s).c_str());
     ASSERT_NE(port, 0) << "the map test server did not start";

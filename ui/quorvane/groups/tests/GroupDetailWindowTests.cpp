@@ -6,6 +6,7 @@
 #include "core/api/ApiGroups.h"
 #include "core/api/Group.h"
 #include "tests/support/RunEvents.h"
+#include "tests/support/web/PageScript.h"
 #include "ui/quorvane/groups/GroupDetailController.h"
 #include "ui/quorvane/groups/GroupDetailWindow.h"
 
@@ -20,14 +21,7 @@ namespace {
 class GroupDetailWindowTest : public groupstest::GroupsFixture {
 protected:
     static QVariant js(QWebEnginePage& page, const QString& script) {
-        QVariant result;
-        bool done = false;
-        page.runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
-        EXPECT_TRUE(qvtest::runEventsUntil([&] { return done; })) << script.toStdString();
-        return result;
+        return qvtest::pageScript(page, script);
     }
 };
 

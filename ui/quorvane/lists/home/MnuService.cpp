@@ -7,6 +7,7 @@
 #include "core/api/ApiVariables.h"
 #include "core/api/FunctionNames.h"
 #include "core/api/Records.h"
+#include "ui/common/ConnectionState.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/common/QuorvaneLocalization.h"
 
@@ -131,16 +132,10 @@ void MnuService::setGlobalState(int status) {
 }
 
 void MnuService::editService() {
-    switch (api::VX_GetVariableInt("connection.state")) {
-    case 0:
-    case 50:
-    case 60:
-    case 70:
-    case 100:
+    // Offline (0) as well as connected; not while a connection is being made or ended.
+    const int state = api::VX_GetVariableInt("connection.state");
+    if (state == 0 || ui::isConnectedState(state)) {
         windows_.showServiceEditControllerForService(hService_);
-        break;
-    default:
-        break;
     }
 }
 
