@@ -53,6 +53,13 @@ class Group:
         self.password = None  # joining needs it when set (str)
         self.limit = None  # the most members it takes; None: no limit
 
+    def remove_member(self, user_id):
+        """A member leaves (or is put out) with every role he had: an owner who goes
+        leaves the group without one, so joining again makes him a plain member."""
+        self.members.pop(user_id, None)
+        if self.owner == user_id:
+            self.owner = 0
+
 
 class Message:
     """A chat message as the server saw it, joined from its blocks."""

@@ -152,7 +152,7 @@ class ClientCommands:
             group = self.svc.groups.get(packet.get_u64(b"group-id"))
             if group is None or s.account.id not in group.members:
                 return self._respond(s, packet, UNKNOWN_TARGET)
-            del group.members[s.account.id]
+            group.remove_member(s.account.id)
             self._respond(s, packet, OK)
 
     def _on_group_create(self, server, conn, packet):

@@ -129,6 +129,15 @@ STORED = (
     ("alice", "text/plain", "Call me when you are back."),
 )
 
+# (member, hours ago, text): what Book Club said before the user came, in its history.
+BOOK_CLUB_HISTORY = (
+    ("alice", 50, "This month's book is \"The Left Hand of Darkness\". Who has a copy?"),
+    ("kira", 49, "I do! Library copy, due back in three weeks."),
+    ("ivo", 26, "Halfway through. The chapter on the ice crossing <3"),
+    ("demo", 25, "Same here. Shall we meet on the 28th to talk about it?"),
+    ("alice", 3, "The 28th works for me. Tea & biscuits at mine?"),
+)
+
 REQUEST = ("lena", "Lena Ortiz", "Hi! We met at the book fair, add me?")
 
 # The demo user's extended profile, the sub-profile "ext" of the profile data: names, date of
@@ -275,6 +284,10 @@ def build(server, user="demo", password="demo1234"):
     for sender, content_type, text in STORED:
         body = picture_png() if text is None else text.encode("utf-8")
         svc.say(sender, user, body, content_type)
+    now = int(svc.clock())
+    for sender, hours, text in BOOK_CLUB_HISTORY:
+        server.history.add(user if sender == "demo" else sender, 7002, text,
+                           stamp=(now - hours * 3600, 0), group=True)
     server.client_commands.ask(REQUEST[0], user, REQUEST[2])
     server.web_requests.captcha_answer = CAPTCHA
     server.web_requests.captcha_image = captcha_png(CAPTCHA)

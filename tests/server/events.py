@@ -53,7 +53,7 @@ def admin(svc, group_id, actor, target, action):
             "GROUP ADMIN", {"Group-ID": grp.id, "Target-ID": subject.id,
                             "Source-ID": source.id, "Action": int(action)}))
         if int(action) == KICK:
-            grp.members.pop(subject.id, None)
+            grp.remove_member(subject.id)
         else:
             grp.members[subject.id] = int(action)
         return told
@@ -74,7 +74,7 @@ def traffic(svc, group_id, user, joined, state=None):
             update["contacts"] = {str(member.id): _public_record(member)}
         told = _tell_members(svc, grp, lambda: Packet("GROUP UPDATE", {}, encode(update)))
         if not joined:
-            grp.members.pop(member.id, None)
+            grp.remove_member(member.id)
         return told
 
 

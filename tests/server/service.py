@@ -620,8 +620,10 @@ class ChatService:
         return record
 
     def group_record(self, group):
-        record = {"name": group.name, "desc": group.desc, "owner": group.owner,
-                  "icon-id": group.icon_id}
+        record = {"name": group.name, "desc": group.desc}
+        if group.owner:  # none once the owner has left
+            record["owner"] = group.owner
+        record["icon-id"] = group.icon_id
         if group.attributes:
             record["attributes"] = {str(i + 1): {"attribute_type": kind, "data": data}
                                     for i, (kind, data) in enumerate(group.attributes)}

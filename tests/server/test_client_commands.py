@@ -100,6 +100,19 @@ class ClientCommandsTest(ServiceCase):
         self.assertEqual((created.name, created.desc, created.members), ("Club", "chat group",
                                                                          {2001: 33}))
 
+    def test_an_owner_who_leaves_comes_back_a_plain_member(self):
+        self.svc.add_group(80, "Book Club", "alice", members=["bob"])
+        a = self.online("alice", "secret")
+        self.assertEqual(self.command(a, "GROUP UNSUB", {"Group-Id": 80}), 0)
+        self.assertEqual(self.svc.group(80).owner, 0)
+        self.assertEqual(self.command(a, "GROUP SUBSCRIBE", {"Name": "Book Club"}), 0)
+        joined = profile_map(a.expect("SUB PROFILE")).map("group_sub").map("80")
+        # The client makes whoever "owner" names the owner, so it must be gone.
+        self.assertIsNone(joined.get("owner"))
+        self.assertEqual((joined.map("2001").get("capabilities"),
+                          joined.map("2002").get("capabilities")), (b"0", b"0"))
+        self.assertEqual(self.svc.group(80).members, {2001: 0, 2002: 0})
+
     def test_joining_needs_the_password_and_room_and_finds_names_in_any_case(self):
         self.svc.add_group(78, "secret garden", "bob")
         self.svc.add_group(79, "Full House", "bob", members=["carol"])

@@ -44,6 +44,14 @@ class DemoWorldTest(unittest.TestCase):
             self.assertEqual(server.web_requests.captcha_answer, demo.CAPTCHA)
             self.assertTrue(server.web_requests.captcha_image.startswith(b"\x89PNG\r\n"))
             self.assertEqual(len(me.stored), len(demo.STORED))
+            # Book Club's chat has some history from its members, before now and in order,
+            # kept for "MESG HIST" rather than counted as missed.
+            said = server.history.conversation(me.id, 7002, True)
+            self.assertEqual([(svc.accounts[m.source].name, m.body.decode()) for m in said],
+                             [(n, t) for n, _, t in demo.BOOK_CLUB_HISTORY])
+            self.assertTrue(all(m.source in svc.group(7002).members and m.complete
+                                and m.stamp[0] < svc.clock() - 3600 for m in said))
+            self.assertNotIn(7002, me.gmissed)
             web = server.web_services
             self.assertEqual(web.credits[me.id], demo.CREDITS)
             self.assertEqual(web.subscriptions[(me.id, 7001)]["product_id"], 1)

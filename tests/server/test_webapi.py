@@ -77,13 +77,8 @@ class WebApiTest(unittest.TestCase):
 
     def test_the_credits_page_is_shown_signed_in(self):
         class Credits:
-            added = []
-
             def balance(self, user):
                 return 1500 if user == "demo" else None
-
-            def add_credits(self, user, amount):
-                self.added.append((user, amount))
 
         self.api.credits = Credits()
         target = (webapi.SIGN_IN_PATH + "?platform=mac&email=demo&md5=" + "a" * 32
@@ -102,13 +97,65 @@ class WebApiTest(unittest.TestCase):
                                  + "&redirect=//evil.example/")
         self.assertEqual(response.getheader("Location"), "/")
         self.assertEqual(self.fetch(webapi.SIGN_IN_PATH + "?email=&md5=x")[0].status, 403)
-        response, _ = self.fetch(webapi.BUY_CREDITS_PATH, "POST", b"amount=500",
-                                 {"Cookie": cookie,
-                                  "Content-Type": "application/x-www-form-urlencoded"})
-        self.assertEqual(response.status, 303)
-        self.fetch(webapi.BUY_CREDITS_PATH, "POST", b"amount=7",
-                   {"Cookie": cookie, "Content-Type": "application/x-www-form-urlencoded"})
-        self.assertEqual(Credits.added, [("demo", 500)])
+
+    def test_buying_credits_asks_first_and_then_says_what_was_added(self):
+        class Credits:
+            def __init__(self):
+                self.total = 1500
+
+            def balance(self, user):
+                return self.total if user == "demo" else None
+
+            def add_credits(self, user, amount):
+                self.total += amount
+
+        credits = self.api.credits = Credits()
+        cookie = webapi.SESSION_COOKIE + "=demo"
+        form = {"Cookie": cookie, "Content-Type": "application/x-www-form-urlencoded"}
+
+        def buy(body, method="POST"):
+            if method == "GET":
+                return self.fetch(webapi.BUY_CREDITS_PATH + "?" + body, "GET", None,
+                                  {"Cookie": cookie})
+            return self.fetch(webapi.BUY_CREDITS_PATH, "POST", body.encode(), form)
+
+        _, listing = self.fetch(webapi.CREDITS_PATH, headers={"Cookie": cookie})
+        self.assertIn(b'action="%s"' % webapi.BUY_CREDITS_PATH.encode(), listing)
+        self.assertIn(b"button{font:inherit", listing)
+        # Buy only asks; Cancel leads back to the credits page.
+        response, question = buy("amount=500")
+        self.assertEqual(response.status, 200)
+        self.assertIn(b"Buy 500 credits for $4.99?", question)
+        self.assertIn(b'name="confirm"', question)
+        self.assertIn(b'<form method="get" action="%s"><button type="submit" '
+                      b'class="secondary">Cancel</button>' % webapi.CREDITS_PATH.encode(),
+                      question)
+        self.assertEqual(credits.total, 1500)
+        # Confirm charges once and the next page says so above the balance, only once.
+        response, _ = buy("amount=500&confirm=1")
+        self.assertEqual((response.status, response.getheader("Location")),
+                         (303, webapi.CREDITS_PATH))
+        self.assertEqual(credits.total, 2000)
+        _, page = self.fetch(webapi.CREDITS_PATH, headers={"Cookie": cookie})
+        notice = page.index(b"500 credits were added to your balance.")
+        self.assertLess(notice, page.index(b"<b>2000</b> Quorvane Credits"))
+        _, page = self.fetch(webapi.CREDITS_PATH, headers={"Cookie": cookie})
+        self.assertNotIn(b"were added", page)
+        # Neither a package not on sale, a confirmation fetched by link, nor a stranger buys.
+        for body, method, headers in (("amount=7", "POST", form),
+                                      ("amount=7&confirm=1", "POST", form),
+                                      ("amount=x&confirm=1", "POST", form),
+                                      ("amount=500&confirm=1", "GET", None),
+                                      ("amount=500&confirm=1", "POST",
+                                       {"Content-Type": "application/x-www-form-urlencoded"})):
+            if headers is None:
+                response, _ = buy(body, "GET")
+            else:
+                response, _ = self.fetch(webapi.BUY_CREDITS_PATH, method, body.encode(),
+                                         headers)
+            self.assertEqual((response.status, response.getheader("Location")),
+                             (303, webapi.CREDITS_PATH), body)
+        self.assertEqual(credits.total, 2000)
 
     def test_languages_in_both_body_encodings(self):
         for reply in (self.post([("action", "quorvane.locale.listlanguages")]),

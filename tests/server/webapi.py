@@ -7,7 +7,9 @@ bots, 6 for message packs, and user_id) are plain JSON arrays of products; their
 icons are PNGs under /store/icons/.  The web site's automatic sign-in
 (/c/autosigninredirect.php with email, md5 and redirect) sets a session cookie
 and redirects to the target on this site; /my-account/manage-quorvane-credits
-is the credits page of the signed-in user, whose forms buy credits.
+is the credits page of the signed-in user: a package's Buy
+(/my-account/buy-credits) asks "Buy <n> credits for $<price>?", its Confirm adds the
+credits and the credits page says so once above the balance.
 Bodies are read as the client's form requests write them:
 application/x-www-form-urlencoded or multipart/form-data.  Replies are a JSON
 array of {"name", "value"} items; list replies name element 0 after the list
@@ -228,6 +230,13 @@ def page(title, body):
             ".balance{font-size:15px}form{display:flex;align-items:center;gap:16px;"
             "padding:8px 0;border-bottom:1px solid #ddd;max-width:420px}"
             ".amount{flex:1;font-weight:bold}.price{color:#555}"
+            # Buttons take the page's font, not the engine's default one.
+            "button{font:inherit;font-size:14px;padding:5px 16px;border:1px solid #2a6fc9;"
+            "border-radius:4px;background:#2a6fc9;color:#fff;cursor:pointer}"
+            "button.secondary{background:#fff;color:#2a6fc9}"
+            ".notice{padding:8px 12px;max-width:396px;border:1px solid #9c9;"
+            "background:#eef8ee;color:#264d26}"
+            ".actions{display:flex;gap:12px}.actions form{border:0;padding:0}"
             "</style></head><body><h1>%s</h1>%s</body></html>"
             % (html.escape(title), html.escape(title), body)).encode("utf-8")
 
@@ -294,6 +303,8 @@ class WebApi:
         # The credits of the web site's users: an object with balance(user name) -> int or
         # None and add_credits(user name, amount); none shows no balance.
         self.credits = None
+        # user name -> credits just bought, told once by the next credits page.
+        self.credits_added = {}
 
     def routes(self):
         routes = {API_PATH: self.handle, ICON_PATH: self.icon, SIGN_IN_PATH: self.sign_in,
@@ -334,12 +345,19 @@ class WebApi:
                 return urllib.parse.unquote(value)
         return None
 
+    def _html(self, title, body):
+        return Response(200, page(title, body),
+                        [("Content-Type", "text/html; charset=utf-8"),
+                         ("Cache-Control", "no-store")])
+
     def credits_page(self, request):
         user = self._signed_in(request)
         if user is None:
             body = "<p>Please sign in to manage your credits.</p>"
         else:
             balance = self.credits.balance(user) if self.credits is not None else None
+            with self.lock:
+                added = self.credits_added.pop(user, None)
             rows = "".join(
                 '<form method="post" action="%s"><input type="hidden" name="amount" value="%d">'
                 '<span class="amount">%d credits</span><span class="price">$%s</span>'
@@ -347,24 +365,42 @@ class WebApi:
                                                               price)
                 for amount, price in CREDIT_PACKAGES)
             body = ('<p class="who">Signed in as %s</p>' % html.escape(user)
+                    + ('<p class="notice">%d credits were added to your balance.</p>' % added
+                       if added is not None else "")
                     + ('<p class="balance">Your balance: <b>%d</b> Quorvane Credits</p>' % balance
                        if balance is not None else "")
                     + "<h2>Buy credits</h2>" + rows)
-        return Response(200, page("Quorvane Credits", body),
-                        [("Content-Type", "text/html; charset=utf-8"),
-                         ("Cache-Control", "no-store")])
+        return self._html("Quorvane Credits", body)
 
     def buy_credits(self, request):
+        """A package's Buy asks first; only its Confirm (a post with "confirm") charges, and
+        the credits page then says what was added.  Anything else goes back to that page."""
         user = self._signed_in(request)
-        fields, _ = parse_form(request)
+        fields = dict(parse_form(request)[0])
+        prices = dict(CREDIT_PACKAGES)
         try:
-            amount = int(dict(fields).get("amount", "0"))
+            amount = int(fields.get("amount", ""))
         except ValueError:
-            amount = 0
-        if user is not None and self.credits is not None and \
-                amount in [a for a, _ in CREDIT_PACKAGES]:
-            self.credits.add_credits(user, amount)
-        return Response(303, b"", [("Location", CREDITS_PATH)])
+            amount = None
+        back = Response(303, b"", [("Location", CREDITS_PATH)])
+        if user is None or self.credits is None or amount not in prices:
+            return back
+        if "confirm" not in fields:
+            question = "Buy %d credits for $%s?" % (amount, prices[amount])
+            body = ('<p class="question">%s</p><div class="actions">'
+                    '<form method="post" action="%s"><input type="hidden" name="amount" '
+                    'value="%d"><input type="hidden" name="confirm" value="1">'
+                    '<button type="submit">Confirm</button></form>'
+                    '<form method="get" action="%s">'
+                    '<button type="submit" class="secondary">Cancel</button></form></div>'
+                    % (html.escape(question), BUY_CREDITS_PATH, amount, CREDITS_PATH))
+            return self._html("Confirm Your Purchase", body)
+        if request.method != "POST":
+            return back
+        self.credits.add_credits(user, amount)
+        with self.lock:
+            self.credits_added[user] = amount
+        return back
 
     def pack_icon(self, request):
         name = urllib.parse.urlsplit(request.target).path.rsplit("/", 1)[-1]
