@@ -9,6 +9,7 @@
 #include "benchmarks/common/Ratios.h"
 #include "platform/dispatch/MainQueue.h"
 #include "support/webrequests/WRHTTPRequest.h"
+#include "support/webrequests/WRRunLoop.h"
 #include "tests/support/PumpableMainQueue.h"
 
 #include <benchmark/benchmark.h>
@@ -336,6 +337,24 @@ void smallCurl(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kSmallRequests);
 }
 
+// The two thread hops that every request through the library makes, alone: a task posted to
+// the request thread, which posts one back to the main thread. What they cost is the floor
+// under the library's time for small requests (bare libcurl makes no hop).
+void hopsAlone(benchmark::State& state) {
+    for (auto _ : state) {
+        for (int i = 0; i < kSmallRequests; ++i) {
+            bool back = false;
+            webrequests::WRRequestThread::runLoop().post(
+                [&back] { platform::postToMain([&back] { back = true; }); });
+            if (!mainQueue->pumpUntil([&] { return back; }, std::chrono::hours(1))) {
+                state.SkipWithError("no hop back");
+                return;
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kSmallRequests);
+}
+
 std::string sampleName(const char* task, const char* who, int sample) {
     return std::string(task) + "/" + who + "/sample:" + std::to_string(sample);
 }
@@ -386,7 +405,9 @@ int main(int argc, char** argv) {
         const char* task;
         Function ours;
         Function theirs;
-    } tasks[] = {{"download", downloadOurs, downloadCurl}, {"small", smallOurs, smallCurl}};
+    } tasks[] = {{"download", downloadOurs, downloadCurl},
+                 {"small", smallOurs, smallCurl},
+                 {"hops", hopsAlone, smallCurl}};
     for (const auto& task : tasks) {
         for (int sample = 0; sample < kSamples; ++sample) {
             benchmark::RegisterBenchmark(sampleName(task.task, "http", sample).c_str(), task.ours)
@@ -410,6 +431,13 @@ int main(int argc, char** argv) {
     std::printf("\nSpeed of the library over bare libcurl (its median time / ours)\n");
     printRatio(reporter, "download", "http_download_vs_curl");
     printRatio(reporter, "small", "http_small_vs_curl");
+    // Not a goal: how much of the small requests' gap the two hops alone take.
+    if (const std::optional<double> hops = median(reporter, "hops", "http")) {
+        const std::optional<double> small = median(reporter, "small", "http");
+        std::printf(
+            "two thread hops alone: %.1f ms per %d (the library's small requests: %.1f ms)\n",
+            *hops * 1e3, kSmallRequests, small ? *small * 1e3 : 0.0);
+    }
     bare = nullptr;
     platform::bindMainQueue(nullptr);
     return 0;
