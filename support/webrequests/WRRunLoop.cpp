@@ -37,11 +37,18 @@ WRRunLoop* WRRunLoop::current() {
 }
 
 void WRRunLoop::post(std::function<void()> task) {
+    bool wake = false;
     {
         const std::lock_guard lock(tasksMutex_);
+        // A loop posting to itself looks at its tasks before it next sleeps, and tasks already
+        // waiting mean that the loop has been woken for them: only the first post from another
+        // thread pays for a wake-up (a write to the engine's socket pair, read again there).
+        wake = tasks_.empty() && !isCurrent();
         tasks_.push_back(std::move(task));
     }
-    curl_multi_wakeup(multi_);
+    if (wake) {
+        curl_multi_wakeup(multi_);
+    }
 }
 
 WRRunLoop::TimerId WRRunLoop::addTimer(double seconds, bool repeats, std::function<void()> fire) {

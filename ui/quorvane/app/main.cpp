@@ -6,11 +6,44 @@
 #include "ui/quorvane/shell/ShellApplication.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLoggingCategory>
 
 #include <cstdio>
 #include <memory>
 #include <optional>
+
+namespace {
+
+// With QUORVANE_EXIT_AFTER_FIRST_PAINT set, the program says "first paint" on its standard
+// output and quits once a window has been painted: the start-up benchmark times the whole
+// program to that point. Off by default.
+class ExitAfterFirstPaint final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!painted_ && event->type() == QEvent::Paint && watched->isWidgetType()) {
+            painted_ = true;
+            // On the next turn: the painted window has then been put on screen.
+            QMetaObject::invokeMethod(
+                this,
+                [] {
+                    std::fputs("first paint\n", stdout);
+                    std::fflush(stdout);
+                    QApplication::quit();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    bool painted_ = false;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     // The web engine prints its graphics set-up at start as information; its warnings and
@@ -50,6 +83,9 @@ int main(int argc, char** argv) {
     }
     QObject::connect(application.get(), &QApplication::aboutToQuit,
                      [&program] { program.terminate(); });
+    if (!qEnvironmentVariableIsEmpty("QUORVANE_EXIT_AFTER_FIRST_PAINT")) {
+        application->installEventFilter(new ExitAfterFirstPaint(application.get()));
+    }
     program.launch();
     std::unique_ptr<ScreenshotDriver> screenshots;
     if (!options.screenshotDir.isEmpty()) {
