@@ -36,7 +36,7 @@ public:
     [[nodiscard]] int genderTag() const override { return gender; }
     void selectTab(int value) override { tab = value; }
     void selectSearchPage(int /*page*/) override {}
-    void setMoreEnabled(bool /*enabled*/) override {}
+    void setMoreEnabled(bool enabled) override { moreEnabled = enabled; }
     void setSearching(bool value) override { searching = value; }
     void setNoResultsVisible(bool visible) override { noResults = visible; }
     void reloadResults() override {}
@@ -53,6 +53,7 @@ public:
     int tab = -1;
     bool searching = false;
     bool noResults = false;
+    bool moreEnabled = false;
     bool closed = false;
     RecordedSheet progress;
 };
@@ -120,12 +121,16 @@ TEST_F(ContactDiscoveryE2E, PeopleFoundByNicknameArePagedAndOneIsAdded) {
     EXPECT_EQ(shownNicknames(controller), (std::vector<std::string>{"Bob & Co", "Bobby"}));
     EXPECT_FALSE(view.noResults);
 
-    // The next page starts after the people shown: nobody further.
+    EXPECT_TRUE(view.moreEnabled);
+
+    // The next page starts after the people shown: nobody further, so paging ends and the
+    // people listed are not told as none.
     controller.onMoreButton();
     ASSERT_TRUE(waitFor([&] { return !controller.searching(); }));
     EXPECT_EQ(lastQuery(), "offset=2&nickname=bob&gender=F");
     EXPECT_EQ(shownNicknames(controller), (std::vector<std::string>{"Bob & Co", "Bobby"}));
-    EXPECT_TRUE(view.noResults);
+    EXPECT_FALSE(view.noResults);
+    EXPECT_FALSE(view.moreEnabled);
     EXPECT_TRUE(alerts_.alerts().empty());
 
     controller.onSearchResultsDoubleClick(0);

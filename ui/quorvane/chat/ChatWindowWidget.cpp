@@ -31,11 +31,15 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPixmap>
+#include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWebEnginePage>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace chat {
 
@@ -45,6 +49,9 @@ constexpr int kToolbarIconSize = 24;
 constexpr int kAvatarSize = 32;
 constexpr int kTextFieldBottomMargin = 7;
 constexpr int kComposerSideMargin = 8;
+// The chat column that the member drawer leaves at least when the screen has no room to widen
+// the window: the window's own smallest width.
+constexpr int kMinimumChatColumnWidth = 300;
 
 QIcon iconNamed(const QString& name) {
     return QIcon(QPixmap::fromImage(ui::ImageUtilities::imageNamed(name, false)));
@@ -84,7 +91,7 @@ ChatWindowWidget::ChatWindowWidget(ChatWindowController& controller,
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAcceptDrops(true);
     resize(420, 560);
-    setMinimumSize(300, 320);
+    setMinimumSize(kMinimumChatColumnWidth, 320);
     buildContent();
     buildToolbar();
 
@@ -346,12 +353,50 @@ void ChatWindowWidget::setDrawerContentSizes(QSize minimum, QSize maximum, QSize
 
 bool ChatWindowWidget::toggleDrawer() {
     const bool open = !drawer_->isVisible();
-    drawer_->setVisible(open);
-    if (open && drawerWidth_ > 0) {
-        resizeDocks({drawer_}, {drawerWidth_}, Qt::Horizontal);
-        drawerWidth_ = 0;
+    // A maximised or full-screen window has no width to change: the drawer shares it.
+    const bool resizes =
+        isWindow() && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) == 0;
+    const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+    if (!open) {
+        lastDrawerWidth_ = drawer_->width();
+        drawer_->setVisible(false);
+        if (resizes && drawerGrowth_ > 0) {
+            // The chat column keeps its width: the window gives back what the drawer added.
+            QRect frame = geometry();
+            frame.setWidth(std::max(minimumWidth(), frame.width() - drawerGrowth_));
+            frame.moveLeft(frame.x() + drawerShift_);
+            setGeometry(frame);
+        }
+        drawerGrowth_ = 0;
+        drawerShift_ = 0;
+        return false;
     }
-    return open;
+    int wanted = drawerWidth_ > 0 ? drawerWidth_ : lastDrawerWidth_;
+    if (wanted <= 0) {
+        wanted = drawer_->sizeHint().width();
+    }
+    wanted = std::clamp(wanted, drawer_->minimumWidth(), drawer_->maximumWidth());
+    drawerWidth_ = 0;
+    int width = wanted;
+    if (resizes) {
+        // The drawer comes out beside the chat column rather than out of it.
+        const QRect available = screen() != nullptr ? screen()->availableGeometry() : QRect();
+        const QRect before = geometry();
+        // The window's frame counts against the screen too.
+        const int decoration = std::max(0, frameGeometry().width() - before.width());
+        const QRect room =
+            available.isValid() ? available.adjusted(0, 0, -decoration, 0) : available;
+        const DrawerOpening opening =
+            frameWithDrawerOpen(before, wanted + separator, drawer_->minimumWidth() + separator,
+                                kMinimumChatColumnWidth, room);
+        width = opening.drawerWidth - separator;
+        drawerGrowth_ = opening.frame.width() - before.width();
+        drawerShift_ = before.x() - opening.frame.x();
+        setGeometry(opening.frame);
+    }
+    drawer_->setVisible(true);
+    resizeDocks({drawer_}, {width}, Qt::Horizontal);
+    return true;
 }
 
 void ChatWindowWidget::setSidebarImage(const QString& imageName) {

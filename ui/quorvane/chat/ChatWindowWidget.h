@@ -139,6 +139,12 @@ private:
     lists::MenuServices memberMenus_;
     // The drawer's first width, taken when it first opens.
     int drawerWidth_ = 0;
+    // The drawer's width when it last closed, for its next opening.
+    int lastDrawerWidth_ = 0;
+    // What opening the drawer added to the window's width and took from its x, given back
+    // when it closes.
+    int drawerGrowth_ = 0;
+    int drawerShift_ = 0;
     QToolButton* sidebarButton_ = nullptr;
     QLabel* avatarLabel_ = nullptr;
     QImage targetImage_;

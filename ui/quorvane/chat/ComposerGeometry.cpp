@@ -31,4 +31,20 @@ ChatWindowFrames chatWindowFrames(const QRect& content, int textFieldHeight,
     return frames;
 }
 
+DrawerOpening frameWithDrawerOpen(const QRect& frame, int drawerWidth, int minimumDrawerWidth,
+                                  int minimumChatWidth, const QRect& available) {
+    const int chatWidth = frame.width();
+    int width = chatWidth + drawerWidth;
+    if (available.isValid()) {
+        width = std::min(width, std::max(available.width(), chatWidth));
+    }
+    const int keep = std::min(chatWidth, minimumChatWidth);
+    const int drawer = std::max(minimumDrawerWidth, std::min(drawerWidth, width - keep));
+    int x = frame.x();
+    if (available.isValid() && x + width > available.x() + available.width()) {
+        x = std::max(available.x(), available.x() + available.width() - width);
+    }
+    return {QRect(x, frame.y(), width, frame.height()), drawer};
+}
+
 } // namespace chat

@@ -29,4 +29,18 @@ struct ChatWindowFrames {
 [[nodiscard]] ChatWindowFrames chatWindowFrames(const QRect& content, int textFieldHeight,
                                                 int textFieldBottomMargin, int trayHeight);
 
+// Opening the member drawer on the window's right edge widens the window (frame) by the
+// drawer's width, so that the chat column keeps its size. Where the screen's available area
+// ends on the right the window moves left, and it grows no wider than that area (a window
+// already wider stays as it is). Short of room, the drawer narrows so that the chat column keeps
+// minimumChatWidth (or its own width, when narrower), but never below minimumDrawerWidth. An
+// invalid area bounds nothing.
+struct DrawerOpening {
+    QRect frame;
+    int drawerWidth = 0;
+};
+[[nodiscard]] DrawerOpening frameWithDrawerOpen(const QRect& frame, int drawerWidth,
+                                                int minimumDrawerWidth, int minimumChatWidth,
+                                                const QRect& available);
+
 } // namespace chat

@@ -153,10 +153,20 @@ void ContactDiscoveryController::onSearchResponse(std::uint64_t search,
         list = results_;
     }
     if (outcome.succeeded) {
-        if (view_ != nullptr) {
-            view_->setNoResultsVisible(outcome.results.empty());
+        // A page adds the people not listed yet; one that adds nobody is the last.
+        const std::size_t before = list.size();
+        for (Q::Contact* found : outcome.results) {
+            const bool listed = std::any_of(list.begin(), list.end(), [found](Q::Contact* shown) {
+                return shown == found || shown->id == found->id;
+            });
+            if (!listed) {
+                list.push_back(found);
+            }
         }
-        list.insert(list.end(), outcome.results.begin(), outcome.results.end());
+        if (view_ != nullptr) {
+            view_->setNoResultsVisible(list.empty());
+            view_->setMoreEnabled(list.size() > before);
+        }
     } else if (outcome.failureKind == api::ContactSearchOutcome::kNotJson) {
         showSheet(text("Search Failed"), text("The response was not understood."));
     } else if (outcome.failureKind == api::ContactSearchOutcome::kFailedWithCode) {

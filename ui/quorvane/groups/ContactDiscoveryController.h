@@ -65,8 +65,10 @@ protected:
 
 // The contact discovery window: searches for people by nickname, names, age range, gender
 // and tags with "Connection/SearchContacts", pages through the people found, and adds a
-// person by user name or id. Only the answer of the latest search is shown: one that a Back or
-// a newer search left behind is dropped when it comes. Main thread only.
+// person by user name or id. A page that brings nobody new ends the paging (More is disabled
+// until the next search); "No one was found." shows only with an empty list. Only the answer of the
+// latest search is shown: one that a Back or a newer search left behind is dropped when it comes.
+// Main thread only.
 class ContactDiscoveryController final : public AddContactWindow, public Q::ContactableObserver {
 public:
     static constexpr int kSearchTab = 0;

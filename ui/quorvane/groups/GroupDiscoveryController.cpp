@@ -31,11 +31,13 @@ GroupDiscoveryController::GroupDiscoveryController(ui::AlertPresenter& alerts,
     : alerts_(alerts), api_(api), profileLanguage_(std::move(profileLanguage)),
       self_(std::make_shared<GroupDiscoveryController*>(this)) {
     resetCriteria();
+    groupsChanged_ = api::ScopedSubscription::Event("groups.changed", [this] { groupsChanged(); });
 }
 
 GroupDiscoveryController::~GroupDiscoveryController() {
     // A search still in flight finds nobody when it ends.
     self_.reset();
+    groupsChanged_ = {};
     if (joinHelper_ != nullptr) {
         joinHelper_->setDelegate(nullptr);
     }
@@ -241,6 +243,10 @@ void GroupDiscoveryController::onSearchResponse(const std::vector<Q::Group*>& re
 
 void GroupDiscoveryController::setGroups(std::vector<std::shared_ptr<GroupModel>> groups) {
     groups_ = std::move(groups);
+    joined_.assign(groups_.size(), false);
+    for (std::size_t index = 0; index < groups_.size(); ++index) {
+        joined_[index] = isJoined(index);
+    }
     if (view_ != nullptr) {
         view_->reloadResults();
     }
@@ -261,7 +267,27 @@ void GroupDiscoveryController::joinGroup(std::size_t index) {
 
 bool GroupDiscoveryController::isJoined(std::size_t index) const {
     const Q::Group* group = index < groups_.size() ? groups_[index]->pGroup() : nullptr;
-    return group != nullptr && joinedIds_.count(api::VX_GetGroupId(group)) != 0;
+    if (group == nullptr || !api::VX_IsMemberOfGroup(group)) {
+        return false;
+    }
+    // A search answer is a group of its own: the store's group of that id tells whether it
+    // has been left, as the group page reads it.
+    Q::Group* const stored = api::VX_GetGroup(api::VX_GetGroupId(group), false);
+    const bool member = stored != nullptr && stored->state != 1 && stored->state != 2;
+    api::VX_ReleaseGroup(stored);
+    return member;
+}
+
+void GroupDiscoveryController::groupsChanged() {
+    for (std::size_t index = 0; index < groups_.size() && index < joined_.size(); ++index) {
+        const bool joined = isJoined(index);
+        if (joined != joined_[index]) {
+            joined_[index] = joined;
+            if (view_ != nullptr) {
+                view_->showJoined(index, joined);
+            }
+        }
+    }
 }
 
 const void* GroupDiscoveryController::window() const {
@@ -287,14 +313,9 @@ ModalSheet& GroupDiscoveryController::progressWindowController() {
 }
 
 void GroupDiscoveryController::groupJoinHelperDidJoinGroupWithId(GroupJoinHelper& /*helper*/,
-                                                                 std::int64_t groupId) {
-    joinedIds_.insert(groupId);
-    for (std::size_t index = 0; index < groups_.size(); ++index) {
-        const Q::Group* group = groups_[index]->pGroup();
-        if (group != nullptr && api::VX_GetGroupId(group) == groupId && view_ != nullptr) {
-            view_->showJoined(index);
-        }
-    }
+                                                                 std::int64_t /*groupId*/) {
+    // The group joined is in the store by now.
+    groupsChanged();
 }
 
 void GroupDiscoveryController::joinWithPassword(const QString& password,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/GroupSearchRecords.h"
+#include "core/api/ScopedSubscription.h"
 #include "ui/quorvane/groups/GroupCategoriesDataSource.h"
 #include "ui/quorvane/groups/GroupJoinHelper.h"
 #include "ui/quorvane/groups/GroupJoinSheets.h"
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <set>
 #include <vector>
 
 namespace Q {
@@ -48,8 +48,8 @@ public:
     virtual void setNoResultsVisible(bool visible) = 0;
     // Starts and shows, or stops and hides, the progress indicator.
     virtual void setLoading(bool loading) = 0;
-    // The group at that place of the grid has been joined.
-    virtual void showJoined(std::size_t index) = 0;
+    // The user now belongs, or no longer belongs, to the group at that place of the grid.
+    virtual void showJoined(std::size_t index, bool joined) = 0;
     virtual GroupPasswordSheet& passwordSheet() = 0;
     virtual ModalSheet& progressSheet() = 0;
     // Orders the window out (it is kept).
@@ -65,7 +65,9 @@ protected:
 // outline's choice (the popular groups or a category, both in the profile language) or by a
 // name typed into the search field, a page of 10 at a time with More for the next. One search
 // runs at a time: one asked for meanwhile runs when the answer comes, with the criteria as
-// they stand then, and that answer is dropped. A result can be joined. Main thread only.
+// they stand then, and that answer is dropped. A result can be joined; one the user already
+// belongs to shows as joined, and follows "groups.changed" as the user joins or leaves
+// anywhere. Main thread only.
 class GroupDiscoveryController final : public GroupCategoriesDataSourceDelegate,
                                        public CategorySelectionTarget,
                                        public GroupJoinHelperDelegate,
@@ -111,7 +113,8 @@ public:
         return searchParameters_;
     }
     [[nodiscard]] const std::vector<std::shared_ptr<GroupModel>>& groups() const { return groups_; }
-    // Whether the group at that place of the grid was joined from this window.
+    // Whether the user belongs to the group at that place of the grid: the store holds a group
+    // of its id that has not been left.
     [[nodiscard]] bool isJoined(std::size_t index) const;
     [[nodiscard]] bool isLoading() const { return isLoading_; }
     [[nodiscard]] bool isRequestOutdated() const { return isRequestOutdated_; }
@@ -142,6 +145,8 @@ private:
     void doSearch(bool more);
     void onSearchResponse(const std::vector<Q::Group*>& results);
     void setGroups(std::vector<std::shared_ptr<GroupModel>> groups);
+    // "groups.changed": tells the view of each result whose membership has changed.
+    void groupsChanged();
 
     ui::AlertPresenter& alerts_;
     ui::WebApiClient& api_;
@@ -157,8 +162,9 @@ private:
     // The search field was emptied while a search ran: its answer is not shown.
     bool answerUnwanted_ = false;
     std::unique_ptr<GroupJoinHelper> joinHelper_;
-    // The ids of the groups joined from this window, so that later pages show them joined.
-    std::set<std::int64_t> joinedIds_;
+    // Whether the user belonged to each result when the view was last told.
+    std::vector<bool> joined_;
+    api::ScopedSubscription groupsChanged_;
     bool tellsPasswordSheet_ = false;
     // Answers reach the controller only while it exists.
     std::shared_ptr<GroupDiscoveryController*> self_;

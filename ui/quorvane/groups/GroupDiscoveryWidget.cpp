@@ -230,9 +230,7 @@ void GroupDiscoveryWidget::reloadResults() {
         GroupItemView* const item = results_->item(index);
         // Shown now rather than on the next turn, so that the grid lays them out at once.
         item->show();
-        if (controller_.isJoined(index)) {
-            item->setJoined(true);
-        }
+        item->setJoined(controller_.isJoined(index));
     }
 }
 
@@ -265,9 +263,9 @@ void GroupDiscoveryWidget::setLoading(bool loading) {
     }
 }
 
-void GroupDiscoveryWidget::showJoined(std::size_t index) {
+void GroupDiscoveryWidget::showJoined(std::size_t index, bool joined) {
     if (GroupItemView* item = results_->item(index)) {
-        item->setJoined(true);
+        item->setJoined(joined);
     }
 }
 

@@ -50,7 +50,7 @@ public:
     void setMoreEnabled(bool enabled) override;
     void setNoResultsVisible(bool visible) override;
     void setLoading(bool loading) override;
-    void showJoined(std::size_t index) override;
+    void showJoined(std::size_t index, bool joined) override;
     GroupPasswordSheet& passwordSheet() override;
     ModalSheet& progressSheet() override;
     void hide() override { QWidget::hide(); }

@@ -361,6 +361,40 @@ TEST_F(ChatWindowControllerTest, EmoticonsAndTheComposersGeometry) {
     EXPECT_EQ(600 - (frames.log.y() + frames.log.height()), 30 + 7 + 8 + 150);
 }
 
+TEST(ChatWindowGeometryTest, TheMemberDrawerWidensTheWindowAsFarAsTheScreenAllows) {
+    struct Case {
+        const char* what;
+        QRect frame;
+        QRect available;
+        QRect expectedFrame;
+        int expectedDrawer;
+    };
+    const QRect screen(0, 0, 1280, 800);
+    const Case cases[] = {
+        {"room on the right: the window grows by the drawer", QRect(100, 50, 420, 560), screen,
+         QRect(100, 50, 660, 560), 240},
+        {"at the screen's right edge: the window moves left", QRect(1000, 50, 420, 560), screen,
+         QRect(620, 50, 660, 560), 240},
+        {"a screen only a little wider: the drawer takes what the chat column spares",
+         QRect(0, 0, 420, 560), QRect(0, 0, 500, 800), QRect(0, 0, 500, 560), 200},
+        {"no room at all: the chat column keeps 300", QRect(0, 0, 420, 560), QRect(0, 0, 420, 800),
+         QRect(0, 0, 420, 560), 120},
+        {"a narrow column and no room: the drawer keeps its minimum", QRect(0, 0, 320, 560),
+         QRect(0, 0, 320, 800), QRect(0, 0, 320, 560), 80},
+        {"a screen that starts further right", QRect(1500, 0, 420, 560), QRect(1280, 0, 800, 600),
+         QRect(1420, 0, 660, 560), 240},
+        {"no screen known: the window grows", QRect(10, 10, 420, 560), QRect(),
+         QRect(10, 10, 660, 560), 240},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        const chat::DrawerOpening opening =
+            chat::frameWithDrawerOpen(row.frame, 240, 80, 300, row.available);
+        EXPECT_EQ(opening.frame, row.expectedFrame);
+        EXPECT_EQ(opening.drawerWidth, row.expectedDrawer);
+    }
+}
+
 TEST_F(ChatWindowControllerTest, DroppedPicturesAndWhatIsRefused) {
     ChatWindowController& chat = openChat(contact(5), false);
     Outgoing outgoing;

@@ -5,6 +5,7 @@
 
 #include "core/api/ApiFunctions.h"
 #include "core/api/Contact.h"
+#include "core/api/Group.h"
 #include "core/api/Message.h"
 #include "tests/support/core/StoreFixture.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
@@ -17,6 +18,7 @@
 #include "ui/quorvane/media/MediaTrayWidget.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QWebEnginePage>
@@ -143,6 +145,35 @@ TEST_F(ChatWindowWebTest, TheTraySlidesUpUnderTheComposerAndTheLogEndsAboveBoth)
     EXPECT_EQ(bottom(window.chatLogWidget()), closedLogBottom);
     EXPECT_TRUE(waitUntil([&] { return top(tray) >= contentBottom; }));
     EXPECT_TRUE(waitUntil([&] { return contentBottom - bottom(field) == fieldToBottom; }));
+}
+
+TEST_F(ChatWindowWebTest, TheMemberDrawerWidensTheWindowAndClosingGivesTheWidthBack) {
+    Q::Group* const hikers = group(77);
+    api::VX_CallFunction("Messaging/Chat/Group", hikers);
+    ChatWindowController* const chat = chat::ChatWindows::Instance()->FindChat(hikers);
+    ASSERT_NE(chat, nullptr);
+    auto& window = static_cast<ChatWindowWidget&>(chat->view());
+    EXPECT_TRUE(waitUntil([&] { return window.isVisible(); }));
+    window.setGeometry(40, 20, 420, 500);
+    QCoreApplication::processEvents();
+    const QWidget& column = *window.centralWidget();
+    const int columnWidth = column.width();
+    const int composerWidth = window.textField().width();
+    const int left = window.x();
+
+    EXPECT_TRUE(chat->toggleContactList());
+    EXPECT_TRUE(waitUntil([&] { return window.drawer()->isVisible(); }));
+    QCoreApplication::processEvents();
+    EXPECT_GE(window.width(), 420 + 240);
+    EXPECT_EQ(window.x(), left);
+    EXPECT_EQ(column.width(), columnWidth);
+    EXPECT_EQ(window.textField().width(), composerWidth);
+
+    EXPECT_FALSE(chat->toggleContactList());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.width(), 420);
+    EXPECT_EQ(column.width(), columnWidth);
+    EXPECT_EQ(window.textField().width(), composerWidth);
 }
 
 // A window manager that honours a minimised start: the window goes to the dock unseen.

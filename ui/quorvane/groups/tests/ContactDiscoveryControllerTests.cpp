@@ -179,19 +179,44 @@ TEST_F(ContactDiscoveryTest, MorePagesFollowTheShownResultsAndANewSearchStartsAg
     answer(searches_.back(), {person(3, "Al")});
     EXPECT_EQ(shownIds(), (std::vector<long long>{1, 2, 3}));
 
-    // A page with nobody further keeps the earlier people and says that none came.
+    EXPECT_TRUE(view_.moreEnabled);
+
+    // A page with nobody further keeps the earlier people, ends the paging and, with people
+    // listed, does not say that no one was found.
     controller_.onMoreButton();
     EXPECT_EQ(searches_.back().offset, 3);
     answer(searches_.back(), {});
     EXPECT_EQ(shownIds(), (std::vector<long long>{1, 2, 3}));
-    EXPECT_TRUE(view_.noResults);
+    EXPECT_FALSE(view_.noResults);
+    EXPECT_FALSE(view_.moreEnabled);
 
+    // A new search pages again; one that finds no one says so and has no further page.
     view_.nickname = QStringLiteral("z");
     controller_.onSearchButton();
     EXPECT_TRUE(controller_.results().empty());
     EXPECT_EQ(searches_.back().offset, 0);
     answer(searches_.back(), {person(9, "Zed")});
     EXPECT_EQ(shownIds(), std::vector<long long>{9});
+    EXPECT_TRUE(view_.moreEnabled);
+    EXPECT_FALSE(view_.noResults);
+    view_.nickname = QStringLiteral("nobody");
+    controller_.onSearchButton();
+    answer(searches_.back(), {});
+    EXPECT_TRUE(view_.noResults);
+    EXPECT_FALSE(view_.moreEnabled);
+}
+
+TEST_F(ContactDiscoveryTest, APageOfPeopleAlreadyListedBringsNobodyNew) {
+    view_.nickname = QStringLiteral("a");
+    controller_.onSearchButton();
+    Q::Contact* ann = person(1, "Ann");
+    answer(searches_.back(), {ann, person(2, "Abe")});
+    controller_.onMoreButton();
+    // The same person again, and one of the same id as another listed: nobody new.
+    answer(searches_.back(), {ann, person(2, "Abe again")});
+    EXPECT_EQ(shownIds(), (std::vector<long long>{1, 2}));
+    EXPECT_FALSE(view_.moreEnabled);
+    EXPECT_FALSE(view_.noResults);
 }
 
 TEST_F(ContactDiscoveryTest, BackDuringASearchDropsItsAnswerAndKeepsTheList) {

@@ -88,9 +88,11 @@ TEST_F(ContactDiscoveryWidgetTest, TheSearchTabSearchesPagesAndGoesBack) {
     EXPECT_TRUE(view.moreButton().isEnabled());
     QTest::mouseClick(&view.moreButton(), Qt::LeftButton);
     EXPECT_EQ(searches_.back().offset, 2);
+    // Nobody further: the two stay listed, More ends, and no "No one was found." under them.
     answer({});
     EXPECT_EQ(view.resultsTable().count(), 2);
-    EXPECT_FALSE(view.noResultsLabel().isHidden());
+    EXPECT_TRUE(view.noResultsLabel().isHidden());
+    EXPECT_FALSE(view.moreButton().isEnabled());
 
     QTest::mouseClick(&view.backButton(), Qt::LeftButton);
     EXPECT_EQ(view.searchPages().currentIndex(), 0);

@@ -2,6 +2,7 @@
 
 #include "core/api/ApiEvents.h"
 #include "core/api/ApiFunctions.h"
+#include "core/api/ApiGroups.h"
 #include "core/api/ApiVariables.h"
 #include "core/api/Group.h"
 #include "core/api/GroupSearchRecords.h"
@@ -200,7 +201,7 @@ public:
     void setMoreEnabled(bool enabled) override { moreEnabled = enabled; }
     void setNoResultsVisible(bool visible) override { noResults = visible; }
     void setLoading(bool value) override { loading = value; }
-    void showJoined(std::size_t index) override { joined.push_back(index); }
+    void showJoined(std::size_t index, bool value) override { joined.emplace_back(index, value); }
     groups::GroupPasswordSheet& passwordSheet() override { return password; }
     groups::ModalSheet& progressSheet() override { return progress; }
     void hide() override { hidden = true; }
@@ -213,7 +214,7 @@ public:
     bool noResults = false;
     bool loading = false;
     bool hidden = false;
-    std::vector<std::size_t> joined;
+    std::vector<std::pair<std::size_t, bool>> joined;
     FakeSheet password;
     FakeSheet progress;
 
@@ -454,11 +455,50 @@ TEST_F(GroupDiscoveryTest, AResultIsJoinedByItsNameAndShownAsJoined) {
     GroupsFixture::answer(subscribeCalls_[0], groups::GroupJoinHelper::kJoined);
     addListedGroup(7102, "Group 7102");
     api::VX_EmitEvent("groups.changed", nullptr);
-    EXPECT_EQ(view_.joined, std::vector<std::size_t>{1});
+    EXPECT_EQ(view_.joined, (std::vector<std::pair<std::size_t, bool>>{{1, true}}));
     EXPECT_TRUE(controller_.isJoined(1));
     EXPECT_FALSE(controller_.isJoined(0));
     controller_.joinGroup(7); // past the grid: nothing
     EXPECT_EQ(subscribeCalls_.size(), 1U);
+}
+
+TEST_F(GroupDiscoveryTest, GroupsTheUserBelongsToShowJoinedAndFollowJoiningAndLeaving) {
+    addListedGroup(7202, "Group 7202");
+    addListedGroup(7203, "Group 7203");
+    openWithCategories();
+    answer(7201, 3);
+    // Found as members before any join from this window.
+    EXPECT_FALSE(controller_.isJoined(0));
+    EXPECT_TRUE(controller_.isJoined(1));
+    EXPECT_TRUE(controller_.isJoined(2));
+    EXPECT_TRUE(view_.joined.empty());
+
+    // Left elsewhere: the tile offers Join again; other changes tell the view nothing.
+    api::VX_DeleteGroup(7202);
+    EXPECT_FALSE(controller_.isJoined(1));
+    EXPECT_EQ(view_.joined, (std::vector<std::pair<std::size_t, bool>>{{1, false}}));
+    api::VX_EmitEvent("groups.changed", nullptr);
+    EXPECT_EQ(view_.joined.size(), 1U);
+
+    // Joined elsewhere.
+    addListedGroup(7201, "Group 7201");
+    api::VX_EmitEvent("groups.changed", nullptr);
+    EXPECT_EQ(view_.joined, (std::vector<std::pair<std::size_t, bool>>{{1, false}, {0, true}}));
+
+    // A group still in the store but marked left counts as left.
+    Q::Group* stored = api::VX_GetGroup(7203, false);
+    ASSERT_NE(stored, nullptr);
+    stored->state = 2;
+    api::VX_ReleaseGroup(stored);
+    EXPECT_FALSE(controller_.isJoined(2));
+
+    // A new page keeps the others' states and shows its own members joined.
+    controller_.onMoreButton();
+    answer(7201, 1);
+    ASSERT_EQ(controller_.groups().size(), 4U);
+    EXPECT_TRUE(controller_.isJoined(0));
+    EXPECT_FALSE(controller_.isJoined(1));
+    EXPECT_TRUE(controller_.isJoined(3));
 }
 
 TEST_F(GroupDiscoveryTest, AGroupThatChangesReachesItsModelWithoutANewSearch) {
