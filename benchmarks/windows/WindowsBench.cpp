@@ -475,7 +475,10 @@ void registerBenchmarks() {
     benchmark::RegisterBenchmark(kStoreEmpty, storeRepaintEmpty)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark(kGridFull, discoveryRepaintFull)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark(kGridEmpty, discoveryRepaintEmpty)->Unit(ms)->UseRealTime();
-    benchmark::RegisterBenchmark(kFillFull, discoveryFillFull)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark(kFillFull, discoveryFillFull)
+        ->Unit(ms)
+        ->UseRealTime()
+        ->MinTime(2.0);
     benchmark::RegisterBenchmark(kFillEmpty, discoveryFillEmpty)->Unit(ms)->UseRealTime();
 }
 

@@ -225,6 +225,13 @@ void GroupDiscoveryWidget::outlineSelectionChanged() {
 }
 
 void GroupDiscoveryWidget::reloadResults() {
+    // An item shown inside a visible grid has the grid laid out again at once, every item of
+    // it: with the grid hidden meanwhile, a thousand results are laid out once, not a thousand
+    // times. Nothing is drawn before it shows again.
+    const bool shown = results_->isVisible();
+    if (shown) {
+        results_->hide();
+    }
     results_->setContent(controller_.groups());
     for (std::size_t index = 0; index < results_->count(); ++index) {
         GroupItemView* const item = results_->item(index);
@@ -233,6 +240,9 @@ void GroupDiscoveryWidget::reloadResults() {
         if (controller_.isJoined(index)) {
             item->setJoined(true);
         }
+    }
+    if (shown) {
+        results_->show();
     }
 }
 
