@@ -4,8 +4,11 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageWriter>
 #include <QList>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <algorithm>
 #include <cmath>
@@ -114,7 +117,46 @@ void ImageUtilities::actualSize(QImage& image) {
     image.setDevicePixelRatio(1);
 }
 
+namespace {
+
+// The program's pictures never change while it runs: each is decoded once (a grid of a
+// thousand groups draws the same stand-in a thousand times), and copies share its pixels.
+// Misses are not kept. Any thread may ask.
+struct NamedImages {
+    QMutex mutex;
+    QHash<QString, QImage> images;
+};
+
+NamedImages& namedImages() {
+    static NamedImages cache;
+    return cache;
+}
+
+QImage decodeImageNamed(const QString& name, bool ignoreDPI);
+
+} // namespace
+
 QImage ImageUtilities::imageNamed(const QString& name, bool ignoreDPI) {
+    const QString key = (ignoreDPI ? QStringLiteral("1:") : QStringLiteral("0:")) + name;
+    NamedImages& cache = namedImages();
+    {
+        const QMutexLocker lock(&cache.mutex);
+        const auto found = cache.images.constFind(key);
+        if (found != cache.images.constEnd()) {
+            return *found;
+        }
+    }
+    QImage image = decodeImageNamed(name, ignoreDPI);
+    if (!image.isNull()) {
+        const QMutexLocker lock(&cache.mutex);
+        cache.images.insert(key, image);
+    }
+    return image;
+}
+
+namespace {
+
+QImage decodeImageNamed(const QString& name, bool ignoreDPI) {
     QList<QImage> renditions;
     for (const QString& candidate : {name, doubleResolutionName(name)}) {
         const QString path = resourcePath(candidate);
@@ -143,12 +185,14 @@ QImage ImageUtilities::imageNamed(const QString& name, bool ignoreDPI) {
     const QSize narrowest = imagegeometry::narrowestRepresentationSize(sizes);
     for (QImage& image : renditions) {
         if (image.size() == narrowest) {
-            actualSize(image);
+            ImageUtilities::actualSize(image);
             return image;
         }
     }
     return {};
 }
+
+} // namespace
 
 QImage ImageUtilities::imageWithOverlayColor(const QImage& image, const QColor& colour) {
     if (image.isNull()) {

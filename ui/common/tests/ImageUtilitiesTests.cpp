@@ -131,6 +131,20 @@ TEST(ImageUtilitiesTest, NamedImagesAndTheirDoubleResolutionTwins) {
               QSizeF(20, 20));
 }
 
+// Pictures are decoded once and shared: what one caller does to its copy, the next never sees.
+TEST(ImageUtilitiesTest, ANamedImageChangedByOneCallerIsWholeForTheNext) {
+    for (const bool ignoreDPI : {false, true}) {
+        QImage first = ImageUtilities::imageNamed("qv_test/twin_only", ignoreDPI);
+        ASSERT_FALSE(first.isNull());
+        const QImage pristine = first.copy();
+        first.fill(QColor(1, 2, 3));
+        first.setDevicePixelRatio(3.0);
+        const QImage again = ImageUtilities::imageNamed("qv_test/twin_only", ignoreDPI);
+        EXPECT_EQ(again, pristine) << ignoreDPI;
+        EXPECT_EQ(again.devicePixelRatio(), pristine.devicePixelRatio()) << ignoreDPI;
+    }
+}
+
 TEST(ImageUtilitiesTest, OverlayColourKeepsTheShapeOnly) {
     QImage shape(3, 1, QImage::Format_ARGB32);
     shape.setPixelColor(0, 0, QColor(255, 0, 0, 255));

@@ -225,12 +225,22 @@ void GroupDiscoveryWidget::outlineSelectionChanged() {
 }
 
 void GroupDiscoveryWidget::reloadResults() {
+    // An item shown inside a visible grid has the grid laid out again at once, every item of
+    // it: with the grid hidden meanwhile, a thousand results are laid out once, not a thousand
+    // times. Nothing is drawn before it shows again.
+    const bool shown = results_->isVisible();
+    if (shown) {
+        results_->hide();
+    }
     results_->setContent(controller_.groups());
     for (std::size_t index = 0; index < results_->count(); ++index) {
         GroupItemView* const item = results_->item(index);
         // Shown now rather than on the next turn, so that the grid lays them out at once.
         item->show();
         item->setJoined(controller_.isJoined(index));
+    }
+    if (shown) {
+        results_->show();
     }
 }
 

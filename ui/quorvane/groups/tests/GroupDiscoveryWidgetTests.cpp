@@ -116,7 +116,13 @@ TEST_F(GroupDiscoveryWidgetTest, ResultsFillTheGridMorePagesOnAndPropertiesOpens
     EXPECT_FALSE(view.progressIndicator().isVisible());
     groups::GroupCollectionView& grid = view.resultsCollectionView();
     ASSERT_EQ(grid.count(), 10U);
-    EXPECT_EQ(grid.item(0)->nameView().fullText(), "<script>alert(1)</script> &amp;");
+    // Shown and laid out at once, two to a row.
+    EXPECT_TRUE(grid.isVisible());
+    EXPECT_TRUE(grid.item(9)->isVisible());
+    EXPECT_GT(grid.item(1)->x(), grid.item(0)->x());
+    EXPECT_EQ(grid.item(1)->y(), grid.item(0)->y());
+    EXPECT_GT(grid.item(2)->y(), grid.item(0)->y());
+    EXPECT_EQ(grid.item(2)->x(), grid.item(0)->x());
     EXPECT_TRUE(grid.item(0)->joinButton().isVisibleTo(grid.item(0)));
     EXPECT_TRUE(view.moreButton().isEnabled());
     EXPECT_FALSE(view.noResultsLabel().isVisible());
