@@ -87,8 +87,14 @@ TEST_F(MessagePackE2ETest, AnOwnedPacksEntryGoesToTheServerAndShowsAsARichMessag
         return js(first, QStringLiteral("typeof MessagePack")).toString() ==
                QStringLiteral("object");
     }));
-    EXPECT_EQ(js(first, QStringLiteral("document.body.innerText")).toString().trimmed(),
-              QStringLiteral("Hello there!"));
+    // The page's script can be ready before the body is parsed: wait for the text as well.
+    QString shown;
+    EXPECT_TRUE(qvtest::runEventsUntil([&] {
+        shown = js(first, QStringLiteral("document.body ? document.body.innerText : ''"))
+                    .toString()
+                    .trimmed();
+        return shown == QStringLiteral("Hello there!");
+    })) << shown.toStdString();
 
     // Send: the entry reaches the server for Kira, and the log shows it as a rich message.
     const std::size_t before = chat->chatLog().itemCount();

@@ -136,10 +136,14 @@ void ChatLogWidget::contextMenuEvent(QContextMenuEvent* event) {
                                .arg(position.x())
                                .arg(position.y());
     QPointer<QMenu> held(selection);
-    page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                          [this, held, global, selection](const QVariant& row) {
-                              showContextMenu(held ? selection : nullptr, global, row.toDouble());
-                          });
+    page()->runJavaScript(
+        script, QWebEngineScript::ApplicationWorld,
+        [alive = replies_.watch(), this, held, global, selection](const QVariant& row) {
+            if (alive.expired()) {
+                return;
+            }
+            showContextMenu(held ? selection : nullptr, global, row.toDouble());
+        });
 }
 
 void ChatLogWidget::showContextMenu(QMenu* selection, const QPoint& globalPosition, double rowId) {

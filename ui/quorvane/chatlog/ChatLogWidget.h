@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/web/ScriptReplyGuard.h"
+
 #include <QWebEngineView>
 
 #include <functional>
@@ -48,6 +50,8 @@ private:
 
     std::unique_ptr<WebChatLogPage> page_;
     std::unique_ptr<ChatLogView> log_;
+    // Last: the page goes with the members above and answers its pending calls.
+    web::ScriptReplyGuard replies_;
 };
 
 } // namespace chatlog

@@ -195,16 +195,17 @@ void WebChatLogPage::flush() {
     const QByteArray json = QJsonDocument(operations).toJson(QJsonDocument::Compact);
     const QString script = QStringLiteral("chatLogApply(%1);").arg(QString::fromUtf8(json));
     const bool withScripts = !scriptRows.empty();
-    page_->runJavaScript(script, kPageWorld, [this, withScripts](const QVariant&) {
-        if (applied_ && !withScripts) {
-            applied_();
-        }
-    });
+    page_->runJavaScript(script, kPageWorld,
+                         [alive = replies_.watch(), this, withScripts](const QVariant&) {
+                             if (!alive.expired() && applied_ && !withScripts) {
+                                 applied_();
+                             }
+                         });
     for (std::size_t i = 0; i < scriptRows.size(); ++i) {
         const bool last = i + 1 == scriptRows.size();
         page_->runJavaScript(scriptRunner(scriptRows[i]), kFragmentWorld,
-                             [this, last](const QVariant&) {
-                                 if (applied_ && last) {
+                             [alive = replies_.watch(), this, last](const QVariant&) {
+                                 if (!alive.expired() && applied_ && last) {
                                      applied_();
                                  }
                              });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/web/ScriptReplyGuard.h"
 #include "ui/quorvane/chatlog/ChatLogPage.h"
 
 #include <QHash>
@@ -89,6 +90,8 @@ private:
     // The waiting scroll, when no change of bScrolledToBottom came after it.
     std::optional<std::size_t> scroll_;
     std::function<void()> applied_;
+    // Last: the page, a child, goes after this object's members and answers its pending calls.
+    web::ScriptReplyGuard replies_;
 };
 
 } // namespace chatlog

@@ -2,6 +2,7 @@
 
 #include "platform/web/BundleScheme.h"
 #include "platform/web/GuardedWebPage.h"
+#include "platform/web/ScriptReplyGuard.h"
 #include "ui/common/GroupIcons.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/groups/GroupDetailController.h"
@@ -108,15 +109,14 @@ private:
             QStringLiteral("(function(h){var f=document.forms[0];if(f){f.innerHTML=h;}})(") +
             literal + QStringLiteral("[0])");
         const int sent = given_;
-        page_->runJavaScript(
-            script, QWebEngineScript::ApplicationWorld,
-            [guard = QPointer<GroupDetailWindow>(&window_), this, sent](const QVariant&) {
-                if (guard == nullptr) {
-                    return;
-                }
-                shown_ = sent;
-                emit guard->pageShown(index_);
-            });
+        page_->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                             [alive = replies_.watch(), this, sent](const QVariant&) {
+                                 if (alive.expired()) {
+                                     return;
+                                 }
+                                 shown_ = sent;
+                                 emit window_.pageShown(index_);
+                             });
     }
 
     GroupDetailWindow& window_;
@@ -127,6 +127,8 @@ private:
     bool loaded_ = false;
     int given_ = 0;
     int shown_ = -1;
+    // Last: the views (and their pages) go after this object, answering their pending calls.
+    web::ScriptReplyGuard replies_;
 };
 
 GroupDetailWindow::GroupDetailWindow(ui::AlertPresenter& alerts,

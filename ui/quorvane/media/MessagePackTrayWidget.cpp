@@ -360,10 +360,9 @@ void MessagePackTrayWidget::evaluateInVisibleEntry(const QString& script,
         done(QString());
         return;
     }
-    const QPointer<MessagePackTrayWidget> self(this);
     entryViews_[static_cast<std::size_t>(currentEntry_)]->page()->runJavaScript(
-        script, [self, done = std::move(done)](const QVariant& result) {
-            if (self != nullptr) {
+        script, [alive = replies_.watch(), done = std::move(done)](const QVariant& result) {
+            if (!alive.expired()) {
                 done(result.isValid() ? result.toString() : QString());
             }
         });

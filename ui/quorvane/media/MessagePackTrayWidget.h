@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/web/ScriptReplyGuard.h"
 #include "ui/quorvane/media/MessagePackTrayController.h"
 
 #include <QPointer>
@@ -90,6 +91,8 @@ private:
     int currentEntry_ = 0;
     QPointer<QParallelAnimationGroup> entrySlide_;
     std::unique_ptr<MessagePackTrayController> controller_;
+    // Last: the entry views, children, go after this object and answer their pending calls.
+    web::ScriptReplyGuard replies_;
 };
 
 } // namespace media
