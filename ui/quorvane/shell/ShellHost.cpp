@@ -8,7 +8,9 @@
 
 #include "platform/appkit/WindowCloseWatcher.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QSystemTrayIcon>
 #include <QUrl>
 
 #include <utility>
@@ -18,7 +20,9 @@ namespace shell {
 ShellHost::ShellHost(MainWindowPageFactory& pages, PresenceMenuFactory& presenceMenus,
                      QuorvaneDockTileView::PrivateUnreadTotal privateUnreadTotal)
     : pages_(pages), presenceMenus_(presenceMenus),
-      privateUnreadTotal_(std::move(privateUnreadTotal)) {}
+      privateUnreadTotal_(std::move(privateUnreadTotal)),
+      trayAvailable_([] { return QSystemTrayIcon::isSystemTrayAvailable(); }),
+      quit_([] { QApplication::quit(); }) {}
 
 ShellHost::~ShellHost() {
     closeWatcher_.reset();
@@ -60,7 +64,15 @@ void ShellHost::createInitialViews() {
 }
 
 void ShellHost::watchWindowsClosing(WindowClosed closed) {
-    closeWatcher_ = std::make_unique<platform::appkit::WindowCloseWatcher>(std::move(closed));
+    closeWatcher_ = std::make_unique<platform::appkit::WindowCloseWatcher>(
+        [this, closed = std::move(closed)](const void* window) {
+            if (closed) {
+                closed(window);
+            }
+            if (window != nullptr && window == mainWindow_.get() && !trayAvailable_()) {
+                quit_();
+            }
+        });
 }
 
 void ShellHost::showMainWindow() {

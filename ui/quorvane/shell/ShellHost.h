@@ -34,6 +34,12 @@ public:
     void bind(QuorvaneAppDelegate& delegate) { delegate_ = &delegate; }
     // Told once the main window stands, with its views, and before it is shown.
     void setMainWindowBuilt(std::function<void()> built) { mainWindowBuilt_ = std::move(built); }
+    // Closing the main window hides it; the tray icon brings it back. Without a tray there is
+    // no way back, so the close quits the program as Quit does. Both are replaceable for tests.
+    void setTrayAvailable(std::function<bool()> available) {
+        trayAvailable_ = std::move(available);
+    }
+    void setQuit(std::function<void()> quit) { quit_ = std::move(quit); }
 
     void installDockTile() override;
     void createInitialViews() override;
@@ -55,6 +61,8 @@ private:
     QuorvaneDockTileView::PrivateUnreadTotal privateUnreadTotal_;
     QuorvaneAppDelegate* delegate_ = nullptr;
     std::function<void()> mainWindowBuilt_;
+    std::function<bool()> trayAvailable_;
+    std::function<void()> quit_;
     // The controllers go before the views they talk to.
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<MainWindowController> mainController_;
