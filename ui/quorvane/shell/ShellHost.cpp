@@ -7,6 +7,7 @@
 #include "ui/quorvane/shell/TrayTile.h"
 
 #include "platform/appkit/WindowCloseWatcher.h"
+#include "platform/appkit/WindowPlacement.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -26,6 +27,7 @@ ShellHost::ShellHost(MainWindowPageFactory& pages, PresenceMenuFactory& presence
 
 ShellHost::~ShellHost() {
     closeWatcher_.reset();
+    placer_.reset();
     dockTileView_.reset();
     trayTile_.reset();
     if (mainWindow_ != nullptr) {
@@ -47,6 +49,8 @@ void ShellHost::createInitialViews() {
     if (mainWindow_ != nullptr) {
         return;
     }
+    placer_ = std::make_unique<platform::appkit::WindowPlacer>(
+        [this]() -> QWidget* { return mainWindow_.get(); });
     mainWindow_ = std::make_unique<MainWindow>(presenceMenus_);
     mainController_ = std::make_unique<MainWindowController>(*mainWindow_, pages_);
     mainWindow_->setController(mainController_.get());

@@ -9,6 +9,7 @@
 
 namespace platform::appkit {
 class WindowCloseWatcher;
+class WindowPlacer;
 } // namespace platform::appkit
 
 namespace shell {
@@ -21,7 +22,8 @@ class QuorvaneAppDelegate;
 class TrayTile;
 
 // The application delegate's window-system side: the main window with its controller and
-// menu bar, the tray tile with its controller, the report of closing windows, the browser.
+// menu bar, the tray tile with its controller, the report of closing windows, where new
+// windows first show, the browser.
 class ShellHost final : public AppDelegateHost {
 public:
     ShellHost(MainWindowPageFactory& pages, PresenceMenuFactory& presenceMenus,
@@ -69,6 +71,8 @@ private:
     std::unique_ptr<TrayTile> trayTile_;
     std::unique_ptr<QuorvaneDockTileView> dockTileView_;
     std::unique_ptr<platform::appkit::WindowCloseWatcher> closeWatcher_;
+    // Every other window first shows over the main window, on the screen.
+    std::unique_ptr<platform::appkit::WindowPlacer> placer_;
 };
 
 } // namespace shell
