@@ -1,7 +1,7 @@
 // A group's statistics in the program against the demo world of the test chat server: the
 // group's window loads them through the statistics scheme over the chat connection and its
 // page shows the totals, the ranked members and the charts; a group the server does not know
-// shows "Stats Not Available".
+// shows "Stats Not Available"; a chart whose picture does not load says so in its box.
 
 #include "core/api/ApiGroups.h"
 #include "core/api/Group.h"
@@ -9,6 +9,7 @@
 #include "tests/support/RunEvents.h"
 #include "tests/support/ui/ProgramWindows.h"
 #include "tests/support/web/PageScript.h"
+#include "ui/common/VXGoogleChart.h"
 #include "ui/quorvane/app/GroupPropertiesWindow.h"
 #include "ui/quorvane/app/QuorvaneProgram.h"
 #include "ui/quorvane/groups/GroupDetailController.h"
@@ -64,6 +65,11 @@ protected:
 
 TEST_F(GroupStatisticsE2ETest, AGroupsWindowShowsItsStatisticsFromTheServer) {
     ASSERT_TRUE(server_.started());
+    // The chart service refuses at once: nothing listens on that port.
+    ui::VXGoogleChart::setChartHostOverride(QStringLiteral("127.0.0.1:1"));
+    struct Restore {
+        ~Restore() { ui::VXGoogleChart::setChartHostOverride({}); }
+    } restore;
     startAndSignIn();
 
     groups::GroupStatisticsView* view = openStatistics(kHikers);
@@ -94,6 +100,14 @@ TEST_F(GroupStatisticsE2ETest, AGroupsWindowShowsItsStatisticsFromTheServer) {
                                          ".backgroundImage"))
                     .toString()
                     .contains(QStringLiteral("/chart?")));
+    // Both charts fail to load and their boxes say so in plain text.
+    const QString boxes =
+        QStringLiteral("Array.prototype.map.call(document.querySelectorAll('div.chart'),"
+                       "function(b){return b.className+':'+b.textContent;}).join('|')");
+    const QString missing = QStringLiteral("chart unavailable:Chart not available");
+    EXPECT_TRUE(qvtest::runEventsUntil([&] {
+        return js(*view, boxes).toString() == missing + u'|' + missing;
+    })) << js(*view, boxes).toString().toStdString();
 }
 
 TEST_F(GroupStatisticsE2ETest, AGroupTheServerDoesNotKnowShowsStatsNotAvailable) {

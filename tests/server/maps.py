@@ -10,8 +10,9 @@ httpcontrol.py, and the ones below), answered on stdout; closing stdin stops it.
         at that zoom, with its Content-Length; a request without a readable centre, zoom or
         size gets 400.
   GET /maps/api/staticmap?size=WxH&markers=icon:URL|LAT,LNG&zoom=Z&...
-        the same picture around the marker's point, as the chat log's location items ask
-        for it; the marker's icon is not fetched.
+        the same picture around the marker's point, as the chat log's location items and a
+        contact's location page ask for it, with a blue pin standing on the point (the
+        marker's icon is not fetched: the pin is drawn in its place).
   GET /tiles/Z/X/Y.png
         the 256 x 256 PNG of that tile of the same ground, with its attribution notices in
         "Map-Notices"; tiles outside the world, and tiles marked missing, get 404.
@@ -36,6 +37,10 @@ NOTICES = "Demo map data,Quorvane test tiles"
 LAND = (236, 232, 220)
 ROAD = (255, 255, 255)
 WATER = (170, 200, 228)
+PIN = (40, 110, 210)
+PIN_EDGE = (20, 60, 130)
+PIN_HEAD_RADIUS = 8
+PIN_HEIGHT = 24
 MAX_SIDE = 1024
 
 
@@ -77,10 +82,42 @@ def world_pixel(latitude, longitude, zoom):
     return size / 2 + math.radians(longitude) * ppr, size / 2 - y
 
 
-def static_map(latitude, longitude, zoom, width, height):
+def pin_colour(dx, dy):
+    """The pin's colour at (dx, dy) from the point its tip stands on, or None off the pin: a
+    round head above a tail narrowing to the point."""
+    hy = dy + PIN_HEIGHT - PIN_HEAD_RADIUS
+    head = dx * dx + hy * hy
+    if head <= PIN_HEAD_RADIUS * PIN_HEAD_RADIUS:
+        if head <= 9:
+            return ROAD
+        return PIN_EDGE if head > (PIN_HEAD_RADIUS - 1) ** 2 else PIN
+    tail = PIN_HEIGHT - PIN_HEAD_RADIUS
+    if -tail <= dy <= 0 and abs(dx) * tail <= -dy * (PIN_HEAD_RADIUS - 2):
+        return PIN
+    return None
+
+
+def marked_row(row, width, y, point):
+    """row with the pin of the point (x, y in the picture) drawn over it."""
+    px, py = point
+    if not py - PIN_HEIGHT <= y <= py:
+        return row
+    out = bytearray(row)
+    for x in range(max(0, px - PIN_HEAD_RADIUS), min(width, px + PIN_HEAD_RADIUS + 1)):
+        colour = pin_colour(x - px, y - py)
+        if colour is not None:
+            out[3 * x:3 * x + 3] = bytes(colour)
+    return bytes(out)
+
+
+def static_map(latitude, longitude, zoom, width, height, marked=False):
     cx, cy = world_pixel(latitude, longitude, zoom)
     left, top = int(round(cx - width / 2)), int(round(cy - height / 2))
-    return png(width, height, lambda y: ground_row(left, top, width, y))
+    if not marked:
+        return png(width, height, lambda y: ground_row(left, top, width, y))
+    point = (int(round(cx)) - left, int(round(cy)) - top)
+    return png(width, height,
+               lambda y: marked_row(ground_row(left, top, width, y), width, y, point))
 
 
 def tile(zoom, x, y):
@@ -100,10 +137,10 @@ class MapPictures:
     def _marked_static_map(self, request):
         return self._static_map(request, request.arg("markers", "").rpartition("|")[2])
 
-    def _static_map(self, request, center=None):
+    def _static_map(self, request, marker=None):
         try:
             latitude, longitude = (float(v) for v in
-                                   (center or request.arg("center", "")).split(","))
+                                   (marker or request.arg("center", "")).split(","))
             zoom = int(request.arg("zoom", ""))
             width, height = (int(v) for v in request.arg("size", "").split("x"))
         except ValueError:
@@ -111,7 +148,8 @@ class MapPictures:
         if not (0 <= zoom <= 21 and 0 < width <= MAX_SIDE and 0 < height <= MAX_SIDE
                 and -90 < latitude < 90):
             return Response(400, b"bad static map request")
-        return Response(200, static_map(latitude, longitude, zoom, width, height),
+        picture = static_map(latitude, longitude, zoom, width, height, marker is not None)
+        return Response(200, picture,
                         [("Content-Type", "image/png")])
 
     def _tile(self, request):

@@ -57,9 +57,23 @@ class MapsTest(unittest.TestCase):
             "/maps/api/staticmap?size=200x96&markers=icon:http://media.example/m.png%7C"
             "53.5529,9.9926&sensor=false&zoom=11&scale=1")
         self.assertEqual(status, 200)
-        self.assertEqual(pixels(body)[:2], (200, 96))
+        width, height, rows = pixels(body)
+        self.assertEqual((width, height), (200, 96))
         self.assertEqual(self.get("/maps/api/staticmap?size=200x96&markers=icon:x&zoom=11")[0],
                          400)
+        # The pin stands on the point, the picture's centre: its tail just above it, its head
+        # higher up; the plain picture of the same view has ground there.
+        plain = pixels(self.get("/staticmap?center=53.5529,9.9926&zoom=11&size=200x96")[3])[2]
+
+        def at(picture, x, y):
+            return tuple(picture[y][3 * x:3 * x + 3])
+
+        for x, y in ((100, 46), (100, 48 - maps.PIN_HEIGHT + maps.PIN_HEAD_RADIUS + 5)):
+            self.assertEqual(at(rows, x, y), maps.PIN, (x, y))
+            self.assertNotEqual(at(plain, x, y), maps.PIN, (x, y))
+        # Away from the pin both pictures are the same ground.
+        self.assertEqual(rows[0], plain[0])
+        self.assertEqual(rows[90], plain[90])
 
     def test_unreadable_or_oversized_static_maps_are_refused(self):
         for target in ("/staticmap?zoom=3&size=10x10", "/staticmap?center=1,2&zoom=x&size=9x9",

@@ -44,10 +44,12 @@ DomNode fieldset() {
     return DomNode::element(QStringLiteral("fieldset"));
 }
 
-// A fieldset holding one box that shows the chart as its background.
+// A fieldset holding one box that shows the chart as its background. The page tells a chart
+// that does not load by the box's class.
 DomNode chartFieldset(const QString& url, int height) {
     DomNode set = fieldset();
     DomNode& box = set.appendChild(DomNode::element(QStringLiteral("div")));
+    box.setClassName(QStringLiteral("chart"));
     box.setAttribute(QStringLiteral("style"),
                      QStringLiteral("background: url(") + url +
                          QStringLiteral(") no-repeat center center;height: ") +
@@ -67,6 +69,10 @@ std::vector<DomNode> headed(const QString& header, DomNode set) {
 
 GroupStatisticsController::GroupStatisticsController(GroupStatsTop25Item::ContactNameLookup lookup)
     : lookup_(std::move(lookup)) {}
+
+QString GroupStatisticsController::chartNotAvailableText() {
+    return ui::LocalizedString("Chart not available");
+}
 
 QString GroupStatisticsController::statsURL(std::int64_t groupId) {
     return QStringLiteral("quorvane-vidizerir://get_group_stats?group_id=") +

@@ -30,6 +30,8 @@ public:
     [[nodiscard]] std::int64_t groupId() const { return groupId_; }
     // "quorvane-vidizerir://get_group_stats?group_id=<id>".
     [[nodiscard]] static QString statsURL(std::int64_t groupId);
+    // What a chart's box says when its picture does not load.
+    [[nodiscard]] static QString chartNotAvailableText();
 
     // A load started: the page shows its loading view until it ends.
     void loadStarted() { loading_ = true; }

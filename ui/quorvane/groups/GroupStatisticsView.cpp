@@ -150,13 +150,23 @@ void GroupStatisticsView::rebuildStats() {
     if (!pageLoaded_) {
         return;
     }
-    // The whole form in one call; its markup is ours, with every server text escaped.
+    // The whole form in one call; its markup is ours, with every server text escaped. A chart
+    // comes from an outside service as the box's background, whose failure the page cannot
+    // see: the same picture is tried once more as an image, and a box whose picture fails says
+    // so in plain text instead of staying empty.
     const QString markup = controller_.buildForm().innerHTML();
-    const QString literal =
-        QString::fromUtf8(QJsonDocument(QJsonArray{markup}).toJson(QJsonDocument::Compact));
+    const QString literal = QString::fromUtf8(
+        QJsonDocument(QJsonArray{markup, GroupStatisticsController::chartNotAvailableText()})
+            .toJson(QJsonDocument::Compact));
     const QString script =
-        QStringLiteral("(function(h){var f=document.forms[0];if(f){f.innerHTML=h;}})(") + literal +
-        QStringLiteral("[0])");
+        QStringLiteral("(function(a){var f=document.forms[0];if(!f){return;}f.innerHTML=a[0];"
+                       "Array.prototype.forEach.call(f.querySelectorAll('div.chart'),function(box){"
+                       "var m=/^url\\(\"(.*)\"\\)$/.exec(box.style.backgroundImage);"
+                       "function missing(){box.classList.add('unavailable');"
+                       "box.textContent=a[1];}"
+                       "if(!m){missing();return;}"
+                       "var probe=new Image();probe.onerror=missing;probe.src=m[1];});})(") +
+        literal + QStringLiteral(")");
     page_->runJavaScript(script, QWebEngineScript::ApplicationWorld,
                          [guard = QPointer<GroupStatisticsView>(this)](const QVariant&) {
                              if (guard != nullptr) {

@@ -7,8 +7,11 @@
 #include "ui/quorvane/shell/TrayTile.h"
 
 #include "platform/appkit/WindowCloseWatcher.h"
+#include "platform/appkit/WindowPlacement.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QSystemTrayIcon>
 #include <QUrl>
 
 #include <utility>
@@ -18,10 +21,13 @@ namespace shell {
 ShellHost::ShellHost(MainWindowPageFactory& pages, PresenceMenuFactory& presenceMenus,
                      QuorvaneDockTileView::PrivateUnreadTotal privateUnreadTotal)
     : pages_(pages), presenceMenus_(presenceMenus),
-      privateUnreadTotal_(std::move(privateUnreadTotal)) {}
+      privateUnreadTotal_(std::move(privateUnreadTotal)),
+      trayAvailable_([] { return QSystemTrayIcon::isSystemTrayAvailable(); }),
+      quit_([] { QApplication::quit(); }) {}
 
 ShellHost::~ShellHost() {
     closeWatcher_.reset();
+    placer_.reset();
     dockTileView_.reset();
     trayTile_.reset();
     if (mainWindow_ != nullptr) {
@@ -43,6 +49,8 @@ void ShellHost::createInitialViews() {
     if (mainWindow_ != nullptr) {
         return;
     }
+    placer_ = std::make_unique<platform::appkit::WindowPlacer>(
+        [this]() -> QWidget* { return mainWindow_.get(); });
     mainWindow_ = std::make_unique<MainWindow>(presenceMenus_);
     mainController_ = std::make_unique<MainWindowController>(*mainWindow_, pages_);
     mainWindow_->setController(mainController_.get());
@@ -60,7 +68,15 @@ void ShellHost::createInitialViews() {
 }
 
 void ShellHost::watchWindowsClosing(WindowClosed closed) {
-    closeWatcher_ = std::make_unique<platform::appkit::WindowCloseWatcher>(std::move(closed));
+    closeWatcher_ = std::make_unique<platform::appkit::WindowCloseWatcher>(
+        [this, closed = std::move(closed)](const void* window) {
+            if (closed) {
+                closed(window);
+            }
+            if (window != nullptr && window == mainWindow_.get() && !trayAvailable_()) {
+                quit_();
+            }
+        });
 }
 
 void ShellHost::showMainWindow() {

@@ -9,6 +9,7 @@
 
 namespace platform::appkit {
 class WindowCloseWatcher;
+class WindowPlacer;
 } // namespace platform::appkit
 
 namespace shell {
@@ -21,7 +22,8 @@ class QuorvaneAppDelegate;
 class TrayTile;
 
 // The application delegate's window-system side: the main window with its controller and
-// menu bar, the tray tile with its controller, the report of closing windows, the browser.
+// menu bar, the tray tile with its controller, the report of closing windows, where new
+// windows first show, the browser.
 class ShellHost final : public AppDelegateHost {
 public:
     ShellHost(MainWindowPageFactory& pages, PresenceMenuFactory& presenceMenus,
@@ -34,6 +36,12 @@ public:
     void bind(QuorvaneAppDelegate& delegate) { delegate_ = &delegate; }
     // Told once the main window stands, with its views, and before it is shown.
     void setMainWindowBuilt(std::function<void()> built) { mainWindowBuilt_ = std::move(built); }
+    // Closing the main window hides it; the tray icon brings it back. Without a tray there is
+    // no way back, so the close quits the program as Quit does. Both are replaceable for tests.
+    void setTrayAvailable(std::function<bool()> available) {
+        trayAvailable_ = std::move(available);
+    }
+    void setQuit(std::function<void()> quit) { quit_ = std::move(quit); }
 
     void installDockTile() override;
     void createInitialViews() override;
@@ -55,12 +63,16 @@ private:
     QuorvaneDockTileView::PrivateUnreadTotal privateUnreadTotal_;
     QuorvaneAppDelegate* delegate_ = nullptr;
     std::function<void()> mainWindowBuilt_;
+    std::function<bool()> trayAvailable_;
+    std::function<void()> quit_;
     // The controllers go before the views they talk to.
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<MainWindowController> mainController_;
     std::unique_ptr<TrayTile> trayTile_;
     std::unique_ptr<QuorvaneDockTileView> dockTileView_;
     std::unique_ptr<platform::appkit::WindowCloseWatcher> closeWatcher_;
+    // Every other window first shows over the main window, on the screen.
+    std::unique_ptr<platform::appkit::WindowPlacer> placer_;
 };
 
 } // namespace shell

@@ -194,12 +194,34 @@ TEST_F(ShellWindowsTest, ClosedWindowsAreDroppedAndMadeAfresh) {
     settingsWindow->close();
     ASSERT_TRUE(shellgui::runUntil(
         [this] { return program_->delegate().settingsWindowController() == nullptr; }));
-    // The main window closing is not a secondary window's.
+    // The main window closing is not a secondary window's: with a tray it is only hidden.
+    int quits = 0;
+    program_->host().setTrayAvailable([] { return true; });
+    program_->host().setQuit([&quits] { ++quits; });
     window().close();
     shellgui::settle();
+    EXPECT_EQ(quits, 0);
     EXPECT_NE(program_->host().mainWindow(), nullptr);
     program_->delegate().showMainWindow();
     EXPECT_TRUE(window().isVisible());
+}
+
+// Without a tray a hidden main window could not be brought back: closing it quits, as Quit
+// does. Closing another window does not.
+TEST_F(ShellWindowsTest, ClosingTheMainWindowWithoutATrayQuits) {
+    int quits = 0;
+    program_->host().setTrayAvailable([] { return false; });
+    program_->host().setQuit([&quits] { ++quits; });
+    program_->delegate().preferences();
+    auto* settingsWindow = static_cast<QWidget*>(
+        const_cast<void*>(program_->delegate().settingsWindowController()->windowHandle()));
+    ASSERT_TRUE(shellgui::runUntil([settingsWindow] { return settingsWindow->isVisible(); }));
+    settingsWindow->close();
+    shellgui::settle();
+    EXPECT_EQ(quits, 0);
+    window().close();
+    ASSERT_TRUE(shellgui::runUntil([&quits] { return quits > 0; }));
+    EXPECT_EQ(quits, 1);
 }
 
 TEST_F(ShellWindowsTest, TheTileFollowsTheUnreadCounts) {
