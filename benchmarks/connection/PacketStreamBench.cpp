@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -212,8 +213,22 @@ void printRate(const Stream& s, const char* name, double seconds) {
                 static_cast<double>(s.packets) / seconds);
 }
 
+// The comparisons whose names match "--benchmark_filter=REGEX" (all without one), as the
+// library's own programs choose theirs.
+std::regex& filter() {
+    static std::regex pattern(".*");
+    return pattern;
+}
+
+bool chosen(const char* name) {
+    return std::regex_search(name, filter());
+}
+
 // The reader against the floor in alternating samples; false when the reader lost packets.
 bool compare(const char* name, const Stream& s, bool inflate, double goal) {
+    if (!chosen(name)) {
+        return true;
+    }
     bool complete = true;
     const qvbench::Result result = qvbench::Compare(
         [&](std::size_t n) {
@@ -241,6 +256,12 @@ bool compare(const char* name, const Stream& s, bool inflate, double goal) {
 
 int main(int argc, char** argv) {
     qvbench::ParseArguments(argc, argv);
+    for (int n = 1; n < argc; ++n) {
+        const std::string_view argument(argv[n]);
+        if (argument.starts_with("--benchmark_filter=")) {
+            filter() = std::regex(std::string(argument.substr(19)));
+        }
+    }
     const Stream& s = stream();
     std::printf("Packet reader against splitting the same bytes into lines with memchr: %.2f MiB, "
                 "%zu packets delivered, read in %zu-byte pieces\n",

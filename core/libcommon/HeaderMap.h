@@ -118,6 +118,12 @@ public:
                 orderValid_ = false;
                 return;
             }
+            // A peer that does not sort its lines: a new name in a short map is appended all
+            // the same, and the map is marked unordered (out of line, so that the sorted
+            // case above stays small).
+            if (slots_.size() < kShort && AppendUnordered(nameSize, valueStart, valueSize, key)) {
+                return;
+            }
             // What was copied past the text's end is left there unused.
         }
         SetLowerCased(std::string_view(line, nameSize),
@@ -306,6 +312,12 @@ private:
     // A name that does not sort after the last one: replaces its value or is put in place.
     void StoreOutOfOrder(Probe stored, std::string_view value, std::size_t valueOffset,
                          std::size_t length);
+    // Appends the slot of a new name, whose line was copied to the text's end, to a short
+    // map, which is then out of order; false, changing nothing, when a stored name has the
+    // same key (it may be the same name). The slot's parts come in registers: a slot built
+    // on the stack and read back at once stalls the load.
+    bool AppendUnordered(std::size_t nameSize, std::size_t valueStart, std::size_t valueSize,
+                         std::uint64_t key);
     // Room for extra bytes of text at the end; compacts the text when it has to grow. A map
     // without a buffer makes one even for no bytes: keys are read at the text's end.
     void Reserve(std::size_t extra) {
