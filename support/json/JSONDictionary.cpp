@@ -11,7 +11,7 @@ namespace {
 
 // Up to this many members a search compares keys one by one, which is faster than hashing
 // for the small objects that replies are made of.
-constexpr std::size_t kLinearSearchLimit = 12;
+constexpr std::size_t kLinearSearchLimit = 32;
 
 std::size_t hashOf(std::string_view key) {
     return std::hash<std::string_view>{}(key);

@@ -12,7 +12,15 @@ using Code = JSONScannerErrorCode;
 constexpr ByteSet kWhitespace(" \t\n\v\f\r");
 constexpr ByteSet kNumberCharacters("0123456789eE-+.");
 
+// The usual gaps are none or one blank (", " and ": " from the service's writer): those end
+// here without a loop, whose exit the processor would mispredict at every call.
 inline const unsigned char* skipSpace(const unsigned char* p, const unsigned char* end) {
+    if (p < end && *p == ' ') {
+        ++p;
+    }
+    if (p == end || !kWhitespace.contains(*p)) {
+        return p;
+    }
     while (p < end && kWhitespace.contains(*p)) {
         ++p;
     }
