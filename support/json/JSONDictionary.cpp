@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <functional>
+#include <iterator>
 
 namespace json {
 
@@ -66,6 +67,31 @@ bool JSONDictionary::set(std::string key, JSONValue value) {
         rebuildIndex();
     }
     return true;
+}
+
+void JSONDictionary::assign(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last) {
+    entries_.clear();
+    index_.reset();
+    const auto count = static_cast<std::size_t>(last - first);
+    // An object as a reply holds it: a few keys, all different. Those are compared once, pair
+    // by pair (most differ in length), and moved in together.
+    bool distinct = count <= kLinearSearchLimit;
+    for (auto a = first; distinct && a != last; ++a) {
+        for (auto b = first; b != a; ++b) {
+            if (a->first.size() == b->first.size() && a->first == b->first) {
+                distinct = false;
+                break;
+            }
+        }
+    }
+    if (distinct) {
+        entries_.assign(std::make_move_iterator(first), std::make_move_iterator(last));
+        return;
+    }
+    entries_.reserve(count);
+    for (; first != last; ++first) {
+        set(std::move(first->first), std::move(first->second));
+    }
 }
 
 std::size_t JSONDictionary::indexOf(std::string_view key) const {
