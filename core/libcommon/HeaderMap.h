@@ -24,9 +24,11 @@ namespace fwk {
 // packet; an entry is a slot of offsets into it, so storing a header copies its bytes once
 // and allocates nothing once the map has warmed up. Names that arrive in ascending order (as
 // every packet that our writer sends carries them) are appended, and the slots then are the
-// order itself; a name out of order in a short map is moved into place. A long map that
-// received names out of order keeps a tree of slot numbers for lookups and builds its order
-// only when it is iterated, so storing or finding a name costs O(log n) whatever a peer sends.
+// order itself. A short map that receives a name out of order appends it all the same (a
+// reader's line) or moves it into place (a name set by the program), and sorts slot numbers
+// only when it is iterated. A long map that received names out of order keeps a tree of slot
+// numbers for lookups and builds its order only when it is iterated, so storing or finding a
+// name costs O(log n) whatever a peer sends.
 class HeaderMap {
 public:
     // A name and its value; views into the map, valid until it changes.
