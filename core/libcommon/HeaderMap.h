@@ -240,15 +240,27 @@ private:
     template <bool kFold>
     [[nodiscard]] std::optional<std::string_view> FindShort(std::string_view name,
                                                             std::uint64_t key) const {
-        // Slots in order have ascending keys: the scan ends at the first key past the name's.
-        const std::uint64_t stop = ordered_ ? key : ~std::uint64_t{0};
-        for (const Slot& slot : slots_) {
-            if (slot.key >= key) {
-                if (slot.key == key && slot.nameSize == name.size() &&
-                    (name.size() <= 8 || SameTail<kFold>(text_.get() + slot.name, name))) {
+        const auto same = [this, &name, key](const Slot& slot) {
+            return slot.key == key && slot.nameSize == name.size() &&
+                   (name.size() <= 8 || SameTail<kFold>(text_.get() + slot.name, name));
+        };
+        if (!ordered_) {
+            // Slots out of order (a peer's lines): every slot is looked at, with a test that
+            // is nearly always false, so the processor foresees it.
+            for (const Slot& slot : slots_) {
+                if (same(slot)) {
                     return std::string_view(text_.get() + slot.value, slot.valueSize);
                 }
-                if (slot.key > stop) {
+            }
+            return std::nullopt;
+        }
+        // Slots in order have ascending keys: the scan ends at the first key past the name's.
+        for (const Slot& slot : slots_) {
+            if (slot.key >= key) {
+                if (same(slot)) {
+                    return std::string_view(text_.get() + slot.value, slot.valueSize);
+                }
+                if (slot.key > key) {
                     break;
                 }
             }
