@@ -74,17 +74,24 @@ inline std::uint64_t lastBytes(const char* text, std::size_t n) {
 // needs an escape or a check; false, writing nothing, otherwise. The string is searched eight
 // bytes at a time.
 inline bool appendQuotedPlain(std::string& out, std::string_view before, std::string_view string,
-                              std::string_view after) {
+                              std::string_view after, std::size_t* plainBytes = nullptr) {
     const std::size_t n = string.size();
     std::size_t plain = 0;
+    const auto refuse = [&plain, plainBytes] {
+        // How far the string is known to need nothing, so that the caller goes on from there.
+        if (plainBytes != nullptr) {
+            *plainBytes = plain;
+        }
+        return false;
+    };
     while (n - plain >= 8) {
         if (mayNeedEscape(load8(string.data() + plain))) {
-            return false;
+            return refuse();
         }
         plain += 8;
     }
     if (n > plain && mayNeedEscape(lastBytes(string.data(), n))) {
-        return false;
+        return refuse();
     }
     const std::size_t at = out.size();
     out.resize(at + before.size() + n + after.size() + 2);
@@ -288,12 +295,12 @@ bool JSONSerializer::appendNumber(std::string& out, const JSONValue& number) {
 }
 
 bool JSONSerializer::appendString(std::string& out, std::string_view string) {
-    if (appendQuotedPlain(out, {}, string, {})) {
+    std::size_t i = 0;
+    if (appendQuotedPlain(out, {}, string, {}, &i)) {
         return true;
     }
     out += '"';
     std::size_t run = 0;
-    std::size_t i = 0;
     const std::size_t n = string.size();
     while (i < n) {
         // Plain text, the most of most strings, is passed over eight bytes at a time.
