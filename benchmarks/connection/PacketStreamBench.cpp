@@ -3,6 +3,11 @@
 // profiles), fed in socket-sized reads, against the floor of merely splitting the same bytes
 // into lines with memchr, in alternating samples: one ratio line per comparison, with MB/s
 // and packets/s for each side.
+//
+// Our writers (the client's and the test server's) send header lines in byte order of the
+// names, and the reader stores such lines fastest. A peer is not bound to that order, so the
+// same stream is also read with each packet's header lines in the order its builder sets
+// them (message id and sequence number first, the chunk headers and the length last).
 
 #include "benchmarks/common/Compare.h"
 #include "core/connection/BodyInflater.h"
@@ -11,10 +16,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,9 +104,59 @@ Stream makeStream() {
     return stream;
 }
 
-const Stream& stream() {
-    static const Stream made = makeStream();
-    return made;
+// Where a builder sets each header: lower ranks come first on the line; names not listed
+// keep their place after the listed ones.
+int setOrderRank(std::string_view line) {
+    static constexpr std::string_view kOrder[] = {
+        "mesg-id:",     "ps:", "from:",         "type:",           "timestamp:", "status:",
+        "compression:", "os:", "total-length:", "correlation-id:", "last:",      "content-length:"};
+    for (std::size_t rank = 0; rank < std::size(kOrder); ++rank) {
+        if (line.starts_with(kOrder[rank])) {
+            return static_cast<int>(rank);
+        }
+    }
+    return static_cast<int>(std::size(kOrder));
+}
+
+// The same packets with each packet's header lines in the order the builders set them.
+Stream inSetOrder(const Stream& sorted) {
+    Stream out;
+    out.packets = sorted.packets;
+    const std::string_view text = sorted.bytes;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t commandEnd = text.find('\n', pos);
+        out.bytes.append(text.substr(pos, commandEnd + 1 - pos));
+        pos = commandEnd + 1;
+        std::vector<std::string_view> lines;
+        std::size_t length = 0;
+        while (text[pos] != '\n') {
+            const std::size_t end = text.find('\n', pos);
+            const std::string_view line = text.substr(pos, end + 1 - pos);
+            if (line.starts_with("content-length: ")) {
+                length = std::stoul(std::string(line.substr(16)));
+            }
+            lines.push_back(line);
+            pos = end + 1;
+        }
+        std::stable_sort(lines.begin(), lines.end(), [](std::string_view a, std::string_view b) {
+            return setOrderRank(a) < setOrderRank(b);
+        });
+        for (const std::string_view line : lines) {
+            out.bytes.append(line);
+        }
+        out.bytes.append(text.substr(pos, 1 + length));
+        pos += 1 + length;
+    }
+    return out;
+}
+
+enum class Order { Sorted, SetOrder };
+
+const Stream& stream(Order order = Order::Sorted) {
+    static const Stream sorted = makeStream();
+    static const Stream unsorted = inSetOrder(sorted);
+    return order == Order::Sorted ? sorted : unsorted;
 }
 
 class Reader final : public vexilon::VexilonConnection {
@@ -121,8 +178,7 @@ private:
 };
 
 // The whole stream through a fresh reader in socket-sized reads; the packets it delivered.
-std::size_t readStream(bool inflate) {
-    const Stream& s = stream();
+std::size_t readStream(const Stream& s, bool inflate) {
     Reader reader(inflate);
     for (std::size_t offset = 0; offset < s.bytes.size(); offset += kReadSize) {
         reader.Feed(std::string_view(s.bytes).substr(offset, kReadSize));
@@ -131,8 +187,7 @@ std::size_t readStream(bool inflate) {
 }
 
 // The floor: the same reads, cut into lines and nothing else; the lines found.
-std::size_t memchrLines() {
-    const Stream& s = stream();
+std::size_t memchrLines(const Stream& s) {
     std::size_t lines = 0;
     for (std::size_t offset = 0; offset < s.bytes.size(); offset += kReadSize) {
         const std::string_view read = std::string_view(s.bytes).substr(offset, kReadSize);
@@ -152,26 +207,38 @@ std::size_t memchrLines() {
     return lines;
 }
 
-void printRate(const char* name, double seconds) {
-    const Stream& s = stream();
+void printRate(const Stream& s, const char* name, double seconds) {
     std::printf("  %-22s %9.1f MB/s %12.0f packets/s\n", name,
                 static_cast<double>(s.bytes.size()) / 1e6 / seconds,
                 static_cast<double>(s.packets) / seconds);
 }
 
+// The comparisons whose names match "--benchmark_filter=REGEX" (all without one), as the
+// library's own programs choose theirs.
+std::regex& filter() {
+    static std::regex pattern(".*");
+    return pattern;
+}
+
+bool chosen(const char* name) {
+    return std::regex_search(name, filter());
+}
+
 // The reader against the floor in alternating samples; false when the reader lost packets.
-bool compare(const char* name, bool inflate, double goal) {
-    const Stream& s = stream();
+bool compare(const char* name, const Stream& s, bool inflate, double goal) {
+    if (!chosen(name)) {
+        return true;
+    }
     bool complete = true;
     const qvbench::Result result = qvbench::Compare(
         [&](std::size_t n) {
             for (std::size_t i = 0; i < n; ++i) {
-                complete = readStream(inflate) == s.packets && complete;
+                complete = readStream(s, inflate) == s.packets && complete;
             }
         },
-        [](std::size_t n) {
+        [&](std::size_t n) {
             for (std::size_t i = 0; i < n; ++i) {
-                qvbench::Keep(memchrLines());
+                qvbench::Keep(memchrLines(s));
             }
         },
         qvbench::Options{.samples = 11, .sampleSeconds = 0.2});
@@ -180,8 +247,8 @@ bool compare(const char* name, bool inflate, double goal) {
         return false;
     }
     qvbench::PrintRatio(name, result, goal, "per stream");
-    printRate(inflate ? "PacketReader+inflate" : "PacketReader", result.oursSeconds);
-    printRate("memchr lines (floor)", result.theirsSeconds);
+    printRate(s, inflate ? "PacketReader+inflate" : "PacketReader", result.oursSeconds);
+    printRate(s, "memchr lines (floor)", result.theirsSeconds);
     return true;
 }
 
@@ -189,13 +256,21 @@ bool compare(const char* name, bool inflate, double goal) {
 
 int main(int argc, char** argv) {
     qvbench::ParseArguments(argc, argv);
+    for (int n = 1; n < argc; ++n) {
+        const std::string_view argument(argv[n]);
+        if (argument.starts_with("--benchmark_filter=")) {
+            filter() = std::regex(std::string(argument.substr(19)));
+        }
+    }
     const Stream& s = stream();
     std::printf("Packet reader against splitting the same bytes into lines with memchr: %.2f MiB, "
                 "%zu packets delivered, read in %zu-byte pieces\n",
                 static_cast<double>(s.bytes.size()) / (1024.0 * 1024.0), s.packets, kReadSize);
-    bool ok = compare("packet_reader_vs_memchr_lines", false, 0.5);
+    bool ok = compare("packet_reader_vs_memchr_lines", s, false, 0.5);
+    ok = compare("packet_reader_unsorted_vs_memchr_lines", stream(Order::SetOrder), false, 0.5) &&
+         ok;
     // Inflating the compressed profiles is zlib's work, not the reader's: no goal, the line
     // shows where the whole path stands.
-    ok = compare("packet_reader_inflate_vs_memchr_lines", true, 0.0) && ok;
+    ok = compare("packet_reader_inflate_vs_memchr_lines", s, true, 0.0) && ok;
     return ok ? 0 : 1;
 }

@@ -413,6 +413,27 @@ __attribute__((noinline)) void HeaderMap::StoreOutOfOrder(Probe stored, std::str
     }
 }
 
+// Lookups in a short map scan every slot when it is out of order, and iterating it sorts its
+// slot numbers once; both cost less than moving slots for every name that arrives out of
+// order.
+__attribute__((noinline)) bool HeaderMap::AppendUnordered(std::size_t nameSize,
+                                                          std::size_t valueStart,
+                                                          std::size_t valueSize,
+                                                          std::uint64_t key) {
+    bool same = false;
+    for (const Slot& stored : slots_) {
+        same |= stored.key == key;
+    }
+    if (same) {
+        return false;
+    }
+    slots_.push_back(Slot{textSize_, nameSize, textSize_ + valueStart, valueSize, key});
+    textSize_ += valueStart + valueSize;
+    ordered_ = false;
+    orderValid_ = false;
+    return true;
+}
+
 void HeaderMap::Set(std::string_view name, std::string_view value) {
     Store<false>(name, value);
 }

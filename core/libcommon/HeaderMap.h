@@ -24,9 +24,11 @@ namespace fwk {
 // packet; an entry is a slot of offsets into it, so storing a header copies its bytes once
 // and allocates nothing once the map has warmed up. Names that arrive in ascending order (as
 // every packet that our writer sends carries them) are appended, and the slots then are the
-// order itself; a name out of order in a short map is moved into place. A long map that
-// received names out of order keeps a tree of slot numbers for lookups and builds its order
-// only when it is iterated, so storing or finding a name costs O(log n) whatever a peer sends.
+// order itself. A short map that receives a name out of order appends it all the same (a
+// reader's line) or moves it into place (a name set by the program), and sorts slot numbers
+// only when it is iterated. A long map that received names out of order keeps a tree of slot
+// numbers for lookups and builds its order only when it is iterated, so storing or finding a
+// name costs O(log n) whatever a peer sends.
 class HeaderMap {
 public:
     // A name and its value; views into the map, valid until it changes.
@@ -116,6 +118,12 @@ public:
                 slots_.push_back(Slot{textSize_, nameSize, textSize_ + valueStart, valueSize, key});
                 textSize_ += length;
                 orderValid_ = false;
+                return;
+            }
+            // A peer that does not sort its lines: a new name in a short map is appended all
+            // the same, and the map is marked unordered (out of line, so that the sorted
+            // case above stays small).
+            if (slots_.size() < kShort && AppendUnordered(nameSize, valueStart, valueSize, key)) {
                 return;
             }
             // What was copied past the text's end is left there unused.
@@ -232,15 +240,27 @@ private:
     template <bool kFold>
     [[nodiscard]] std::optional<std::string_view> FindShort(std::string_view name,
                                                             std::uint64_t key) const {
-        // Slots in order have ascending keys: the scan ends at the first key past the name's.
-        const std::uint64_t stop = ordered_ ? key : ~std::uint64_t{0};
-        for (const Slot& slot : slots_) {
-            if (slot.key >= key) {
-                if (slot.key == key && slot.nameSize == name.size() &&
-                    (name.size() <= 8 || SameTail<kFold>(text_.get() + slot.name, name))) {
+        const auto same = [this, &name, key](const Slot& slot) {
+            return slot.key == key && slot.nameSize == name.size() &&
+                   (name.size() <= 8 || SameTail<kFold>(text_.get() + slot.name, name));
+        };
+        if (!ordered_) {
+            // Slots out of order (a peer's lines): every slot is looked at, with a test that
+            // is nearly always false, so the processor foresees it.
+            for (const Slot& slot : slots_) {
+                if (same(slot)) {
                     return std::string_view(text_.get() + slot.value, slot.valueSize);
                 }
-                if (slot.key > stop) {
+            }
+            return std::nullopt;
+        }
+        // Slots in order have ascending keys: the scan ends at the first key past the name's.
+        for (const Slot& slot : slots_) {
+            if (slot.key >= key) {
+                if (same(slot)) {
+                    return std::string_view(text_.get() + slot.value, slot.valueSize);
+                }
+                if (slot.key > key) {
                     break;
                 }
             }
@@ -306,6 +326,12 @@ private:
     // A name that does not sort after the last one: replaces its value or is put in place.
     void StoreOutOfOrder(Probe stored, std::string_view value, std::size_t valueOffset,
                          std::size_t length);
+    // Appends the slot of a new name, whose line was copied to the text's end, to a short
+    // map, which is then out of order; false, changing nothing, when a stored name has the
+    // same key (it may be the same name). The slot's parts come in registers: a slot built
+    // on the stack and read back at once stalls the load.
+    bool AppendUnordered(std::size_t nameSize, std::size_t valueStart, std::size_t valueSize,
+                         std::uint64_t key);
     // Room for extra bytes of text at the end; compacts the text when it has to grow. A map
     // without a buffer makes one even for no bytes: keys are read at the text's end.
     void Reserve(std::size_t extra) {

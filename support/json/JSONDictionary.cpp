@@ -2,8 +2,12 @@
 
 #include "support/json/JSONValue.h"
 
+#include <array>
 #include <bit>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <iterator>
 
 namespace json {
 
@@ -11,10 +15,26 @@ namespace {
 
 // Up to this many members a search compares keys one by one, which is faster than hashing
 // for the small objects that replies are made of.
-constexpr std::size_t kLinearSearchLimit = 12;
+constexpr std::size_t kLinearSearchLimit = 32;
 
 std::size_t hashOf(std::string_view key) {
     return std::hash<std::string_view>{}(key);
+}
+
+// A word that differs between two keys of up to eight bytes, and mostly between longer ones.
+std::uint64_t signatureOf(std::string_view key) {
+    const std::size_t size = key.size();
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    if (size >= 8) {
+        std::memcpy(&head, key.data(), 8);
+        std::memcpy(&tail, key.data() + size - 8, 8);
+    } else {
+        for (std::size_t n = 0; n < size; ++n) {
+            head |= std::uint64_t{static_cast<unsigned char>(key[n])} << (8 * n);
+        }
+    }
+    return (head ^ std::rotl(tail, 7)) + size * 0x9E3779B97F4A7C15ULL;
 }
 
 } // namespace
@@ -66,6 +86,38 @@ bool JSONDictionary::set(std::string key, JSONValue value) {
         rebuildIndex();
     }
     return true;
+}
+
+void JSONDictionary::assign(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last) {
+    entries_.clear();
+    index_.reset();
+    const auto count = static_cast<std::size_t>(last - first);
+    // An object as a reply holds it: a few keys, all different. Each key gets a word made of
+    // its length and its first and last eight bytes (all of a short key), the words are
+    // compared pair by pair without a branch, and only when two words match are the members
+    // stored one by one.
+    bool distinct = count <= kLinearSearchLimit;
+    if (distinct) {
+        std::array<std::uint64_t, kLinearSearchLimit> words; // the first count are set
+        for (std::size_t n = 0; n < count; ++n) {
+            words[n] = signatureOf((first + static_cast<std::ptrdiff_t>(n))->first);
+        }
+        bool same = false;
+        for (std::size_t a = 1; a < count; ++a) {
+            for (std::size_t b = 0; b < a; ++b) {
+                same |= words[a] == words[b];
+            }
+        }
+        distinct = !same;
+    }
+    if (distinct) {
+        entries_.assign(std::make_move_iterator(first), std::make_move_iterator(last));
+        return;
+    }
+    entries_.reserve(count);
+    for (; first != last; ++first) {
+        set(std::move(first->first), std::move(first->second));
+    }
 }
 
 std::size_t JSONDictionary::indexOf(std::string_view key) const {

@@ -43,6 +43,10 @@ public:
 
     void reserve(std::size_t count) { entries_.reserve(count); }
 
+    // Replaces the members with the given ones (moved from), stored in turn as set() would
+    // store them: a repeated key keeps its first place and takes its last value.
+    void assign(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last);
+
     // The same keys with equal values; the order of the members does not matter.
     friend bool operator==(const JSONDictionary& a, const JSONDictionary& b);
 

@@ -1,6 +1,8 @@
 #include "support/json/JSONScanner.h"
 
+#include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace json {
@@ -12,7 +14,15 @@ using Code = JSONScannerErrorCode;
 constexpr ByteSet kWhitespace(" \t\n\v\f\r");
 constexpr ByteSet kNumberCharacters("0123456789eE-+.");
 
+// The usual gaps are none or one blank (", " and ": " from the service's writer): those end
+// here without a loop, whose exit the processor would mispredict at every call.
 inline const unsigned char* skipSpace(const unsigned char* p, const unsigned char* end) {
+    if (p < end && *p == ' ') {
+        ++p;
+    }
+    if (p == end || !kWhitespace.contains(*p)) {
+        return p;
+    }
     while (p < end && kWhitespace.contains(*p)) {
         ++p;
     }
@@ -45,17 +55,25 @@ inline const unsigned char* findQuoteOrBackslash(const unsigned char* p, const u
     return p;
 }
 
+// The value of each hexadecimal digit; -1 for every other byte.
+constexpr std::array<std::int8_t, 256> makeHexValues() {
+    std::array<std::int8_t, 256> table{};
+    for (std::size_t c = 0; c < 256; ++c) {
+        table[c] = -1;
+    }
+    for (int d = 0; d < 10; ++d) {
+        table['0' + d] = static_cast<std::int8_t>(d);
+    }
+    for (int d = 0; d < 6; ++d) {
+        table['a' + d] = static_cast<std::int8_t>(10 + d);
+        table['A' + d] = static_cast<std::int8_t>(10 + d);
+    }
+    return table;
+}
+constexpr std::array<std::int8_t, 256> kHexValues = makeHexValues();
+
 int hexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
+    return kHexValues[c];
 }
 
 // Appends one UTF-16 code unit from a "\u" escape. A low surrogate right after a high one
@@ -337,11 +355,7 @@ bool JSONScanner::dictionaryInto(JSONDictionary& dictionary) {
         return failAtStart(Code::DictionaryNotTerminated);
     }
     ++current_;
-    dictionary.reserve(members_.size() - mark.base());
-    for (auto member = members_.begin() + static_cast<std::ptrdiff_t>(mark.base());
-         member != members_.end(); ++member) {
-        dictionary.set(std::move(member->first), std::move(member->second));
-    }
+    dictionary.assign(members_.begin() + static_cast<std::ptrdiff_t>(mark.base()), members_.end());
     return true;
 }
 

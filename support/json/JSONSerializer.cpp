@@ -6,6 +6,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace json {
 
@@ -29,6 +31,85 @@ constexpr std::array<char, 256> makeEscapes() {
     return table;
 }
 constexpr std::array<char, 256> kEscapes = makeEscapes();
+
+// Whether any of eight bytes may need more than a copy: a control byte, a byte from 0x80 on,
+// '"', '\\' or '/'. A false answer is exact; a true one sends the bytes to the table.
+inline bool mayNeedEscape(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const std::uint64_t control = (word - kOnes * 0x20) & ~word & kHighs;
+    return ((word & kHighs) | control | hasZero(word ^ (kOnes * '"')) |
+            hasZero(word ^ (kOnes * '\\')) | hasZero(word ^ (kOnes * '/'))) != 0;
+}
+
+inline std::uint64_t load8(const char* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, 8);
+    return word;
+}
+
+// The last (up to) eight bytes of a text of n > 0 bytes as one word, padded with copies of
+// its own bytes: loaded from the text in place, not copied into a word on the stack, whose
+// load right after the copy would stall.
+inline std::uint64_t lastBytes(const char* text, std::size_t n) {
+    if (n >= 8) {
+        return load8(text + n - 8);
+    }
+    if (n >= 4) {
+        std::uint32_t head = 0;
+        std::uint32_t tail = 0;
+        std::memcpy(&head, text, 4);
+        std::memcpy(&tail, text + n - 4, 4);
+        return head | (std::uint64_t{tail} << 32);
+    }
+    const auto byte = [text](std::size_t at) {
+        return std::uint64_t{static_cast<unsigned char>(text[at])};
+    };
+    const std::uint64_t three = byte(0) | (byte(n / 2) << 8) | (byte(n - 1) << 16);
+    return three | (three << 24) | (byte(0) << 48) | (byte(0) << 56);
+}
+
+// Writes before, the string in quotes, and after, in one piece, when no byte of the string
+// needs an escape or a check; false, writing nothing, otherwise. The string is searched eight
+// bytes at a time.
+inline bool appendQuotedPlain(std::string& out, std::string_view before, std::string_view string,
+                              std::string_view after, std::size_t* plainBytes = nullptr) {
+    const std::size_t n = string.size();
+    std::size_t plain = 0;
+    const auto refuse = [&plain, plainBytes] {
+        // How far the string is known to need nothing, so that the caller goes on from there.
+        if (plainBytes != nullptr) {
+            *plainBytes = plain;
+        }
+        return false;
+    };
+    while (n - plain >= 8) {
+        if (mayNeedEscape(load8(string.data() + plain))) {
+            return refuse();
+        }
+        plain += 8;
+    }
+    if (n > plain && mayNeedEscape(lastBytes(string.data(), n))) {
+        return refuse();
+    }
+    const std::size_t at = out.size();
+    out.resize(at + before.size() + n + after.size() + 2);
+    char* to = out.data() + at;
+    // Views of nothing may hold no pointer at all: not given to memcpy.
+    const auto put = [&to](std::string_view bytes) {
+        if (!bytes.empty()) {
+            std::memcpy(to, bytes.data(), bytes.size());
+            to += bytes.size();
+        }
+    };
+    put(before);
+    *to++ = '"';
+    put(string);
+    *to++ = '"';
+    put(after);
+    return true;
+}
 
 class DepthGuard {
 public:
@@ -214,11 +295,23 @@ bool JSONSerializer::appendNumber(std::string& out, const JSONValue& number) {
 }
 
 bool JSONSerializer::appendString(std::string& out, std::string_view string) {
+    std::size_t i = 0;
+    if (appendQuotedPlain(out, {}, string, {}, &i)) {
+        return true;
+    }
     out += '"';
     std::size_t run = 0;
-    std::size_t i = 0;
     const std::size_t n = string.size();
     while (i < n) {
+        // Plain text, the most of most strings, is passed over eight bytes at a time.
+        if (n - i >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, string.data() + i, 8);
+            if (!mayNeedEscape(word)) {
+                i += 8;
+                continue;
+            }
+        }
         const char action = kEscapes[static_cast<unsigned char>(string[i])];
         if (action == 0) {
             ++i;
@@ -281,14 +374,17 @@ bool JSONSerializer::appendDictionary(std::string& out, const JSONDictionary& di
     out += '{';
     bool first = true;
     for (const auto& [key, value] : dictionary) {
-        if (!first) {
-            out += ',';
+        // The separator, the key and its colon in one piece where the key needs no escape.
+        if (!appendQuotedPlain(out, first ? std::string_view() : std::string_view(","), key, ":")) {
+            if (!first) {
+                out += ',';
+            }
+            if (!appendString(out, key)) {
+                return partFailed();
+            }
+            out += ':';
         }
         first = false;
-        if (!appendString(out, key)) {
-            return partFailed();
-        }
-        out += ':';
         if (!appendObject(out, value)) {
             return partFailed();
         }

@@ -61,6 +61,22 @@ TEST_F(PacketReaderTest, SeveralPacketsInOneReadAreDeliveredInOrder) {
     EXPECT_EQ(connection.packetsReceived, 4u);
 }
 
+// A peer need not send its header lines in byte order: the packet holds the same headers as
+// from sorted lines (the last value of a repeated name), and is written back in byte order.
+TEST_F(PacketReaderTest, HeaderLinesInAnyOrderGiveTheSamePacket) {
+    connection.Receive("MESG\nMesg-Id: 7\nPS: 3\nFrom: user1\ncontent-type: a\n"
+                       "Correlation-Id: 5\nLast: 1\nps: 4\ncontent-length: 3\n\nabc"
+                       "MESG\ncontent-length: 3\ncontent-type: a\ncorrelation-id: 5\n"
+                       "from: user1\nlast: 1\nmesg-id: 7\nps: 4\n\nabc");
+    ASSERT_EQ(connection.packets.size(), 2u);
+    const std::string sorted = "MESG\ncontent-length: 3\ncontent-type: a\ncorrelation-id: 5\n"
+                               "from: user1\nlast: 1\nmesg-id: 7\nps: 4\n\nabc";
+    EXPECT_EQ(connection.packets[0].Serialise(), sorted);
+    EXPECT_EQ(connection.packets[1].Serialise(), sorted);
+    EXPECT_EQ(connection.packets[0].GetHeaderInt("PS"), 4);
+    EXPECT_TRUE(connection.packets[0].Headers() == connection.packets[1].Headers());
+}
+
 TEST_F(PacketReaderTest, StrayEmptyLineAndColonlessHeaderLines) {
     // The empty line becomes the command; the real command line, having no colon, is
     // dropped as a header line; everything already buffered is read at once.

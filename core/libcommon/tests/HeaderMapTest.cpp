@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -177,6 +178,53 @@ TEST(HeaderMap, LineNamesAreLowerCasedAsByName) {
         }
         EXPECT_EQ(byLine.begin()->first, expected) << size;
         EXPECT_TRUE(byLine.Find(expected)) << size;
+    }
+}
+
+// Header lines in the order a peer sends them, through the reader's line path: whatever the
+// order, a repeated name (in another case, or sharing its first eight bytes with another)
+// keeps one entry with its last value, and the map finds every name and iterates in byte
+// order, also once it grows past the short maps into the long ones.
+TEST(HeaderMap, LinesInAnyOrderKeepOneValuePerNameInByteOrder) {
+    const std::vector<std::vector<std::string>> arrivals = {
+        {"Mesg-Id: 7", "PS: 3", "From: user1", "Type: text/plain", "timestamp: 99",
+         "content-type: a", "Correlation-Id: 5", "Last: 1", "content-length: 12", "MESG-ID: 8",
+         "content-type: b"},
+        {"z: 1",  "y: 2",  "x: 3",  "w: 4",  "v: 5",  "u: 6",  "t: 7",  "s: 8",  "r: 9",  "q: 10",
+         "p: 11", "o: 12", "n: 13", "m: 14", "l: 15", "k: 16", "j: 17", "i: 18", "Z: 19", "h: 20"},
+    };
+    for (const std::vector<std::string>& lines : arrivals) {
+        std::map<std::string, std::string> expected;
+        fwk::HeaderMap map;
+        for (int round = 0; round < 2; ++round) { // the second round reuses the storage
+            map.Clear();
+            expected.clear();
+            for (const std::string& line : lines) {
+                const std::size_t colon = line.find(':');
+                std::string name = line.substr(0, colon);
+                for (char& c : name) {
+                    c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+                }
+                expected[name] = line.substr(colon + 2);
+                // Room to read past the line, as the reader guarantees for the line path.
+                const std::string text = line + "\n" + std::string(32, 'Q');
+                map.SetLowerCasedLine(text.data(), colon, colon + 2, line.size() - colon - 2,
+                                      text.size());
+            }
+            std::vector<std::pair<std::string, std::string>> walked;
+            for (const auto& [name, value] : map) {
+                walked.emplace_back(name, value);
+            }
+            EXPECT_EQ(walked, (std::vector<std::pair<std::string, std::string>>(expected.begin(),
+                                                                                expected.end())));
+            for (const auto& [name, value] : expected) {
+                ASSERT_TRUE(map.FindLowerCased(name)) << name;
+                EXPECT_EQ(*map.FindLowerCased(name), value) << name;
+            }
+            EXPECT_FALSE(map.Find("content-"));
+            fwk::HeaderMap copy = map;
+            EXPECT_TRUE(copy == map);
+        }
     }
 }
 

@@ -157,6 +157,25 @@ TEST(ScannerValues, LaterDuplicateKeyReplacesTheValueInItsPlace) {
     EXPECT_EQ(*dictionary.find("a"), JSONValue(3u));
 }
 
+// Around the size up to which an object's keys are compared in place: keys of one length
+// that differ stay apart, and a repeated key keeps its first place and takes its last value.
+TEST(ScannerValues, RepeatedKeysAroundTheInPlaceSize) {
+    for (const int count : {2, 31, 32, 33, 40}) {
+        std::string text = "{";
+        for (int i = 0; i < count; ++i) {
+            text += "\"k" + std::to_string(100 + i) + "\":" + std::to_string(i) + ",";
+        }
+        text += "\"k100\":\"again\"}";
+        const JSONValue value = parsed(text);
+        const JSONDictionary& dictionary = *value.asDictionary();
+        ASSERT_EQ(dictionary.size(), static_cast<std::size_t>(count)) << count;
+        EXPECT_EQ(dictionary.begin()->first, "k100") << count;
+        EXPECT_EQ(*dictionary.find("k100"), JSONValue("again")) << count;
+        EXPECT_EQ(*dictionary.find("k101"), JSONValue(1u)) << count;
+        EXPECT_EQ((dictionary.end() - 1)->first, "k" + std::to_string(99 + count)) << count;
+    }
+}
+
 TEST(ScannerValues, ManyMembersStayFindableAndUnique) {
     std::string text = "{";
     for (int i = 0; i < 2000; ++i) {

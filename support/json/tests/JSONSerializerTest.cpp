@@ -75,6 +75,80 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{JSONValue(std::make_shared<const JSONSerializedData>("{\"pre\": 1}")),
                    "{\"pre\": 1}"}));
 
+// Strings are searched several bytes at a time: a byte that needs an escape or a check is
+// found at every place of strings of every length around the word size, in keys and values
+// alike, and the output is the same as a byte-by-byte writer's.
+TEST(SerializerOutputStrings, EveryPlaceOfEveryLength) {
+    const auto escaped = [](const std::string& text) {
+        std::string out = "\"";
+        for (const char c : text) {
+            switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '/':
+                out += "\\/";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += c;
+                break;
+            }
+        }
+        return out + "\"";
+    };
+    const std::string specials[] = {"\"",
+                                    "\\",
+                                    "/",
+                                    "\n",
+                                    "\t",
+                                    "\x01",
+                                    "\x1F",
+                                    "\x7F",
+                                    "\xC3\xA9",
+                                    "\xE6\x97\xA5",
+                                    "\xF0\x9F\x98\x80",
+                                    " "};
+    for (std::size_t length = 0; length <= 20; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const std::string& special : specials) {
+                std::string text;
+                for (std::size_t n = 0; n < length; ++n) {
+                    text += static_cast<char>('a' + n % 26);
+                }
+                text.insert(at, special);
+                EXPECT_EQ(written(JSONValue(text)), escaped(text)) << length << " " << at;
+                EXPECT_EQ(written(dictionary({{text.c_str(), 1}})), "{" + escaped(text) + ":1}")
+                    << length << " " << at;
+            }
+            // A broken sequence fails wherever it is.
+            std::string broken(length, 'x');
+            broken.insert(at, "\xC3");
+            JSONSerializer serializer;
+            EXPECT_FALSE(serializer.serializeObject(JSONValue(broken), nullptr)) << length;
+            EXPECT_FALSE(serializer.serializeObject(dictionary({{broken.c_str(), 1}}), nullptr))
+                << length;
+        }
+    }
+}
+
 TEST(SerializerRoundTrip, ScannedDocumentsComeBackTheSame) {
     const std::string text = R"([{"name":"caf\u00e9","id":12,"lat":-33.8675,"neg":-4,)"
                              R"("tags":["a","b\/c"],"ok":true,"none":null,"e":"\ud83d\ude00"},[]])";
