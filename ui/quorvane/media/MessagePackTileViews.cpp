@@ -1,5 +1,6 @@
 #include "ui/quorvane/media/MessagePackTileViews.h"
 
+#include "platform/appkit/PlainText.h"
 #include "support/webrequests/WRHTTPRequest.h"
 #include "ui/common/BoundedImageReader.h"
 #include "ui/quorvane/media/MessagePackTiles.h"
@@ -88,7 +89,7 @@ void VXMPMessagePacksView::setItem(const std::shared_ptr<ui::VXMessagePack>& pac
     }
     const QString name = pack->name();
     nameField_->setText(nameField_->fontMetrics().elidedText(name, Qt::ElideRight, kWidth - 12));
-    nameField_->setToolTip(name);
+    nameField_->setToolTip(platform::appkit::plainToolTip(name));
     iconAlpha_ = PackTileLook::iconAlpha(*pack);
     loadIcon();
 }
