@@ -5,6 +5,7 @@
 #include "ui/quorvane/groups/VXProgressWindowController.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,6 +53,14 @@ JoinGroupWindowWidget::JoinGroupWindowWidget(JoinGroupWindowController& controll
 }
 
 JoinGroupWindowWidget::~JoinGroupWindowWidget() = default;
+
+void JoinGroupWindowWidget::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        controller_.cancelButtonPressed();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 QString JoinGroupWindowWidget::groupNameText() const {
     return groupNameField_->text();

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 
@@ -41,6 +42,10 @@ public:
         return password_.get();
     }
     [[nodiscard]] VXProgressWindowController* progressWindow() const { return progress_.get(); }
+
+protected:
+    // Escape cancels, as it does in a dialog.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     JoinGroupWindowController& controller_;

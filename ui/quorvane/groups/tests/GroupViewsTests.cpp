@@ -8,6 +8,8 @@
 #include "ui/quorvane/groups/GroupCollectionView.h"
 #include "ui/quorvane/groups/GroupItemView.h"
 #include "ui/quorvane/groups/GroupModel.h"
+#include "ui/quorvane/groups/JoinGroupWindow.h"
+#include "ui/quorvane/groups/JoinGroupWindowWidget.h"
 #include "ui/quorvane/groups/VXGroupPasswordWindowController.h"
 #include "ui/quorvane/groups/VXProgressWindowController.h"
 
@@ -78,6 +80,19 @@ TEST_F(GroupViewsTest, ThePasswordSheetKeepsTwentyBytesAndStartsEmptyEachTime) {
     QTest::mouseClick(&sheet.cancelButton(), Qt::LeftButton);
     EXPECT_EQ(listener.cancelled, 1);
     EXPECT_EQ(listener.joined.size(), 1U);
+}
+
+TEST_F(GroupViewsTest, EscapeCancelsTheJoinGroupWindowFromItsField) {
+    groups::JoinGroupWindow window(alerts_);
+    window.showWindow();
+    groups::JoinGroupWindowWidget& view = *window.view();
+    ASSERT_TRUE(view.isVisible());
+    QTest::keyClicks(&view.groupNameField(), QStringLiteral("rose"));
+    QTest::keyClick(&view.groupNameField(), Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_TRUE(view.isVisible());
+    QTest::keyClick(&view.groupNameField(), Qt::Key_Escape);
+    EXPECT_FALSE(view.isVisible());
+    EXPECT_TRUE(subscribeCalls_.empty());
 }
 
 TEST_F(GroupViewsTest, TheProgressSheetTurnsWhileItIsUp) {
