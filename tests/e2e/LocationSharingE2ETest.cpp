@@ -10,6 +10,7 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/e2e/SignedInClient.h"
 #include "tests/support/ui/ChatWindowFakes.h"
+#include "tests/support/ui/ChatWindowsClient.h"
 #include "ui/common/ServiceHosts.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindows.h"
@@ -33,50 +34,27 @@ using connectiontest::ChatServerProcess;
 
 constexpr std::int64_t kBobId = 3002;
 
-class LocationSharingE2E : public connectiontest::SignedInClient {
+class LocationSharingE2E : public chattest::ChatWindowsClient {
 protected:
-    LocationSharingE2E()
-        : SignedInClient({session::CorePart::ConversationStore, session::CorePart::ProtocolClient,
-                          session::CorePart::OutgoingMessageQueue,
-                          session::CorePart::CommandTable}) {}
-
     void SetUp() override {
-        SignedInClient::SetUp();
-        if (HasFatalFailure()) {
+        if (!setUpClient()) {
             return;
         }
-        (void)qvtest::testApplication<QApplication>();
         ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
         ok(server.command("ACCOUNT bob pw id=3002 nick=Bob"));
         ok(server.command("CONTACT alice bob"));
         ok(server.command("CONTACT bob alice"));
         platform::location::bindPositionSources(&device_);
         desktop_.memoryLogs = true;
-        ChatWindows::SetDesktop(&desktop_);
-        registry_.emplace(std::make_unique<ChatWindows>());
+        startChatWindows(desktop_);
     }
 
     void TearDown() override {
-        registry_.reset();
-        main_.pump();
-        ChatWindows::SetDesktop(nullptr);
+        ChatWindowsClient::TearDown();
         platform::location::bindPositionSources(nullptr);
-        SignedInClient::TearDown();
     }
 
-    // Opens the chat with Bob as the lists do and lets its page load.
-    ChatWindowController& openBob() {
-        Q::Contact* const bob = VexilonClient::Instance()->GetContact(kBobId, true);
-        api::VX_CallFunction("Messaging/Chat/Contact", bob);
-        ChatWindowController* const chat = ChatWindows::Instance()->FindChat(bob);
-        EXPECT_NE(chat, nullptr);
-        viewOf(*chat).memory->page.finishLoading();
-        return *chat;
-    }
-
-    static FakeChatWindowView& viewOf(ChatWindowController& chat) {
-        return static_cast<FakeChatWindowView&>(chat.view());
-    }
+    ChatWindowController& openBob() { return openContact(kBobId); }
 
     // The log's location rows, in order.
     static std::vector<chatlog::ChatLogItem_LocationMessage*>
@@ -97,7 +75,6 @@ protected:
 
     platform::location::FakePositionSources device_;
     chattest::FakeDesktop desktop_;
-    std::optional<fwk::Singleton<ChatWindows>::Installed> registry_;
 };
 
 TEST_F(LocationSharingE2E, ALocationFromTheSheetReachesTheOtherUserAndShowsInTheLog) {

@@ -13,6 +13,7 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/e2e/SignedInClient.h"
 #include "tests/support/ui/ChatWindowFakes.h"
+#include "tests/support/ui/ChatWindowsClient.h"
 #include "ui/common/ServiceHosts.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindows.h"
@@ -41,19 +42,12 @@ using chattest::FakeChatWindowView;
 
 constexpr std::int64_t kEchoId = 3001;
 
-class ChatWindowE2E : public connectiontest::SignedInClient {
+class ChatWindowE2E : public chattest::ChatWindowsClient {
 protected:
-    ChatWindowE2E()
-        : SignedInClient({session::CorePart::ConversationStore, session::CorePart::ProtocolClient,
-                          session::CorePart::OutgoingMessageQueue,
-                          session::CorePart::CommandTable}) {}
-
     void SetUp() override {
-        SignedInClient::SetUp();
-        if (HasFatalFailure()) {
+        if (!setUpClient()) {
             return;
         }
-        (void)qvtest::testApplication<QApplication>();
         ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
         ok(server.command("ACCOUNT echo pw id=3001 nick=Echo"));
         ok(server.command("CONTACT alice echo"));
@@ -63,26 +57,10 @@ protected:
         ok(server.command("HISTORY echo alice text/plain 1600000200 old\\x20three"));
         ok(server.command("HISTORY alice echo text/plain 1600000300 old\\x20four"));
         desktop_.memoryLogs = true;
-        ChatWindows::SetDesktop(&desktop_);
-        registry_.emplace(std::make_unique<ChatWindows>());
+        startChatWindows(desktop_);
     }
 
-    void TearDown() override {
-        registry_.reset();
-        main_.pump();
-        ChatWindows::SetDesktop(nullptr);
-        SignedInClient::TearDown();
-    }
-
-    // Opens the chat as the lists do and lets its page load.
-    ChatWindowController& openEcho() {
-        Q::Contact* const echo = VexilonClient::Instance()->GetContact(kEchoId, true);
-        api::VX_CallFunction("Messaging/Chat/Contact", echo);
-        ChatWindowController* const chat = ChatWindows::Instance()->FindChat(echo);
-        EXPECT_NE(chat, nullptr);
-        viewOf(*chat).memory->page.finishLoading();
-        return *chat;
-    }
+    ChatWindowController& openEcho() { return openContact(kEchoId); }
 
     // Opens the group's chat and lets its page load.
     ChatWindowController& openGroup(long long id) {
@@ -96,15 +74,11 @@ protected:
         return *chat;
     }
 
-    static FakeChatWindowView& viewOf(ChatWindowController& chat) {
-        return static_cast<FakeChatWindowView&>(chat.view());
-    }
     static std::vector<std::string> shown(ChatWindowController& chat) {
         return viewOf(chat).memory->payloads();
     }
 
     chattest::FakeDesktop desktop_;
-    std::optional<fwk::Singleton<ChatWindows>::Installed> registry_;
 };
 
 TEST_F(ChatWindowE2E, SendReceiveReopenFromTheStoreAndDownloadOlderHistory) {

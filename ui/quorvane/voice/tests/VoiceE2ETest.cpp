@@ -8,6 +8,7 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/e2e/SignedInClient.h"
 #include "tests/support/ui/ChatWindowFakes.h"
+#include "tests/support/ui/ChatWindowsClient.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindows.h"
 #include "ui/quorvane/chat/PushToTalkController.h"
@@ -107,36 +108,20 @@ std::string recordedPayload(const std::vector<QByteArray>& captured) {
     return collector.payload;
 }
 
-class VoiceE2E : public connectiontest::SignedInClient {
+class VoiceE2E : public chattest::ChatWindowsClient {
 protected:
-    VoiceE2E()
-        : SignedInClient({session::CorePart::ConversationStore, session::CorePart::ProtocolClient,
-                          session::CorePart::OutgoingMessageQueue,
-                          session::CorePart::CommandTable}) {}
-
     void SetUp() override {
-        SignedInClient::SetUp();
-        if (HasFatalFailure()) {
+        if (!setUpClient()) {
             return;
         }
-        (void)qvtest::testApplication<QApplication>();
         ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
         ok(server.command("ACCOUNT bob pw id=3002 nick=Bob"));
         ok(server.command("CONTACT alice bob"));
         desktop_.inner.memoryLogs = true;
-        ChatWindows::SetDesktop(&desktop_);
-        registry_.emplace(std::make_unique<ChatWindows>());
-    }
-
-    void TearDown() override {
-        registry_.reset();
-        main_.pump();
-        ChatWindows::SetDesktop(nullptr);
-        SignedInClient::TearDown();
+        startChatWindows(desktop_);
     }
 
     VoiceDesktop desktop_;
-    std::optional<fwk::Singleton<ChatWindows>::Installed> registry_;
 };
 
 TEST_F(VoiceE2E, AVoiceMessageRecordedFromAFakeMicrophoneArrivesByteForByte) {
