@@ -5,6 +5,7 @@
 #include "core/api/Contact.h"
 #include "core/api/ContactSearchRecords.h"
 #include "ui/quorvane/groups/ContactDiscoveryController.h"
+#include "ui/quorvane/groups/tests/FakeContactSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -53,36 +54,15 @@ public:
 
 class ContactDiscoveryTest : public groupstest::GroupsFixture {
 protected:
-    ContactDiscoveryTest() {
-        api::VX_RegisterFunction("Connection/SearchContacts", &search, this);
-        controller_.setView(&view_);
-    }
-    ~ContactDiscoveryTest() override {
-        controller_.setView(nullptr);
-        api::VX_UnregisterFunction("Connection/SearchContacts");
-        for (Q::Contact* contact : people_) {
-            api::VX_ReleaseContact(contact);
-        }
-    }
+    ContactDiscoveryTest() { controller_.setView(&view_); }
+    ~ContactDiscoveryTest() override { controller_.setView(nullptr); }
 
-    static std::size_t search(void* context, void* argument) {
-        static_cast<ContactDiscoveryTest*>(context)->searches_.push_back(
-            *static_cast<const api::ContactSearchCommand*>(argument));
-        return 1;
-    }
     Q::Contact* person(long long id, const char* nickname) {
-        Q::Contact* contact = api::VX_CreateContact(nullptr);
-        contact->id = id;
-        contact->nickname = nickname;
-        people_.push_back(contact);
-        return contact;
+        return contactSearch_.person(id, nickname);
     }
     static void answer(const api::ContactSearchCommand& search,
                        const std::vector<Q::Contact*>& found) {
-        api::ContactSearchOutcome outcome;
-        outcome.succeeded = true;
-        outcome.results = found;
-        search.completion(outcome);
+        groupstest::FakeContactSearch::answer(search, found);
     }
     static void fail(const api::ContactSearchCommand& search, int kind) {
         api::ContactSearchOutcome outcome;
@@ -98,10 +78,12 @@ protected:
         return ids;
     }
 
+    // Before the controller, so that its searches find the fake.
+    groupstest::FakeContactSearch contactSearch_;
+    std::vector<api::ContactSearchCommand>& searches_ = contactSearch_.calls;
+    const std::vector<Q::Contact*>& people_ = contactSearch_.people();
     FakeDiscoveryView view_;
     ContactDiscoveryController controller_{alerts_};
-    std::vector<api::ContactSearchCommand> searches_;
-    std::vector<Q::Contact*> people_;
 };
 
 TEST_F(ContactDiscoveryTest, TheTermsBecomeTheSearchCriteria) {

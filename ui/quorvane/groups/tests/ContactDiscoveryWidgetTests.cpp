@@ -8,6 +8,7 @@
 #include "ui/quorvane/groups/ContactDiscoveryController.h"
 #include "ui/quorvane/groups/ContactDiscoveryWidget.h"
 #include "ui/quorvane/groups/ContactDiscoveryWindow.h"
+#include "ui/quorvane/groups/tests/FakeContactSearch.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,37 +32,17 @@ using groups::ContactDiscoveryController;
 
 class ContactDiscoveryWidgetTest : public groupstest::GroupsFixture {
 protected:
-    ContactDiscoveryWidgetTest() {
-        qvtest::testApplication<QApplication>();
-        api::VX_RegisterFunction("Connection/SearchContacts", &search, this);
-    }
-    ~ContactDiscoveryWidgetTest() override {
-        api::VX_UnregisterFunction("Connection/SearchContacts");
-        for (Q::Contact* contact : people_) {
-            api::VX_ReleaseContact(contact);
-        }
-    }
-    static std::size_t search(void* context, void* argument) {
-        static_cast<ContactDiscoveryWidgetTest*>(context)->searches_.push_back(
-            *static_cast<const api::ContactSearchCommand*>(argument));
-        return 1;
-    }
+    ContactDiscoveryWidgetTest() { qvtest::testApplication<QApplication>(); }
     Q::Contact* person(long long id, const char* nickname) {
-        Q::Contact* contact = api::VX_CreateContact(nullptr);
-        contact->id = id;
-        contact->nickname = nickname;
-        people_.push_back(contact);
-        return contact;
+        return contactSearch_.person(id, nickname);
     }
     void answer(const std::vector<Q::Contact*>& found) {
-        api::ContactSearchOutcome outcome;
-        outcome.succeeded = true;
-        outcome.results = found;
-        searches_.back().completion(outcome);
+        groupstest::FakeContactSearch::answer(searches_.back(), found);
     }
 
-    std::vector<api::ContactSearchCommand> searches_;
-    std::vector<Q::Contact*> people_;
+    groupstest::FakeContactSearch contactSearch_;
+    std::vector<api::ContactSearchCommand>& searches_ = contactSearch_.calls;
+    const std::vector<Q::Contact*>& people_ = contactSearch_.people();
 };
 
 TEST_F(ContactDiscoveryWidgetTest, TheSearchTabSearchesPagesAndGoesBack) {
