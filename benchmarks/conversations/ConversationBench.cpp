@@ -422,8 +422,11 @@ void compareReads(const std::vector<Q::Message*>& messages) {
         std::printf("read: the plain SQLite writes failed\n");
         return;
     }
+    // Opened as the store opens its file: without SQLite's own locking of each call, which
+    // a connection used on one thread does not need.
     sqlite3* db = nullptr;
-    if (sqlite3_open(scene->PlainPath().c_str(), &db) != SQLITE_OK) {
+    if (sqlite3_open_v2(scene->PlainPath().c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return;
     }
