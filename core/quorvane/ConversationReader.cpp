@@ -84,12 +84,12 @@ Q::Message* ConversationReader::Next(bool newestFirst) {
     discontinuity_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(
         select_.ColumnInt64(kDiscontinuity), -1, std::numeric_limits<std::int32_t>::max()));
     rowId_ = select_.ColumnInt64(kRowId);
-    const std::string_view sender = select_.ColumnText(kSender);
-    received_ = !sender.empty();
-    return MessageOfRow(sender);
+    // Only a group's messages need the sender's text; the others only whether there is one.
+    received_ = select_.ColumnTextLength(kSender) > 0;
+    return MessageOfRow();
 }
 
-Q::Message* ConversationReader::MessageOfRow(std::string_view sender) {
+Q::Message* ConversationReader::MessageOfRow() {
     // Filled straight from the columns: a record in between would copy each text twice, and
     // nobody can be watching a message that is only being made.
     auto* const message = new Q::Message(timeOfBlob(select_.ColumnBlob(kLocalTime)));
@@ -107,7 +107,7 @@ Q::Message* ConversationReader::MessageOfRow(std::string_view sender) {
 
     Q::Contactable* source = nullptr;
     Q::Contactable* target = nullptr;
-    if (sender.empty()) {
+    if (!received_) {
         // The user's own message.
         if (history_) {
             source = FindMyContact(service_);
@@ -116,7 +116,7 @@ Q::Message* ConversationReader::MessageOfRow(std::string_view sender) {
         }
         target = partner_;
     } else if (partner_->isGroup()) {
-        source = FindContact(service_, senderId(sender));
+        source = FindContact(service_, senderId(select_.ColumnText(kSender)));
         target = partner_;
     } else {
         source = partner_;
