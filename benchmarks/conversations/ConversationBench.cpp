@@ -39,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -390,16 +391,42 @@ void compareWrites(const std::string& name, const std::function<void()>& ours, i
     checkSameRows(name, received);
 }
 
-// The newest page as the chat window reads it, against one SELECT with the columns copied out
-// as the store does.
+// One row of the plain read, decoded into owned values: what a reader of the history needs
+// from each row (the store makes a message of the same values).
+struct PlainRow {
+    std::string sender;
+    timeval serverTime{};
+    timeval localTime{};
+    std::string type;
+    std::string data;
+    std::int64_t discontinuity = 0;
+    std::int64_t rowId = 0;
+};
+
+std::span<const std::uint8_t> blobOf(sqlite3_stmt* select, int column) {
+    return {static_cast<const std::uint8_t*>(sqlite3_column_blob(select, column)),
+            std::size_t(sqlite3_column_bytes(select, column))};
+}
+
+std::string textOf(sqlite3_stmt* select, int column) {
+    const auto* const text = reinterpret_cast<const char*>(sqlite3_column_text(select, column));
+    return text != nullptr ? std::string(text, std::size_t(sqlite3_column_bytes(select, column)))
+                           : std::string();
+}
+
+// The newest page as the chat window reads it (a message made of each row), against one
+// SELECT with every column the store reads decoded into owned values.
 void compareReads(const std::vector<Q::Message*>& messages) {
     receiveAll(messages, 1);
     if (!writePlain(1, true)) {
         std::printf("read: the plain SQLite writes failed\n");
         return;
     }
+    // Opened as the store opens its file: without SQLite's own locking of each call, which
+    // a connection used on one thread does not need.
     sqlite3* db = nullptr;
-    if (sqlite3_open(scene->PlainPath().c_str(), &db) != SQLITE_OK) {
+    if (sqlite3_open_v2(scene->PlainPath().c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return;
     }
@@ -416,6 +443,8 @@ void compareReads(const std::vector<Q::Message*>& messages) {
                         break;
                     }
                     qvbench::Keep(message->payload.data());
+                    qvbench::Keep(message->type.data());
+                    qvbench::Keep(reader.RowId());
                     message->release();
                     ++storeRead;
                 }
@@ -427,16 +456,22 @@ void compareReads(const std::vector<Q::Message*>& messages) {
                 sqlite3_prepare_v2(db, kSelect, -1, &select, nullptr);
                 plainRead = 0;
                 while (plainRead < kPage && sqlite3_step(select) == SQLITE_ROW) {
-                    const void* const data = sqlite3_column_blob(select, 4);
-                    std::string copy(static_cast<const char*>(data),
-                                     std::size_t(sqlite3_column_bytes(select, 4)));
-                    std::string type(reinterpret_cast<const char*>(sqlite3_column_text(select, 3)));
-                    const timeval server = DecodeTimeBlob(
-                        {static_cast<const std::uint8_t*>(sqlite3_column_blob(select, 1)),
-                         std::size_t(sqlite3_column_bytes(select, 1))});
-                    qvbench::Keep(copy.data());
-                    qvbench::Keep(type.data());
-                    qvbench::Keep(server.tv_sec);
+                    PlainRow row;
+                    row.sender = textOf(select, 0);
+                    row.serverTime = DecodeTimeBlob(blobOf(select, 1));
+                    row.localTime = DecodeTimeBlob(blobOf(select, 2));
+                    row.type = textOf(select, 3);
+                    const std::span<const std::uint8_t> data = blobOf(select, 4);
+                    row.data.assign(reinterpret_cast<const char*>(data.data()), data.size());
+                    row.discontinuity = sqlite3_column_int64(select, 5);
+                    row.rowId = sqlite3_column_int64(select, 6);
+                    qvbench::Keep(row.sender.data());
+                    qvbench::Keep(row.data.data());
+                    qvbench::Keep(row.type.data());
+                    qvbench::Keep(row.serverTime.tv_sec);
+                    qvbench::Keep(row.localTime.tv_sec);
+                    qvbench::Keep(row.discontinuity);
+                    qvbench::Keep(row.rowId);
                     ++plainRead;
                 }
                 sqlite3_finalize(select);

@@ -59,10 +59,21 @@ std::size_t Message::imageLength() const {
     return JpegImageLength(payload);
 }
 
+fwk::Signal<void*>& Message::changed() {
+    if (!changed_) {
+        changed_ = std::make_unique<fwk::Signal<void*>>();
+    }
+    return *changed_;
+}
+
 void Message::notifyChanged() {
+    // Nobody has asked for the signal, so nobody is subscribed.
+    if (!changed_) {
+        return;
+    }
     const Retained alive(this);
     void* const self = this;
-    changed_.Emit(self);
+    changed_->Emit(self);
 }
 
 std::size_t JpegImageLength(const std::string& data) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Q {
@@ -42,8 +43,9 @@ public:
     // otherwise, also when no end-of-image marker is found.
     [[nodiscard]] std::size_t imageLength() const;
 
-    // Emitted with the message on every change.
-    [[nodiscard]] fwk::Signal<void*>& changed() { return changed_; }
+    // Emitted with the message on every change. Made when first asked for: most messages (a
+    // page of history read back, say) are never watched, and making a signal reads the clock.
+    [[nodiscard]] fwk::Signal<void*>& changed();
     void notifyChanged();
 
     // The Mesg-Id of the message's first packet.
@@ -65,7 +67,7 @@ public:
 private:
     Contactable* sender_ = nullptr;
     Contactable* target_ = nullptr;
-    fwk::Signal<void*> changed_;
+    std::unique_ptr<fwk::Signal<void*>> changed_;
 };
 
 // The length of the JPEG image at the start of data: the offset after its end-of-image

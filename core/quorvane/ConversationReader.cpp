@@ -1,10 +1,9 @@
 #include "core/quorvane/ConversationReader.h"
 
-#include "core/api/ApiMessages.h"
 #include "core/api/ApiServices.h"
 #include "core/api/Contact.h"
+#include "core/api/Contactable.h"
 #include "core/api/Message.h"
-#include "core/api/Records.h"
 #include "core/quorvane/ContactLookup.h"
 #include "core/quorvane/ConversationDatabase.h"
 #include "core/quorvane/TimeBlob.h"
@@ -15,6 +14,7 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 
 namespace {
@@ -35,6 +35,14 @@ std::int64_t senderId(std::string_view text) {
     std::uint64_t id = 0;
     std::from_chars(text.data(), text.data() + text.size(), id);
     return static_cast<std::int64_t>(id);
+}
+
+// A time column as the message keeps it.
+fwk::Time timeOfBlob(std::span<const std::uint8_t> blob) {
+    const timeval value = DecodeTimeBlob(blob);
+    fwk::Time time(0);
+    time.Set(value.tv_sec, static_cast<std::int32_t>(value.tv_usec));
+    return time;
 }
 
 } // namespace
@@ -76,54 +84,48 @@ Q::Message* ConversationReader::Next(bool newestFirst) {
     discontinuity_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(
         select_.ColumnInt64(kDiscontinuity), -1, std::numeric_limits<std::int32_t>::max()));
     rowId_ = select_.ColumnInt64(kRowId);
-    const std::string_view sender = select_.ColumnText(kSender);
-    received_ = !sender.empty();
-    return MessageOfRow(sender);
+    // Only a group's messages need the sender's text; the others only whether there is one.
+    received_ = select_.ColumnTextLength(kSender) > 0;
+    return MessageOfRow();
 }
 
-Q::Message* ConversationReader::MessageOfRow(std::string_view sender) {
-    VX_MESSAGEDATA data{};
-    data.uFlags = VX_MESSAGEDATA::kComplete | VX_MESSAGEDATA::kType | VX_MESSAGEDATA::kServerTime |
-                  VX_MESSAGEDATA::kLocalTime | VX_MESSAGEDATA::kDeliveryType;
-    data.isComplete = true;
-    const std::string type(select_.ColumnText(kType));
-    data.szType = type.c_str();
-    data.tvServerTime = DecodeTimeBlob(select_.ColumnBlob(kServerTime));
-    data.tvLocalTime = DecodeTimeBlob(select_.ColumnBlob(kLocalTime));
+Q::Message* ConversationReader::MessageOfRow() {
+    // Filled straight from the columns: a record in between would copy each text twice, and
+    // nobody can be watching a message that is only being made.
+    auto* const message = new Q::Message(timeOfBlob(select_.ColumnBlob(kLocalTime)));
+    message->serverTime = timeOfBlob(select_.ColumnBlob(kServerTime));
+    message->isComplete = true;
+    message->type = select_.ColumnText(kType);
     const std::span<const std::uint8_t> payload = select_.ColumnBlob(kData);
-    // An empty payload stays unset: the record would take a null pointer for a text.
     if (!payload.empty()) {
-        data.uFlags |= VX_MESSAGEDATA::kData;
-        data.pData = reinterpret_cast<const char*>(payload.data());
-        data.cbData = payload.size();
+        message->payload.assign(reinterpret_cast<const char*>(payload.data()), payload.size());
     }
-    data.deliveryType = history_ ? kReadBack : kReceived;
+    // Received: the expected total size; the user's own: the bytes acknowledged. Both are the
+    // whole payload of a stored message.
+    message->size = payload.size();
+    message->deliveryType = history_ ? kReadBack : kReceived;
 
-    if (sender.empty()) {
+    Q::Contactable* source = nullptr;
+    Q::Contactable* target = nullptr;
+    if (!received_) {
         // The user's own message.
         if (history_) {
-            data.hSource = FindMyContact(service_);
+            source = FindMyContact(service_);
         } else {
-            data.deliveryType = kOwnMessage;
+            message->deliveryType = kOwnMessage;
         }
-        data.hTarget = partner_;
-        data.uFlags |= VX_MESSAGEDATA::kAcked;
-        data.out_cbAcked = payload.size();
+        target = partner_;
+    } else if (partner_->isGroup()) {
+        source = FindContact(service_, senderId(select_.ColumnText(kSender)));
+        target = partner_;
     } else {
-        if (partner_->isGroup()) {
-            data.hSource = FindContact(service_, senderId(sender));
-            data.hTarget = partner_;
-        } else {
-            data.hSource = partner_;
-        }
-        data.uFlags |= VX_MESSAGEDATA::kTotalSize;
-        data.in_cbTotalSize = payload.size();
+        source = partner_;
     }
-    if (data.hSource != nullptr) {
-        data.uFlags |= VX_MESSAGEDATA::kSource;
+    if (source != nullptr) {
+        message->setSender(source);
     }
-    if (data.hTarget != nullptr) {
-        data.uFlags |= VX_MESSAGEDATA::kTarget;
+    if (target != nullptr) {
+        message->setTarget(target);
     }
-    return api::VX_CreateMessage(&data);
+    return message;
 }

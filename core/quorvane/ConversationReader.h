@@ -44,8 +44,8 @@ public:
     [[nodiscard]] bool Received() const { return received_; }
 
 private:
-    // The message of the current row, whose sender column (empty for the user's own) is given.
-    Q::Message* MessageOfRow(std::string_view sender);
+    // The message of the current row, whose sender column has been looked at (received_).
+    Q::Message* MessageOfRow();
 
     Q::Contactable* partner_ = nullptr;
     ServiceHandle* service_ = nullptr;

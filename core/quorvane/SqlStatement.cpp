@@ -108,6 +108,14 @@ std::int64_t Statement::ColumnInt64(int column) const {
     return stmt_ != nullptr ? sqlite3_column_int64(stmt_, column) : 0;
 }
 
+std::size_t Statement::ColumnTextLength(int column) const {
+    if (stmt_ == nullptr) {
+        return 0;
+    }
+    const int length = sqlite3_column_bytes(stmt_, column);
+    return length > 0 ? static_cast<std::size_t>(length) : 0;
+}
+
 std::string_view Statement::ColumnText(int column) const {
     if (stmt_ == nullptr) {
         return {};

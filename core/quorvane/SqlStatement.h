@@ -51,6 +51,9 @@ public:
     // Columns of the current row, numbered from 0.
     [[nodiscard]] bool IsNull(int column) const;
     [[nodiscard]] std::int64_t ColumnInt64(int column) const;
+    // The length of the value as text (SQLite converts numbers), without fetching it; 0 for
+    // NULL.
+    [[nodiscard]] std::size_t ColumnTextLength(int column) const;
     // The value as text (SQLite converts numbers); empty for NULL.
     [[nodiscard]] std::string_view ColumnText(int column) const;
     // Valid until the next Step, Reset or destruction.

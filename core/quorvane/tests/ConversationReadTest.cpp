@@ -39,6 +39,12 @@ struct Seen {
     }
 };
 
+fwk::Time timeAt(std::int64_t seconds, std::int32_t microseconds) {
+    fwk::Time time(0);
+    time.Set(seconds, microseconds);
+    return time;
+}
+
 class ConversationReadTest : public qvtest::ConversationFixture {
 protected:
     ConversationStore& store() { return *ConversationStore::Instance(); }
@@ -134,6 +140,38 @@ TEST_F(ConversationReadTest, TimesRowIdsAndTheFirstCallsOrder) {
     older->release();
     EXPECT_EQ(reader.Next(false), nullptr);
     EXPECT_EQ(reader.Next(true), nullptr);
+}
+
+// Every field of a message made from a row, with a binary payload (zero bytes inside) and
+// both times: what is not stored keeps a new message's value.
+TEST_F(ConversationReadTest, AReadBackMessageHasEveryFieldOfItsRow) {
+    Q::Contact* const friendly = contact(7);
+    const std::string binary("a\0b\xff", 4);
+    Q::Message* const received =
+        receivedMessage(friendly, me(), "image/jpeg", binary, at(1700000002, 654321));
+    received->serverTime.Set(1700000001, 7);
+    write(received);
+
+    ConversationReader reader(friendly);
+    Q::Message* const message = reader.Next(true);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->payload, binary);
+    EXPECT_EQ(message->type, "image/jpeg");
+    EXPECT_EQ(message->localTime, timeAt(1700000002, 654321));
+    EXPECT_EQ(message->serverTime, timeAt(1700000001, 7));
+    EXPECT_EQ(message->sender(), friendly);
+    EXPECT_EQ(message->target(), nullptr);
+    EXPECT_EQ(message->size, 4U);
+    EXPECT_EQ(message->deliveryType, 3);
+    EXPECT_TRUE(message->isComplete);
+    EXPECT_FALSE(message->isRead);
+    EXPECT_FALSE(message->isFailed);
+    EXPECT_EQ(message->correlationId, 0);
+    EXPECT_EQ(message->advertUid, "");
+    EXPECT_EQ(message->advertUrl, "");
+    EXPECT_EQ(message->caption, "");
+    EXPECT_TRUE(reader.Received());
+    message->release();
 }
 
 TEST_F(ConversationReadTest, MissingTablesReadAsEmpty) {

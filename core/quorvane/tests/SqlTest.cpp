@@ -96,6 +96,22 @@ TEST_F(SqlTest, EmptyTextAndBlobAreValuesNotNull) {
     EXPECT_EQ(types.ColumnInt64(3), 0);
 }
 
+// The length without the text is the length of the text, also of a number SQLite turns into
+// text; NULL and the empty text are both 0.
+TEST_F(SqlTest, TextLengthIsTheLengthOfTheText) {
+    sql::Connection db;
+    ASSERT_EQ(db.Open(path_), SQLITE_OK);
+    sql::Statement values =
+        db.Prepare("SELECT NULL, '', 'abc', 12345, x'00ff', 'a' || char(0) || 'b'");
+    ASSERT_EQ(values.Step(), SQLITE_ROW);
+    for (int column = 0; column < 6; ++column) {
+        EXPECT_EQ(values.ColumnTextLength(column), values.ColumnText(column).size()) << column;
+    }
+    EXPECT_EQ(values.ColumnTextLength(0), 0U);
+    EXPECT_EQ(values.ColumnTextLength(3), 5U);
+    EXPECT_EQ(values.ColumnTextLength(5), 3U);
+}
+
 TEST_F(SqlTest, ResetClearsBindings) {
     sql::Connection db;
     ASSERT_EQ(db.Open(path_), SQLITE_OK);
