@@ -35,6 +35,8 @@ std::shared_mutex& bindGuard() {
 // Set by the first bind: from then on an unbound queue means the application has let its
 // loop go (it is ending), not that it forgot to bind one.
 std::atomic<bool> everBound{false};
+// Raised after every bind (see mainQueueBinding).
+std::atomic<std::uint64_t> binding{1};
 
 MainQueue& unbound() {
     static UnboundMainQueue queue;
@@ -54,6 +56,11 @@ void bindMainQueue(MainQueue* queue) {
         everBound.store(true, std::memory_order_release);
     }
     bound.store(queue, std::memory_order_release);
+    binding.fetch_add(1, std::memory_order_acq_rel);
+}
+
+std::uint64_t mainQueueBinding() {
+    return binding.load(std::memory_order_acquire);
 }
 
 bool postToMain(std::function<void()> task) {
