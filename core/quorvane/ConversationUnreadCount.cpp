@@ -49,10 +49,9 @@ void ConversationUnreadCount::OnNewMessage(Q::Message* message) {
     if (message == nullptr) {
         return;
     }
-    VX_MESSAGEDATA data{};
-    api::VX_GetMessageInfo(message, &data);
-    const bool isGroup = data.targetIsGroup;
-    Q::Contactable* const partner = isGroup ? data.hTarget : data.hSource;
+    // Only the partner is needed, not the whole record of the message.
+    const bool isGroup = message->targetIsGroup();
+    Q::Contactable* const partner = isGroup ? message->target() : message->sender();
     if (partner == nullptr) {
         return;
     }
