@@ -421,7 +421,7 @@ void compareWrites(const std::string& name, const std::function<void()>& ours, i
                 plainOk = writePlain(burst, received) && plainOk;
             }
         },
-        qvbench::Options{.samples = 5, .sampleSeconds = 0, .fixedIterations = 1});
+        qvbench::Options{.samples = 9, .sampleSeconds = 0, .fixedIterations = 1});
     if (!plainOk) {
         std::printf("%s: the plain SQLite writes failed\n", name.c_str());
         return;

@@ -2,8 +2,8 @@
 
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiMessages.h"
-#include "core/api/ApiVariables.h"
 #include "core/api/Contactable.h"
+#include "core/api/Data.h"
 #include "core/api/Group.h"
 #include "core/api/Message.h"
 #include "core/api/Records.h"
@@ -143,10 +143,24 @@ void ConversationUnreadCount::SetMuted(Q::Contactable* group, bool muted) {
     PublishUnmuted();
 }
 
-void ConversationUnreadCount::PublishTotal() const {
-    api::VX_SetVariableInt64(kUnread, total_);
+vexilon::Variant& ConversationUnreadCount::Published(counted_ptr<vexilon::Variant>& held,
+                                                     const char* name) {
+    vexilon::Data* const store = vexilon::Data::Instance();
+    if (store != publishedIn_) {
+        unread_ = {};
+        unreadUnmuted_ = {};
+        publishedIn_ = store;
+    }
+    if (!held) {
+        held = store->GetVariable(name);
+    }
+    return *held;
 }
 
-void ConversationUnreadCount::PublishUnmuted() const {
-    api::VX_SetVariableInt64(kUnreadUnmuted, unmutedTotal_);
+void ConversationUnreadCount::PublishTotal() {
+    Published(unread_, kUnread).SetInt64(total_);
+}
+
+void ConversationUnreadCount::PublishUnmuted() {
+    Published(unreadUnmuted_, kUnreadUnmuted).SetInt64(unmutedTotal_);
 }
