@@ -1,5 +1,7 @@
 #include "platform/dispatch/MainQueue.h"
 
+#include "platform/dispatch/MainThread.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -35,8 +37,6 @@ std::shared_mutex& bindGuard() {
 // Set by the first bind: from then on an unbound queue means the application has let its
 // loop go (it is ending), not that it forgot to bind one.
 std::atomic<bool> everBound{false};
-// Raised after every bind (see mainQueueBinding).
-std::atomic<std::uint64_t> binding{1};
 
 MainQueue& unbound() {
     static UnboundMainQueue queue;
@@ -56,11 +56,8 @@ void bindMainQueue(MainQueue* queue) {
         everBound.store(true, std::memory_order_release);
     }
     bound.store(queue, std::memory_order_release);
-    binding.fetch_add(1, std::memory_order_acq_rel);
-}
-
-std::uint64_t mainQueueBinding() {
-    return binding.load(std::memory_order_acquire);
+    // After the store: a thread that reads the new count asks the new queue.
+    detail::mainQueueBindings.fetch_add(1, std::memory_order_acq_rel);
 }
 
 bool postToMain(std::function<void()> task) {

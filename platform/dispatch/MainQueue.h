@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 
 namespace platform {
@@ -26,10 +25,6 @@ MainQueue& mainQueue();
 // Binds the main queue; nullptr unbinds. The caller keeps ownership and must unbind
 // before the queue dies; unbinding waits for posts under way on other threads.
 void bindMainQueue(MainQueue* queue);
-
-// Changes with every bindMainQueue, so that what a thread learnt from one bound queue is
-// known to hold until the next bind.
-[[nodiscard]] std::uint64_t mainQueueBinding();
 
 // Posts the task to the bound queue; true when it was posted. Once a queue has been bound
 // and unbound again (the application is ending), a late task is dropped (false) instead of
