@@ -82,6 +82,20 @@ std::string payload(int n) {
     return "message number " + std::to_string(n) + " of a long conversation";
 }
 
+// Every message's text, made once before timing for the plain side, as the messages of the
+// history's side are.
+const std::vector<std::string>& payloads() {
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> made;
+        made.reserve(kMessages);
+        for (int n = 0; n < kMessages; ++n) {
+            made.push_back(payload(n));
+        }
+        return made;
+    }();
+    return texts;
+}
+
 timeval localTime(int n) {
     timeval time{};
     time.tv_sec = static_cast<time_t>(kFirstSecond + n);
@@ -328,7 +342,7 @@ bool writePlain(int burst, bool received) {
             sqlite3_step(begin);
             sqlite3_reset(begin);
         }
-        const std::string text = payload(n);
+        const std::string& text = payloads()[std::size_t(n)];
         const timeval local = localTime(n);
         timeval server = local;
         server.tv_sec -= 1;
@@ -515,6 +529,7 @@ int main(int argc, char** argv) {
     scene = new Scene();
     const std::vector<Q::Message*> received = incomingMessages();
     const std::vector<Q::Message*> sent = outgoingMessages();
+    qvbench::Keep(payloads().data());
     std::printf("The conversation history against plain prepared SQLite, %d messages in %s and "
                 "%s\n",
                 kMessages, scene->Memory().c_str(), scene->Disk().c_str());
