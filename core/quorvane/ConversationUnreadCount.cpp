@@ -1,7 +1,6 @@
 #include "core/quorvane/ConversationUnreadCount.h"
 
 #include "core/api/ApiGroups.h"
-#include "core/api/ApiMessages.h"
 #include "core/api/Contactable.h"
 #include "core/api/Data.h"
 #include "core/api/Group.h"

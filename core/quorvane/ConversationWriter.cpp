@@ -108,6 +108,7 @@ bool ConversationWriter::Prepare() {
 }
 
 bool ConversationWriter::WriteMessage(Q::Message* message) {
+    QV_ASSERT_MAIN_THREAD();
     if (message == nullptr) {
         return true; // nothing that could ever be written
     }
