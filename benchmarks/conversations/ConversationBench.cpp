@@ -34,6 +34,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -65,12 +66,35 @@ constexpr const char* kCreate = "CREATE TABLE IF NOT EXISTS `plain`\n"
                                 ")";
 constexpr const char* kInsert = "INSERT INTO `plain` (sender, serverTime, localTime, type, data, "
                                 "discontinuity) VALUES (?, ?, ?, ?, ?, ?)";
+constexpr const char* kCreateConversations = "CREATE TABLE IF NOT EXISTS `conversations`\n"
+                                             "(\n"
+                                             "id Text PRIMARY KEY NOT NULL,\n"
+                                             "unread_count Integer NOT NULL\n"
+                                             ")";
+constexpr const char* kInsertConversation =
+    "INSERT INTO `conversations` (id, unread_count) VALUES (?, 0)";
+constexpr const char* kAddUnread =
+    "UPDATE `conversations` SET unread_count = unread_count + ? WHERE id = ?";
 constexpr const char* kSelect = "SELECT sender, serverTime, localTime, type, data, "
                                 "discontinuity, rowid FROM `plain` ORDER BY rowid DESC";
 
 // The text of the n-th message, about as long as a chat line.
 std::string payload(int n) {
     return "message number " + std::to_string(n) + " of a long conversation";
+}
+
+// Every message's text, made once before timing for the plain side, as the messages of the
+// history's side are.
+const std::vector<std::string>& payloads() {
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> made;
+        made.reserve(kMessages);
+        for (int n = 0; n < kMessages; ++n) {
+            made.push_back(payload(n));
+        }
+        return made;
+    }();
+    return texts;
 }
 
 timeval localTime(int n) {
@@ -278,29 +302,48 @@ void sendAll(const std::vector<Q::Message*>& messages) {
 
 // The same rows by hand: one prepared INSERT, the same six values bound per row, in a file
 // written ahead with "synchronous" NORMAL; each row on its own, or in transactions of `burst`.
+// Received rows also add to the conversation's stored unread count in the same transaction.
 bool writePlain(int burst, bool received) {
     removeDatabase(scene->PlainPath());
+    const std::optional<ConversationName> name = ConversationName::ForPartner(scene->Partner());
     sqlite3* db = nullptr;
-    if (sqlite3_open(scene->PlainPath().c_str(), &db) != SQLITE_OK ||
+    if (!name || sqlite3_open(scene->PlainPath().c_str(), &db) != SQLITE_OK ||
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, kCreateConversations, nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }
+    const std::string& id = name->Text();
     sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* addUnread = nullptr;
     sqlite3_stmt* begin = nullptr;
     sqlite3_stmt* commit = nullptr;
     sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr);
+    sqlite3_prepare_v2(db, kAddUnread, -1, &addUnread, nullptr);
     sqlite3_prepare_v2(db, "BEGIN", -1, &begin, nullptr);
     sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
+    sqlite3_bind_text(addUnread, 2, id.data(), int(id.size()), SQLITE_STATIC);
     bool ok = true;
+    {
+        sqlite3_stmt* conversation = nullptr;
+        sqlite3_prepare_v2(db, kInsertConversation, -1, &conversation, nullptr);
+        sqlite3_bind_text(conversation, 1, id.data(), int(id.size()), SQLITE_STATIC);
+        ok = sqlite3_step(conversation) == SQLITE_DONE;
+        sqlite3_finalize(conversation);
+    }
+    // One transaction holds `perCommit` rows, and their count when they were received.
+    const int perCommit = std::max(burst, 1);
     for (int n = 0; n < kMessages && ok; ++n) {
-        if (burst > 1 && n % burst == 0) {
+        const bool opens = n % perCommit == 0;
+        const bool closes = (n + 1) % perCommit == 0;
+        const bool explicitTransaction = received || burst > 1;
+        if (explicitTransaction && opens) {
             sqlite3_step(begin);
             sqlite3_reset(begin);
         }
-        const std::string text = payload(n);
+        const std::string& text = payloads()[std::size_t(n)];
         const timeval local = localTime(n);
         timeval server = local;
         server.tv_sec -= 1;
@@ -319,12 +362,18 @@ bool writePlain(int burst, bool received) {
         sqlite3_bind_int64(insert, 6, 0);
         ok = sqlite3_step(insert) == SQLITE_DONE;
         sqlite3_reset(insert);
-        if (burst > 1 && (n + 1) % burst == 0) {
+        if (received && closes) {
+            sqlite3_bind_int64(addUnread, 1, perCommit);
+            ok = ok && sqlite3_step(addUnread) == SQLITE_DONE;
+            sqlite3_reset(addUnread);
+        }
+        if (explicitTransaction && closes) {
             ok = ok && sqlite3_step(commit) == SQLITE_DONE;
             sqlite3_reset(commit);
         }
     }
     sqlite3_finalize(insert);
+    sqlite3_finalize(addUnread);
     sqlite3_finalize(begin);
     sqlite3_finalize(commit);
     sqlite3_close(db);
@@ -336,7 +385,8 @@ std::string where() {
 }
 
 // Both sides must have written the same history: the store's rows equal the plain rows, in
-// the same order, and a received message that nobody read counts as unread.
+// the same order, a received message that nobody read counts as unread, and both files hold
+// the same conversation row with the same count.
 void checkSameRows(const std::string& name, bool received) {
     const std::optional<ConversationName> table = ConversationName::ForPartner(scene->Partner());
     sqlite3* db = nullptr;
@@ -348,10 +398,13 @@ void checkSameRows(const std::string& name, bool received) {
     }
     const std::string attach = "ATTACH '" + scene->PlainPath() + "' AS plain";
     const std::string columns = "rowid, sender, serverTime, localTime, type, data, discontinuity";
-    const std::string compare = "SELECT (SELECT count(*) FROM (SELECT " + columns + " FROM `" +
-                                table->Text() + "` EXCEPT SELECT " + columns +
-                                " FROM plain.`plain`)), (SELECT count(*) FROM `" + table->Text() +
-                                "`), (SELECT unread_count FROM conversations)";
+    const std::string compare =
+        "SELECT (SELECT count(*) FROM (SELECT " + columns + " FROM `" + table->Text() +
+        "` EXCEPT SELECT " + columns + " FROM plain.`plain`)), (SELECT count(*) FROM `" +
+        table->Text() +
+        "`), (SELECT unread_count FROM conversations), (SELECT count(*) FROM (SELECT id, "
+        "unread_count FROM conversations EXCEPT SELECT id, unread_count "
+        "FROM plain.conversations))";
     sqlite3_stmt* select = nullptr;
     bool same = false;
     if (sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
@@ -359,7 +412,8 @@ void checkSameRows(const std::string& name, bool received) {
         sqlite3_step(select) == SQLITE_ROW) {
         same = sqlite3_column_int64(select, 0) == 0 &&
                sqlite3_column_int64(select, 1) == kMessages &&
-               sqlite3_column_int64(select, 2) == (received ? kMessages : 0);
+               sqlite3_column_int64(select, 2) == (received ? kMessages : 0) &&
+               sqlite3_column_int64(select, 3) == 0;
     }
     sqlite3_finalize(select);
     sqlite3_close(db);
@@ -382,7 +436,7 @@ void compareWrites(const std::string& name, const std::function<void()>& ours, i
                 plainOk = writePlain(burst, received) && plainOk;
             }
         },
-        qvbench::Options{.samples = 5, .sampleSeconds = 0, .fixedIterations = 1});
+        qvbench::Options{.samples = 9, .sampleSeconds = 0, .fixedIterations = 1});
     if (!plainOk) {
         std::printf("%s: the plain SQLite writes failed\n", name.c_str());
         return;
@@ -510,6 +564,7 @@ int main(int argc, char** argv) {
     scene = new Scene();
     const std::vector<Q::Message*> received = incomingMessages();
     const std::vector<Q::Message*> sent = outgoingMessages();
+    qvbench::Keep(payloads().data());
     std::printf("The conversation history against plain prepared SQLite, %d messages in %s and "
                 "%s\n",
                 kMessages, scene->Memory().c_str(), scene->Disk().c_str());

@@ -118,6 +118,10 @@ Q::Contactable* ConversationStore::PartnerOf(Q::Message* message) {
     }
     VX_MESSAGEDATA data{};
     api::VX_GetMessageInfo(message, &data);
+    return PartnerOf(data);
+}
+
+Q::Contactable* ConversationStore::PartnerOf(const VX_MESSAGEDATA& data) {
     const bool advert = data.szAdvertURL != nullptr && data.szAdvertURL[0] != '\0';
     if (data.deliveryType == kReadBack || advert) {
         return nullptr;
@@ -135,7 +139,13 @@ bool ConversationStore::WriteNow(Q::Message* message) {
 
 void ConversationStore::WriteMessage(Q::Message* message) {
     QV_ASSERT_MAIN_THREAD();
-    Q::Contactable* const partner = PartnerOf(message);
+    if (message == nullptr) {
+        return;
+    }
+    // Read once: both the partner and the row come from it.
+    VX_MESSAGEDATA data{};
+    api::VX_GetMessageInfo(message, &data);
+    Q::Contactable* const partner = PartnerOf(data);
     if (partner == nullptr) {
         return;
     }
@@ -145,7 +155,7 @@ void ConversationStore::WriteMessage(Q::Message* message) {
         return;
     }
     ConversationDatabase* const database = ConversationDatabase::Instance();
-    if (!GetWriter(partner)->WriteMessage(message)) {
+    if (!GetWriter(partner)->WriteMessage(message, data)) {
         // A batch that lost a write is undone whole: its other messages wait with this one.
         database->AbandonBatch();
         unwritten_.Keep(message);

@@ -81,6 +81,7 @@ public:
 private:
     // The conversation partner of a message to store; null for one that is not stored.
     static Q::Contactable* PartnerOf(Q::Message* message);
+    static Q::Contactable* PartnerOf(const VX_MESSAGEDATA& data);
     // Writes the message's row; true also for a message that is not stored.
     bool WriteNow(Q::Message* message);
 

@@ -1,9 +1,8 @@
 #include "core/quorvane/ConversationUnreadCount.h"
 
 #include "core/api/ApiGroups.h"
-#include "core/api/ApiMessages.h"
-#include "core/api/ApiVariables.h"
 #include "core/api/Contactable.h"
+#include "core/api/Data.h"
 #include "core/api/Group.h"
 #include "core/api/Message.h"
 #include "core/api/Records.h"
@@ -49,10 +48,9 @@ void ConversationUnreadCount::OnNewMessage(Q::Message* message) {
     if (message == nullptr) {
         return;
     }
-    VX_MESSAGEDATA data{};
-    api::VX_GetMessageInfo(message, &data);
-    const bool isGroup = data.targetIsGroup;
-    Q::Contactable* const partner = isGroup ? data.hTarget : data.hSource;
+    // Only the partner is needed, not the whole record of the message.
+    const bool isGroup = message->targetIsGroup();
+    Q::Contactable* const partner = isGroup ? message->target() : message->sender();
     if (partner == nullptr) {
         return;
     }
@@ -144,10 +142,24 @@ void ConversationUnreadCount::SetMuted(Q::Contactable* group, bool muted) {
     PublishUnmuted();
 }
 
-void ConversationUnreadCount::PublishTotal() const {
-    api::VX_SetVariableInt64(kUnread, total_);
+vexilon::Variant& ConversationUnreadCount::Published(counted_ptr<vexilon::Variant>& held,
+                                                     const char* name) {
+    vexilon::Data* const store = vexilon::Data::Instance();
+    if (store != publishedIn_) {
+        unread_ = {};
+        unreadUnmuted_ = {};
+        publishedIn_ = store;
+    }
+    if (!held) {
+        held = store->GetVariable(name);
+    }
+    return *held;
 }
 
-void ConversationUnreadCount::PublishUnmuted() const {
-    api::VX_SetVariableInt64(kUnreadUnmuted, unmutedTotal_);
+void ConversationUnreadCount::PublishTotal() {
+    Published(unread_, kUnread).SetInt64(total_);
+}
+
+void ConversationUnreadCount::PublishUnmuted() {
+    Published(unreadUnmuted_, kUnreadUnmuted).SetInt64(unmutedTotal_);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/api/UnreadCountKeeper.h"
+#include "core/api/Variant.h"
+#include "core/api/counted_ptr.h"
 #include "core/libcommon/Singleton.h"
 
 #include <cstdint>
@@ -10,6 +12,9 @@ namespace Q {
 class Contactable;
 class Message;
 } // namespace Q
+namespace vexilon {
+class Data;
+} // namespace vexilon
 
 // How many received messages of each conversation the user has not read yet, kept in memory,
 // and three totals: all of them (published as the variable "messages.unread"), those of
@@ -62,8 +67,16 @@ public:
     [[nodiscard]] std::int64_t PrivateTotal() const { return privateTotal_; }
 
 private:
-    void PublishTotal() const;
-    void PublishUnmuted() const;
+    void PublishTotal();
+    void PublishUnmuted();
+    // The variable of that name in the installed data store, looked up once per data store:
+    // every received message publishes the totals, and looking a variable up by its name
+    // would cost more than the rest of counting it.
+    vexilon::Variant& Published(counted_ptr<vexilon::Variant>& held, const char* name);
+
+    const vexilon::Data* publishedIn_ = nullptr;
+    counted_ptr<vexilon::Variant> unread_;
+    counted_ptr<vexilon::Variant> unreadUnmuted_;
 
     std::map<Q::Contactable*, Entry> entries_;
     std::int64_t total_ = 0;

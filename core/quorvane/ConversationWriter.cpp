@@ -109,11 +109,19 @@ bool ConversationWriter::Prepare() {
 
 bool ConversationWriter::WriteMessage(Q::Message* message) {
     QV_ASSERT_MAIN_THREAD();
-    if (message == nullptr || !name_) {
+    if (message == nullptr) {
         return true; // nothing that could ever be written
     }
     VX_MESSAGEDATA data{};
     api::VX_GetMessageInfo(message, &data);
+    return WriteMessage(message, data);
+}
+
+bool ConversationWriter::WriteMessage(Q::Message* message, const VX_MESSAGEDATA& data) {
+    QV_ASSERT_MAIN_THREAD();
+    if (message == nullptr || !name_) {
+        return true; // nothing that could ever be written
+    }
     if (!Prepare()) {
         VX_LOG(logging::kLogError, "prepared_write_stmt fail: %s",
                connection().ErrorMessage().c_str());

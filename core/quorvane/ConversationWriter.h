@@ -10,6 +10,7 @@ namespace Q {
 class Contactable;
 class Message;
 } // namespace Q
+struct VX_MESSAGEDATA;
 
 // Writes one conversation: its table of messages and its row in `conversations`. Held
 // through counted_ptr handles (the store's map and whoever asked for it).
@@ -39,6 +40,9 @@ public:
     // goes on: the caller decides what becomes of that); inside a batch, true says only that
     // the row waits for the batch's commit.
     [[nodiscard]] bool WriteMessage(Q::Message* message);
+    // The same, with the message's record as api::VX_GetMessageInfo fills it, for a caller
+    // that has read it already.
+    [[nodiscard]] bool WriteMessage(Q::Message* message, const VX_MESSAGEDATA& data);
 
     // Adds n to the conversation's unread count, making its row when there is none.
     void UnreadCountAdd(int n);

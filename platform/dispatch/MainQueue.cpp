@@ -1,5 +1,7 @@
 #include "platform/dispatch/MainQueue.h"
 
+#include "platform/dispatch/MainThread.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +56,8 @@ void bindMainQueue(MainQueue* queue) {
         everBound.store(true, std::memory_order_release);
     }
     bound.store(queue, std::memory_order_release);
+    // After the store: a thread that reads the new count asks the new queue.
+    detail::mainQueueBindings.fetch_add(1, std::memory_order_acq_rel);
 }
 
 bool postToMain(std::function<void()> task) {

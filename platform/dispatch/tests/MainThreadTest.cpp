@@ -19,6 +19,15 @@ private:
     std::thread::id main_;
 };
 
+// A queue that says "no" until told otherwise, as the Qt queue does before its application
+// exists.
+class LateMainQueue final : public platform::MainQueue {
+public:
+    void post(std::function<void()> /*task*/) override {}
+    [[nodiscard]] bool isMainThread() const override { return ready; }
+    bool ready = false;
+};
+
 class MainThreadTest : public ::testing::Test {
 protected:
     MainThreadTest() { ::testing::FLAGS_gtest_death_test_style = "threadsafe"; }
@@ -41,6 +50,18 @@ TEST_F(MainThreadTest, TheBoundQueueSaysWhichThreadIsMain) {
     // Bound to a queue whose main thread is another, this thread is not main any more.
     NamedMainQueue elsewhere{std::thread::id()};
     platform::bindMainQueue(&elsewhere);
+    EXPECT_FALSE(platform::isMainThread());
+}
+
+TEST_F(MainThreadTest, ANoIsAskedAgainAndAYesHoldsUntilTheNextBind) {
+    LateMainQueue late;
+    platform::bindMainQueue(&late);
+    EXPECT_FALSE(platform::isMainThread());
+    late.ready = true;
+    EXPECT_TRUE(platform::isMainThread());
+
+    LateMainQueue other;
+    platform::bindMainQueue(&other);
     EXPECT_FALSE(platform::isMainThread());
 }
 
