@@ -37,6 +37,29 @@ std::uint64_t signatureOf(std::string_view key) {
     return (head ^ std::rotl(tail, 7)) + size * 0x9E3779B97F4A7C15ULL;
 }
 
+// Whether the keys are known to differ without storing them one by one. An object as a reply
+// holds it: a few keys, all different. Each key gets a word made of its length and its first
+// and last eight bytes (all of a short key) and the words are compared pair by pair without a
+// branch; two equal words, or too many keys to compare pairwise, answer false.
+bool keysAreDistinct(std::vector<JSONDictionary::Entry>::const_iterator first,
+                     std::vector<JSONDictionary::Entry>::const_iterator last) {
+    const auto count = static_cast<std::size_t>(last - first);
+    if (count > kLinearSearchLimit) {
+        return false;
+    }
+    std::array<std::uint64_t, kLinearSearchLimit> words; // the first count are set
+    for (std::size_t n = 0; n < count; ++n) {
+        words[n] = signatureOf((first + static_cast<std::ptrdiff_t>(n))->first);
+    }
+    bool same = false;
+    for (std::size_t a = 1; a < count; ++a) {
+        for (std::size_t b = 0; b < a; ++b) {
+            same |= words[a] == words[b];
+        }
+    }
+    return !same;
+}
+
 } // namespace
 
 JSONDictionary::JSONDictionary() noexcept = default;
@@ -91,33 +114,22 @@ bool JSONDictionary::set(std::string key, JSONValue value) {
 void JSONDictionary::assign(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last) {
     entries_.clear();
     index_.reset();
-    const auto count = static_cast<std::size_t>(last - first);
-    // An object as a reply holds it: a few keys, all different. Each key gets a word made of
-    // its length and its first and last eight bytes (all of a short key), the words are
-    // compared pair by pair without a branch, and only when two words match are the members
-    // stored one by one.
-    bool distinct = count <= kLinearSearchLimit;
-    if (distinct) {
-        std::array<std::uint64_t, kLinearSearchLimit> words; // the first count are set
-        for (std::size_t n = 0; n < count; ++n) {
-            words[n] = signatureOf((first + static_cast<std::ptrdiff_t>(n))->first);
-        }
-        bool same = false;
-        for (std::size_t a = 1; a < count; ++a) {
-            for (std::size_t b = 0; b < a; ++b) {
-                same |= words[a] == words[b];
-            }
-        }
-        distinct = !same;
-    }
-    if (distinct) {
+    if (keysAreDistinct(first, last)) {
         entries_.assign(std::make_move_iterator(first), std::make_move_iterator(last));
         return;
     }
-    entries_.reserve(count);
+    entries_.reserve(static_cast<std::size_t>(last - first));
     for (; first != last; ++first) {
         set(std::move(first->first), std::move(first->second));
     }
+}
+
+void JSONDictionary::settleAppended() {
+    if (!index_ && keysAreDistinct(entries_.begin(), entries_.end())) {
+        return;
+    }
+    std::vector<Entry> appended = std::move(entries_);
+    assign(appended.begin(), appended.end());
 }
 
 std::size_t JSONDictionary::indexOf(std::string_view key) const {

@@ -1,5 +1,6 @@
 #include "support/json/JSONScanner.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -104,25 +105,6 @@ private:
     std::size_t& depth_;
 };
 
-// Remembers the height of a scratch stack and cuts it back to that height when it goes, so
-// that a container leaves the stack as it found it, whether it succeeds or fails.
-template <typename Stack>
-class StackMark {
-public:
-    explicit StackMark(Stack& stack) : stack_(stack), base_(stack.size()) {}
-    ~StackMark() {
-        stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(base_), stack_.end());
-    }
-    StackMark(const StackMark&) = delete;
-    StackMark& operator=(const StackMark&) = delete;
-
-    [[nodiscard]] std::size_t base() const noexcept { return base_; }
-
-private:
-    Stack& stack_;
-    std::size_t base_;
-};
-
 } // namespace
 
 bool JSONScanner::setData(std::string data, JSONError* error) {
@@ -151,6 +133,16 @@ bool JSONScanner::setData(std::string data, JSONError* error) {
     }
     setValidatedData(std::move(*converted));
     return true;
+}
+
+std::size_t JSONScanner::sizeHint(const SizeHints& hints) const noexcept {
+    return depth_ < hints.size() ? hints[depth_] : 0;
+}
+
+void JSONScanner::rememberSize(SizeHints& hints, std::size_t size) noexcept {
+    if (depth_ < hints.size()) {
+        hints[depth_] = static_cast<std::uint32_t>(std::min<std::size_t>(size, kMaximumSizeHint));
+    }
 }
 
 bool JSONScanner::fail(JSONScannerErrorCode code) noexcept {
@@ -257,15 +249,12 @@ bool JSONScanner::valueInto(JSONValue& slot, bool& produced) {
     };
     switch (*current_) {
     case '{':
-        slot = JSONValue(JSONDictionary());
-        return dictionaryInto(*slot.asDictionary());
+        return dictionaryInto(slot.emplace<JSONDictionary>());
     case '[':
-        slot = JSONValue(JSONArray());
-        return arrayInto(*slot.asArray());
+        return arrayInto(slot.emplace<JSONArray>());
     case '"':
     case '\'':
-        slot = JSONValue(std::string());
-        return stringInto(*slot.asString());
+        return stringInto(slot.emplace<std::string>());
     case '-':
     case '0':
     case '1':
@@ -281,13 +270,13 @@ bool JSONScanner::valueInto(JSONValue& slot, bool& produced) {
     case 't':
         produced = word("true");
         if (produced) {
-            slot = JSONValue(true);
+            slot.emplace<bool>(true);
         }
         return true;
     case 'f':
         produced = word("false");
         if (produced) {
-            slot = JSONValue(false);
+            slot.emplace<bool>(false);
         }
         return true;
     case 'n':
@@ -315,17 +304,21 @@ bool JSONScanner::dictionaryInto(JSONDictionary& dictionary) {
         return failAtStart(Code::DictionaryValueScanFailed);
     }
     const DepthGuard level(depth_);
-    // Members gather on a stack shared by all levels and move into the dictionary once its
-    // size is known.
-    const StackMark mark(members_);
+    // Members go straight into the dictionary, which is made to follow set()'s rules once
+    // they are all there. Its room is taken at the first member, as much as its sibling
+    // before it needed, so that a list of similar objects does not grow each one step by step.
+    std::vector<JSONDictionary::Entry>& entries = dictionary.entries_;
     ++current_;
     for (;;) {
         current_ = skipSpace(current_, end_);
         if (current_ < end_ && *current_ == '}') {
             break;
         }
-        std::string key;
-        if (!stringInto(key)) {
+        if (entries.empty()) {
+            entries.reserve(sizeHint(dictionarySizeHints_));
+        }
+        JSONDictionary::Entry& entry = entries.emplace_back();
+        if (!stringInto(entry.first)) {
             return failAtStart(Code::DictionaryKeyScanFailed);
         }
         current_ = skipSpace(current_, end_);
@@ -333,14 +326,13 @@ bool JSONScanner::dictionaryInto(JSONDictionary& dictionary) {
             return failAtStart(Code::DictionaryKeyNotTerminated);
         }
         ++current_;
-        JSONValue value;
         bool produced = false;
-        if (!valueInto(value, produced)) {
+        if (!valueInto(entry.second, produced)) {
             return failAtStart(Code::DictionaryValueScanFailed);
         }
         // A value with no object (a dropped null, a word that is none) stores nothing.
-        if (produced) {
-            members_.emplace_back(std::move(key), std::move(value));
+        if (!produced) {
+            entries.pop_back();
         }
         current_ = skipSpace(current_, end_);
         if (current_ < end_ && *current_ == ',') {
@@ -355,7 +347,8 @@ bool JSONScanner::dictionaryInto(JSONDictionary& dictionary) {
         return failAtStart(Code::DictionaryNotTerminated);
     }
     ++current_;
-    dictionary.assign(members_.begin() + static_cast<std::ptrdiff_t>(mark.base()), members_.end());
+    rememberSize(dictionarySizeHints_, entries.size());
+    dictionary.settleAppended();
     return true;
 }
 
@@ -373,19 +366,23 @@ bool JSONScanner::arrayInto(JSONArray& array) {
         return failAtStart(Code::ArrayValueScanFailed);
     }
     const DepthGuard level(depth_);
-    const StackMark mark(elements_);
+    // Elements go straight into the array, with room as for dictionaries above.
     ++current_;
     current_ = skipSpace(current_, end_);
     while (current_ == end_ || *current_ != ']') {
-        JSONValue value;
+        if (array.empty()) {
+            array.reserve(sizeHint(arraySizeHints_));
+        }
+        JSONValue& element = array.emplace_back();
         bool produced = false;
-        if (!valueInto(value, produced)) {
+        if (!valueInto(element, produced)) {
             return failAtStart(Code::ArrayValueScanFailed);
         }
-        if (produced) {
-            elements_.push_back(std::move(value));
-        } else if (nullObject_) {
-            return fail(Code::ArrayValueIsNull);
+        if (!produced) {
+            array.pop_back();
+            if (nullObject_) {
+                return fail(Code::ArrayValueIsNull);
+            }
         }
         current_ = skipSpace(current_, end_);
         const bool comma = current_ < end_ && *current_ == ',';
@@ -401,8 +398,7 @@ bool JSONScanner::arrayInto(JSONArray& array) {
         return failAtStart(Code::ArrayNotTerminated);
     }
     ++current_;
-    const auto first = elements_.begin() + static_cast<std::ptrdiff_t>(mark.base());
-    array.assign(std::make_move_iterator(first), std::make_move_iterator(elements_.end()));
+    rememberSize(arraySizeHints_, array.size());
     return true;
 }
 
@@ -422,7 +418,14 @@ bool JSONScanner::stringInto(std::string& out) {
         current_ = stop + 1;
         return true;
     }
+    // Escapes only ever shorten the text, so the bytes up to the closing quote are room enough
+    // to decode it without growing the string piece by piece.
+    const unsigned char* close = stop;
+    while (close < end_ && *close == '\\') {
+        close = findQuoteOrBackslash(close + std::min<std::ptrdiff_t>(2, end_ - close), end_);
+    }
     out.clear();
+    out.reserve(static_cast<std::size_t>(close - current_));
     for (;;) {
         if (stop > current_) {
             if (!decodes(current_, stop)) {
@@ -517,9 +520,9 @@ bool JSONScanner::numberInto(JSONValue& slot) {
         if (count > 0 && count <= 18 && (*digits != '0' || count == 1) &&
             (p == end_ || !kNumberCharacters.contains(*p))) {
             if (negative) {
-                slot = JSONValue(-static_cast<std::int64_t>(value));
+                slot.emplace<std::int64_t>(-static_cast<std::int64_t>(value));
             } else {
-                slot = JSONValue(value);
+                slot.emplace<std::uint64_t>(value);
             }
             current_ = p;
             return true;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -111,6 +112,13 @@ public:
     friend bool operator==(const JSONValue& a, const JSONValue& b);
 
 private:
+    // The scanner builds values in place rather than constructing and moving them.
+    friend class JSONScanner;
+    template <typename T, typename... Args>
+    T& emplace(Args&&... args) {
+        return value_.template emplace<T>(std::forward<Args>(args)...);
+    }
+
     // The order follows Kind.
     std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, JSONDecimal,
                  std::string, JSONData, JSONArray, JSONDictionary,
