@@ -2,6 +2,7 @@
 
 #include "support/json/JSONValue.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -39,25 +40,32 @@ std::uint64_t signatureOf(std::string_view key) {
 
 // Whether the keys are known to differ without storing them one by one. An object as a reply
 // holds it: a few keys, all different. Each key gets a word made of its length and its first
-// and last eight bytes (all of a short key) and the words are compared pair by pair without a
-// branch; two equal words, or too many keys to compare pairwise, answer false.
+// and last eight bytes (all of a short key), and the words go into a small open-addressed
+// table; only two equal words (or too many keys for the table) answer false, and then the
+// members are stored one by one.
 bool keysAreDistinct(std::vector<JSONDictionary::Entry>::const_iterator first,
                      std::vector<JSONDictionary::Entry>::const_iterator last) {
-    const auto count = static_cast<std::size_t>(last - first);
-    if (count > kLinearSearchLimit) {
+    if (static_cast<std::size_t>(last - first) > kLinearSearchLimit) {
         return false;
     }
-    std::array<std::uint64_t, kLinearSearchLimit> words; // the first count are set
-    for (std::size_t n = 0; n < count; ++n) {
-        words[n] = signatureOf((first + static_cast<std::ptrdiff_t>(n))->first);
-    }
-    bool same = false;
-    for (std::size_t a = 1; a < count; ++a) {
-        for (std::size_t b = 0; b < a; ++b) {
-            same |= words[a] == words[b];
+    // At most half full; a free slot holds 0, so a word of 0 is stored as 1 (a false alarm at
+    // worst, which only costs the slow way).
+    constexpr int kSlotBits = 6;
+    static_assert(std::size_t{1} << kSlotBits >= 2 * kLinearSearchLimit);
+    std::array<std::uint64_t, std::size_t{1} << kSlotBits> slots{};
+    constexpr std::size_t kMask = slots.size() - 1;
+    for (; first != last; ++first) {
+        const std::uint64_t word = std::max<std::uint64_t>(signatureOf(first->first), 1);
+        std::size_t slot = (word * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits);
+        while (slots[slot] != 0) {
+            if (slots[slot] == word) {
+                return false;
+            }
+            slot = (slot + 1) & kMask;
         }
+        slots[slot] = word;
     }
-    return !same;
+    return true;
 }
 
 } // namespace

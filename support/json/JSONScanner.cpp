@@ -77,20 +77,39 @@ int hexValue(unsigned char c) {
     return kHexValues[c];
 }
 
-// Appends one UTF-16 code unit from a "\u" escape. A low surrogate right after a high one
-// (the string's last code unit) joins it into one character; any other surrogate stays
-// alone in its three-byte form.
-void appendCodeUnit(std::string& out, char32_t unit) {
-    if (unit >= 0xDC00 && unit <= 0xDFFF && out.size() >= 3) {
-        const auto* tail = reinterpret_cast<const unsigned char*>(out.data() + out.size() - 3);
+// Writes a code point of up to 21 bits as UTF-8 (a surrogate in its three-byte form) at
+// `out`; returns the end of what it wrote.
+unsigned char* putUTF8(unsigned char* out, char32_t c) {
+    if (c < 0x80) {
+        *out++ = static_cast<unsigned char>(c);
+    } else if (c < 0x800) {
+        *out++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+        *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+        *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    } else {
+        *out++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+        *out++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// Writes one UTF-16 code unit from a "\u" escape after the text decoded so far, [begin, end).
+// A low surrogate right after a high one (the text's last code unit) joins it into one
+// character; any other surrogate stays alone in its three-byte form.
+unsigned char* putCodeUnit(unsigned char* begin, unsigned char* end, char32_t unit) {
+    if (unit >= 0xDC00 && unit <= 0xDFFF && end - begin >= 3) {
+        const unsigned char* tail = end - 3;
         if (tail[0] == 0xED && (tail[1] & 0xF0) == 0xA0) {
             const char32_t high = 0xD000 | ((tail[1] & 0x3Fu) << 6) | (tail[2] & 0x3Fu);
-            out.resize(out.size() - 3);
-            appendUTF8(out, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
-            return;
+            return putUTF8(end - 3, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
         }
     }
-    appendUTF8(out, unit);
+    return putUTF8(end, unit);
 }
 
 // Counts one level of nesting for as long as it lives.
@@ -419,20 +438,21 @@ bool JSONScanner::stringInto(std::string& out) {
         return true;
     }
     // Escapes only ever shorten the text, so the bytes up to the closing quote are room enough
-    // to decode it without growing the string piece by piece.
+    // to decode it into: one allocation, and bytes written without a check of the room each.
     const unsigned char* close = stop;
     while (close < end_ && *close == '\\') {
         close = findQuoteOrBackslash(close + std::min<std::ptrdiff_t>(2, end_ - close), end_);
     }
-    out.clear();
-    out.reserve(static_cast<std::size_t>(close - current_));
+    out.resize(static_cast<std::size_t>(close - current_));
+    auto* const text = reinterpret_cast<unsigned char*>(out.data());
+    unsigned char* written = text;
     for (;;) {
         if (stop > current_) {
             if (!decodes(current_, stop)) {
                 return fail(Code::StringNotTerminated);
             }
-            out.append(reinterpret_cast<const char*>(current_),
-                       static_cast<std::size_t>(stop - current_));
+            std::memcpy(written, current_, static_cast<std::size_t>(stop - current_));
+            written += stop - current_;
             current_ = stop;
         }
         if (current_ == end_) {
@@ -440,6 +460,7 @@ bool JSONScanner::stringInto(std::string& out) {
         }
         if (*current_ == '"') {
             ++current_;
+            out.resize(static_cast<std::size_t>(written - text));
             return true;
         }
         // A backslash: the escape is the byte after it.
@@ -449,27 +470,27 @@ bool JSONScanner::stringInto(std::string& out) {
         case '"':
         case '/':
         case '\\':
-            out += static_cast<char>(escape);
+            *written++ = static_cast<unsigned char>(escape);
             ++current_;
             break;
         case 'b':
-            out += '\b';
+            *written++ = '\b';
             ++current_;
             break;
         case 'f':
-            out += '\f';
+            *written++ = '\f';
             ++current_;
             break;
         case 'n':
-            out += '\n';
+            *written++ = '\n';
             ++current_;
             break;
         case 'r':
-            out += '\r';
+            *written++ = '\r';
             ++current_;
             break;
         case 't':
-            out += '\t';
+            *written++ = '\t';
             ++current_;
             break;
         case 'u': {
@@ -482,7 +503,7 @@ bool JSONScanner::stringInto(std::string& out) {
                 }
                 unit = (unit << 4) | static_cast<char32_t>(digit);
             }
-            appendCodeUnit(out, unit);
+            written = putCodeUnit(text, written, unit);
             current_ += 5;
             break;
         }
@@ -494,7 +515,7 @@ bool JSONScanner::stringInto(std::string& out) {
             // The escaped byte stands for itself (a lead byte is followed by the rest of its
             // character in the next run).
             if (escape >= 0) {
-                out += static_cast<char>(escape);
+                *written++ = static_cast<unsigned char>(escape);
                 ++current_;
             }
             break;
