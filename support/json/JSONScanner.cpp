@@ -272,6 +272,7 @@ bool JSONScanner::valueInto(JSONValue& slot, bool& produced) {
     case '[':
         return arrayInto(slot.emplace<JSONArray>());
     case '"':
+        return quotedStringInto(slot.emplace<std::string>());
     case '\'':
         return stringInto(slot.emplace<std::string>());
     case '-':
@@ -337,7 +338,8 @@ bool JSONScanner::dictionaryInto(JSONDictionary& dictionary) {
             entries.reserve(sizeHint(dictionarySizeHints_));
         }
         JSONDictionary::Entry& entry = entries.emplace_back();
-        if (!stringInto(entry.first)) {
+        if (!(current_ < end_ && *current_ == '"' ? quotedStringInto(entry.first)
+                                                  : stringInto(entry.first))) {
             return failAtStart(Code::DictionaryKeyScanFailed);
         }
         current_ = skipSpace(current_, end_);
@@ -428,6 +430,11 @@ bool JSONScanner::stringInto(std::string& out) {
         current_ = saved;
         return fail(Code::StringNotStartedWithQuote);
     }
+    return quotedStringInto(out);
+}
+
+bool JSONScanner::quotedStringInto(std::string& out) {
+    const unsigned char* const saved = current_;
     ++current_;
     // The usual string has no escape: take it in one piece.
     const unsigned char* stop = findQuoteOrBackslash(current_, end_);

@@ -70,6 +70,8 @@ private:
     bool dictionaryInto(JSONDictionary& dictionary);
     bool arrayInto(JSONArray& array);
     bool stringInto(std::string& out);
+    // stringInto() with the position at the opening quote.
+    bool quotedStringInto(std::string& out);
     bool numberInto(JSONValue& slot);
 
     bool strictEscapeCodes_ = false;
