@@ -445,13 +445,16 @@ bool JSONScanner::quotedStringInto(std::string& out) {
         return true;
     }
     // Escapes only ever shorten the text, so the bytes up to the closing quote are room enough
-    // to decode it into: one allocation, and bytes written without a check of the room each.
+    // to decode it into. It is decoded into the scanner's own buffer, written without a check
+    // of the room each, and then stored at its exact size (inline when it is short).
     const unsigned char* close = stop;
     while (close < end_ && *close == '\\') {
         close = findQuoteOrBackslash(close + std::min<std::ptrdiff_t>(2, end_ - close), end_);
     }
-    out.resize(static_cast<std::size_t>(close - current_));
-    auto* const text = reinterpret_cast<unsigned char*>(out.data());
+    if (decoded_.size() < static_cast<std::size_t>(close - current_)) {
+        decoded_.resize(static_cast<std::size_t>(close - current_));
+    }
+    unsigned char* const text = decoded_.data();
     unsigned char* written = text;
     for (;;) {
         if (stop > current_) {
@@ -467,7 +470,8 @@ bool JSONScanner::quotedStringInto(std::string& out) {
         }
         if (*current_ == '"') {
             ++current_;
-            out.resize(static_cast<std::size_t>(written - text));
+            out.assign(reinterpret_cast<const char*>(text),
+                       static_cast<std::size_t>(written - text));
             return true;
         }
         // A backslash: the escape is the byte after it.

@@ -90,6 +90,8 @@ private:
     std::size_t depth_ = 0;
     SizeHints dictionarySizeHints_{};
     SizeHints arraySizeHints_{};
+    // Room for decoding a string with escapes; it only grows.
+    std::vector<unsigned char> decoded_;
     JSONScannerErrorCode failure_ = JSONScannerErrorCode::CouldNotScanObject;
     const unsigned char* failureAt_ = nullptr;
 };
