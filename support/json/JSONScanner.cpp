@@ -230,6 +230,7 @@ bool JSONScanner::scanJSONStringConstant(std::string* string, JSONError* error) 
 
 bool JSONScanner::scanJSONNumberConstant(JSONValue* number, JSONError* error) {
     JSONValue result;
+    current_ = skipSpace(current_, end_);
     if (!numberInto(result)) {
         return report(error);
     }
@@ -536,7 +537,6 @@ bool JSONScanner::quotedStringInto(std::string& out) {
 }
 
 bool JSONScanner::numberInto(JSONValue& slot) {
-    current_ = skipSpace(current_, end_);
     // Most numbers are short plain integers: read those at once, and give anything else (a
     // point, an exponent, a leading zero, many digits) to the full rule below.
     {

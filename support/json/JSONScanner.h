@@ -72,6 +72,7 @@ private:
     bool stringInto(std::string& out);
     // stringInto() with the position at the opening quote.
     bool quotedStringInto(std::string& out);
+    // From the position, which is past any blanks.
     bool numberInto(JSONValue& slot);
 
     bool strictEscapeCodes_ = false;
