@@ -112,6 +112,23 @@ unsigned char* putCodeUnit(unsigned char* begin, unsigned char* end, char32_t un
     return putUTF8(end, unit);
 }
 
+// Copies the bytes [from, to) to `out`, with a word of slack after `out`'s room; returns the
+// end of what it copied. The runs between escapes are a few bytes each: whole words, with
+// at most seven bytes too many that the next run overwrites, cost less than a call that
+// branches on the size, whenever the data goes on far enough to read them.
+unsigned char* copyRun(unsigned char* out, const unsigned char* from, const unsigned char* to,
+                       const unsigned char* dataEnd) {
+    const std::ptrdiff_t size = to - from;
+    if (dataEnd - from >= ((size + 7) & ~std::ptrdiff_t{7})) {
+        for (std::ptrdiff_t n = 0; n < size; n += 8) {
+            std::memcpy(out + n, from + n, 8);
+        }
+    } else {
+        std::memcpy(out, from, static_cast<std::size_t>(size));
+    }
+    return out + size;
+}
+
 // Counts one level of nesting for as long as it lives.
 class DepthGuard {
 public:
@@ -452,8 +469,10 @@ bool JSONScanner::quotedStringInto(std::string& out) {
     while (close < end_ && *close == '\\') {
         close = findQuoteOrBackslash(close + std::min<std::ptrdiff_t>(2, end_ - close), end_);
     }
-    if (decoded_.size() < static_cast<std::size_t>(close - current_)) {
-        decoded_.resize(static_cast<std::size_t>(close - current_));
+    // Plus a word of slack for copyRun().
+    const auto room = static_cast<std::size_t>(close - current_) + 8;
+    if (decoded_.size() < room) {
+        decoded_.resize(room);
     }
     unsigned char* const text = decoded_.data();
     unsigned char* written = text;
@@ -462,8 +481,7 @@ bool JSONScanner::quotedStringInto(std::string& out) {
             if (!decodes(current_, stop)) {
                 return fail(Code::StringNotTerminated);
             }
-            std::memcpy(written, current_, static_cast<std::size_t>(stop - current_));
-            written += stop - current_;
+            written = copyRun(written, current_, stop, end_);
             current_ = stop;
         }
         if (current_ == end_) {
