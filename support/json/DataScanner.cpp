@@ -68,8 +68,8 @@ void DataScanner::skipWhitespace() noexcept {
     }
 }
 
-bool DataScanner::decodes(const unsigned char* begin, const unsigned char* end) const {
-    return validUTF8_ || isValidUTF8(viewOf(begin, end));
+bool DataScanner::checkUTF8(const unsigned char* begin, const unsigned char* end) {
+    return isValidUTF8(viewOf(begin, end));
 }
 
 bool DataScanner::scanUTF8String(std::string_view text, std::string* out) {

@@ -114,7 +114,10 @@ protected:
     // without checking each again.
     void setValidatedData(std::string data);
     // Whether the bytes decode as UTF-8.
-    [[nodiscard]] bool decodes(const unsigned char* begin, const unsigned char* end) const;
+    [[nodiscard]] bool decodes(const unsigned char* begin, const unsigned char* end) const {
+        return validUTF8_ || checkUTF8(begin, end);
+    }
+    [[nodiscard]] static bool checkUTF8(const unsigned char* begin, const unsigned char* end);
     void resetPointers() noexcept;
     // The number rule of scanNumber over one run of number characters.
     [[nodiscard]] static bool numberFromRun(const unsigned char* begin, const unsigned char* end,

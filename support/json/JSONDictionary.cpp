@@ -29,12 +29,68 @@ std::uint64_t signatureOf(std::string_view key) {
     if (size >= 8) {
         std::memcpy(&head, key.data(), 8);
         std::memcpy(&tail, key.data() + size - 8, 8);
-    } else {
-        for (std::size_t n = 0; n < size; ++n) {
-            head |= std::uint64_t{static_cast<unsigned char>(key[n])} << (8 * n);
-        }
+    } else if (size >= 4) {
+        // Two overlapping halves, which together hold every byte.
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        std::memcpy(&first, key.data(), 4);
+        std::memcpy(&last, key.data() + size - 4, 4);
+        head = first | (std::uint64_t{last} << 32);
+    } else if (size > 0) {
+        auto byte = [&](std::size_t n) {
+            return std::uint64_t{static_cast<unsigned char>(key[n])};
+        };
+        head = byte(0) | (byte(size / 2) << 8) | (byte(size - 1) << 16);
     }
     return (head ^ std::rotl(tail, 7)) + size * 0x9E3779B97F4A7C15ULL;
+}
+
+// Whether the keys are known to differ without storing them one by one. An object as a reply
+// holds it: a few keys, all different. Each key gets a word made of its length and its first
+// and last eight bytes (all of a short key); a few words are compared pair by pair, more go
+// into a small open-addressed table. Only two equal words (or too many keys for the table)
+// answer false, and then the members are stored one by one.
+bool keysAreDistinct(std::vector<JSONDictionary::Entry>::const_iterator first,
+                     std::vector<JSONDictionary::Entry>::const_iterator last) {
+    const auto count = static_cast<std::size_t>(last - first);
+    if (count > kLinearSearchLimit) {
+        return false;
+    }
+    // A handful of words are compared pair by pair, without a branch.
+    constexpr std::size_t kPairwiseLimit = 6;
+    if (count <= kPairwiseLimit) {
+        std::array<std::uint64_t, kPairwiseLimit> words{};
+        for (std::size_t n = 0; n < count; ++n) {
+            words[n] = signatureOf((first + static_cast<std::ptrdiff_t>(n))->first);
+        }
+        bool same = false;
+        for (std::size_t a = 1; a < count; ++a) {
+            for (std::size_t b = 0; b < a; ++b) {
+                same |= words[a] == words[b];
+            }
+        }
+        return !same;
+    }
+    // The table is at most half full and small enough to clear in a few stores. A slot holds
+    // the word's mixed bits, cut to 32 and made odd so that 0 means free; two keys that merely
+    // share those bits are a false alarm, which only costs the slow way.
+    constexpr int kSlotBits = 6;
+    static_assert(std::size_t{1} << kSlotBits >= 2 * kLinearSearchLimit);
+    std::array<std::uint32_t, std::size_t{1} << kSlotBits> slots{};
+    constexpr std::size_t kMask = slots.size() - 1;
+    for (; first != last; ++first) {
+        const std::uint64_t mixed = signatureOf(first->first) * 0x9E3779B97F4A7C15ULL;
+        const auto tag = static_cast<std::uint32_t>(mixed) | 1U;
+        std::size_t slot = mixed >> (64 - kSlotBits);
+        while (slots[slot] != 0) {
+            if (slots[slot] == tag) {
+                return false;
+            }
+            slot = (slot + 1) & kMask;
+        }
+        slots[slot] = tag;
+    }
+    return true;
 }
 
 } // namespace
@@ -91,33 +147,22 @@ bool JSONDictionary::set(std::string key, JSONValue value) {
 void JSONDictionary::assign(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last) {
     entries_.clear();
     index_.reset();
-    const auto count = static_cast<std::size_t>(last - first);
-    // An object as a reply holds it: a few keys, all different. Each key gets a word made of
-    // its length and its first and last eight bytes (all of a short key), the words are
-    // compared pair by pair without a branch, and only when two words match are the members
-    // stored one by one.
-    bool distinct = count <= kLinearSearchLimit;
-    if (distinct) {
-        std::array<std::uint64_t, kLinearSearchLimit> words; // the first count are set
-        for (std::size_t n = 0; n < count; ++n) {
-            words[n] = signatureOf((first + static_cast<std::ptrdiff_t>(n))->first);
-        }
-        bool same = false;
-        for (std::size_t a = 1; a < count; ++a) {
-            for (std::size_t b = 0; b < a; ++b) {
-                same |= words[a] == words[b];
-            }
-        }
-        distinct = !same;
-    }
-    if (distinct) {
+    if (keysAreDistinct(first, last)) {
         entries_.assign(std::make_move_iterator(first), std::make_move_iterator(last));
         return;
     }
-    entries_.reserve(count);
+    entries_.reserve(static_cast<std::size_t>(last - first));
     for (; first != last; ++first) {
         set(std::move(first->first), std::move(first->second));
     }
+}
+
+void JSONDictionary::settleAppended() {
+    if (!index_ && keysAreDistinct(entries_.begin(), entries_.end())) {
+        return;
+    }
+    std::vector<Entry> appended = std::move(entries_);
+    assign(appended.begin(), appended.end());
 }
 
 std::size_t JSONDictionary::indexOf(std::string_view key) const {

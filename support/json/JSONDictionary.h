@@ -51,10 +51,16 @@ public:
     friend bool operator==(const JSONDictionary& a, const JSONDictionary& b);
 
 private:
+    // The scanner appends members straight to the entries and then calls settleAppended().
+    friend class JSONScanner;
+
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
     [[nodiscard]] std::size_t indexOf(std::string_view key) const;
     void rebuildIndex();
+    // Makes appended entries follow the rules of set(): repeated keys merge, large
+    // dictionaries get their index.
+    void settleAppended();
     void insertIntoIndex(std::size_t entry);
 
     std::vector<Entry> entries_;

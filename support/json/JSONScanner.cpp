@@ -1,5 +1,6 @@
 #include "support/json/JSONScanner.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -76,20 +77,56 @@ int hexValue(unsigned char c) {
     return kHexValues[c];
 }
 
-// Appends one UTF-16 code unit from a "\u" escape. A low surrogate right after a high one
-// (the string's last code unit) joins it into one character; any other surrogate stays
-// alone in its three-byte form.
-void appendCodeUnit(std::string& out, char32_t unit) {
-    if (unit >= 0xDC00 && unit <= 0xDFFF && out.size() >= 3) {
-        const auto* tail = reinterpret_cast<const unsigned char*>(out.data() + out.size() - 3);
+// Writes a code point of up to 21 bits as UTF-8 (a surrogate in its three-byte form) at
+// `out`; returns the end of what it wrote.
+unsigned char* putUTF8(unsigned char* out, char32_t c) {
+    if (c < 0x80) {
+        *out++ = static_cast<unsigned char>(c);
+    } else if (c < 0x800) {
+        *out++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+        *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+        *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    } else {
+        *out++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+        *out++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// Writes one UTF-16 code unit from a "\u" escape after the text decoded so far, [begin, end).
+// A low surrogate right after a high one (the text's last code unit) joins it into one
+// character; any other surrogate stays alone in its three-byte form.
+unsigned char* putCodeUnit(unsigned char* begin, unsigned char* end, char32_t unit) {
+    if (unit >= 0xDC00 && unit <= 0xDFFF && end - begin >= 3) {
+        const unsigned char* tail = end - 3;
         if (tail[0] == 0xED && (tail[1] & 0xF0) == 0xA0) {
             const char32_t high = 0xD000 | ((tail[1] & 0x3Fu) << 6) | (tail[2] & 0x3Fu);
-            out.resize(out.size() - 3);
-            appendUTF8(out, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
-            return;
+            return putUTF8(end - 3, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
         }
     }
-    appendUTF8(out, unit);
+    return putUTF8(end, unit);
+}
+
+// Copies the bytes [from, to) to `out`, with a word of slack after `out`'s room; returns the
+// end of what it copied. The runs between escapes are a few bytes each: whole words, with
+// at most seven bytes too many that the next run overwrites, cost less than a call that
+// branches on the size, whenever the data goes on far enough to read them.
+unsigned char* copyRun(unsigned char* out, const unsigned char* from, const unsigned char* to,
+                       const unsigned char* dataEnd) {
+    const std::ptrdiff_t size = to - from;
+    if (dataEnd - from >= ((size + 7) & ~std::ptrdiff_t{7})) {
+        for (std::ptrdiff_t n = 0; n < size; n += 8) {
+            std::memcpy(out + n, from + n, 8);
+        }
+    } else {
+        std::memcpy(out, from, static_cast<std::size_t>(size));
+    }
+    return out + size;
 }
 
 // Counts one level of nesting for as long as it lives.
@@ -102,25 +139,6 @@ public:
 
 private:
     std::size_t& depth_;
-};
-
-// Remembers the height of a scratch stack and cuts it back to that height when it goes, so
-// that a container leaves the stack as it found it, whether it succeeds or fails.
-template <typename Stack>
-class StackMark {
-public:
-    explicit StackMark(Stack& stack) : stack_(stack), base_(stack.size()) {}
-    ~StackMark() {
-        stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(base_), stack_.end());
-    }
-    StackMark(const StackMark&) = delete;
-    StackMark& operator=(const StackMark&) = delete;
-
-    [[nodiscard]] std::size_t base() const noexcept { return base_; }
-
-private:
-    Stack& stack_;
-    std::size_t base_;
 };
 
 } // namespace
@@ -151,6 +169,16 @@ bool JSONScanner::setData(std::string data, JSONError* error) {
     }
     setValidatedData(std::move(*converted));
     return true;
+}
+
+std::size_t JSONScanner::sizeHint(const SizeHints& hints) const noexcept {
+    return depth_ < hints.size() ? hints[depth_] : 0;
+}
+
+void JSONScanner::rememberSize(SizeHints& hints, std::size_t size) noexcept {
+    if (depth_ < hints.size()) {
+        hints[depth_] = static_cast<std::uint32_t>(std::min<std::size_t>(size, kMaximumSizeHint));
+    }
 }
 
 bool JSONScanner::fail(JSONScannerErrorCode code) noexcept {
@@ -219,6 +247,7 @@ bool JSONScanner::scanJSONStringConstant(std::string* string, JSONError* error) 
 
 bool JSONScanner::scanJSONNumberConstant(JSONValue* number, JSONError* error) {
     JSONValue result;
+    current_ = skipSpace(current_, end_);
     if (!numberInto(result)) {
         return report(error);
     }
@@ -257,15 +286,13 @@ bool JSONScanner::valueInto(JSONValue& slot, bool& produced) {
     };
     switch (*current_) {
     case '{':
-        slot = JSONValue(JSONDictionary());
-        return dictionaryInto(*slot.asDictionary());
+        return dictionaryInto(slot.emplace<JSONDictionary>());
     case '[':
-        slot = JSONValue(JSONArray());
-        return arrayInto(*slot.asArray());
+        return arrayInto(slot.emplace<JSONArray>());
     case '"':
+        return quotedStringInto(slot.emplace<std::string>());
     case '\'':
-        slot = JSONValue(std::string());
-        return stringInto(*slot.asString());
+        return stringInto(slot.emplace<std::string>());
     case '-':
     case '0':
     case '1':
@@ -281,13 +308,13 @@ bool JSONScanner::valueInto(JSONValue& slot, bool& produced) {
     case 't':
         produced = word("true");
         if (produced) {
-            slot = JSONValue(true);
+            slot.emplace<bool>(true);
         }
         return true;
     case 'f':
         produced = word("false");
         if (produced) {
-            slot = JSONValue(false);
+            slot.emplace<bool>(false);
         }
         return true;
     case 'n':
@@ -315,17 +342,22 @@ bool JSONScanner::dictionaryInto(JSONDictionary& dictionary) {
         return failAtStart(Code::DictionaryValueScanFailed);
     }
     const DepthGuard level(depth_);
-    // Members gather on a stack shared by all levels and move into the dictionary once its
-    // size is known.
-    const StackMark mark(members_);
+    // Members go straight into the dictionary, which is made to follow set()'s rules once
+    // they are all there. Its room is taken at the first member, as much as its sibling
+    // before it needed, so that a list of similar objects does not grow each one step by step.
+    std::vector<JSONDictionary::Entry>& entries = dictionary.entries_;
     ++current_;
     for (;;) {
         current_ = skipSpace(current_, end_);
         if (current_ < end_ && *current_ == '}') {
             break;
         }
-        std::string key;
-        if (!stringInto(key)) {
+        if (entries.empty()) {
+            entries.reserve(sizeHint(dictionarySizeHints_));
+        }
+        JSONDictionary::Entry& entry = entries.emplace_back();
+        if (!(current_ < end_ && *current_ == '"' ? quotedStringInto(entry.first)
+                                                  : stringInto(entry.first))) {
             return failAtStart(Code::DictionaryKeyScanFailed);
         }
         current_ = skipSpace(current_, end_);
@@ -333,14 +365,13 @@ bool JSONScanner::dictionaryInto(JSONDictionary& dictionary) {
             return failAtStart(Code::DictionaryKeyNotTerminated);
         }
         ++current_;
-        JSONValue value;
         bool produced = false;
-        if (!valueInto(value, produced)) {
+        if (!valueInto(entry.second, produced)) {
             return failAtStart(Code::DictionaryValueScanFailed);
         }
         // A value with no object (a dropped null, a word that is none) stores nothing.
-        if (produced) {
-            members_.emplace_back(std::move(key), std::move(value));
+        if (!produced) {
+            entries.pop_back();
         }
         current_ = skipSpace(current_, end_);
         if (current_ < end_ && *current_ == ',') {
@@ -355,7 +386,8 @@ bool JSONScanner::dictionaryInto(JSONDictionary& dictionary) {
         return failAtStart(Code::DictionaryNotTerminated);
     }
     ++current_;
-    dictionary.assign(members_.begin() + static_cast<std::ptrdiff_t>(mark.base()), members_.end());
+    rememberSize(dictionarySizeHints_, entries.size());
+    dictionary.settleAppended();
     return true;
 }
 
@@ -373,19 +405,23 @@ bool JSONScanner::arrayInto(JSONArray& array) {
         return failAtStart(Code::ArrayValueScanFailed);
     }
     const DepthGuard level(depth_);
-    const StackMark mark(elements_);
+    // Elements go straight into the array, with room as for dictionaries above.
     ++current_;
     current_ = skipSpace(current_, end_);
     while (current_ == end_ || *current_ != ']') {
-        JSONValue value;
+        if (array.empty()) {
+            array.reserve(sizeHint(arraySizeHints_));
+        }
+        JSONValue& element = array.emplace_back();
         bool produced = false;
-        if (!valueInto(value, produced)) {
+        if (!valueInto(element, produced)) {
             return failAtStart(Code::ArrayValueScanFailed);
         }
-        if (produced) {
-            elements_.push_back(std::move(value));
-        } else if (nullObject_) {
-            return fail(Code::ArrayValueIsNull);
+        if (!produced) {
+            array.pop_back();
+            if (nullObject_) {
+                return fail(Code::ArrayValueIsNull);
+            }
         }
         current_ = skipSpace(current_, end_);
         const bool comma = current_ < end_ && *current_ == ',';
@@ -401,8 +437,7 @@ bool JSONScanner::arrayInto(JSONArray& array) {
         return failAtStart(Code::ArrayNotTerminated);
     }
     ++current_;
-    const auto first = elements_.begin() + static_cast<std::ptrdiff_t>(mark.base());
-    array.assign(std::make_move_iterator(first), std::make_move_iterator(elements_.end()));
+    rememberSize(arraySizeHints_, array.size());
     return true;
 }
 
@@ -413,6 +448,11 @@ bool JSONScanner::stringInto(std::string& out) {
         current_ = saved;
         return fail(Code::StringNotStartedWithQuote);
     }
+    return quotedStringInto(out);
+}
+
+bool JSONScanner::quotedStringInto(std::string& out) {
+    const unsigned char* const saved = current_;
     ++current_;
     // The usual string has no escape: take it in one piece.
     const unsigned char* stop = findQuoteOrBackslash(current_, end_);
@@ -422,14 +462,26 @@ bool JSONScanner::stringInto(std::string& out) {
         current_ = stop + 1;
         return true;
     }
-    out.clear();
+    // Escapes only ever shorten the text, so the bytes up to the closing quote are room enough
+    // to decode it into. It is decoded into the scanner's own buffer, written without a check
+    // of the room each, and then stored at its exact size (inline when it is short).
+    const unsigned char* close = stop;
+    while (close < end_ && *close == '\\') {
+        close = findQuoteOrBackslash(close + std::min<std::ptrdiff_t>(2, end_ - close), end_);
+    }
+    // Plus a word of slack for copyRun().
+    const auto room = static_cast<std::size_t>(close - current_) + 8;
+    if (decoded_.size() < room) {
+        decoded_.resize(room);
+    }
+    unsigned char* const text = decoded_.data();
+    unsigned char* written = text;
     for (;;) {
         if (stop > current_) {
             if (!decodes(current_, stop)) {
                 return fail(Code::StringNotTerminated);
             }
-            out.append(reinterpret_cast<const char*>(current_),
-                       static_cast<std::size_t>(stop - current_));
+            written = copyRun(written, current_, stop, end_);
             current_ = stop;
         }
         if (current_ == end_) {
@@ -437,6 +489,8 @@ bool JSONScanner::stringInto(std::string& out) {
         }
         if (*current_ == '"') {
             ++current_;
+            out.assign(reinterpret_cast<const char*>(text),
+                       static_cast<std::size_t>(written - text));
             return true;
         }
         // A backslash: the escape is the byte after it.
@@ -446,27 +500,27 @@ bool JSONScanner::stringInto(std::string& out) {
         case '"':
         case '/':
         case '\\':
-            out += static_cast<char>(escape);
+            *written++ = static_cast<unsigned char>(escape);
             ++current_;
             break;
         case 'b':
-            out += '\b';
+            *written++ = '\b';
             ++current_;
             break;
         case 'f':
-            out += '\f';
+            *written++ = '\f';
             ++current_;
             break;
         case 'n':
-            out += '\n';
+            *written++ = '\n';
             ++current_;
             break;
         case 'r':
-            out += '\r';
+            *written++ = '\r';
             ++current_;
             break;
         case 't':
-            out += '\t';
+            *written++ = '\t';
             ++current_;
             break;
         case 'u': {
@@ -479,7 +533,7 @@ bool JSONScanner::stringInto(std::string& out) {
                 }
                 unit = (unit << 4) | static_cast<char32_t>(digit);
             }
-            appendCodeUnit(out, unit);
+            written = putCodeUnit(text, written, unit);
             current_ += 5;
             break;
         }
@@ -491,7 +545,7 @@ bool JSONScanner::stringInto(std::string& out) {
             // The escaped byte stands for itself (a lead byte is followed by the rest of its
             // character in the next run).
             if (escape >= 0) {
-                out += static_cast<char>(escape);
+                *written++ = static_cast<unsigned char>(escape);
                 ++current_;
             }
             break;
@@ -501,7 +555,6 @@ bool JSONScanner::stringInto(std::string& out) {
 }
 
 bool JSONScanner::numberInto(JSONValue& slot) {
-    current_ = skipSpace(current_, end_);
     // Most numbers are short plain integers: read those at once, and give anything else (a
     // point, an exponent, a leading zero, many digits) to the full rule below.
     {
@@ -517,9 +570,9 @@ bool JSONScanner::numberInto(JSONValue& slot) {
         if (count > 0 && count <= 18 && (*digits != '0' || count == 1) &&
             (p == end_ || !kNumberCharacters.contains(*p))) {
             if (negative) {
-                slot = JSONValue(-static_cast<std::int64_t>(value));
+                slot.emplace<std::int64_t>(-static_cast<std::int64_t>(value));
             } else {
-                slot = JSONValue(value);
+                slot.emplace<std::uint64_t>(value);
             }
             current_ = p;
             return true;

@@ -5,6 +5,7 @@
 #include "support/json/JSONValue.h"
 #include "support/json/TextEncoding.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -69,6 +70,9 @@ private:
     bool dictionaryInto(JSONDictionary& dictionary);
     bool arrayInto(JSONArray& array);
     bool stringInto(std::string& out);
+    // stringInto() with the position at the opening quote.
+    bool quotedStringInto(std::string& out);
+    // From the position, which is past any blanks.
     bool numberInto(JSONValue& slot);
 
     bool strictEscapeCodes_ = false;
@@ -76,10 +80,19 @@ private:
     StringEncoding allowedEncoding_ = StringEncoding::None;
     std::uint64_t options_ = 0;
 
+    // The sizes of the last dictionary and array read at each of the first levels: the room
+    // the next one at that level takes at its first member.
+    static constexpr std::size_t kHintedLevels = 16;
+    static constexpr std::size_t kMaximumSizeHint = 1024;
+    using SizeHints = std::array<std::uint32_t, kHintedLevels>;
+    [[nodiscard]] std::size_t sizeHint(const SizeHints& hints) const noexcept;
+    void rememberSize(SizeHints& hints, std::size_t size) noexcept;
+
     std::size_t depth_ = 0;
-    // Scratch stacks of the containers being read, shared by all levels.
-    std::vector<JSONDictionary::Entry> members_;
-    std::vector<JSONValue> elements_;
+    SizeHints dictionarySizeHints_{};
+    SizeHints arraySizeHints_{};
+    // Room for decoding a string with escapes; it only grows.
+    std::vector<unsigned char> decoded_;
     JSONScannerErrorCode failure_ = JSONScannerErrorCode::CouldNotScanObject;
     const unsigned char* failureAt_ = nullptr;
 };

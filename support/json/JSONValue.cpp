@@ -5,6 +5,10 @@
 
 namespace json {
 
+// Dictionaries hold their members side by side; a value no larger than a string and its tag
+// keeps replies compact.
+static_assert(sizeof(JSONValue) <= sizeof(std::string) + 8);
+
 bool JSONValue::isNumber() const noexcept {
     switch (kind()) {
     case Kind::Integer:

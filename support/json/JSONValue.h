@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -60,7 +61,7 @@ public:
     }
     JSONValue(double value) noexcept : value_(std::in_place_type<double>, value) {}
     JSONValue(JSONDecimal value) noexcept
-        : value_(std::in_place_type<JSONDecimal>, std::move(value)) {}
+        : value_(std::in_place_type<DecimalBox>, std::move(value)) {}
     JSONValue(std::string value) noexcept
         : value_(std::in_place_type<std::string>, std::move(value)) {}
     JSONValue(std::string_view value) : value_(std::in_place_type<std::string>, value) {}
@@ -86,7 +87,8 @@ public:
     }
     [[nodiscard]] const double* asDouble() const noexcept { return std::get_if<double>(&value_); }
     [[nodiscard]] const JSONDecimal* asDecimal() const noexcept {
-        return std::get_if<JSONDecimal>(&value_);
+        const auto* box = std::get_if<DecimalBox>(&value_);
+        return box == nullptr ? nullptr : &box->get();
     }
     [[nodiscard]] const std::string* asString() const noexcept {
         return std::get_if<std::string>(&value_);
@@ -111,10 +113,44 @@ public:
     friend bool operator==(const JSONValue& a, const JSONValue& b);
 
 private:
+    // The scanner builds values in place rather than constructing and moving them.
+    friend class JSONScanner;
+    template <typename T, typename... Args>
+    T& emplace(Args&&... args) {
+        return value_.template emplace<T>(std::forward<Args>(args)...);
+    }
+
+    // A decimal is rare in replies and larger than every other kind, so it is kept apart:
+    // a value, and with it every member of a dictionary, stays the size of a string and a tag.
+    class DecimalBox {
+    public:
+        explicit DecimalBox(JSONDecimal value)
+            : decimal_(std::make_unique<JSONDecimal>(std::move(value))) {}
+        DecimalBox(const DecimalBox& other) : DecimalBox(other.get()) {}
+        DecimalBox& operator=(const DecimalBox& other) {
+            decimal_ = std::make_unique<JSONDecimal>(other.get());
+            return *this;
+        }
+        DecimalBox(DecimalBox&&) noexcept = default;
+        DecimalBox& operator=(DecimalBox&&) noexcept = default;
+        ~DecimalBox() = default;
+
+        // A box that was moved from holds zero.
+        [[nodiscard]] const JSONDecimal& get() const noexcept {
+            static const JSONDecimal zero;
+            return decimal_ ? *decimal_ : zero;
+        }
+        friend bool operator==(const DecimalBox& a, const DecimalBox& b) {
+            return a.get() == b.get();
+        }
+
+    private:
+        std::unique_ptr<JSONDecimal> decimal_;
+    };
+
     // The order follows Kind.
-    std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, JSONDecimal,
-                 std::string, JSONData, JSONArray, JSONDictionary,
-                 std::shared_ptr<const JSONForeignObject>>
+    std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, DecimalBox, std::string,
+                 JSONData, JSONArray, JSONDictionary, std::shared_ptr<const JSONForeignObject>>
         value_;
 };
 

@@ -152,7 +152,15 @@ bool isValidUTF8(std::string_view bytes) noexcept {
     std::size_t i = 0;
     const std::size_t n = bytes.size();
     while (i < n) {
-        // Runs of ASCII, the bulk of any JSON text, eight bytes at a time.
+        // Runs of ASCII, the bulk of any JSON text, 32 and then eight bytes at a time.
+        while (i + 32 <= n) {
+            std::uint64_t words[4];
+            std::memcpy(words, bytes.data() + i, 32);
+            if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+            i += 32;
+        }
         while (i + 8 <= n) {
             std::uint64_t word = 0;
             std::memcpy(&word, bytes.data() + i, 8);

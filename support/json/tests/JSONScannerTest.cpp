@@ -303,6 +303,17 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase{"\"a long run of text before an escape \\n and after it\"",
                    "a long run of text before an escape \n and after it"}));
 
+// Strings with escapes one after another, short and long, with plain runs of every length
+// around the escapes: each keeps exactly its own text, nothing of its neighbours'.
+TEST(ScannerStrings, EscapedStringsSideBySideKeepExactlyTheirText) {
+    const JSONValue list = parsed(R"(["ab\tcdefghijklmnopq\u00e9rs", "x\ny", )"
+                                  R"("\u041c\u043e\u0441\u043a\u0432\u0430 1234567", )"
+                                  R"("0123456\"01234567\"012345678\\", "\/"])");
+    EXPECT_EQ(list, JSONValue(JSONArray{"ab\tcdefghijklmnopq\xC3\xA9rs", "x\ny",
+                                        "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 1234567",
+                                        "0123456\"01234567\"012345678\\", "/"}));
+}
+
 TEST(ScannerStrings, LoneSurrogatesKeepTheirCodeUnits) {
     const struct {
         const char* text;
