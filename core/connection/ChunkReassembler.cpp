@@ -77,16 +77,18 @@ fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet,
         }
         return &packet;
     };
-    // Every packet passes here: each header is looked up once (stored names are lower-case).
+    // Message chunks go on whatever their headers say: their headers are not looked at.
+    if (IsJoinedFurtherUp(packet.command)) {
+        return bodyIn();
+    }
+    // Every other packet passes here: each header is looked up once (stored names are
+    // lower-case).
     const fwk::HeaderMap& headers = packet.Headers();
     const std::optional<std::string_view> correlationValue = headers.Find("correlation-id");
     // Only a packet without a correlation can be whole or a first chunk: a continuation (most
     // chunks) is spared the lookup of a header it never has.
     std::uint64_t total = correlationValue ? 0 : LeadingDigits(headers.Find("total-length"));
     if (total <= bodySize && !correlationValue) {
-        return bodyIn();
-    }
-    if (IsJoinedFurtherUp(packet.command)) {
         return bodyIn();
     }
 
@@ -157,15 +159,17 @@ fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet,
 
 fwk::VexilonPacket* ChunkReassembler::Continued(std::map<std::uint64_t, Entry>::iterator entry,
                                                 const fwk::VexilonPacket& packet, bool last) {
-    // The latest chunk's "PS" as a number. The chunks of one packet mostly carry the same
-    // text, already written as that number would be: then there is nothing to write.
+    // Nothing but the joined packet shows the chunks' "PS", and it carries the last one's:
+    // the chunks before it are not looked at.
+    if (!last) {
+        return nullptr;
+    }
+    // The last chunk's "PS" as a number. The chunks of one packet mostly carry the same text,
+    // already written as that number would be: then there is nothing to write.
     const std::optional<std::string_view> chunkPs = packet.Headers().Find("ps");
     const std::optional<std::string_view> stored = entry->second.packet.Headers().Find("ps");
     if (!chunkPs || !stored || !SameText(*chunkPs, *stored) || !IsPlainNumber(*chunkPs)) {
         entry->second.packet.SetHeaderInt("ps", packet.GetHeaderInt("ps"));
-    }
-    if (!last) {
-        return nullptr;
     }
     return Complete(entry);
 }

@@ -113,7 +113,7 @@ HeaderMap::HeaderMap(HeaderMap&& other) noexcept
     : slots_(std::move(other.slots_)), text_(std::move(other.text_)),
       textSize_(std::exchange(other.textSize_, 0)),
       textCapacity_(std::exchange(other.textCapacity_, 0)),
-      ordered_(std::exchange(other.ordered_, true)) {
+      ordered_(std::exchange(other.ordered_, true)), keyBits_(std::exchange(other.keyBits_, 0)) {
     other.slots_.clear();
     other.Invalidate();
 }
@@ -125,6 +125,7 @@ HeaderMap& HeaderMap::operator=(HeaderMap&& other) noexcept {
         textSize_ = std::exchange(other.textSize_, 0);
         textCapacity_ = std::exchange(other.textCapacity_, 0);
         ordered_ = std::exchange(other.ordered_, true);
+        keyBits_ = std::exchange(other.keyBits_, 0);
         other.slots_.clear();
         other.Invalidate();
         Invalidate();
@@ -164,6 +165,9 @@ std::size_t HeaderMap::Locate(Probe probe) const {
     const std::size_t count = slots_.size();
     const std::string_view name = probe.name;
     if (count <= kShort) {
+        if (!ordered_ && (keyBits_ & KeyBit(probe.key)) == 0) {
+            return count;
+        }
         for (std::size_t n = 0; n < count; ++n) {
             const Slot& slot = slots_[n];
             if (slot.key == probe.key && slot.nameSize == name.size() &&
@@ -369,6 +373,9 @@ void HeaderMap::Store(std::string_view name, std::string_view value) {
             Slot{textSize_, name.size(), textSize_ + valueOffset, value.size(), stored.key});
         textSize_ += length;
         orderValid_ = false;
+        if (!ordered_) {
+            keyBits_ |= KeyBit(stored.key);
+        }
         if (index_) {
             index_->Insert(count);
         }
@@ -405,7 +412,11 @@ __attribute__((noinline)) void HeaderMap::StoreOutOfOrder(Probe stored, std::str
                     slots_.begin() + static_cast<std::ptrdiff_t>(count), slots_.end());
         return;
     }
-    ordered_ = false;
+    if (ordered_) {
+        MarkUnordered();
+    } else {
+        keyBits_ |= KeyBit(stored.key);
+    }
     if (index_) {
         index_->Insert(count);
     } else if (slots_.size() > kShort) {
@@ -420,18 +431,31 @@ __attribute__((noinline)) bool HeaderMap::AppendUnordered(std::size_t nameSize,
                                                           std::size_t valueStart,
                                                           std::size_t valueSize,
                                                           std::uint64_t key) {
+    // The key bits of the map that this name puts out of order are gathered in the same pass.
     bool same = false;
+    std::uint64_t bits = KeyBit(key);
     for (const Slot& stored : slots_) {
         same |= stored.key == key;
+        bits |= KeyBit(stored.key);
     }
     if (same) {
         return false;
     }
     slots_.push_back(Slot{textSize_, nameSize, textSize_ + valueStart, valueSize, key});
     textSize_ += valueStart + valueSize;
+    keyBits_ = ordered_ ? bits : keyBits_ | bits;
     ordered_ = false;
     orderValid_ = false;
     return true;
+}
+
+void HeaderMap::MarkUnordered() {
+    std::uint64_t bits = 0;
+    for (const Slot& slot : slots_) {
+        bits |= KeyBit(slot.key);
+    }
+    keyBits_ = bits;
+    ordered_ = false;
 }
 
 void HeaderMap::Set(std::string_view name, std::string_view value) {

@@ -114,17 +114,29 @@ public:
             // The name's first sixteen bytes lowered at once, without a branch on its length.
             const std::uint64_t head = LowerNameBytes(line, nameSize, to);
             const std::uint64_t key = __builtin_bswap64(head);
-            if (slots_.empty() || (ordered_ && slots_.back().key < key)) {
+            if (ordered_ && (slots_.empty() || slots_.back().key < key)) {
                 slots_.push_back(Slot{textSize_, nameSize, textSize_ + valueStart, valueSize, key});
                 textSize_ += length;
                 orderValid_ = false;
                 return;
             }
             // A peer that does not sort its lines: a new name in a short map is appended all
-            // the same, and the map is marked unordered (out of line, so that the sorted
-            // case above stays small).
-            if (slots_.size() < kShort && AppendUnordered(nameSize, valueStart, valueSize, key)) {
-                return;
+            // the same, and the map is marked unordered. Once it is, a name whose key bit is
+            // clear is surely new and appended here; the rest are compared with every stored
+            // key first (out of line, so that the cases above stay small).
+            if (slots_.size() < kShort) {
+                const std::uint64_t bit = KeyBit(key);
+                if (!ordered_ && (keyBits_ & bit) == 0) {
+                    slots_.push_back(
+                        Slot{textSize_, nameSize, textSize_ + valueStart, valueSize, key});
+                    textSize_ += length;
+                    keyBits_ |= bit;
+                    orderValid_ = false;
+                    return;
+                }
+                if (AppendUnordered(nameSize, valueStart, valueSize, key)) {
+                    return;
+                }
             }
             // What was copied past the text's end is left there unused.
         }
@@ -213,6 +225,10 @@ private:
         return first == 0 ? 0 : words[0] & (~std::uint64_t{0} >> (64 - 8 * first));
 #endif
     }
+    // One of 64 bits chosen by a name's key (see keyBits_).
+    static std::uint64_t KeyBit(std::uint64_t key) {
+        return std::uint64_t{1} << ((key * 0x9E3779B97F4A7C15ULL) >> 58);
+    }
     // A name's first eight bytes as one big-endian number, zero-padded; nothing past the
     // name is read.
     static std::uint64_t KeyOf(std::string_view name) {
@@ -245,11 +261,16 @@ private:
                    (name.size() <= 8 || SameTail<kFold>(text_.get() + slot.name, name));
         };
         if (!ordered_) {
-            // Slots out of order (a peer's lines): every slot is looked at, with a test that
-            // is nearly always false, so the processor foresees it.
-            for (const Slot& slot : slots_) {
-                if (same(slot)) {
-                    return std::string_view(text_.get() + slot.value, slot.valueSize);
+            // Slots out of order (a peer's lines). Most names looked up are absent, which the
+            // key bits mostly tell at once; otherwise every slot is looked at, with a test that
+            // is nearly always false, so the processor foresees it. Newest first: a builder
+            // sets the length and the chunk headers last, and those are the ones looked up.
+            if ((keyBits_ & KeyBit(key)) == 0) {
+                return std::nullopt;
+            }
+            for (auto slot = slots_.rbegin(); slot != slots_.rend(); ++slot) {
+                if (same(*slot)) {
+                    return std::string_view(text_.get() + slot->value, slot->valueSize);
                 }
             }
             return std::nullopt;
@@ -326,6 +347,8 @@ private:
     // A name that does not sort after the last one: replaces its value or is put in place.
     void StoreOutOfOrder(Probe stored, std::string_view value, std::size_t valueOffset,
                          std::size_t length);
+    // Marks the map out of order, with the key bits of every slot.
+    void MarkUnordered();
     // Appends the slot of a new name, whose line was copied to the text's end, to a short
     // map, which is then out of order; false, changing nothing, when a stored name has the
     // same key (it may be the same name). The slot's parts come in registers: a slot built
@@ -350,6 +373,11 @@ private:
     std::size_t textCapacity_ = 0;
     // Whether the slots are in ascending order of their names.
     bool ordered_ = true;
+    // While the slots are out of order: one bit (KeyBit) for the key of every stored name, so
+    // that a name whose bit is clear is known absent without a scan (an erased name's bit may
+    // stay: a bit set only costs the scan). Not kept while the slots are in order, where a
+    // scan stops at the first key past the name's anyway.
+    std::uint64_t keyBits_ = 0;
     // Lookups in a long map whose slots are out of order; built on first need.
     mutable std::unique_ptr<Index> index_;
     // Slot numbers in order of names, for iterating slots that are out of order.

@@ -285,6 +285,7 @@ TEST(ChunkReassembler, JoinedPacketCarriesTheLastChunksPsAsANumber) {
         {{"7", "7", "7"}, "7"},    {{"007", "007", "007"}, "7"},
         {{"5", "-2", "-2"}, "-2"}, {{"5", "5", nullptr}, "0"},
         {{"5", " 9", "9"}, "9"},   {{"1", "2", "99999999999"}, "2147483647"},
+        {{"7", "8", "7"}, "7"},    {{"07", "8", "07"}, "7"},
     };
     for (const bool apart : {false, true}) {
         for (const Case& c : cases) {

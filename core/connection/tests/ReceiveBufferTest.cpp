@@ -1,9 +1,11 @@
 #include "core/connection/ReceiveBuffer.h"
+#include "core/connection/PacketWriter.h"
 #include "tests/support/core/TestConnections.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -195,6 +197,92 @@ TEST(PacketReaderSplits, HeaderLinesOfEveryLengthAtEveryOffset) {
             EXPECT_TRUE(reader.packets[1].Headers() == expected) << offset << " " << cut;
             EXPECT_EQ(*reader.packets[1].Headers().Find("content-type"), "Text/Plain");
             EXPECT_EQ(*reader.packets[1].Headers().Find("a"), "again");
+        }
+    }
+}
+
+// The stream with the header lines of every head reversed, or its second half first.
+std::string Reordered(const std::string& stream, bool reverse) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < stream.size()) {
+        std::size_t end = stream.find('\n', pos);
+        out.append(stream, pos, end + 1 - pos);
+        pos = end + 1;
+        std::vector<std::string> lines;
+        std::size_t length = 0;
+        while (stream[pos] != '\n') {
+            end = stream.find('\n', pos);
+            lines.push_back(stream.substr(pos, end + 1 - pos));
+            if (lines.back().starts_with("content-length: ")) {
+                length = std::stoul(lines.back().substr(16));
+            }
+            pos = end + 1;
+        }
+        if (reverse) {
+            std::reverse(lines.begin(), lines.end());
+        } else {
+            std::rotate(lines.begin(),
+                        lines.begin() + static_cast<std::ptrdiff_t>(lines.size() / 2), lines.end());
+        }
+        for (const std::string& line : lines) {
+            out += line;
+        }
+        out.append(stream, pos, 1 + length);
+        pos += 1 + length;
+    }
+    return out;
+}
+
+// What the writer sends (a whole packet, message chunks passed on one by one, chunks joined
+// here, a packet without a body), with the header lines of every head in other orders, and a
+// head with a repeated name, empty values and carriage returns: cut anywhere into two
+// receives, the reader delivers what it delivers for the writer's own order, byte for byte.
+TEST(PacketReaderSplits, HeadsInAnyOrderCutAnywhereGiveTheWritersPackets) {
+    std::uint64_t nextId = 900;
+    const vexilon::PacketWriter writer([&nextId] { return nextId++; });
+    std::string sorted;
+    const auto write = [&writer, &sorted](const char* command, std::size_t bodySize,
+                                          std::uint64_t id) {
+        fwk::VexilonPacket packet(command);
+        packet.SetHeaderInt64("Mesg-Id", id);
+        packet.SetHeaderInt("PS", static_cast<std::int32_t>(id % 7));
+        packet.SetHeader("From", "user" + std::to_string(id));
+        packet.body.assign(bodySize, static_cast<char>('a' + id));
+        writer.Write(packet, nullptr, sorted);
+    };
+    write("P", 20, 1);
+    write("MESG", 1100, 2);
+    write("URL", 1300, 3);
+    write("TYPING", 0, 4);
+    const std::string odd =
+        "MESG\r\nZ: 1\r\nEmpty:\r\nz: 2\r\nBlank: \r\ncontent-length: 2\r\n\r\nok";
+
+    RecordingPacketConnection whole;
+    whole.Connect();
+    whole.Receive(sorted + odd);
+    ASSERT_EQ(whole.packets.size(), 7u);
+    EXPECT_EQ(whole.packets[4].body, std::string(1300, 'd'));
+    fwk::VexilonPacket& last = whole.packets[6];
+    EXPECT_EQ(last.Headers().size(), 4u);
+    EXPECT_TRUE(last.HasHeader("empty"));
+    EXPECT_EQ(last.Serialise(), "MESG\ncontent-length: 2\nz: 2\n\nok");
+
+    for (const bool reverse : {true, false}) {
+        const std::string stream = Reordered(sorted, reverse) + odd;
+        ASSERT_NE(stream.substr(0, sorted.size()), sorted);
+        for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+            RecordingPacketConnection split;
+            split.Connect();
+            split.Receive(stream.substr(0, cut));
+            split.Receive(stream.substr(cut));
+            ASSERT_EQ(split.packets.size(), whole.packets.size()) << cut;
+            for (std::size_t n = 0; n < whole.packets.size(); ++n) {
+                EXPECT_EQ(split.packets[n].command, whole.packets[n].command) << cut;
+                EXPECT_EQ(split.packets[n].Serialise(), whole.packets[n].Serialise())
+                    << reverse << " " << cut << " " << n;
+            }
+            EXPECT_TRUE(split.Input().empty());
         }
     }
 }

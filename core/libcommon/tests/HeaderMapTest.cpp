@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -225,6 +227,69 @@ TEST(HeaderMap, LinesInAnyOrderKeepOneValuePerNameInByteOrder) {
             fwk::HeaderMap copy = map;
             EXPECT_TRUE(copy == map);
         }
+    }
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) {
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return text;
+}
+
+// Lines, stores by name and erasures mixed in every order, against a plain ordered map: after
+// each step the map finds every name it holds (by exact and by any-case lookup), none that it
+// does not hold, and walks in byte order. The names share prefixes and first-eight-byte keys,
+// and each round reuses the storage of the one before.
+TEST(HeaderMap, MixedStoresAndErasuresMatchAPlainMap) {
+    const std::vector<std::string> pool = {
+        "mesg-id",      "ps", "from",        "type",           "timestamp",    "status",
+        "last",         "os", "compression", "content-length", "content-type", "correlation-id",
+        "total-length", "a",  "b",           "x-one",          "x-two",        "contentx",
+        "content",      "iv", "name",        "state",          "incomplete",   "mesg-idx"};
+    std::mt19937 random(7);
+    fwk::HeaderMap map;
+    for (int round = 0; round < 300; ++round) {
+        map.Clear();
+        std::map<std::string, std::string> expected;
+        const int steps = 1 + static_cast<int>(random() % 24);
+        for (int step = 0; step < steps; ++step) {
+            const std::string& name = pool[random() % pool.size()];
+            const std::string value = "v" + std::to_string(random() % 1000);
+            switch (random() % 8) {
+            case 0: // by name, in capitals
+                map.SetLowerCased(Upper(name), value);
+                expected[name] = value;
+                break;
+            case 1:
+                EXPECT_EQ(map.Erase(name), expected.erase(name) == 1) << round << " " << name;
+                break;
+            default: { // a reader's line, with room to read past it
+                const std::string line = name + ": " + value + "\n" + std::string(32, 'Q');
+                map.SetLowerCasedLine(line.data(), name.size(), name.size() + 2, value.size(),
+                                      line.size());
+                expected[name] = value;
+                break;
+            }
+            }
+            ASSERT_EQ(map.size(), expected.size()) << round;
+            for (const std::string& probe : pool) {
+                const auto found = expected.find(probe);
+                const std::optional<std::string_view> stored = map.Find(probe);
+                ASSERT_EQ(stored.has_value(), found != expected.end()) << round << " " << probe;
+                if (stored) {
+                    EXPECT_EQ(*stored, found->second) << round << " " << probe;
+                }
+                EXPECT_EQ(map.FindLowerCased(Upper(probe)), stored) << round << " " << probe;
+            }
+        }
+        std::vector<std::pair<std::string, std::string>> walked;
+        for (const auto& [name, value] : map) {
+            walked.emplace_back(name, value);
+        }
+        EXPECT_EQ(walked, (std::vector<std::pair<std::string, std::string>>(expected.begin(),
+                                                                            expected.end())))
+            << round;
     }
 }
 
