@@ -192,37 +192,28 @@ private:
 qvtest::PumpableMainQueue* mainQueue = nullptr;
 LoopbackServer* server = nullptr;
 
-struct Done : webrequests::WRRequestFinishedDelegate, webrequests::WRRequestFailedDelegate {
-    void requestFinished(WRHTTPRequest&) override { finished = true; }
-    void requestFailed(WRHTTPRequest& request) override {
-        finished = true;
-        failed = true;
-        error = request.error() ? request.error()->description : "failed";
-    }
-    bool finished = false;
-    bool failed = false;
-    std::string error;
-};
-
-// One request through the library, to its end; the body's size, or none on failure. The
-// library keeps the body in memory (reserved for its Content-Length).
+// One request through the library, to its end, made as the program's own clients make theirs
+// (a completion block and a failure block, run on the main thread); the body's size, or none
+// on failure. The library keeps the body in memory (reserved for its Content-Length).
 std::optional<std::size_t> fetch(const std::string& url, std::string* error) {
-    Done done;
     auto request = WRHTTPRequest::requestWithURL(QUrl(QString::fromStdString(url)));
     request->setAllowCompressedResponse(false);
     // The download is larger than the default bound on a body kept in memory.
     webrequests::WRResponseLimits limits = request->responseLimits();
     limits.bodyInMemory = 2 * kDownloadBytes;
     request->setResponseLimits(limits);
-    request->setDelegate(&done);
+    bool finished = false;
+    bool failed = false;
+    request->setCompletionBlock([&finished] { finished = true; });
+    request->setFailedBlock([&finished, &failed] { finished = failed = true; });
     request->startAsynchronous();
     // The limit only keeps a broken run from hanging.
-    if (!mainQueue->pumpUntil([&] { return done.finished; }, std::chrono::hours(1))) {
+    if (!mainQueue->pumpUntil([&] { return finished; }, std::chrono::hours(1))) {
         *error = "no answer";
         return std::nullopt;
     }
-    if (done.failed) {
-        *error = done.error;
+    if (failed) {
+        *error = request->error() ? request->error()->description : "failed";
         return std::nullopt;
     }
     // The count of bytes read, not a copy of the body.

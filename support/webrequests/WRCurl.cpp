@@ -5,6 +5,7 @@
 #include <mutex>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace webrequests {
 namespace {
@@ -12,6 +13,12 @@ namespace {
 std::once_flag initialised;
 CURLSH* shareHandle = nullptr;
 std::array<std::mutex, CURL_LOCK_DATA_LAST> shareLocks;
+
+// Handles given back, for the next transfers; a few are enough for the requests that run at
+// once.
+constexpr std::size_t kKeptHandles = 8;
+std::mutex handlesMutex;
+std::vector<CURL*> keptHandles;
 
 std::mutex socketsMutex;
 std::map<curl_socket_t, std::uint64_t> liveSockets;
@@ -66,6 +73,37 @@ void WRCurl::prepare(CURL* easy) {
     curl_easy_setopt(easy, CURLOPT_SHARE, share());
     curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, openSocket);
     curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
+}
+
+CURL* WRCurl::takeHandle() {
+    {
+        const std::lock_guard lock(handlesMutex);
+        if (!keptHandles.empty()) {
+            CURL* const easy = keptHandles.back();
+            keptHandles.pop_back();
+            return easy;
+        }
+    }
+    ensureInitialised();
+    return curl_easy_init();
+}
+
+void WRCurl::giveBackHandle(CURL* easy) {
+    if (easy == nullptr) {
+        return;
+    }
+    // The last system error stays in a handle through a reset and through later transfers
+    // that succeed; a failure of the next transfer would report it as its own.
+    long systemError = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &systemError) == CURLE_OK && systemError == 0) {
+        curl_easy_reset(easy);
+        const std::lock_guard lock(handlesMutex);
+        if (keptHandles.size() < kKeptHandles) {
+            keptHandles.push_back(easy);
+            return;
+        }
+    }
+    curl_easy_cleanup(easy);
 }
 
 std::optional<WRCurl::SocketId> WRCurl::identify(curl_socket_t socket) {

@@ -24,6 +24,15 @@ public:
     // Installs the socket callbacks and the share handle on an easy handle.
     static void prepare(CURL* easy);
 
+    // An easy handle for a transfer: one that an earlier transfer gave back, with every
+    // option at its default as in a new handle, or a new one. Setting a handle up and
+    // freeing it again costs more than a small request's own work.
+    [[nodiscard]] static CURL* takeHandle();
+    // Takes back a handle whose transfer is over (it is in no multi handle). It is kept for
+    // the next transfer, its options reset, only when nothing of this transfer could show in
+    // the next: a handle that noted a system error keeps it, so it is freed instead.
+    static void giveBackHandle(CURL* easy);
+
     // A socket as the pool knows it: its number and the generation of that number, so that
     // a number the system handed out again is never mistaken for the old connection.
     struct SocketId {

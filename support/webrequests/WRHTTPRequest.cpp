@@ -228,7 +228,7 @@ void WRHTTPRequest::performOnMainThread(std::function<void()> fn) {
     if (platform::mainQueue().isMainThread()) {
         fn();
     } else {
-        platform::postToMain(std::move(fn));
+        WRRunLoop::postToMain(std::move(fn));
     }
 }
 
@@ -268,7 +268,7 @@ void WRHTTPRequest::releaseBlocksOnMainThread() {
     if (!any || platform::mainQueue().isMainThread()) {
         return; // released here, with the holder
     }
-    platform::postToMain([blocks]() mutable { blocks.reset(); });
+    WRRunLoop::postToMain([blocks]() mutable { blocks.reset(); });
 }
 
 // ---- starting and stopping ----------------------------------------------------------------

@@ -182,6 +182,9 @@ public:
     void incrementUploadSizeBy(long long amount);
     void incrementDownloadSizeBy(long long amount);
     void removeUploadProgressSoFar();
+    // Whether anyone hears of progress that way: the queue, that way's indicator or its
+    // blocks. Most requests have nobody, and telling nobody costs each request allocations.
+    [[nodiscard]] bool progressIsHeard(bool upload) const;
     void performThrottling() override;
 
     // ---- request description -----------------------------------------------------------

@@ -302,7 +302,7 @@ bool WRHTTPRequest::willAskDelegateForProxyCredentials() {
 
 void WRHTTPRequest::askDelegateForCredentials() {
     const std::shared_ptr<WRHTTPRequest> me = self();
-    platform::postToMain([me] {
+    WRRunLoop::postToMain([me] {
         WRObject* delegate = me->delegate();
         const std::shared_ptr<WRObject> q = me->queue();
         WRObject* target = delegate != nullptr ? delegate : q.get();
@@ -317,7 +317,7 @@ void WRHTTPRequest::askDelegateForCredentials() {
 
 void WRHTTPRequest::askDelegateForProxyCredentials() {
     const std::shared_ptr<WRHTTPRequest> me = self();
-    platform::postToMain([me] {
+    WRRunLoop::postToMain([me] {
         WRObject* delegate = me->delegate();
         const std::shared_ptr<WRObject> q = me->queue();
         WRObject* target = delegate != nullptr ? delegate : q.get();

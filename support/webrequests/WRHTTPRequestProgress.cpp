@@ -69,6 +69,18 @@ std::function<WRObject*()> downloadIndicatorOf(const std::weak_ptr<WRHTTPRequest
 
 } // namespace
 
+bool WRHTTPRequest::progressIsHeard(bool upload) const {
+    const std::lock_guard lock(cancelledLock_);
+    if (queue_) {
+        return true;
+    }
+    if (upload) {
+        return uploadProgressDelegate_ != nullptr || bytesSentBlock_ || uploadSizeIncrementedBlock_;
+    }
+    return downloadProgressDelegate_ != nullptr || bytesReceivedBlock_ ||
+           downloadSizeIncrementedBlock_;
+}
+
 void WRHTTPRequest::updateProgressIndicators() {
     const std::lock_guard lock(cancelledLock_);
     if (isHEADForOtherRequest()) {
@@ -101,7 +113,7 @@ void WRHTTPRequest::updateUploadProgress() {
         amount = 1;
         updatedProgress_ = true;
     }
-    if (amount == 0) {
+    if (amount == 0 || !progressIsHeard(true)) {
         return;
     }
     const std::shared_ptr<WRHTTPRequest> me = self();
@@ -131,6 +143,10 @@ void WRHTTPRequest::updateDownloadProgress() {
             return;
         }
     }
+    if (!progressIsHeard(false)) {
+        lastBytesRead_ = read;
+        return;
+    }
     const std::shared_ptr<WRHTTPRequest> me = self();
     const unsigned long long total = contentLength_ + partialDownloadSize_;
     performAmountSelector(WRSelectors::requestDidReceiveBytes(), queueOf(me), me, amount);
@@ -142,6 +158,9 @@ void WRHTTPRequest::updateDownloadProgress() {
 }
 
 void WRHTTPRequest::incrementUploadSizeBy(long long amount) {
+    if (!progressIsHeard(true)) {
+        return;
+    }
     const std::shared_ptr<WRHTTPRequest> me = self();
     performAmountSelector(WRSelectors::requestIncrementUploadSizeBy(), queueOf(me), me, amount);
     performAmountSelector(WRSelectors::requestIncrementUploadSizeBy(), uploadIndicatorOf(me), me,
@@ -150,6 +169,9 @@ void WRHTTPRequest::incrementUploadSizeBy(long long amount) {
 }
 
 void WRHTTPRequest::incrementDownloadSizeBy(long long amount) {
+    if (!progressIsHeard(false)) {
+        return;
+    }
     const std::shared_ptr<WRHTTPRequest> me = self();
     performAmountSelector(WRSelectors::requestIncrementDownloadSizeBy(), queueOf(me), me, amount);
     performAmountSelector(WRSelectors::requestIncrementDownloadSizeBy(), downloadIndicatorOf(me),

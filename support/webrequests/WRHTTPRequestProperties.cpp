@@ -740,7 +740,7 @@ void WRHTTPRequest::setStartedBlock(Block block) {
         old = std::exchange(startedBlock_, std::move(block));
     }
     if (old && !platform::mainQueue().isMainThread()) {
-        platform::postToMain([held = std::move(old)]() mutable { held = nullptr; });
+        WRRunLoop::postToMain([held = std::move(old)]() mutable { held = nullptr; });
     }
 }
 
@@ -752,7 +752,7 @@ void WRHTTPRequest::setHeadersReceivedBlock(HeadersBlock block) {
         old = std::exchange(headersReceivedBlock_, std::move(block));
     }
     if (old && !platform::mainQueue().isMainThread()) {
-        platform::postToMain([held = std::move(old)]() mutable { held = nullptr; });
+        WRRunLoop::postToMain([held = std::move(old)]() mutable { held = nullptr; });
     }
 }
 
@@ -764,7 +764,7 @@ void WRHTTPRequest::setCompletionBlock(Block block) {
         old = std::exchange(completionBlock_, std::move(block));
     }
     if (old && !platform::mainQueue().isMainThread()) {
-        platform::postToMain([held = std::move(old)]() mutable { held = nullptr; });
+        WRRunLoop::postToMain([held = std::move(old)]() mutable { held = nullptr; });
     }
 }
 
@@ -776,7 +776,7 @@ void WRHTTPRequest::setFailedBlock(Block block) {
         old = std::exchange(failureBlock_, std::move(block));
     }
     if (old && !platform::mainQueue().isMainThread()) {
-        platform::postToMain([held = std::move(old)]() mutable { held = nullptr; });
+        WRRunLoop::postToMain([held = std::move(old)]() mutable { held = nullptr; });
     }
 }
 
@@ -788,7 +788,7 @@ void WRHTTPRequest::setBytesReceivedBlock(SizeBlock block) {
         old = std::exchange(bytesReceivedBlock_, std::move(block));
     }
     if (old && !platform::mainQueue().isMainThread()) {
-        platform::postToMain([held = std::move(old)]() mutable { held = nullptr; });
+        WRRunLoop::postToMain([held = std::move(old)]() mutable { held = nullptr; });
     }
 }
 
@@ -800,7 +800,7 @@ void WRHTTPRequest::setBytesSentBlock(SizeBlock block) {
         old = std::exchange(bytesSentBlock_, std::move(block));
     }
     if (old && !platform::mainQueue().isMainThread()) {
-        platform::postToMain([held = std::move(old)]() mutable { held = nullptr; });
+        WRRunLoop::postToMain([held = std::move(old)]() mutable { held = nullptr; });
     }
 }
 
@@ -812,7 +812,7 @@ void WRHTTPRequest::setDownloadSizeIncrementedBlock(AmountBlock block) {
         old = std::exchange(downloadSizeIncrementedBlock_, std::move(block));
     }
     if (old && !platform::mainQueue().isMainThread()) {
-        platform::postToMain([held = std::move(old)]() mutable { held = nullptr; });
+        WRRunLoop::postToMain([held = std::move(old)]() mutable { held = nullptr; });
     }
 }
 
@@ -824,7 +824,7 @@ void WRHTTPRequest::setUploadSizeIncrementedBlock(AmountBlock block) {
         old = std::exchange(uploadSizeIncrementedBlock_, std::move(block));
     }
     if (old && !platform::mainQueue().isMainThread()) {
-        platform::postToMain([held = std::move(old)]() mutable { held = nullptr; });
+        WRRunLoop::postToMain([held = std::move(old)]() mutable { held = nullptr; });
     }
 }
 
@@ -836,7 +836,7 @@ void WRHTTPRequest::setDataReceivedBlock(DataBlock block) {
         old = std::exchange(dataReceivedBlock_, std::move(block));
     }
     if (old && !platform::mainQueue().isMainThread()) {
-        platform::postToMain([held = std::move(old)]() mutable { held = nullptr; });
+        WRRunLoop::postToMain([held = std::move(old)]() mutable { held = nullptr; });
     }
 }
 
@@ -848,7 +848,7 @@ void WRHTTPRequest::setAuthenticationNeededBlock(Block block) {
         old = std::exchange(authenticationNeededBlock_, std::move(block));
     }
     if (old && !platform::mainQueue().isMainThread()) {
-        platform::postToMain([held = std::move(old)]() mutable { held = nullptr; });
+        WRRunLoop::postToMain([held = std::move(old)]() mutable { held = nullptr; });
     }
 }
 
@@ -860,7 +860,7 @@ void WRHTTPRequest::setProxyAuthenticationNeededBlock(Block block) {
         old = std::exchange(proxyAuthenticationNeededBlock_, std::move(block));
     }
     if (old && !platform::mainQueue().isMainThread()) {
-        platform::postToMain([held = std::move(old)]() mutable { held = nullptr; });
+        WRRunLoop::postToMain([held = std::move(old)]() mutable { held = nullptr; });
     }
 }
 
@@ -872,7 +872,7 @@ void WRHTTPRequest::setRequestRedirectedBlock(Block block) {
         old = std::exchange(requestRedirectedBlock_, std::move(block));
     }
     if (old && !platform::mainQueue().isMainThread()) {
-        platform::postToMain([held = std::move(old)]() mutable { held = nullptr; });
+        WRRunLoop::postToMain([held = std::move(old)]() mutable { held = nullptr; });
     }
 }
 

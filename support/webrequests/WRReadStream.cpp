@@ -77,17 +77,15 @@ std::shared_ptr<WRReadStream> WRReadStream::create(WRHTTPMessage message,
 WRReadStream::WRReadStream(WRHTTPMessage message, std::shared_ptr<WRInputStream> body,
                            std::uint64_t bodyLength)
     : message_(std::move(message)), body_(std::move(body)), bodyLength_(bodyLength) {
-    WRCurl::ensureInitialised();
-    easy_ = curl_easy_init();
+    easy_ = WRCurl::takeHandle();
 }
 
 WRReadStream::~WRReadStream() {
     if (added_ && loop_ != nullptr) {
         loop_->removeTransfer(easy_);
     }
-    if (easy_ != nullptr) {
-        curl_easy_cleanup(easy_);
-    }
+    // Out of the engine now: the handle serves a later transfer.
+    WRCurl::giveBackHandle(easy_);
     curl_slist_free_all(headers_);
     curl_slist_free_all(proxyHeaders_);
 }

@@ -3,8 +3,15 @@
 #include "support/webrequests/WRCurl.h"
 #include "support/webrequests/WRReadStream.h"
 
+#include "platform/dispatch/MainQueue.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace webrequests {
 namespace {
@@ -19,6 +26,7 @@ constexpr int kLongestWaitMs = 1000;
 WRRunLoop::WRRunLoop() {
     WRCurl::ensureInitialised();
     multi_ = curl_multi_init();
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
 WRRunLoop::~WRRunLoop() {
@@ -30,6 +38,9 @@ WRRunLoop::~WRRunLoop() {
     }
     left.clear();
     curl_multi_cleanup(multi_);
+    if (wakeFd_ >= 0) {
+        ::close(wakeFd_);
+    }
 }
 
 WRRunLoop* WRRunLoop::current() {
@@ -40,14 +51,33 @@ void WRRunLoop::post(std::function<void()> task) {
     bool wake = false;
     {
         const std::lock_guard lock(tasksMutex_);
-        // A loop posting to itself looks at its tasks before it next sleeps, and tasks already
-        // waiting mean that the loop has been woken for them: only the first post from another
-        // thread pays for a wake-up (a write to the engine's socket pair, read again there).
-        wake = tasks_.empty() && !isCurrent();
+        // A loop that is awake looks at its tasks before it next waits (a loop posting to
+        // itself is awake): only the first post to a waiting loop pays for a wake-up, and the
+        // tasks posted while it runs go in its next turn together.
+        wake = std::exchange(sleeping_, false);
         tasks_.push_back(std::move(task));
     }
     if (wake) {
-        curl_multi_wakeup(multi_);
+        const std::uint64_t one = 1;
+        if (wakeFd_ < 0 || ::write(wakeFd_, &one, sizeof one) != sizeof one) {
+            curl_multi_wakeup(multi_);
+        }
+    }
+}
+
+void WRRunLoop::postToMain(std::function<void()> task) {
+    if (WRRunLoop* loop = current()) {
+        loop->mainTasks_.push_back(std::move(task));
+    } else {
+        platform::postToMain(std::move(task));
+    }
+}
+
+void WRRunLoop::sendMainTasks() {
+    std::vector<std::function<void()>> batch;
+    batch.swap(mainTasks_);
+    for (std::function<void()>& task : batch) {
+        platform::postToMain(std::move(task));
     }
 }
 
@@ -164,12 +194,6 @@ void WRRunLoop::fireTimers() {
 }
 
 int WRRunLoop::waitMilliseconds() {
-    {
-        const std::lock_guard lock(tasksMutex_);
-        if (!tasks_.empty()) {
-            return 0;
-        }
-    }
     if (!dirty_.empty()) {
         return 0;
     }
@@ -188,6 +212,28 @@ int WRRunLoop::waitMilliseconds() {
     return static_cast<int>(wait);
 }
 
+void WRRunLoop::wait() {
+    int milliseconds = waitMilliseconds();
+    {
+        const std::lock_guard lock(tasksMutex_);
+        if (!tasks_.empty()) {
+            milliseconds = 0;
+        } else if (milliseconds > 0) {
+            sleeping_ = true;
+        }
+    }
+    curl_waitfd woken{wakeFd_, CURL_WAIT_POLLIN, 0};
+    curl_multi_poll(multi_, &woken, wakeFd_ >= 0 ? 1 : 0, milliseconds, nullptr);
+    {
+        const std::lock_guard lock(tasksMutex_);
+        sleeping_ = false;
+    }
+    if ((woken.revents & CURL_WAIT_POLLIN) != 0) {
+        std::uint64_t count = 0;
+        (void)!::read(wakeFd_, &count, sizeof count);
+    }
+}
+
 void WRRunLoop::runUntil(const std::function<bool()>& done) {
     WRRunLoop* const outer = runningLoop;
     runningLoop = this;
@@ -199,10 +245,11 @@ void WRRunLoop::runUntil(const std::function<bool()>& done) {
         finishTransfers();
         dispatchStreams();
         fireTimers();
+        sendMainTasks();
         if (stopped_ || (done && done())) {
             break;
         }
-        curl_multi_poll(multi_, nullptr, 0, waitMilliseconds(), nullptr);
+        wait();
     }
     runningLoop = outer;
 }

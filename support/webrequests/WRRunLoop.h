@@ -35,6 +35,12 @@ public:
     // Runs the task on the loop's thread, after the current turn. From any thread.
     void post(std::function<void()> task);
 
+    // Runs the task on the main thread. From a loop's thread it goes when the loop's current
+    // turn is over: by then the turn's handlers have let go of what the task holds, so that
+    // an object the task keeps alive (a finished request) dies on the main thread rather
+    // than here, where its end would cost another trip there. Tasks keep their order.
+    static void postToMain(std::function<void()> task);
+
     // Calls `fire` after the interval, again and again when it repeats, until cancelled. Only
     // on the loop's thread.
     TimerId addTimer(double seconds, bool repeats, std::function<void()> fire);
@@ -62,20 +68,31 @@ private:
     };
 
     void runTasks();
+    void sendMainTasks();
     void finishTransfers();
     void dispatchStreams();
     void fireTimers();
     [[nodiscard]] int waitMilliseconds();
+    // Waits for a transfer's socket, a post or the next timer, whichever comes first.
+    void wait();
 
     CURLM* multi_ = nullptr;
+    // Written to wake the loop from its wait; an eventfd, so that a wake-up costs one write
+    // here and one read there.
+    int wakeFd_ = -1;
     std::mutex tasksMutex_;
     std::deque<std::function<void()>> tasks_;
+    // The loop waits, or is about to, with no task left: the next post must wake it. Guarded
+    // by tasksMutex_.
+    bool sleeping_ = false;
     bool stopped_ = false;
     std::map<TimerId, Timer> timers_;
     TimerId nextTimer_ = 1;
     // Streams stay alive while their transfer runs; they leave when it ends or they close.
     std::map<CURL*, std::shared_ptr<WRReadStream>> transfers_;
     std::vector<std::weak_ptr<WRReadStream>> dirty_;
+    // Tasks for the main thread from this turn (the loop's thread only).
+    std::vector<std::function<void()>> mainTasks_;
 };
 
 // The one thread on which every asynchronous request runs, created on first use and kept for

@@ -110,6 +110,27 @@ TEST_F(Connections, ARefusedConnectionFailsWithCodeOne) {
     EXPECT_EQ(req->error()->description, "A connection failure occurred");
 }
 
+TEST_F(Connections, AFailureCarriesNoSystemErrorOfAnEarlierOne) {
+    {
+        auto refused = WRHTTPRequest::requestWithURL(QUrl("http://127.0.0.1:1/"));
+        ASSERT_TRUE(run(refused));
+        ASSERT_TRUE(refused->error() && refused->error()->underlying);
+        ASSERT_TRUE(refused->error()->underlying->underlying);
+        EXPECT_EQ(refused->error()->underlying->underlying->domain, kWRPosixErrorDomain);
+    }
+    mainQueue_.pump();
+
+    // The server hangs up without an answer, on the first try and on the retry: no system
+    // call failed.
+    for (int i = 0; i < 3; ++i) {
+        auto dropped = request("/r?drop=1");
+        ASSERT_TRUE(run(dropped));
+        ASSERT_TRUE(dropped->error() && dropped->error()->underlying);
+        EXPECT_EQ(dropped->error()->underlying->underlying, nullptr)
+            << dropped->error()->underlying->underlying->description;
+    }
+}
+
 using Proxies = HttpTest;
 
 TEST_F(Proxies, HttpsGoesThroughTheConnectTunnel) {
