@@ -137,14 +137,9 @@ QWidget* ProfilePageWidget::buildFields() {
     dateOfBirthButton_ = new QPushButton(text("profile - Choose..."), fields);
     dateOfBirthButton_->setObjectName(QStringLiteral("profileDateOfBirthButton"));
     dateOfBirthButton_->setAutoDefault(false);
-    datePicker_ = new QCalendarWidget(fields);
-    datePicker_->setObjectName(QStringLiteral("profileDateOfBirthPicker"));
-    datePicker_->setGridVisible(false);
-    datePicker_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    datePicker_->setDateRange(ProfilePageController::earliestDateOfBirth(),
-                              ProfilePageController::latestDateOfBirth());
-    datePicker_->setFixedWidth(kFieldWidth);
-    datePicker_->setVisible(false);
+    // Holds the picker's row until the picker is first wanted (see datePicker()).
+    datePickerSlot_ = new QWidget(fields);
+    datePickerSlot_->setVisible(false);
     hideAge_ = box(fields, ExtendedProfile::localizedCaptionForHideAge(), "profileOptions_HideAge");
     hideDateOfBirth_ = box(fields, ExtendedProfile::localizedCaptionForHideDateOfBirth(),
                            "profileOptions_HideDateOfBirth");
@@ -200,7 +195,7 @@ QWidget* ProfilePageWidget::buildFields() {
     layout->addRow(caption(ExtendedProfile::localizedCaptionForSurname()), surname_);
     layout->addRow(caption(ExtendedProfile::localizedCaptionForDateOfBirth()),
                    row(fields, {dateOfBirth_, dateOfBirthButton_}));
-    layout->addRow(QString(), datePicker_);
+    layout->addRow(QString(), datePickerSlot_);
     layout->addRow(QString(), row(fields, {hideAge_, hideDateOfBirth_}));
     layout->addRow(caption(ExtendedProfile::localizedCaptionForGender()),
                    row(fields, {male_, female_}));
@@ -259,10 +254,37 @@ void ProfilePageWidget::wireControls() {
             [controller] { controller->onDateOfBirthButton(); });
     connect(dateOfBirth_, &QLineEdit::editingFinished, this,
             [controller] { controller->onDateOfBirthEdited(); });
+}
+
+QCalendarWidget& ProfilePageWidget::datePicker() {
+    if (datePicker_ != nullptr) {
+        return *datePicker_;
+    }
+    // Made on first use: the calendar is the dearest control of the page and stays hidden
+    // until "Choose..." is pressed, while the page is built with the sign-in window at start.
+    auto* const fields = datePickerSlot_->parentWidget();
+    datePicker_ = new QCalendarWidget(fields);
+    datePicker_->setObjectName(QStringLiteral("profileDateOfBirthPicker"));
+    datePicker_->setGridVisible(false);
+    datePicker_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    datePicker_->setDateRange(ProfilePageController::earliestDateOfBirth(),
+                              ProfilePageController::latestDateOfBirth());
+    datePicker_->setFixedWidth(kFieldWidth);
+    datePicker_->setVisible(false);
+    if (pickerDate_.isValid()) {
+        datePicker_->setSelectedDate(pickerDate_);
+    }
+    delete fields->layout()->replaceWidget(datePickerSlot_, datePicker_);
+    // Tab goes from "Choose..." into the calendar, as for a picker made with the page.
+    QWidget::setTabOrder(dateOfBirthButton_, datePicker_);
+    delete datePickerSlot_;
+    datePickerSlot_ = nullptr;
+    ProfilePageController* const controller = &controller_;
     connect(datePicker_, &QCalendarWidget::clicked, this,
             [controller](QDate date) { controller->onDateOfBirthSelected(date); });
     connect(datePicker_, &QCalendarWidget::activated, this,
             [controller](QDate date) { controller->onDateOfBirthSelected(date); });
+    return *datePicker_;
 }
 
 void ProfilePageWidget::showProfileForm(const ProfileForm& form) {
@@ -270,11 +292,17 @@ void ProfilePageWidget::showProfileForm(const ProfileForm& form) {
     setFieldText(*middleName_, form.middleName);
     setFieldText(*surname_, form.surname);
     setFieldText(*dateOfBirth_, form.dateOfBirth);
-    if (form.pickerDate.isValid() && datePicker_->selectedDate() != form.pickerDate) {
-        const QSignalBlocker quiet(datePicker_);
-        datePicker_->setSelectedDate(form.pickerDate);
+    if (form.pickerDate.isValid()) {
+        pickerDate_ = form.pickerDate;
     }
-    datePicker_->setVisible(form.datePickerVisible);
+    if (form.datePickerVisible || datePicker_ != nullptr) {
+        QCalendarWidget& picker = datePicker();
+        if (pickerDate_.isValid() && picker.selectedDate() != pickerDate_) {
+            const QSignalBlocker quiet(picker);
+            picker.setSelectedDate(pickerDate_);
+        }
+        picker.setVisible(form.datePickerVisible);
+    }
     setChecked(*hideAge_, form.hideAge);
     setChecked(*hideDateOfBirth_, form.hideDateOfBirth);
     setChecked(*male_, form.male);

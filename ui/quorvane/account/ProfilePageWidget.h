@@ -2,6 +2,7 @@
 
 #include "ui/quorvane/account/ProfilePageController.h"
 
+#include <QDate>
 #include <QWidget>
 
 #include <array>
@@ -40,7 +41,7 @@ public:
     [[nodiscard]] QLineEdit& firstNameField() const { return *firstName_; }
     [[nodiscard]] QLineEdit& dateOfBirthField() const { return *dateOfBirth_; }
     [[nodiscard]] QPushButton& dateOfBirthButton() const { return *dateOfBirthButton_; }
-    [[nodiscard]] QCalendarWidget& dateOfBirthPicker() const { return *datePicker_; }
+    [[nodiscard]] QCalendarWidget& dateOfBirthPicker() { return datePicker(); }
     [[nodiscard]] QCheckBox& genderBox(GenderBox box) const {
         return box == GenderBox::Male ? *male_ : *female_;
     }
@@ -54,6 +55,7 @@ public:
 private:
     QWidget* buildFields();
     void wireControls();
+    QCalendarWidget& datePicker();
 
     ProfilePageController& controller_;
     QScrollArea* scrollView_ = nullptr;
@@ -62,7 +64,9 @@ private:
     QLineEdit* surname_ = nullptr;
     QLineEdit* dateOfBirth_ = nullptr;
     QPushButton* dateOfBirthButton_ = nullptr;
+    QWidget* datePickerSlot_ = nullptr;
     QCalendarWidget* datePicker_ = nullptr;
+    QDate pickerDate_;
     QCheckBox* hideAge_ = nullptr;
     QCheckBox* hideDateOfBirth_ = nullptr;
     QCheckBox* male_ = nullptr;

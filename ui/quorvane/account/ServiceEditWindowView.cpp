@@ -232,9 +232,12 @@ int ServiceEditWindowView::currentPage() const {
 
 void ServiceEditWindowView::setPages(const std::vector<int>& pages, bool tabsVisible) {
     const QSignalBlocker quiet(tabs_);
+    // From the last: taking the current first would show each following page in turn, laying
+    // out every one of them.
     while (tabs_->count() > 0) {
-        QWidget* const page = tabs_->widget(0);
-        tabs_->removeTab(0);
+        const int last = tabs_->count() - 1;
+        QWidget* const page = tabs_->widget(last);
+        tabs_->removeTab(last);
         page->hide();
     }
     for (const int page : pages) {
