@@ -19,10 +19,10 @@ struct Curl {
     decltype(&::curl_global_init) globalInit = nullptr;
     decltype(&::curl_easy_init) easyInit = nullptr;
     decltype(&::curl_easy_cleanup) easyCleanup = nullptr;
-    CURLcode (*easySetoptLong)(CURL*, CURLoption, long) = nullptr;
-    CURLcode (*easySetoptPointer)(CURL*, CURLoption, void*) = nullptr;
-    CURLcode (*easySetoptOffset)(CURL*, CURLoption, curl_off_t) = nullptr;
-    CURLcode (*easyGetinfo)(CURL*, CURLINFO, void*) = nullptr;
+    decltype(&::curl_easy_reset) easyReset = nullptr;
+    // The variadic ones are called as variadic, with the one argument of the option's type.
+    CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
     decltype(&::curl_easy_pause) easyPause = nullptr;
     decltype(&::curl_easy_strerror) easyStrerror = nullptr;
     decltype(&::curl_multi_init) multiInit = nullptr;
@@ -35,8 +35,7 @@ struct Curl {
     decltype(&::curl_multi_timeout) multiTimeout = nullptr;
     decltype(&::curl_multi_info_read) multiInfoRead = nullptr;
     decltype(&::curl_share_init) shareInit = nullptr;
-    CURLSHcode (*shareSetoptInt)(CURLSH*, CURLSHoption, int) = nullptr;
-    CURLSHcode (*shareSetoptPointer)(CURLSH*, CURLSHoption, void*) = nullptr;
+    CURLSHcode (*shareSetopt)(CURLSH*, CURLSHoption, ...) = nullptr;
     decltype(&::curl_slist_append) slistAppend = nullptr;
     decltype(&::curl_slist_free_all) slistFreeAll = nullptr;
 };
@@ -70,9 +69,8 @@ const Curl& curl() {
         bind(library, "curl_global_init", f.globalInit);
         bind(library, "curl_easy_init", f.easyInit);
         bind(library, "curl_easy_cleanup", f.easyCleanup);
-        bind(library, "curl_easy_setopt", f.easySetoptLong);
-        bind(library, "curl_easy_setopt", f.easySetoptPointer);
-        bind(library, "curl_easy_setopt", f.easySetoptOffset);
+        bind(library, "curl_easy_reset", f.easyReset);
+        bind(library, "curl_easy_setopt", f.easySetopt);
         bind(library, "curl_easy_getinfo", f.easyGetinfo);
         bind(library, "curl_easy_pause", f.easyPause);
         bind(library, "curl_easy_strerror", f.easyStrerror);
@@ -86,8 +84,7 @@ const Curl& curl() {
         bind(library, "curl_multi_timeout", f.multiTimeout);
         bind(library, "curl_multi_info_read", f.multiInfoRead);
         bind(library, "curl_share_init", f.shareInit);
-        bind(library, "curl_share_setopt", f.shareSetoptInt);
-        bind(library, "curl_share_setopt", f.shareSetoptPointer);
+        bind(library, "curl_share_setopt", f.shareSetopt);
         bind(library, "curl_slist_append", f.slistAppend);
         bind(library, "curl_slist_free_all", f.slistFreeAll);
     });
@@ -110,6 +107,10 @@ void curl_easy_cleanup(CURL* handle) {
     curl().easyCleanup(handle);
 }
 
+void curl_easy_reset(CURL* handle) {
+    curl().easyReset(handle);
+}
+
 // Each option takes one argument, read here as libcurl reads it: by the option's number, a
 // long, a pointer (to data, a function or a blob) or a curl_off_t.
 CURLcode(curl_easy_setopt)(CURL* handle, CURLoption option, ...) {
@@ -117,11 +118,11 @@ CURLcode(curl_easy_setopt)(CURL* handle, CURLoption option, ...) {
     va_start(arguments, option);
     CURLcode result = CURLE_OK;
     if (option < CURLOPTTYPE_OBJECTPOINT) {
-        result = curl().easySetoptLong(handle, option, va_arg(arguments, long));
+        result = curl().easySetopt(handle, option, va_arg(arguments, long));
     } else if (option < CURLOPTTYPE_OFF_T || option >= CURLOPTTYPE_BLOB) {
-        result = curl().easySetoptPointer(handle, option, va_arg(arguments, void*));
+        result = curl().easySetopt(handle, option, va_arg(arguments, void*));
     } else {
-        result = curl().easySetoptOffset(handle, option, va_arg(arguments, curl_off_t));
+        result = curl().easySetopt(handle, option, va_arg(arguments, curl_off_t));
     }
     va_end(arguments);
     return result;
@@ -192,9 +193,9 @@ CURLSHcode(curl_share_setopt)(CURLSH* share, CURLSHoption option, ...) {
     va_start(arguments, option);
     CURLSHcode result = CURLSHE_OK;
     if (option == CURLSHOPT_SHARE || option == CURLSHOPT_UNSHARE) {
-        result = curl().shareSetoptInt(share, option, va_arg(arguments, int));
+        result = curl().shareSetopt(share, option, va_arg(arguments, int));
     } else {
-        result = curl().shareSetoptPointer(share, option, va_arg(arguments, void*));
+        result = curl().shareSetopt(share, option, va_arg(arguments, void*));
     }
     va_end(arguments);
     return result;
