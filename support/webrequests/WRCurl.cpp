@@ -5,7 +5,6 @@
 #include <mutex>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <vector>
 
 namespace webrequests {
 namespace {
@@ -15,10 +14,12 @@ CURLSH* shareHandle = nullptr;
 std::array<std::mutex, CURL_LOCK_DATA_LAST> shareLocks;
 
 // Handles given back, for the next transfers; a few are enough for the requests that run at
-// once.
+// once. A plain array: it is never destroyed, so a handle given back late in the program's
+// exit finds it whole, and the handles kept at exit stay reachable rather than lost.
 constexpr std::size_t kKeptHandles = 8;
 std::mutex handlesMutex;
-std::vector<CURL*> keptHandles;
+std::array<CURL*, kKeptHandles> keptHandles{};
+std::size_t keptCount = 0;
 
 std::mutex socketsMutex;
 std::map<curl_socket_t, std::uint64_t> liveSockets;
@@ -78,10 +79,8 @@ void WRCurl::prepare(CURL* easy) {
 CURL* WRCurl::takeHandle() {
     {
         const std::lock_guard lock(handlesMutex);
-        if (!keptHandles.empty()) {
-            CURL* const easy = keptHandles.back();
-            keptHandles.pop_back();
-            return easy;
+        if (keptCount > 0) {
+            return keptHandles[--keptCount];
         }
     }
     ensureInitialised();
@@ -98,8 +97,8 @@ void WRCurl::giveBackHandle(CURL* easy) {
     if (curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &systemError) == CURLE_OK && systemError == 0) {
         curl_easy_reset(easy);
         const std::lock_guard lock(handlesMutex);
-        if (keptHandles.size() < kKeptHandles) {
-            keptHandles.push_back(easy);
+        if (keptCount < kKeptHandles) {
+            keptHandles[keptCount++] = easy;
             return;
         }
     }
