@@ -7,6 +7,7 @@
 #include "core/libcommon/StringUtils.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace vexilon {
 
@@ -123,10 +124,21 @@ void Data::ClearSettings() {
 }
 
 counted_ptr<fwk::Signal<void*>> Data::GetSignal(const char* name) {
+    if (name != nullptr) {
+        for (const RecentSignal& recent : recentSignals_) {
+            if (recent.name == name && std::strcmp(name, recent.entry->first.c_str()) == 0) {
+                return recent.entry->second;
+            }
+        }
+    }
     const std::string_view key = nameOf(name);
     auto it = signals_.find(key);
     if (it == signals_.end()) {
         it = signals_.emplace(key, counted_ptr<fwk::Signal<void*>>(new fwk::Signal<void*>())).first;
+    }
+    if (name != nullptr) {
+        recentSignals_[nextRecentSignal_] = RecentSignal{name, &*it};
+        nextRecentSignal_ = (nextRecentSignal_ + 1) % recentSignals_.size();
     }
     return it->second;
 }

@@ -8,6 +8,7 @@
 #include "core/libcommon/Signal.h"
 #include "core/libcommon/Singleton.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -117,6 +118,17 @@ private:
     std::vector<ServiceTypeHandle*> serviceTypes_;
     std::vector<ServiceHandle*> services_;
     ByName<counted_ptr<fwk::Signal<void*>>> signals_;
+    // The last few events looked up, by the address of the name they were asked for with
+    // (checked against the name itself, so that a reused buffer is never mistaken): every
+    // received message emits "messages.new" and "messages.new.complete" by the same literal
+    // names, and comparing the text once costs less than hashing it and searching again.
+    // Events are never taken out of signals_, so the entries stay valid.
+    struct RecentSignal {
+        const char* name = nullptr;
+        const std::pair<const std::string, counted_ptr<fwk::Signal<void*>>>* entry = nullptr;
+    };
+    std::array<RecentSignal, 4> recentSignals_{};
+    std::size_t nextRecentSignal_ = 0;
     std::map<std::string, std::pair<NamedFunction, void*>, std::less<>> functions_;
     bool audioBusy_ = false;
     ServiceHandle* myService_ = nullptr;

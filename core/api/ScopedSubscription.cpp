@@ -4,24 +4,29 @@
 
 namespace api {
 
-ScopedSubscription::ScopedSubscription(std::shared_ptr<Binding> binding,
-                                       vexilon::Subscription* subscription, Unsubscribe unsubscribe)
-    : binding_(subscription != nullptr ? std::move(binding) : nullptr), subscription_(subscription),
-      unsubscribe_(unsubscribe) {}
+ScopedSubscription::ScopedSubscription(Binding* binding, vexilon::Subscription* subscription,
+                                       Unsubscribe unsubscribe)
+    : binding_(binding), subscription_(subscription), unsubscribe_(unsubscribe) {}
+
+void ScopedSubscription::Release(Binding* binding) {
+    if (binding != nullptr && --binding->holders == 0) {
+        delete binding;
+    }
+}
 
 ScopedSubscription::~ScopedSubscription() {
     reset();
 }
 
 ScopedSubscription::ScopedSubscription(ScopedSubscription&& other) noexcept
-    : binding_(std::move(other.binding_)),
+    : binding_(std::exchange(other.binding_, nullptr)),
       subscription_(std::exchange(other.subscription_, nullptr)),
       unsubscribe_(std::exchange(other.unsubscribe_, nullptr)) {}
 
 ScopedSubscription& ScopedSubscription::operator=(ScopedSubscription&& other) noexcept {
     if (this != &other) {
         reset();
-        binding_ = std::move(other.binding_);
+        binding_ = std::exchange(other.binding_, nullptr);
         subscription_ = std::exchange(other.subscription_, nullptr);
         unsubscribe_ = std::exchange(other.unsubscribe_, nullptr);
     }
@@ -35,13 +40,18 @@ void ScopedSubscription::reset() {
     if (subscription != nullptr && unsubscribe != nullptr) {
         unsubscribe(subscription);
     }
-    binding_.reset();
+    Release(std::exchange(binding_, nullptr));
 }
 
 void ScopedSubscription::Dispatch(void* context, void* argument) {
     QV_ASSERT_MAIN_THREAD();
     // Held for the call: the callable may destroy the handle that owns it.
-    const std::shared_ptr<Binding> binding = static_cast<Binding*>(context)->shared_from_this();
+    Binding* const binding = static_cast<Binding*>(context);
+    ++binding->holders;
+    struct Hold {
+        Binding* binding;
+        ~Hold() { Release(binding); }
+    } const hold{binding};
     binding->call(argument);
 }
 

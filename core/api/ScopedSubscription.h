@@ -2,6 +2,7 @@
 
 #include "core/api/Subscriptions.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -124,21 +125,30 @@ private:
     using Call = std::function<void(void*)>;
     using Unsubscribe = void (*)(vexilon::Subscription*);
 
-    // The callable, shared with any emission that is calling it, so that it outlives a
-    // handle destroyed from inside the call.
-    struct Binding : std::enable_shared_from_this<Binding> {
+    // The callable, held by its handle and by any emission that is calling it, so that it
+    // outlives a handle destroyed from inside the call. The holders are counted by hand,
+    // without the atomic operations of a shared pointer: subscriptions are main-thread only,
+    // and every emission (several for each message received) pays for the count.
+    struct Binding {
         explicit Binding(Call callable) : call(std::move(callable)) {}
         Call call;
+        std::uint32_t holders = 1;
     };
+    // Lets go of one hold; the last one deletes the binding.
+    static void Release(Binding* binding);
 
     // Subscribes with the binding as the context.
     template <class Subscribe>
     static ScopedSubscription Make(Subscribe subscribe, Call call, Unsubscribe unsubscribe) {
-        auto binding = std::make_shared<Binding>(std::move(call));
+        auto binding = std::make_unique<Binding>(std::move(call));
         vexilon::Subscription* const subscription = subscribe(binding.get());
-        return ScopedSubscription(std::move(binding), subscription, unsubscribe);
+        if (subscription == nullptr) {
+            return {};
+        }
+        return ScopedSubscription(binding.release(), subscription, unsubscribe);
     }
-    ScopedSubscription(std::shared_ptr<Binding> binding, vexilon::Subscription* subscription,
+    // Takes over the binding's first hold.
+    ScopedSubscription(Binding* binding, vexilon::Subscription* subscription,
                        Unsubscribe unsubscribe);
     static void Dispatch(void* context, void* argument);
 
@@ -163,7 +173,7 @@ private:
         }
     }
 
-    std::shared_ptr<Binding> binding_;
+    Binding* binding_ = nullptr;
     vexilon::Subscription* subscription_ = nullptr;
     Unsubscribe unsubscribe_ = nullptr;
 };

@@ -1,10 +1,12 @@
 #include "core/api/Variant.h"
 
-#include "core/libcommon/StringUtils.h"
 #include "platform/dispatch/MainThread.h"
 
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 namespace vexilon {
 
@@ -45,12 +47,12 @@ Variant::Variant(std::string name, std::string text)
     : name_(std::move(name)), text_(std::move(text)) {}
 
 Variant& Variant::SetInt(int value) {
-    Assign(fwk::IntToString(value));
+    AssignDecimal(value);
     return *this;
 }
 
 Variant& Variant::SetInt64(long long value) {
-    Assign(fwk::Int64ToString(value));
+    AssignDecimal(value);
     return *this;
 }
 
@@ -80,6 +82,18 @@ void Variant::Assign(std::string text) {
         return;
     }
     text_ = std::move(text);
+    changed_.Emit(nullptr);
+}
+
+void Variant::AssignDecimal(long long value) {
+    QV_ASSERT_MAIN_THREAD();
+    std::array<char, 24> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    const std::string_view text(digits.data(), std::size_t(written.ptr - digits.data()));
+    if (text == text_) {
+        return;
+    }
+    text_.assign(text);
     changed_.Emit(nullptr);
 }
 

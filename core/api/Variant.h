@@ -37,6 +37,10 @@ protected:
 
     // Stores the text and emits the changed signal when it differs from the old one.
     void Assign(std::string text);
+    // The same for a number's decimal text. The unread totals are set for every message
+    // received: the text is made on the stack and copied into the old text's room, without a
+    // string made and dropped for each value.
+    void AssignDecimal(long long value);
     // Stores the text without announcing it (a setting loading its stored value).
     void Replace(std::string text) { text_ = std::move(text); }
 

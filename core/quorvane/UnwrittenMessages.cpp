@@ -41,6 +41,11 @@ void UnwrittenMessages::BatchEnded(bool committed) {
         for (Q::Message* const message : batch) {
             api::VX_ReleaseMessage(message);
         }
+        // The next batch reuses the room: a burst is about as long as the one before.
+        batch.clear();
+        if (inBatch_.empty()) {
+            inBatch_ = std::move(batch);
+        }
         return;
     }
     if (batch.empty()) {

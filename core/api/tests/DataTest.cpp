@@ -48,6 +48,24 @@ TEST_F(DataTest, NamesAreExactByteStrings) {
     EXPECT_FALSE(data().FindFunction("connection/GetTile", nullptr, nullptr));
 }
 
+// Events are found again quickly by the address of their name: a buffer that is written over
+// with another name (or more names than are remembered) must still reach the right event.
+TEST_F(DataTest, AnEventIsFoundByItsNameWhateverBufferHoldsIt) {
+    char name[32] = "messages.new";
+    fwk::Signal<void*>* const first = data().GetSignal(name).get();
+    std::snprintf(name, sizeof name, "%s", "messages.new.complete");
+    fwk::Signal<void*>* const second = data().GetSignal(name).get();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(data().GetSignal("messages.new.complete").get(), second);
+    for (const char* other : {"a", "b", "c", "d", "e"}) {
+        EXPECT_NE(data().GetSignal(other).get(), first);
+    }
+    std::snprintf(name, sizeof name, "%s", "messages.new");
+    EXPECT_EQ(data().GetSignal(name).get(), first);
+    EXPECT_EQ(data().GetSignal("messages.new").get(), first);
+    EXPECT_EQ(data().GetSignal(nullptr).get(), data().GetSignal("").get());
+}
+
 TEST_F(DataTest, GroupLookupCreatesAndStoresOnlyWhenAsked) {
     EXPECT_EQ(data().GetGroup(5, false), nullptr);
     EXPECT_TRUE(data().Groups().empty());
