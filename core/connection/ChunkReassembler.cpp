@@ -149,7 +149,11 @@ fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet,
         }
         entry->second.packet.body.append(apart != nullptr ? *apart : std::string_view(packet.body));
         bytes_ += bodySize;
-        return Continued(entry, packet, last);
+        // Most chunks are not the last: they end here, without a call.
+        if (!last) {
+            return nullptr;
+        }
+        return Continued(entry, packet);
     }
     if (!last) {
         return nullptr;
@@ -158,12 +162,9 @@ fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet,
 }
 
 fwk::VexilonPacket* ChunkReassembler::Continued(std::map<std::uint64_t, Entry>::iterator entry,
-                                                const fwk::VexilonPacket& packet, bool last) {
+                                                const fwk::VexilonPacket& packet) {
     // Nothing but the joined packet shows the chunks' "PS", and it carries the last one's:
     // the chunks before it are not looked at.
-    if (!last) {
-        return nullptr;
-    }
     // The last chunk's "PS" as a number. The chunks of one packet mostly carry the same text,
     // already written as that number would be: then there is nothing to write.
     const std::optional<std::string_view> chunkPs = packet.Headers().Find("ps");

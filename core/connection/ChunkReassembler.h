@@ -38,9 +38,9 @@ private:
     // apart: the body when it is not in the packet yet, or null.
     fwk::VexilonPacket* Accept(fwk::VexilonPacket& packet, const std::string_view* apart);
     void Erase(std::map<std::uint64_t, Entry>::iterator entry);
-    // The rest of a continuation chunk once its body is in the entry.
+    // The rest of the last continuation chunk once its body is in the entry.
     fwk::VexilonPacket* Continued(std::map<std::uint64_t, Entry>::iterator entry,
-                                  const fwk::VexilonPacket& packet, bool last);
+                                  const fwk::VexilonPacket& packet);
     // Hands the entry's packet out; null for the table's end.
     fwk::VexilonPacket* Complete(std::map<std::uint64_t, Entry>::iterator entry);
     // Whether any entry was dropped.
