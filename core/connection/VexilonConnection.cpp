@@ -138,7 +138,8 @@ void VexilonConnection::ReadAvailable() {
     }
 }
 
-void VexilonConnection::StartPacket(std::string_view commandLine) {
+// Inlined into the reader's loop: it runs once for every packet, most of which are short.
+[[gnu::always_inline]] inline void VexilonConnection::StartPacket(std::string_view commandLine) {
     // A fresh packet: no headers or body of the one before. A body far larger than usual
     // is not kept for the packets after it.
     current_.Reset();
