@@ -58,14 +58,6 @@ ChunkReassembler::ChunkReassembler(std::size_t maxPackets, std::size_t maxBytes,
     : maxPackets_(std::max<std::size_t>(maxPackets, 1)), maxBytes_(maxBytes),
       maxPacketBytes_(maxPacketBytes) {}
 
-fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet) {
-    return Accept(packet, nullptr);
-}
-
-fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet, std::string_view body) {
-    return Accept(packet, &body);
-}
-
 fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet,
                                              const std::string_view* apart) {
     // A body given apart is copied once, to where it ends: into the packet when the packet

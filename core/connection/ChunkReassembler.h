@@ -21,10 +21,14 @@ public:
     // The packet to hand on (the given one, or one just completed, valid until the next
     // call), or null when there is none yet. A first chunk is moved into the table, and the
     // given packet is left empty.
-    [[nodiscard]] fwk::VexilonPacket* Accept(fwk::VexilonPacket& packet);
+    [[nodiscard]] fwk::VexilonPacket* Accept(fwk::VexilonPacket& packet) {
+        return Accept(packet, nullptr);
+    }
     // The same for a packet whose body is still in the received bytes (the packet's own is
     // empty): the bytes are copied once, to where they end.
-    [[nodiscard]] fwk::VexilonPacket* Accept(fwk::VexilonPacket& packet, std::string_view body);
+    [[nodiscard]] fwk::VexilonPacket* Accept(fwk::VexilonPacket& packet, std::string_view body) {
+        return Accept(packet, &body);
+    }
 
     [[nodiscard]] std::size_t PendingCount() const { return partial_.size(); }
     [[nodiscard]] std::size_t PendingBytes() const { return bytes_; }
