@@ -30,6 +30,10 @@ public:
         return Accept(packet, &body);
     }
 
+    // Either of the two: apart is the body when it is still in the received bytes, or null.
+    [[nodiscard]] fwk::VexilonPacket* Accept(fwk::VexilonPacket& packet,
+                                             const std::string_view* apart);
+
     [[nodiscard]] std::size_t PendingCount() const { return partial_.size(); }
     [[nodiscard]] std::size_t PendingBytes() const { return bytes_; }
 
@@ -39,8 +43,6 @@ private:
         std::uint64_t age = 0;
     };
 
-    // apart: the body when it is not in the packet yet, or null.
-    fwk::VexilonPacket* Accept(fwk::VexilonPacket& packet, const std::string_view* apart);
     void Erase(std::map<std::uint64_t, Entry>::iterator entry);
     // The rest of the last continuation chunk once its body is in the entry.
     fwk::VexilonPacket* Continued(std::map<std::uint64_t, Entry>::iterator entry,

@@ -130,7 +130,7 @@ void VexilonConnection::ReadAvailable() {
             more = ReadBody();
             break;
         default:
-            HandlePacket({});
+            HandlePacket(nullptr);
             readState = kReadingCommand;
             more = true;
             break;
@@ -251,12 +251,15 @@ bool VexilonConnection::ReadHead() {
                     // The whole body in this view: it is copied once, to where it ends (the
                     // packet, or the end of the packet that a chunk continues).
                     OnPacketProgress(bodyLength_, bodyLength_);
-                    HandlePacket(std::string_view(data + next, bodySize));
+                    // Passed by address: a copy of the view through a vector register would
+                    // wait for the two stores that made it.
+                    const std::string_view body(data + next, bodySize);
+                    HandlePacket(&body);
                 } else {
                     if (readState == kReadingBody && !ReadBody()) {
                         return false;
                     }
-                    HandlePacket({});
+                    HandlePacket(nullptr);
                 }
                 readState = kReadingCommand;
                 if (failed_) {
@@ -376,15 +379,12 @@ bool VexilonConnection::ReadBody() {
     return true;
 }
 
-void VexilonConnection::HandlePacket(std::optional<std::string_view> body) {
+void VexilonConnection::HandlePacket(const std::string_view* body) {
     ++packetsReceived;
-    fwk::VexilonPacket* packet = nullptr;
-    if (body) {
-        packet = partial_.Accept(current_, *body);
+    fwk::VexilonPacket* const packet = partial_.Accept(current_, body);
+    if (body != nullptr) {
         // The bytes are used: consumed before the packet goes on.
         input.Consume(body->size());
-    } else {
-        packet = partial_.Accept(current_);
     }
     if (packet != nullptr) {
         OnPacket(*packet);

@@ -87,8 +87,9 @@ private:
     // Out of line: it builds the logged text.
     [[gnu::noinline]] void RefuseBodyLength();
     bool ReadBody();
-    // body: a body still in the received bytes, consumed here once it is taken.
-    void HandlePacket(std::optional<std::string_view> body);
+    // body: a body still in the received bytes, consumed here once it is taken; null when
+    // the body is in the packet.
+    void HandlePacket(const std::string_view* body);
     // Closes the connection over broken framing; nothing more is read from it.
     void Fail(const char* reason);
 
