@@ -58,14 +58,6 @@ ChunkReassembler::ChunkReassembler(std::size_t maxPackets, std::size_t maxBytes,
     : maxPackets_(std::max<std::size_t>(maxPackets, 1)), maxBytes_(maxBytes),
       maxPacketBytes_(maxPacketBytes) {}
 
-fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet) {
-    return Accept(packet, nullptr);
-}
-
-fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet, std::string_view body) {
-    return Accept(packet, &body);
-}
-
 fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet,
                                              const std::string_view* apart) {
     // A body given apart is copied once, to where it ends: into the packet when the packet
@@ -149,7 +141,11 @@ fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet,
         }
         entry->second.packet.body.append(apart != nullptr ? *apart : std::string_view(packet.body));
         bytes_ += bodySize;
-        return Continued(entry, packet, last);
+        // Most chunks are not the last: they end here, without a call.
+        if (!last) {
+            return nullptr;
+        }
+        return Continued(entry, packet);
     }
     if (!last) {
         return nullptr;
@@ -158,12 +154,9 @@ fwk::VexilonPacket* ChunkReassembler::Accept(fwk::VexilonPacket& packet,
 }
 
 fwk::VexilonPacket* ChunkReassembler::Continued(std::map<std::uint64_t, Entry>::iterator entry,
-                                                const fwk::VexilonPacket& packet, bool last) {
+                                                const fwk::VexilonPacket& packet) {
     // Nothing but the joined packet shows the chunks' "PS", and it carries the last one's:
     // the chunks before it are not looked at.
-    if (!last) {
-        return nullptr;
-    }
     // The last chunk's "PS" as a number. The chunks of one packet mostly carry the same text,
     // already written as that number would be: then there is nothing to write.
     const std::optional<std::string_view> chunkPs = packet.Headers().Find("ps");

@@ -21,10 +21,18 @@ public:
     // The packet to hand on (the given one, or one just completed, valid until the next
     // call), or null when there is none yet. A first chunk is moved into the table, and the
     // given packet is left empty.
-    [[nodiscard]] fwk::VexilonPacket* Accept(fwk::VexilonPacket& packet);
+    [[nodiscard]] fwk::VexilonPacket* Accept(fwk::VexilonPacket& packet) {
+        return Accept(packet, nullptr);
+    }
     // The same for a packet whose body is still in the received bytes (the packet's own is
     // empty): the bytes are copied once, to where they end.
-    [[nodiscard]] fwk::VexilonPacket* Accept(fwk::VexilonPacket& packet, std::string_view body);
+    [[nodiscard]] fwk::VexilonPacket* Accept(fwk::VexilonPacket& packet, std::string_view body) {
+        return Accept(packet, &body);
+    }
+
+    // Either of the two: apart is the body when it is still in the received bytes, or null.
+    [[nodiscard]] fwk::VexilonPacket* Accept(fwk::VexilonPacket& packet,
+                                             const std::string_view* apart);
 
     [[nodiscard]] std::size_t PendingCount() const { return partial_.size(); }
     [[nodiscard]] std::size_t PendingBytes() const { return bytes_; }
@@ -35,12 +43,10 @@ private:
         std::uint64_t age = 0;
     };
 
-    // apart: the body when it is not in the packet yet, or null.
-    fwk::VexilonPacket* Accept(fwk::VexilonPacket& packet, const std::string_view* apart);
     void Erase(std::map<std::uint64_t, Entry>::iterator entry);
-    // The rest of a continuation chunk once its body is in the entry.
+    // The rest of the last continuation chunk once its body is in the entry.
     fwk::VexilonPacket* Continued(std::map<std::uint64_t, Entry>::iterator entry,
-                                  const fwk::VexilonPacket& packet, bool last);
+                                  const fwk::VexilonPacket& packet);
     // Hands the entry's packet out; null for the table's end.
     fwk::VexilonPacket* Complete(std::map<std::uint64_t, Entry>::iterator entry);
     // Whether any entry was dropped.

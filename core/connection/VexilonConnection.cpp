@@ -38,6 +38,25 @@ private:
     VexilonConnection::ReceiveBatch batch_;
 };
 
+// Whether the 14 bytes at name spell "content-length" in any case of its letters: each word
+// compared with the letters' lower-case bit set, the hyphens exactly.
+bool IsLengthName(const char* name) {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::memcpy(&head, name, 8);
+    std::memcpy(&tail, name + 6, 8);
+    std::uint64_t headText = 0;
+    std::uint64_t tailText = 0;
+    std::memcpy(&headText, "content-", 8);
+    std::memcpy(&tailText, "t-length", 8);
+    // 0x20 on the letters: "content" then '-', and 't', '-', then "length".
+    std::uint64_t headLetters = 0;
+    std::uint64_t tailLetters = 0;
+    std::memcpy(&headLetters, "\x20\x20\x20\x20\x20\x20\x20\x00", 8);
+    std::memcpy(&tailLetters, "\x20\x00\x20\x20\x20\x20\x20\x20", 8);
+    return (head | headLetters) == headText && (tail | tailLetters) == tailText;
+}
+
 // The value's end: before its first carriage return (a line feed cannot occur in a line).
 std::string_view CutAtLineBreak(std::string_view value) {
     return value.substr(0, value.find_first_of("\r\n"));
@@ -111,7 +130,7 @@ void VexilonConnection::ReadAvailable() {
             more = ReadBody();
             break;
         default:
-            HandlePacket({});
+            HandlePacket(nullptr);
             readState = kReadingCommand;
             more = true;
             break;
@@ -119,7 +138,8 @@ void VexilonConnection::ReadAvailable() {
     }
 }
 
-void VexilonConnection::StartPacket(std::string_view commandLine) {
+// Inlined into the reader's loop: it runs once for every packet, most of which are short.
+[[gnu::always_inline]] inline void VexilonConnection::StartPacket(std::string_view commandLine) {
     // A fresh packet: no headers or body of the one before. A body far larger than usual
     // is not kept for the packets after it.
     current_.Reset();
@@ -131,6 +151,16 @@ void VexilonConnection::StartPacket(std::string_view commandLine) {
     headerBytes_ = 0;
     headerLines_ = 0;
     readState = kReadingHeaders;
+}
+
+inline bool VexilonConnection::TakeBodyLength(std::int32_t length) {
+    if (length < 0 || length > kMaxBodyLength) [[unlikely]] {
+        RefuseBodyLength();
+        return false;
+    }
+    bodyLength_ = length;
+    readState = length == 0 ? kPacketComplete : kReadingBody;
+    return true;
 }
 
 bool VexilonConnection::ReadHead() {
@@ -209,7 +239,7 @@ bool VexilonConnection::ReadHead() {
             if (length == 0) {
                 input.Consume(next - front);
                 keepCounts();
-                if (!OnHeadersComplete()) {
+                if (!TakeBodyLength(bodyLength_)) {
                     return false;
                 }
                 // Most bodies come with their head: the body and the packet's end are taken
@@ -221,12 +251,15 @@ bool VexilonConnection::ReadHead() {
                     // The whole body in this view: it is copied once, to where it ends (the
                     // packet, or the end of the packet that a chunk continues).
                     OnPacketProgress(bodyLength_, bodyLength_);
-                    HandlePacket(std::string_view(data + next, bodySize));
+                    // Passed by address: a copy of the view through a vector register would
+                    // wait for the two stores that made it.
+                    const std::string_view body(data + next, bodySize);
+                    HandlePacket(&body);
                 } else {
                     if (readState == kReadingBody && !ReadBody()) {
                         return false;
                     }
-                    HandlePacket({});
+                    HandlePacket(nullptr);
                 }
                 readState = kReadingCommand;
                 if (failed_) {
@@ -273,6 +306,13 @@ bool VexilonConnection::ReadHead() {
                 Fail("header block too long");
                 return false;
             }
+            if (colon == 14 && IsLengthName(at)) [[unlikely]] {
+                // The length is read here, while the line is at hand, instead of being looked
+                // up once the head is complete; a later line of the name replaces it, as it
+                // replaces the stored value.
+                bodyLength_ = fwk::VexilonObject::ReadInt(
+                    std::string_view(at + valueStart, valueEnd - valueStart));
+            }
             current_.SetParsedHeaderLine(at, colon, valueStart, valueEnd - valueStart,
                                          static_cast<std::size_t>(data + size - at));
         }
@@ -301,20 +341,13 @@ bool VexilonConnection::OnHeader(const std::string& name, const std::string& val
 bool VexilonConnection::OnHeadersComplete() {
     // The stored names are lower-case already: an exact lookup.
     const std::optional<std::string_view> lengthText = current_.Headers().Find("content-length");
-    const std::int32_t length = lengthText ? fwk::VexilonObject::ReadInt(*lengthText) : 0;
-    if (length < 0 || length > kMaxBodyLength) {
-        VX_LOG(logging::kLogError, "Bad content-length \"%s\" of %s",
-               current_.GetHeader("content-length").c_str(), current_.command.c_str());
-        Fail("bad content-length");
-        return false;
-    }
-    bodyLength_ = length;
-    if (length == 0) {
-        readState = kPacketComplete;
-    } else {
-        readState = kReadingBody;
-    }
-    return true;
+    return TakeBodyLength(lengthText ? fwk::VexilonObject::ReadInt(*lengthText) : 0);
+}
+
+void VexilonConnection::RefuseBodyLength() {
+    VX_LOG(logging::kLogError, "Bad content-length \"%s\" of %s",
+           current_.GetHeader("content-length").c_str(), current_.command.c_str());
+    Fail("bad content-length");
 }
 
 bool VexilonConnection::ReadBody() {
@@ -346,15 +379,12 @@ bool VexilonConnection::ReadBody() {
     return true;
 }
 
-void VexilonConnection::HandlePacket(std::optional<std::string_view> body) {
+void VexilonConnection::HandlePacket(const std::string_view* body) {
     ++packetsReceived;
-    fwk::VexilonPacket* packet = nullptr;
-    if (body) {
-        packet = partial_.Accept(current_, *body);
+    fwk::VexilonPacket* const packet = partial_.Accept(current_, body);
+    if (body != nullptr) {
         // The bytes are used: consumed before the packet goes on.
         input.Consume(body->size());
-    } else {
-        packet = partial_.Accept(current_);
     }
     if (packet != nullptr) {
         OnPacket(*packet);

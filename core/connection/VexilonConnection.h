@@ -44,7 +44,8 @@ public:
     void OnConnected() override;
     void OnClosed() override;
     void OnDataReceived() override;
-    bool OnHeadersComplete() override;
+    // Final: the reader takes the length from the head's lines without calling it.
+    bool OnHeadersComplete() final;
     bool OnHeader(const std::string& name, const std::string& value) override;
 
     // While a body arrives: bytes so far and "content-length".
@@ -81,9 +82,14 @@ private:
     bool ReadHead();
     void StartPacket(std::string_view commandLine);
     bool StoreHeader(std::string_view name, std::string_view value);
+    // The body that the head announced: its state, or a failure for a bad length.
+    bool TakeBodyLength(std::int32_t length);
+    // Out of line: it builds the logged text.
+    [[gnu::noinline]] void RefuseBodyLength();
     bool ReadBody();
-    // body: a body still in the received bytes, consumed here once it is taken.
-    void HandlePacket(std::optional<std::string_view> body);
+    // body: a body still in the received bytes, consumed here once it is taken; null when
+    // the body is in the packet.
+    void HandlePacket(const std::string_view* body);
     // Closes the connection over broken framing; nothing more is read from it.
     void Fail(const char* reason);
 
@@ -91,6 +97,7 @@ private:
     ChunkReassembler partial_;
     PacketWriter writer_;
     ReceiveBatch batch_;
+    // While the head is read: its last "content-length", 0 without one.
     std::int32_t bodyLength_ = 0;
     std::size_t headerBytes_ = 0;
     std::size_t headerLines_ = 0;

@@ -431,6 +431,11 @@ __attribute__((noinline)) bool HeaderMap::AppendUnordered(std::size_t nameSize,
                                                           std::size_t valueStart,
                                                           std::size_t valueSize,
                                                           std::uint64_t key) {
+    // A full slot vector is left to the general store, so that this stays a leaf that
+    // needs no registers saved.
+    if (slots_.size() == slots_.capacity()) {
+        return false;
+    }
     // The key bits of the map that this name puts out of order are gathered in the same pass.
     bool same = false;
     std::uint64_t bits = KeyBit(key);

@@ -77,6 +77,34 @@ TEST_F(PacketReaderTest, HeaderLinesInAnyOrderGiveTheSamePacket) {
     EXPECT_TRUE(connection.packets[0].Headers() == connection.packets[1].Headers());
 }
 
+// The body's length is taken from the name in any case of its letters, the last line of it
+// counting; names of the same size that differ anywhere announce nothing.
+TEST_F(PacketReaderTest, TheLengthLineInAnyCaseTheLastOneCounting) {
+    const struct {
+        const char* head;
+        const char* body;
+    } cases[] = {
+        {"Content-Length: 3", "abc"},
+        {"CONTENT-LENGTH: 2", "ab"},
+        {"content-lengtH:4", "abcd"},
+        {"content-length: 1\ncontent-length: 3", "abc"},
+        {"Content-Length: 3\nx: 1\ncontent-length: 0", ""},
+        {"content_length: 3", ""},
+        {"content-lengt\r: 3", ""},
+        {"contentXlength: 3", ""},
+        {"content-lengths: 3", ""},
+        {"content-length : 3", ""},
+    };
+    for (const auto& c : cases) {
+        RecordingPacketConnection peer;
+        peer.Connect();
+        peer.Receive(std::string("A\n") + c.head + "\n\n" + c.body + "NEXT\n\n");
+        ASSERT_EQ(peer.packets.size(), 2u) << c.head;
+        EXPECT_EQ(peer.packets[0].body, c.body) << c.head;
+        EXPECT_EQ(peer.packets[1].command, "NEXT") << c.head;
+    }
+}
+
 TEST_F(PacketReaderTest, StrayEmptyLineAndColonlessHeaderLines) {
     // The empty line becomes the command; the real command line, having no colon, is
     // dropped as a header line; everything already buffered is read at once.
