@@ -177,6 +177,8 @@ QWidget* ProfilePageWidget::buildFields() {
     aboutMe_ = new QPlainTextEdit(fields);
     aboutMe_->setObjectName(QStringLiteral("profileAboutMeTextField"));
     aboutMe_->setFixedSize(kFieldWidth, 64);
+    // A form's field: Tab goes on to the next one rather than into the text.
+    aboutMe_->setTabChangesFocus(true);
     websites_ = lineField(fields, "profileWebsitesTextField");
     tags_ = lineField(fields, "profileTagsTextField");
     websites_->setPlaceholderText(text("profile - separated by commas"));

@@ -49,6 +49,7 @@ public:
         return *relationship_.at(static_cast<std::size_t>(box));
     }
     [[nodiscard]] QComboBox& languagePopup() const { return *language_; }
+    [[nodiscard]] QPlainTextEdit& aboutMeField() const { return *aboutMe_; }
     [[nodiscard]] QLineEdit& websitesField() const { return *websites_; }
     [[nodiscard]] QProgressBar& languageProgressIndicator() const { return *languageProgress_; }
 

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -127,6 +128,18 @@ TEST_F(ProfilePageViewTest, TheFieldsShowTheirBeginningAndTheDateOnlyDatesOfBirt
     EXPECT_EQ(date.text(), stored);
     QTest::mouseClick(&page().saveButton(), Qt::LeftButton);
     EXPECT_EQ(this->stored().at("dob_y"), "1988");
+}
+
+TEST_F(ProfilePageViewTest, TabLeavesAboutMeForTheNextFieldWithoutTypingIntoIt) {
+    window_->tabs().setCurrentWidget(&window_->profilePage());
+    QApplication::setActiveWindow(window_.get());
+    QPlainTextEdit& aboutMe = page().aboutMeField();
+    aboutMe.setFocus();
+    ASSERT_TRUE(aboutMe.hasFocus());
+    const QString before = aboutMe.toPlainText();
+    QTest::keyClick(&aboutMe, Qt::Key_Tab);
+    EXPECT_EQ(aboutMe.toPlainText(), before);
+    EXPECT_TRUE(page().websitesField().hasFocus());
 }
 
 TEST_F(ProfilePageViewTest, SavingOfflineKeepsTheWindowOpen) {
