@@ -33,7 +33,11 @@ struct Options {
 struct Result {
     double oursSeconds = 0;   // per iteration, median of the samples
     double theirsSeconds = 0; // per iteration, median of the samples
-    [[nodiscard]] double ratio() const { return oursSeconds > 0 ? theirsSeconds / oursSeconds : 0; }
+    // Theirs over ours, the median of the ratios of samples taken one after the other: a pair
+    // shares the machine's state of the moment, so a machine whose speed wanders (a shared
+    // virtual machine) moves both of its samples alike and not the ratio.
+    double pairedRatio = 0;
+    [[nodiscard]] double ratio() const { return pairedRatio; }
 };
 
 namespace detail {
@@ -111,7 +115,14 @@ inline Result Compare(const Work& ours, const Work& theirs, Options options = {}
                                   static_cast<double>(oursIterations));
         }
     }
-    return Result{detail::Median(oursSamples), detail::Median(theirsSamples)};
+    std::vector<double> ratios;
+    for (std::size_t n = 0; n < oursSamples.size(); ++n) {
+        if (oursSamples[n] > 0) {
+            ratios.push_back(theirsSamples[n] / oursSamples[n]);
+        }
+    }
+    return Result{detail::Median(oursSamples), detail::Median(theirsSamples),
+                  detail::Median(std::move(ratios))};
 }
 
 // The one line per comparison, with both sides' times beside it.

@@ -100,44 +100,4 @@ void Statement::Rewind() {
     }
 }
 
-bool Statement::IsNull(int column) const {
-    return stmt_ == nullptr || sqlite3_column_type(stmt_, column) == SQLITE_NULL;
-}
-
-std::int64_t Statement::ColumnInt64(int column) const {
-    return stmt_ != nullptr ? sqlite3_column_int64(stmt_, column) : 0;
-}
-
-std::size_t Statement::ColumnTextLength(int column) const {
-    if (stmt_ == nullptr) {
-        return 0;
-    }
-    const int length = sqlite3_column_bytes(stmt_, column);
-    return length > 0 ? static_cast<std::size_t>(length) : 0;
-}
-
-std::string_view Statement::ColumnText(int column) const {
-    if (stmt_ == nullptr) {
-        return {};
-    }
-    const unsigned char* const text = sqlite3_column_text(stmt_, column);
-    const int length = sqlite3_column_bytes(stmt_, column);
-    if (text == nullptr || length <= 0) {
-        return {};
-    }
-    return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)};
-}
-
-std::span<const std::uint8_t> Statement::ColumnBlob(int column) const {
-    if (stmt_ == nullptr) {
-        return {};
-    }
-    const void* const bytes = sqlite3_column_blob(stmt_, column);
-    const int length = sqlite3_column_bytes(stmt_, column);
-    if (bytes == nullptr || length <= 0) {
-        return {};
-    }
-    return {static_cast<const std::uint8_t*>(bytes), static_cast<std::size_t>(length)};
-}
-
 } // namespace sql

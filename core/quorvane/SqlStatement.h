@@ -1,11 +1,11 @@
 #pragma once
 
+#include <sqlite3.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
-
-struct sqlite3_stmt;
 
 namespace sql {
 
@@ -48,16 +48,47 @@ public:
     // bound without copying stays behind but is never read again.
     void Rewind();
 
-    // Columns of the current row, numbered from 0.
-    [[nodiscard]] bool IsNull(int column) const;
-    [[nodiscard]] std::int64_t ColumnInt64(int column) const;
+    // Columns of the current row, numbered from 0. Inline: a page of history reads a few
+    // of them for every row.
+    [[nodiscard]] bool IsNull(int column) const {
+        return stmt_ == nullptr || sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+    }
+    [[nodiscard]] std::int64_t ColumnInt64(int column) const {
+        return stmt_ != nullptr ? sqlite3_column_int64(stmt_, column) : 0;
+    }
     // The length of the value as text (SQLite converts numbers), without fetching it; 0 for
     // NULL.
-    [[nodiscard]] std::size_t ColumnTextLength(int column) const;
+    [[nodiscard]] std::size_t ColumnTextLength(int column) const {
+        if (stmt_ == nullptr) {
+            return 0;
+        }
+        const int length = sqlite3_column_bytes(stmt_, column);
+        return length > 0 ? static_cast<std::size_t>(length) : 0;
+    }
     // The value as text (SQLite converts numbers); empty for NULL.
-    [[nodiscard]] std::string_view ColumnText(int column) const;
+    [[nodiscard]] std::string_view ColumnText(int column) const {
+        if (stmt_ == nullptr) {
+            return {};
+        }
+        const unsigned char* const text = sqlite3_column_text(stmt_, column);
+        const int length = sqlite3_column_bytes(stmt_, column);
+        if (text == nullptr || length <= 0) {
+            return {};
+        }
+        return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)};
+    }
     // Valid until the next Step, Reset or destruction.
-    [[nodiscard]] std::span<const std::uint8_t> ColumnBlob(int column) const;
+    [[nodiscard]] std::span<const std::uint8_t> ColumnBlob(int column) const {
+        if (stmt_ == nullptr) {
+            return {};
+        }
+        const void* const bytes = sqlite3_column_blob(stmt_, column);
+        const int length = sqlite3_column_bytes(stmt_, column);
+        if (bytes == nullptr || length <= 0) {
+            return {};
+        }
+        return {static_cast<const std::uint8_t*>(bytes), static_cast<std::size_t>(length)};
+    }
 
 private:
     friend class Connection;
