@@ -25,7 +25,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int kSamples = 9;
+constexpr int kSamples = 15;
 
 // Runs the command with the extra environment until it prints "first paint"; the seconds that
 // took, or none when it never did. The process is waited for after the clock stops.
@@ -140,6 +140,9 @@ private:
 };
 
 double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
@@ -174,14 +177,28 @@ int main() {
 
     std::vector<double> program;
     std::vector<double> bare;
-    // The first run of each warms the disk cache and is not counted.
-    for (int sample = -1; sample < kSamples; ++sample) {
+    std::vector<double> ratios;
+    const auto runProgram = [&] {
         const std::string folder = freshFolder();
-        const std::optional<double> programSeconds =
+        const std::optional<double> seconds =
             secondsToFirstPaint({QV_PROGRAM_PATH, "--config-dir", folder}, environment);
         removeFolder(folder);
-        const std::optional<double> bareSeconds =
-            secondsToFirstPaint({QV_BARE_WINDOW_PATH}, environment);
+        return seconds;
+    };
+    const auto runBare = [&] { return secondsToFirstPaint({QV_BARE_WINDOW_PATH}, environment); };
+    // The first run of each warms the disk cache and is not counted. The two take turns going
+    // first, and each pair's ratio counts: the two runs of a pair share the machine's state of
+    // the moment, which on a shared virtual machine wanders more than the programs differ.
+    for (int sample = -1; sample < kSamples; ++sample) {
+        std::optional<double> programSeconds;
+        std::optional<double> bareSeconds;
+        if (sample % 2 == 0) {
+            programSeconds = runProgram();
+            bareSeconds = runBare();
+        } else {
+            bareSeconds = runBare();
+            programSeconds = runProgram();
+        }
         if (!programSeconds || !bareSeconds) {
             std::fprintf(stderr, "startup: %s never painted a window\n",
                          programSeconds ? "the bare window" : "the program");
@@ -190,6 +207,9 @@ int main() {
         if (sample >= 0) {
             program.push_back(*programSeconds);
             bare.push_back(*bareSeconds);
+            if (*programSeconds > 0) {
+                ratios.push_back(*bareSeconds / *programSeconds);
+            }
         }
     }
     const double programMedian = median(program);
@@ -197,7 +217,7 @@ int main() {
     std::printf("program to first paint:     %8.1f ms (median of %d)\n", programMedian * 1e3,
                 kSamples);
     std::printf("bare window to first paint: %8.1f ms\n", bareMedian * 1e3);
-    std::printf("ratio startup = %.2f (goal >= 0.67)\n",
-                programMedian > 0 ? bareMedian / programMedian : 0.0);
+    std::printf("ratio startup = %.2f (goal >= 0.67)   [median of the pairs' ratios]\n",
+                median(ratios));
     return 0;
 }

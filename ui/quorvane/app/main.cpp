@@ -9,9 +9,12 @@
 #include <QEvent>
 #include <QLoggingCategory>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -43,9 +46,21 @@ private:
     bool painted_ = false;
 };
 
+// Fontconfig reads its configuration and the list of fonts the first time a text is
+// measured: several milliseconds that the first window would wait for. A helper thread has it
+// do that while the toolkit sets up its OpenGL context, which takes far longer. The toolkit
+// links fontconfig, so its function is looked up in the process rather than linked again; the
+// thread is joined when main returns.
+std::jthread warmUpFonts() {
+    using Init = int (*)();
+    const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
+    return init != nullptr ? std::jthread(init) : std::jthread();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    const std::jthread fonts = warmUpFonts();
     // The web engine prints its graphics set-up at start as information; its warnings and
     // errors still show. QT_LOGGING_RULES wins over this for whoever wants the set-up back.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
