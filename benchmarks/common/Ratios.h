@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -56,6 +57,28 @@ public:
             return std::nullopt;
         }
         return Ratio{*a, *b};
+    }
+
+    // Theirs over ours, the median of the samples' ratios: sample n of each side ran one after
+    // the other, and such a pair shares the machine's state of the moment, which on a shared
+    // virtual machine wanders more than the two differ. None unless every pair ran.
+    template <typename TheirName, typename OurName>
+    [[nodiscard]] std::optional<double> pairedRatio(int samples, TheirName theirs,
+                                                    OurName ours) const {
+        std::vector<double> ratios;
+        for (int sample = 0; sample < samples; ++sample) {
+            const std::optional<Ratio> pair = ratio(theirs(sample), ours(sample));
+            if (!pair) {
+                return std::nullopt;
+            }
+            ratios.push_back(pair->value());
+        }
+        if (ratios.empty()) {
+            return std::nullopt;
+        }
+        std::sort(ratios.begin(), ratios.end());
+        const std::size_t n = ratios.size();
+        return n % 2 == 1 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
     }
 
 private:

@@ -3,8 +3,9 @@
 // thread) and through bare libcurl's multi interface, against a small HTTP/1.1 server on
 // loopback that runs on a thread of this program. Both sides keep the body in memory, in a
 // buffer reserved for its announced length. The two run in turn, several times over, so that
-// a change in the machine's speed touches both alike; each ratio compares the median samples
-// (the bare handle's time over ours, so above 1 means ours is faster).
+// a change in the machine's speed touches both alike; each ratio is the median of the ratios
+// of samples run one after the other (the bare handle's time over ours, so above 1 means ours
+// is faster).
 
 #include "benchmarks/common/Ratios.h"
 #include "platform/dispatch/MainQueue.h"
@@ -367,12 +368,15 @@ std::optional<double> median(const qvbench::RatioReporter& reporter, const char*
 void printRatio(const qvbench::RatioReporter& reporter, const char* task, const char* label) {
     const std::optional<double> ours = median(reporter, task, "http");
     const std::optional<double> theirs = median(reporter, task, "curl");
-    if (!ours || !theirs || *ours <= 0) {
+    const std::optional<double> ratio = reporter.pairedRatio(
+        kSamples, [&](int sample) { return sampleName(task, "curl", sample); },
+        [&](int sample) { return sampleName(task, "http", sample); });
+    if (!ours || !theirs || !ratio) {
         std::printf("ratio %s = not measured\n", label);
         return;
     }
-    std::printf("ratio %s = %.2f (goal >= 0.9)   [median %.1f ms against %.1f ms]\n", label,
-                *theirs / *ours, *ours * 1e3, *theirs * 1e3);
+    std::printf("ratio %s = %.2f (goal >= 0.9)   [median %.1f ms against %.1f ms]\n", label, *ratio,
+                *ours * 1e3, *theirs * 1e3);
 }
 
 } // namespace

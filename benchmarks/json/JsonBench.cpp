@@ -4,7 +4,8 @@
 // 1.3 MB list of 5,000 groups (the group search's answer: short keys, ids and counts, a few
 // flags, names and descriptions with escaped characters, no decimals but the odd one). The
 // libraries run in turn, several times over, so that a change in the machine's speed during
-// the run touches all of them alike; each ratio compares the median samples.
+// the run touches all of them alike; each ratio is the median of the ratios of the samples
+// run in the same turn.
 
 #include "benchmarks/common/Ratios.h"
 #include "support/json/DictionaryJSONReading.h"
@@ -292,11 +293,14 @@ void printRatio(const qvbench::RatioReporter& reporter, const std::string& task,
                 const char* goal) {
     const std::optional<double> ours = median(reporter, task, "json");
     const std::optional<double> other = median(reporter, task, theirs);
-    if (!ours || !other || *ours <= 0) {
+    const std::optional<double> ratio = reporter.pairedRatio(
+        kSamples, [&](int sample) { return sampleName(task, theirs, sample); },
+        [&](int sample) { return sampleName(task, "json", sample); });
+    if (!ours || !other || !ratio) {
         std::printf("ratio json_%s_vs_%s = not measured\n", task.c_str(), theirs);
         return;
     }
-    std::printf("ratio json_%s_vs_%s = %.2f", task.c_str(), theirs, *other / *ours);
+    std::printf("ratio json_%s_vs_%s = %.2f", task.c_str(), theirs, *ratio);
     if (goal != nullptr) {
         std::printf(" (goal >= %s)", goal);
     }
