@@ -5,7 +5,8 @@
 namespace json {
 
 std::optional<JSONValue> dictionaryWithJSONString(std::string_view text, JSONError* error) {
-    return dictionaryWithJSONData(std::string(text), error);
+    JSONDeserializer deserializer;
+    return deserializer.deserializeText(text, error);
 }
 
 std::optional<JSONValue> dictionaryWithJSONData(std::string data, JSONError* error) {

@@ -4,7 +4,10 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace json {
 
@@ -171,14 +174,56 @@ bool JSONScanner::setData(std::string data, JSONError* error) {
     return true;
 }
 
-std::size_t JSONScanner::sizeHint(const SizeHints& hints) const noexcept {
-    return depth_ < hints.size() ? hints[depth_] : 0;
+bool JSONScanner::setDataInPlace(std::string_view data, JSONError* error) {
+    if (data.size() >= 4 && detectJSONEncoding(data) == StringEncoding::UTF8 && isValidUTF8(data)) {
+        borrowValidatedData(data);
+        return true;
+    }
+    return setData(std::string(data), error);
 }
 
-void JSONScanner::rememberSize(SizeHints& hints, std::size_t size) noexcept {
-    if (depth_ < hints.size()) {
-        hints[depth_] = static_cast<std::uint32_t>(std::min<std::size_t>(size, kMaximumSizeHint));
+JSONScanner::Stack::~Stack() {
+    std::free(data_);
+}
+
+void JSONScanner::Stack::grow(std::size_t size) {
+    const std::size_t capacity = std::max<std::size_t>({capacity_ * 2, top_ + size, 1024});
+    void* grown = std::realloc(data_, capacity);
+    if (grown == nullptr) {
+        throw std::bad_alloc();
     }
+    data_ = static_cast<std::byte*>(grown);
+    capacity_ = capacity;
+}
+
+void JSONScanner::storeText(JSONString& out, std::string_view text) const {
+    // A short text is taken as a whole word pair when the bytes after it may be read: those
+    // past its end are covered by its terminating zero and its tag, or left unused.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const bool inData = bytes >= start_ && bytes <= end_;
+    const unsigned char* limit = inData ? end_ : decoded_.data() + decoded_.size();
+    const std::size_t size = text.size();
+    if (size <= JSONString::kInlineCapacity &&
+        limit - bytes >= static_cast<std::ptrdiff_t>(detail::kSlotSize)) {
+        // The bytes after the text are cleared, as JSONString keeps them.
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        std::memcpy(&low, bytes, 8);
+        std::memcpy(&high, bytes + 8, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            if (size < 8) {
+                low &= (std::uint64_t{1} << (8 * size)) - 1;
+                high = 0;
+            } else {
+                high &= (std::uint64_t{1} << (8 * (size - 8))) - 1;
+            }
+            std::memcpy(out.bytes_, &low, 8);
+            std::memcpy(out.bytes_ + 8, &high, 8);
+            out.setInlineSize(size);
+            return;
+        }
+    }
+    out.construct(text.data(), text.size());
 }
 
 bool JSONScanner::fail(JSONScannerErrorCode code) noexcept {
@@ -235,12 +280,12 @@ bool JSONScanner::scanJSONArray(JSONArray* array, JSONError* error) {
 }
 
 bool JSONScanner::scanJSONStringConstant(std::string* string, JSONError* error) {
-    std::string result;
-    if (!stringInto(result)) {
+    std::string_view text;
+    if (!stringText(text)) {
         return report(error);
     }
     if (string != nullptr) {
-        *string = std::move(result);
+        string->assign(text);
     }
     return true;
 }
@@ -286,13 +331,18 @@ bool JSONScanner::valueInto(JSONValue& slot, bool& produced) {
     };
     switch (*current_) {
     case '{':
-        return dictionaryInto(slot.emplace<JSONDictionary>());
+        return dictionaryInto(*new (slot.storage_) JSONDictionary());
     case '[':
-        return arrayInto(slot.emplace<JSONArray>());
+        return arrayInto(*new (slot.storage_) JSONArray());
     case '"':
-        return quotedStringInto(slot.emplace<std::string>());
-    case '\'':
-        return stringInto(slot.emplace<std::string>());
+    case '\'': {
+        std::string_view text;
+        if (!(*current_ == '"' ? quotedStringText(text) : stringText(text))) {
+            return false;
+        }
+        storeText(*new (slot.storage_) JSONString(), text);
+        return true;
+    }
     case '-':
     case '0':
     case '1':
@@ -308,13 +358,13 @@ bool JSONScanner::valueInto(JSONValue& slot, bool& produced) {
     case 't':
         produced = word("true");
         if (produced) {
-            slot.emplace<bool>(true);
+            slot.setScalar(true, detail::kBooleanTag);
         }
         return true;
     case 'f':
         produced = word("false");
         if (produced) {
-            slot.emplace<bool>(false);
+            slot.setScalar(false, detail::kBooleanTag);
         }
         return true;
     case 'n':
@@ -327,6 +377,23 @@ bool JSONScanner::valueInto(JSONValue& slot, bool& produced) {
         return fail(Code::CouldNotScanObject);
     }
 }
+
+namespace {
+
+// Runs its action when it goes out of scope.
+template <typename Action>
+class OnExit {
+public:
+    explicit OnExit(Action action) : action_(std::move(action)) {}
+    OnExit(const OnExit&) = delete;
+    OnExit& operator=(const OnExit&) = delete;
+    ~OnExit() { action_(); }
+
+private:
+    Action action_;
+};
+
+} // namespace
 
 bool JSONScanner::dictionaryInto(JSONDictionary& dictionary) {
     const unsigned char* const saved = current_;
@@ -342,36 +409,50 @@ bool JSONScanner::dictionaryInto(JSONDictionary& dictionary) {
         return failAtStart(Code::DictionaryValueScanFailed);
     }
     const DepthGuard level(depth_);
-    // Members go straight into the dictionary, which is made to follow set()'s rules once
-    // they are all there. Its room is taken at the first member, as much as its sibling
-    // before it needed, so that a list of similar objects does not grow each one step by step.
-    std::vector<JSONDictionary::Entry>& entries = dictionary.entries_;
+    // Members are read onto the stack and the dictionary takes them at once, at its exact
+    // size. Should it fail, those read are freed.
+    using Entry = JSONDictionary::Entry;
+    const std::size_t base = stack_.top();
+    const OnExit release([&] {
+        for (std::size_t at = base; at < stack_.top(); at += sizeof(Entry)) {
+            std::launder(reinterpret_cast<Entry*>(stack_.at(at)))->~Entry();
+        }
+        stack_.popTo(base);
+    });
     ++current_;
     for (;;) {
         current_ = skipSpace(current_, end_);
         if (current_ < end_ && *current_ == '}') {
             break;
         }
-        if (entries.empty()) {
-            entries.reserve(sizeHint(dictionarySizeHints_));
-        }
-        JSONDictionary::Entry& entry = entries.emplace_back();
-        if (!(current_ < end_ && *current_ == '"' ? quotedStringInto(entry.first)
-                                                  : stringInto(entry.first))) {
+        std::string_view keyText;
+        if (!(current_ < end_ && *current_ == '"' ? quotedStringText(keyText)
+                                                  : stringText(keyText))) {
             return failAtStart(Code::DictionaryKeyScanFailed);
         }
+        // The member is made at the top of the stack; a nested container moves the stack, so
+        // it is found again by its offset.
+        const std::size_t at = stack_.top();
+        auto* entry = new (stack_.push(sizeof(Entry))) Entry();
+        storeText(entry->first, keyText);
         current_ = skipSpace(current_, end_);
         if (current_ == end_ || *current_ != ':') {
             return failAtStart(Code::DictionaryKeyNotTerminated);
         }
         ++current_;
         bool produced = false;
-        if (!valueInto(entry.second, produced)) {
+        JSONValue value;
+        if (!valueInto(value, produced)) {
             return failAtStart(Code::DictionaryValueScanFailed);
         }
         // A value with no object (a dropped null, a word that is none) stores nothing.
-        if (!produced) {
-            entries.pop_back();
+        if (produced) {
+            entry = std::launder(reinterpret_cast<Entry*>(stack_.at(at)));
+            std::memcpy(static_cast<void*>(&entry->second), &value, sizeof value);
+            value.setTag(detail::kNullTag);
+        } else {
+            std::launder(reinterpret_cast<Entry*>(stack_.at(at)))->~Entry();
+            stack_.popTo(at);
         }
         current_ = skipSpace(current_, end_);
         if (current_ < end_ && *current_ == ',') {
@@ -386,9 +467,46 @@ bool JSONScanner::dictionaryInto(JSONDictionary& dictionary) {
         return failAtStart(Code::DictionaryNotTerminated);
     }
     ++current_;
-    rememberSize(dictionarySizeHints_, entries.size());
-    dictionary.settleAppended();
+    const std::size_t count = (stack_.top() - base) / sizeof(Entry);
+    Entry* const entries = std::launder(reinterpret_cast<Entry*>(stack_.at(base)));
+    const bool asBefore = keysAsBefore(entries, count);
+    dictionary.adopt(entries, count, asBefore);
+    stack_.popTo(base);
+    if (!asBefore) {
+        rememberKeys(dictionary);
+    }
     return true;
+}
+
+bool JSONScanner::keysAsBefore(const JSONDictionary::Entry* entries,
+                               std::size_t count) const noexcept {
+    if (depth_ >= kRememberedLevels) {
+        return false;
+    }
+    const std::vector<JSONString>& keys = previousKeys_[depth_];
+    if (keys.size() != count) {
+        return false;
+    }
+    for (std::size_t n = 0; n < count; ++n) {
+        if (!entries[n].first.sameText(keys[n])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void JSONScanner::rememberKeys(const JSONDictionary& dictionary) {
+    if (depth_ >= kRememberedLevels) {
+        return;
+    }
+    std::vector<JSONString>& keys = previousKeys_[depth_];
+    keys.clear();
+    if (dictionary.size() > 32) {
+        return;
+    }
+    for (const JSONDictionary::Entry& entry : dictionary) {
+        keys.push_back(entry.first);
+    }
 }
 
 bool JSONScanner::arrayInto(JSONArray& array) {
@@ -405,23 +523,27 @@ bool JSONScanner::arrayInto(JSONArray& array) {
         return failAtStart(Code::ArrayValueScanFailed);
     }
     const DepthGuard level(depth_);
-    // Elements go straight into the array, with room as for dictionaries above.
+    // Elements are read onto the stack, as members are above.
+    const std::size_t base = stack_.top();
+    const OnExit release([&] {
+        for (std::size_t at = base; at < stack_.top(); at += sizeof(JSONValue)) {
+            std::launder(reinterpret_cast<JSONValue*>(stack_.at(at)))->~JSONValue();
+        }
+        stack_.popTo(base);
+    });
     ++current_;
     current_ = skipSpace(current_, end_);
     while (current_ == end_ || *current_ != ']') {
-        if (array.empty()) {
-            array.reserve(sizeHint(arraySizeHints_));
-        }
-        JSONValue& element = array.emplace_back();
+        JSONValue element;
         bool produced = false;
         if (!valueInto(element, produced)) {
             return failAtStart(Code::ArrayValueScanFailed);
         }
-        if (!produced) {
-            array.pop_back();
-            if (nullObject_) {
-                return fail(Code::ArrayValueIsNull);
-            }
+        if (produced) {
+            std::memcpy(stack_.push(sizeof element), &element, sizeof element);
+            element.setTag(detail::kNullTag);
+        } else if (nullObject_) {
+            return fail(Code::ArrayValueIsNull);
         }
         current_ = skipSpace(current_, end_);
         const bool comma = current_ < end_ && *current_ == ',';
@@ -437,28 +559,30 @@ bool JSONScanner::arrayInto(JSONArray& array) {
         return failAtStart(Code::ArrayNotTerminated);
     }
     ++current_;
-    rememberSize(arraySizeHints_, array.size());
+    const std::size_t count = (stack_.top() - base) / sizeof(JSONValue);
+    array.adopt(std::launder(reinterpret_cast<JSONValue*>(stack_.at(base))), count);
+    stack_.popTo(base);
     return true;
 }
 
-bool JSONScanner::stringInto(std::string& out) {
+bool JSONScanner::stringText(std::string_view& text) {
     const unsigned char* const saved = current_;
     current_ = skipSpace(current_, end_);
     if (current_ == end_ || *current_ != '"') {
         current_ = saved;
         return fail(Code::StringNotStartedWithQuote);
     }
-    return quotedStringInto(out);
+    return quotedStringText(text);
 }
 
-bool JSONScanner::quotedStringInto(std::string& out) {
+bool JSONScanner::quotedStringText(std::string_view& text) {
     const unsigned char* const saved = current_;
     ++current_;
     // The usual string has no escape: take it in one piece.
     const unsigned char* stop = findQuoteOrBackslash(current_, end_);
     if (stop < end_ && *stop == '"' && decodes(current_, stop)) {
-        out.assign(reinterpret_cast<const char*>(current_),
-                   static_cast<std::size_t>(stop - current_));
+        text = std::string_view(reinterpret_cast<const char*>(current_),
+                                static_cast<std::size_t>(stop - current_));
         current_ = stop + 1;
         return true;
     }
@@ -469,13 +593,13 @@ bool JSONScanner::quotedStringInto(std::string& out) {
     while (close < end_ && *close == '\\') {
         close = findQuoteOrBackslash(close + std::min<std::ptrdiff_t>(2, end_ - close), end_);
     }
-    // Plus a word of slack for copyRun().
-    const auto room = static_cast<std::size_t>(close - current_) + 8;
+    // Plus a word of slack for copyRun() and two for storeText().
+    const auto room = static_cast<std::size_t>(close - current_) + 16;
     if (decoded_.size() < room) {
         decoded_.resize(room);
     }
-    unsigned char* const text = decoded_.data();
-    unsigned char* written = text;
+    unsigned char* const decoded = decoded_.data();
+    unsigned char* written = decoded;
     for (;;) {
         if (stop > current_) {
             if (!decodes(current_, stop)) {
@@ -489,8 +613,8 @@ bool JSONScanner::quotedStringInto(std::string& out) {
         }
         if (*current_ == '"') {
             ++current_;
-            out.assign(reinterpret_cast<const char*>(text),
-                       static_cast<std::size_t>(written - text));
+            text = std::string_view(reinterpret_cast<const char*>(decoded),
+                                    static_cast<std::size_t>(written - decoded));
             return true;
         }
         // A backslash: the escape is the byte after it.
@@ -533,7 +657,7 @@ bool JSONScanner::quotedStringInto(std::string& out) {
                 }
                 unit = (unit << 4) | static_cast<char32_t>(digit);
             }
-            written = putCodeUnit(text, written, unit);
+            written = putCodeUnit(decoded, written, unit);
             current_ += 5;
             break;
         }
@@ -570,9 +694,9 @@ bool JSONScanner::numberInto(JSONValue& slot) {
         if (count > 0 && count <= 18 && (*digits != '0' || count == 1) &&
             (p == end_ || !kNumberCharacters.contains(*p))) {
             if (negative) {
-                slot.emplace<std::int64_t>(-static_cast<std::int64_t>(value));
+                slot.setScalar(-static_cast<std::int64_t>(value), detail::kIntegerTag);
             } else {
-                slot.emplace<std::uint64_t>(value);
+                slot.setScalar(value, detail::kUnsignedIntegerTag);
             }
             current_ = p;
             return true;
