@@ -9,6 +9,10 @@
 #include <new>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace json {
 
 namespace {
@@ -33,10 +37,24 @@ inline const unsigned char* skipSpace(const unsigned char* p, const unsigned cha
     return p;
 }
 
-// The first double quote or backslash at or after p, or end. Strings are searched eight
-// bytes at a time: a byte equal to the one sought leaves a zero byte in the exclusive or,
-// and the lowest flagged byte of the zero test is always a true one.
+// The first double quote or backslash at or after p, or end. Strings are searched sixteen bytes
+// at a time where the processor compares that many at once, else eight: in a word, a byte
+// equal to the one sought leaves a zero byte in the exclusive or, and the lowest flagged byte
+// of the zero test is always a true one.
 inline const unsigned char* findQuoteOrBackslash(const unsigned char* p, const unsigned char* end) {
+#if defined(__SSE2__)
+    const __m128i quoteBytes = _mm_set1_epi8('"');
+    const __m128i backslashBytes = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int found = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quoteBytes), _mm_cmpeq_epi8(bytes, backslashBytes)));
+        if (found != 0) {
+            return p + std::countr_zero(static_cast<unsigned>(found));
+        }
+        p += 16;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
         constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
@@ -196,6 +214,34 @@ void JSONScanner::Stack::grow(std::size_t size) {
     capacity_ = capacity;
 }
 
+namespace {
+
+// For an inline text of each size: the bits of its two words that hold the text, and the tag
+// in the second word. Taken from a table rather than by a branch on the size, which the
+// processor could not foresee.
+struct InlineMasks {
+    std::uint64_t low;
+    std::uint64_t high;
+    std::uint64_t tag;
+};
+
+constexpr std::array<InlineMasks, JSONString::kInlineCapacity + 1> makeInlineMasks() {
+    std::array<InlineMasks, JSONString::kInlineCapacity + 1> table{};
+    for (std::size_t size = 0; size < table.size(); ++size) {
+        auto keep = [](std::size_t bytes) {
+            return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
+        };
+        table[size].low = keep(size);
+        table[size].high = size > 8 ? keep(size - 8) : 0;
+        table[size].tag = std::uint64_t{JSONString::kInlineCapacity - size}
+                          << (8 * (detail::kTagOffset - 8));
+    }
+    return table;
+}
+constexpr std::array<InlineMasks, JSONString::kInlineCapacity + 1> kInlineMasks = makeInlineMasks();
+
+} // namespace
+
 void JSONScanner::storeText(JSONString& out, std::string_view text) const {
     // A short text is taken as a whole word pair when the bytes after it may be read: those
     // past its end are covered by its terminating zero and its tag, or left unused.
@@ -211,15 +257,9 @@ void JSONScanner::storeText(JSONString& out, std::string_view text) const {
         std::memcpy(&low, bytes, 8);
         std::memcpy(&high, bytes + 8, 8);
         if constexpr (std::endian::native == std::endian::little) {
-            if (size < 8) {
-                low &= (std::uint64_t{1} << (8 * size)) - 1;
-                high = 0;
-            } else {
-                high &= (std::uint64_t{1} << (8 * (size - 8))) - 1;
-            }
-            std::memcpy(out.bytes_, &low, 8);
-            std::memcpy(out.bytes_ + 8, &high, 8);
-            out.setInlineSize(size);
+            const InlineMasks& masks = kInlineMasks[size];
+            // With its tag, in one store (see detail::storeSlot()).
+            detail::storeSlot(out.bytes_, low & masks.low, (high & masks.high) | masks.tag);
             return;
         }
     }
@@ -504,6 +544,7 @@ void JSONScanner::rememberKeys(const JSONDictionary& dictionary) {
     if (dictionary.size() > 32) {
         return;
     }
+    keys.reserve(dictionary.size());
     for (const JSONDictionary::Entry& entry : dictionary) {
         keys.push_back(entry.first);
     }
@@ -586,25 +627,33 @@ bool JSONScanner::quotedStringText(std::string_view& text) {
         current_ = stop + 1;
         return true;
     }
-    // Escapes only ever shorten the text, so the bytes up to the closing quote are room enough
-    // to decode it into. It is decoded into the scanner's own buffer, written without a check
-    // of the room each, and then stored at its exact size (inline when it is short).
-    const unsigned char* close = stop;
-    while (close < end_ && *close == '\\') {
-        close = findQuoteOrBackslash(close + std::min<std::ptrdiff_t>(2, end_ - close), end_);
+    // The text is decoded into the scanner's own buffer, whose room is checked once for each
+    // run between escapes and once for each escape, and then stored at its exact size (inline
+    // when it is short). Past the room there is always a word of slack for copyRun() and two
+    // for storeText().
+    constexpr std::size_t kSlack = 16;
+    constexpr std::size_t kLongestEscape = 4;
+    if (decoded_.size() < 256) {
+        decoded_.resize(256);
     }
-    // Plus a word of slack for copyRun() and two for storeText().
-    const auto room = static_cast<std::size_t>(close - current_) + 16;
-    if (decoded_.size() < room) {
-        decoded_.resize(room);
-    }
-    unsigned char* const decoded = decoded_.data();
+    unsigned char* decoded = decoded_.data();
     unsigned char* written = decoded;
+    unsigned char* limit = decoded + decoded_.size() - kSlack;
+    auto makeRoom = [&](std::size_t more) {
+        if (static_cast<std::size_t>(limit - written) < more) {
+            const auto used = static_cast<std::size_t>(written - decoded);
+            decoded_.resize(std::max(decoded_.size() * 2, used + more + kSlack));
+            decoded = decoded_.data();
+            written = decoded + used;
+            limit = decoded + decoded_.size() - kSlack;
+        }
+    };
     for (;;) {
         if (stop > current_) {
             if (!decodes(current_, stop)) {
                 return fail(Code::StringNotTerminated);
             }
+            makeRoom(static_cast<std::size_t>(stop - current_));
             written = copyRun(written, current_, stop, end_);
             current_ = stop;
         }
@@ -618,6 +667,7 @@ bool JSONScanner::quotedStringText(std::string_view& text) {
             return true;
         }
         // A backslash: the escape is the byte after it.
+        makeRoom(kLongestEscape);
         ++current_;
         const int escape = current_ < end_ ? *current_ : -1;
         switch (escape) {
@@ -648,15 +698,19 @@ bool JSONScanner::quotedStringText(std::string_view& text) {
             ++current_;
             break;
         case 'u': {
-            char32_t unit = 0;
-            for (int k = 1; k <= 4; ++k) {
-                const int digit = current_ + k < end_ ? hexValue(current_[k]) : -1;
-                if (digit < 0) {
-                    current_ = saved;
-                    return fail(Code::StringUnicodeNotDecoded);
-                }
-                unit = (unit << 4) | static_cast<char32_t>(digit);
+            // Four digits, checked together: a byte that is none makes the sum negative.
+            if (end_ - current_ < 5) {
+                current_ = saved;
+                return fail(Code::StringUnicodeNotDecoded);
             }
+            const int digits[4] = {hexValue(current_[1]), hexValue(current_[2]),
+                                   hexValue(current_[3]), hexValue(current_[4])};
+            if ((digits[0] | digits[1] | digits[2] | digits[3]) < 0) {
+                current_ = saved;
+                return fail(Code::StringUnicodeNotDecoded);
+            }
+            const auto unit = static_cast<char32_t>((digits[0] << 12) | (digits[1] << 8) |
+                                                    (digits[2] << 4) | digits[3]);
             written = putCodeUnit(decoded, written, unit);
             current_ += 5;
             break;

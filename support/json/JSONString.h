@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace json {
 
 namespace detail {
@@ -37,6 +41,19 @@ constexpr std::size_t kSlotSize = 16;
 constexpr std::size_t kTagOffset = kSlotSize - 1;
 
 [[noreturn]] void throwTooLong();
+
+// Writes a slot's sixteen bytes, given as two words, in one store. A slot is often moved right
+// after it is written, and a processor hands a store on to a later load only when the load
+// does not reach past it: a slot written in pieces would be read back slowly.
+inline void storeSlot(void* slot, std::uint64_t low, std::uint64_t high) noexcept {
+#if defined(__SSE2__)
+    _mm_storeu_si128(static_cast<__m128i*>(slot),
+                     _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low)));
+#else
+    const std::uint64_t words[2] = {low, high};
+    std::memcpy(slot, words, sizeof words);
+#endif
+}
 
 } // namespace detail
 

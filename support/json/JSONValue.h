@@ -238,10 +238,13 @@ private:
     [[nodiscard]] T* payload() noexcept {
         return std::launder(reinterpret_cast<T*>(storage_));
     }
+    // The payload and the tag in one store (see detail::storeSlot()).
     template <typename T>
     void setScalar(T value, std::uint8_t tag) noexcept {
-        new (storage_) T(value);
-        setTag(tag);
+        static_assert(sizeof(T) <= 8);
+        std::uint64_t payload = 0;
+        std::memcpy(&payload, &value, sizeof value);
+        detail::storeSlot(storage_, payload, std::uint64_t{tag} << (8 * (detail::kTagOffset - 8)));
     }
     void copyOwning(const JSONValue& other);
     void destroy() noexcept {

@@ -1,6 +1,6 @@
+#include "support/json/JSONValue.h"
 #include "support/json/DictionaryJSONReading.h"
 #include "support/json/JSONScanner.h"
-#include "support/json/JSONValue.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +66,14 @@ TEST(JSONString, ReadsKeysAndValuesOfEverySize) {
         ASSERT_EQ(members.size(), 2u) << text;
         EXPECT_EQ(*members.find(text), JSONValue(text));
         EXPECT_EQ(*members.find("A" + text + "\n"), JSONValue(JSONArray{"A" + text + "\n"}));
+    }
+}
+
+TEST(JSONString, FindsEscapesAndTheEndAtEveryPlace) {
+    for (std::size_t n = 0; n < 40; ++n) {
+        const std::string before(n, 'x');
+        EXPECT_EQ(read("[\"" + before + "\"]"), JSONValue(JSONArray{before})) << n;
+        EXPECT_EQ(read("[\"" + before + "\\\"yy\"]"), JSONValue(JSONArray{before + "\"yy"})) << n;
     }
 }
 
