@@ -175,13 +175,18 @@ JSONDictionary::JSONDictionary(const JSONDictionary& other) {
     if (other.size_ == 0) {
         return;
     }
-    reallocate(other.size_);
-    for (const Entry& entry : other) {
-        new (entries_ + size_) Entry(entry);
-        ++size_;
-    }
-    if (other.header()->index != nullptr) {
-        rebuildIndex();
+    try {
+        reallocate(other.size_);
+        for (const Entry& entry : other) {
+            new (entries_ + size_) Entry(entry);
+            ++size_;
+        }
+        if (other.header()->index != nullptr) {
+            rebuildIndex();
+        }
+    } catch (...) {
+        destroy();
+        throw;
     }
 }
 

@@ -474,7 +474,7 @@ bool JSONScanner::dictionaryInto(JSONDictionary& dictionary) {
         // it is found again by its offset.
         const std::size_t at = stack_.top();
         auto* entry = new (stack_.push(sizeof(Entry))) Entry();
-        storeText(entry->first, keyText);
+        storeKey(entry->first, keyText, (at - base) / sizeof(Entry));
         current_ = skipSpace(current_, end_);
         if (current_ == end_ || *current_ != ':') {
             return failAtStart(Code::DictionaryKeyNotTerminated);
@@ -516,6 +516,18 @@ bool JSONScanner::dictionaryInto(JSONDictionary& dictionary) {
         rememberKeys(dictionary);
     }
     return true;
+}
+
+void JSONScanner::storeKey(JSONString& out, std::string_view text, std::size_t place) const {
+    // A long key that the last dictionary at this level had in the same place shares its text.
+    if (text.size() > JSONString::kInlineCapacity && depth_ < kRememberedLevels) {
+        const std::vector<JSONString>& keys = previousKeys_[depth_];
+        if (place < keys.size() && keys[place] == text) {
+            out = keys[place];
+            return;
+        }
+    }
+    storeText(out, text);
 }
 
 bool JSONScanner::keysAsBefore(const JSONDictionary::Entry* entries,

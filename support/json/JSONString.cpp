@@ -20,21 +20,23 @@ void JSONString::constructHeap(const char* text, std::size_t size) {
     if (size > std::numeric_limits<std::uint32_t>::max()) {
         detail::throwTooLong();
     }
-    auto* block = static_cast<char*>(std::malloc(size + 1));
+    auto* block = static_cast<char*>(std::malloc(kHeapHeader + size + 1));
     if (block == nullptr) {
         throw std::bad_alloc();
     }
-    std::memcpy(block, text, size);
-    block[size] = 0;
+    new (block) std::atomic<std::uint32_t>(1);
+    char* const copy = block + kHeapHeader;
+    std::memcpy(copy, text, size);
+    copy[size] = 0;
     const auto size32 = static_cast<std::uint32_t>(size);
-    std::memcpy(bytes_, &block, sizeof block);
+    std::memcpy(bytes_, &copy, sizeof copy);
     std::memcpy(bytes_ + sizeof block, &size32, sizeof size32);
     bytes_[detail::kTagOffset] = static_cast<char>(detail::kHeapStringTag);
 }
 
 void JSONString::release() noexcept {
-    if (!isInline()) {
-        std::free(const_cast<char*>(heapData()));
+    if (!isInline() && holders().fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::free(const_cast<char*>(heapData()) - kHeapHeader);
     }
 }
 

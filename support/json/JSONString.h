@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iosfwd>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -58,7 +60,8 @@ inline void storeSlot(void* slot, std::uint64_t low, std::uint64_t high) noexcep
 } // namespace detail
 
 // The text of a JSON string or key: UTF-8 bytes, always followed by a zero byte. Up to 15 bytes
-// are held in the object itself; longer texts in one heap block of their exact size. It offers
+// are held in the object itself; longer texts in one heap block of their exact size, which
+// copies share (the text never changes; a count of its holders frees it). It offers
 // what callers take from std::string for reading, and converts to std::string_view and
 // std::string.
 class JSONString {
@@ -70,10 +73,9 @@ public:
     explicit JSONString(const std::string& text) { construct(text.data(), text.size()); }
     explicit JSONString(const char* text) { construct(text, std::strlen(text)); }
     JSONString(const JSONString& other) {
-        if (other.isInline()) {
-            std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-        } else {
-            constructHeap(other.heapData(), other.heapSize());
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        if (!isInline()) {
+            holders().fetch_add(1, std::memory_order_relaxed);
         }
     }
     JSONString(JSONString&& other) noexcept {
@@ -82,7 +84,7 @@ public:
     }
     JSONString& operator=(const JSONString& other) {
         if (this != &other) {
-            assign(other.view());
+            *this = JSONString(other);
         }
         return *this;
     }
@@ -157,6 +159,12 @@ private:
         std::memcpy(&text, bytes_, sizeof text);
         return text;
     }
+    // The count of the strings that share a heap block, in the word before the text.
+    [[nodiscard]] std::atomic<std::uint32_t>& holders() const noexcept {
+        return *std::launder(reinterpret_cast<std::atomic<std::uint32_t>*>(
+            const_cast<char*>(heapData()) - kHeapHeader));
+    }
+    static constexpr std::size_t kHeapHeader = sizeof(std::atomic<std::uint32_t>);
     [[nodiscard]] std::uint32_t heapSize() const noexcept {
         std::uint32_t size = 0;
         std::memcpy(&size, bytes_ + sizeof(char*), sizeof size);

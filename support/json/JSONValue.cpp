@@ -10,47 +10,6 @@
 
 namespace json {
 
-namespace {
-
-// The kind of each tag from the null tag up.
-constexpr JSONValue::Kind kindOfTag(std::uint8_t tag) noexcept {
-    switch (tag) {
-    case detail::kNullTag:
-        return JSONValue::Kind::Null;
-    case detail::kBooleanTag:
-        return JSONValue::Kind::Boolean;
-    case detail::kIntegerTag:
-        return JSONValue::Kind::Integer;
-    case detail::kUnsignedIntegerTag:
-        return JSONValue::Kind::UnsignedInteger;
-    case detail::kDoubleTag:
-        return JSONValue::Kind::Double;
-    case detail::kDecimalTag:
-        return JSONValue::Kind::Decimal;
-    case detail::kDataTag:
-        return JSONValue::Kind::Data;
-    case detail::kArrayTag:
-        return JSONValue::Kind::Array;
-    case detail::kDictionaryTag:
-        return JSONValue::Kind::Dictionary;
-    case detail::kObjectTag:
-        return JSONValue::Kind::Object;
-    default:
-        return JSONValue::Kind::String;
-    }
-}
-
-constexpr std::array<JSONValue::Kind, 256> makeKinds() {
-    std::array<JSONValue::Kind, 256> kinds{};
-    for (std::size_t tag = 0; tag < kinds.size(); ++tag) {
-        kinds[tag] = kindOfTag(static_cast<std::uint8_t>(tag));
-    }
-    return kinds;
-}
-constexpr std::array<JSONValue::Kind, 256> kKinds = makeKinds();
-
-} // namespace
-
 JSONValue::JSONValue(JSONDecimal value) {
     new (storage_) JSONDecimal*(new JSONDecimal(std::move(value)));
     setTag(detail::kDecimalTag);
@@ -64,10 +23,6 @@ JSONValue::JSONValue(JSONData value) {
 JSONValue::JSONValue(std::shared_ptr<const JSONForeignObject> value) {
     new (storage_) ForeignBox*(new ForeignBox(std::move(value)));
     setTag(detail::kObjectTag);
-}
-
-JSONValue::Kind JSONValue::kind() const noexcept {
-    return kKinds[tag()];
 }
 
 void JSONValue::copyOwning(const JSONValue& other) {
@@ -231,19 +186,30 @@ void JSONArray::destroy() noexcept {
     size_ = 0;
 }
 
-JSONArray::JSONArray(std::initializer_list<JSONValue> elements) {
-    reserve(elements.size());
-    for (const JSONValue& element : elements) {
-        push_back(element);
+namespace {
+
+// Copies the elements into an empty array, which a failure leaves empty.
+template <typename Elements>
+void copyInto(JSONArray& array, const Elements& elements) {
+    try {
+        array.reserve(elements.size());
+        for (const JSONValue& element : elements) {
+            array.push_back(element);
+        }
+    } catch (...) {
+        array.clear();
+        throw;
     }
 }
 
+} // namespace
+
+JSONArray::JSONArray(std::initializer_list<JSONValue> elements) {
+    copyInto(*this, elements);
+}
+
 JSONArray::JSONArray(const JSONArray& other) {
-    reserve(other.size_);
-    for (const JSONValue& element : other) {
-        new (elements_ + size_) JSONValue(element);
-        ++size_;
-    }
+    copyInto(*this, other);
 }
 
 JSONArray::JSONArray(JSONArray&& other) noexcept
@@ -293,9 +259,7 @@ void JSONArray::pop_back() noexcept {
 }
 
 void JSONArray::clear() noexcept {
-    while (size_ > 0) {
-        pop_back();
-    }
+    destroy();
 }
 
 void JSONArray::adopt(JSONValue* first, std::size_t count) {

@@ -169,7 +169,10 @@ public:
     }
     ~JSONValue() { destroy(); }
 
-    [[nodiscard]] Kind kind() const noexcept;
+    [[nodiscard]] Kind kind() const noexcept {
+        const std::uint8_t t = tag();
+        return t <= detail::kInlineStringMaxTag ? Kind::String : kindOfTag(t);
+    }
     [[nodiscard]] bool isNull() const noexcept { return tag() == detail::kNullTag; }
     [[nodiscard]] bool isNumber() const noexcept;
 
@@ -226,6 +229,32 @@ private:
     using ForeignBox = std::shared_ptr<const JSONForeignObject>;
 
     [[nodiscard]] std::uint8_t tag() const noexcept { return storage_[detail::kTagOffset]; }
+    [[nodiscard]] static constexpr Kind kindOfTag(std::uint8_t tag) noexcept {
+        switch (tag) {
+        case detail::kNullTag:
+            return Kind::Null;
+        case detail::kBooleanTag:
+            return Kind::Boolean;
+        case detail::kIntegerTag:
+            return Kind::Integer;
+        case detail::kUnsignedIntegerTag:
+            return Kind::UnsignedInteger;
+        case detail::kDoubleTag:
+            return Kind::Double;
+        case detail::kDecimalTag:
+            return Kind::Decimal;
+        case detail::kDataTag:
+            return Kind::Data;
+        case detail::kArrayTag:
+            return Kind::Array;
+        case detail::kDictionaryTag:
+            return Kind::Dictionary;
+        case detail::kObjectTag:
+            return Kind::Object;
+        default:
+            return Kind::String;
+        }
+    }
     void setTag(std::uint8_t tag) noexcept { storage_[detail::kTagOffset] = tag; }
     [[nodiscard]] bool isString() const noexcept {
         return tag() <= detail::kInlineStringMaxTag || tag() == detail::kHeapStringTag;

@@ -173,6 +173,20 @@ TEST(JSONDictionary, ReadKeysFollowTheRulesInEveryList) {
     EXPECT_EQ(*value.asDictionary()->find("k0"), JSONValue("last"));
 }
 
+TEST(JSONString, LongTextsSharedByCopiesOutliveEachOther) {
+    JSONValue list = read(R"([{"a key past fifteen bytes": 1}, {"a key past fifteen bytes": 2}])");
+    JSONValue second = std::move((*list.asArray())[1]);
+    list = JSONValue();
+    list = read(R"([{"a key past fifteen bytes": 3}])");
+    EXPECT_EQ(second.asDictionary()->begin()->first, "a key past fifteen bytes");
+
+    JSONString text("a text that the copies share");
+    JSONString copy = text;
+    text = "replaced";
+    EXPECT_EQ(copy, "a text that the copies share");
+    EXPECT_EQ(text, "replaced");
+}
+
 TEST(JSONScanner, AFailureDeepInsideLeavesNothingBehind) {
     JSONScanner scanner;
     scanner.setData(R"([{"a key longer than fifteen": "a value longer than fifteen"},)"
