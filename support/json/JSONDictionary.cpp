@@ -128,7 +128,8 @@ void JSONDictionary::reallocate(std::size_t count) {
     }
     // Members move by their bytes, so the block can simply grow.
     void* old = entries_ == nullptr ? nullptr : static_cast<void*>(header());
-    void* grown = std::realloc(old, kHeaderSize + count * sizeof(Entry));
+    const std::size_t bytes = kHeaderSize + count * sizeof(Entry);
+    void* grown = old == nullptr ? std::malloc(bytes) : std::realloc(old, bytes);
     if (grown == nullptr) {
         throw std::bad_alloc();
     }
@@ -146,7 +147,9 @@ void JSONDictionary::destroy() noexcept {
     for (Entry *entry = entries_, *last = entries_ + size_; entry != last; ++entry) {
         entry->~Entry();
     }
-    std::free(header()->index);
+    if (header()->index != nullptr) {
+        std::free(header()->index);
+    }
     std::free(header());
     entries_ = nullptr;
     size_ = 0;

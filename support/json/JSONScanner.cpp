@@ -94,8 +94,17 @@ constexpr std::array<std::int8_t, 256> makeHexValues() {
 }
 constexpr std::array<std::int8_t, 256> kHexValues = makeHexValues();
 
-int hexValue(unsigned char c) {
-    return kHexValues[c];
+// The code unit that four hexadecimal digits spell; false when a byte is none. The digits are
+// checked together: a byte that is none makes their or negative.
+bool hexCodeUnit(const unsigned char* digits, char32_t& unit) {
+    const int values[4] = {kHexValues[digits[0]], kHexValues[digits[1]], kHexValues[digits[2]],
+                           kHexValues[digits[3]]};
+    if ((values[0] | values[1] | values[2] | values[3]) < 0) {
+        return false;
+    }
+    unit =
+        static_cast<char32_t>((values[0] << 12) | (values[1] << 8) | (values[2] << 4) | values[3]);
+    return true;
 }
 
 // Writes a code point of up to 21 bits as UTF-8 (a surrogate in its three-byte form) at
@@ -242,7 +251,7 @@ constexpr std::array<InlineMasks, JSONString::kInlineCapacity + 1> kInlineMasks 
 
 } // namespace
 
-void JSONScanner::storeText(JSONString& out, std::string_view text) const {
+inline void JSONScanner::storeText(JSONString& out, std::string_view text) const {
     // A short text is taken as a whole word pair when the bytes after it may be read: those
     // past its end are covered by its terminating zero and its tag, or left unused.
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -474,7 +483,10 @@ bool JSONScanner::dictionaryInto(JSONDictionary& dictionary) {
         // it is found again by its offset.
         const std::size_t at = stack_.top();
         auto* entry = new (stack_.push(sizeof(Entry))) Entry();
-        storeKey(entry->first, keyText, (at - base) / sizeof(Entry));
+        if (keyText.size() <= JSONString::kInlineCapacity ||
+            !shareKey(entry->first, keyText, (at - base) / sizeof(Entry))) {
+            storeText(entry->first, keyText);
+        }
         current_ = skipSpace(current_, end_);
         if (current_ == end_ || *current_ != ':') {
             return failAtStart(Code::DictionaryKeyNotTerminated);
@@ -518,16 +530,16 @@ bool JSONScanner::dictionaryInto(JSONDictionary& dictionary) {
     return true;
 }
 
-void JSONScanner::storeKey(JSONString& out, std::string_view text, std::size_t place) const {
-    // A long key that the last dictionary at this level had in the same place shares its text.
-    if (text.size() > JSONString::kInlineCapacity && depth_ < kRememberedLevels) {
-        const std::vector<JSONString>& keys = previousKeys_[depth_];
-        if (place < keys.size() && keys[place] == text) {
-            out = keys[place];
-            return;
-        }
+bool JSONScanner::shareKey(JSONString& out, std::string_view text, std::size_t place) const {
+    if (depth_ >= kRememberedLevels) {
+        return false;
     }
-    storeText(out, text);
+    const std::vector<JSONString>& keys = previousKeys_[depth_];
+    if (place < keys.size() && keys[place] == text) {
+        out = keys[place];
+        return true;
+    }
+    return false;
 }
 
 bool JSONScanner::keysAsBefore(const JSONDictionary::Entry* entries,
@@ -709,24 +721,24 @@ bool JSONScanner::quotedStringText(std::string_view& text) {
             *written++ = '\t';
             ++current_;
             break;
-        case 'u': {
-            // Four digits, checked together: a byte that is none makes the sum negative.
-            if (end_ - current_ < 5) {
-                current_ = saved;
-                return fail(Code::StringUnicodeNotDecoded);
+        case 'u':
+            // Escaped characters come in runs (a word in another script, as the service writes
+            // it): the run is decoded here, one escape after the other.
+            for (;;) {
+                char32_t unit = 0;
+                if (end_ - current_ < 5 || !hexCodeUnit(current_ + 1, unit)) {
+                    current_ = saved;
+                    return fail(Code::StringUnicodeNotDecoded);
+                }
+                written = putCodeUnit(decoded, written, unit);
+                current_ += 5;
+                if (end_ - current_ < 6 || current_[0] != '\\' || current_[1] != 'u') {
+                    break;
+                }
+                makeRoom(kLongestEscape);
+                ++current_;
             }
-            const int digits[4] = {hexValue(current_[1]), hexValue(current_[2]),
-                                   hexValue(current_[3]), hexValue(current_[4])};
-            if ((digits[0] | digits[1] | digits[2] | digits[3]) < 0) {
-                current_ = saved;
-                return fail(Code::StringUnicodeNotDecoded);
-            }
-            const auto unit = static_cast<char32_t>((digits[0] << 12) | (digits[1] << 8) |
-                                                    (digits[2] << 4) | digits[3]);
-            written = putCodeUnit(decoded, written, unit);
-            current_ += 5;
             break;
-        }
         default:
             if (strictEscapeCodes_) {
                 current_ = saved;

@@ -131,8 +131,9 @@ private:
     [[nodiscard]] bool keysAsBefore(const JSONDictionary::Entry* entries,
                                     std::size_t count) const noexcept;
     void rememberKeys(const JSONDictionary& dictionary);
-    // storeText() for the key in the given place of a dictionary.
-    void storeKey(JSONString& out, std::string_view text, std::size_t place) const;
+    // Makes `out` (empty) share the text of the key that the last dictionary at this level had
+    // in the same place, when that is the text; false otherwise.
+    bool shareKey(JSONString& out, std::string_view text, std::size_t place) const;
     std::array<std::vector<JSONString>, kRememberedLevels> previousKeys_;
 
     std::size_t depth_ = 0;

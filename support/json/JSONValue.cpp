@@ -165,7 +165,8 @@ void JSONArray::reallocate(std::size_t count) {
     }
     // Elements move by their bytes, so the block can simply grow.
     void* old = elements_ == nullptr ? nullptr : block();
-    void* grown = std::realloc(old, kArrayHeader + count * sizeof(JSONValue));
+    const std::size_t bytes = kArrayHeader + count * sizeof(JSONValue);
+    void* grown = old == nullptr ? std::malloc(bytes) : std::realloc(old, bytes);
     if (grown == nullptr) {
         throw std::bad_alloc();
     }
