@@ -70,10 +70,6 @@ private:
     bool fail(JSONScannerErrorCode code) noexcept;
     bool report(JSONError* error);
 
-    // Whether a dictionary or an array starts at the position.
-    [[nodiscard]] bool startsContainer() const noexcept {
-        return current_ < end_ && (*current_ == '{' || *current_ == '[');
-    }
     // Reads into a null value, a new dictionary or array.
     bool valueInto(JSONValue& slot, bool& produced);
     bool dictionaryInto(JSONDictionary& dictionary);

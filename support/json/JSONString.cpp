@@ -34,8 +34,8 @@ void JSONString::constructHeap(const char* text, std::size_t size) {
     bytes_[detail::kTagOffset] = static_cast<char>(detail::kHeapStringTag);
 }
 
-void JSONString::release() noexcept {
-    if (!isInline() && holders().fetch_sub(1, std::memory_order_acq_rel) == 1) {
+void JSONString::releaseHeap() noexcept {
+    if (holders().fetch_sub(1, std::memory_order_acq_rel) == 1) {
         std::free(const_cast<char*>(heapData()) - kHeapHeader);
     }
 }

@@ -196,7 +196,13 @@ private:
         }
     }
     void constructHeap(const char* text, std::size_t size);
-    void release() noexcept;
+    // Lets go of a heap text, freeing it with its last holder; inline texts need nothing.
+    void release() noexcept {
+        if (!isInline()) {
+            releaseHeap();
+        }
+    }
+    void releaseHeap() noexcept;
 
     alignas(8) char bytes_[detail::kSlotSize];
 };
