@@ -40,6 +40,14 @@ void DataScanner::setValidatedData(std::string data) {
     resetPointers();
 }
 
+void DataScanner::borrowValidatedData(std::string_view data) {
+    data_.clear();
+    validUTF8_ = true;
+    start_ = reinterpret_cast<const unsigned char*>(data.data());
+    end_ = start_ + data.size();
+    current_ = start_;
+}
+
 void DataScanner::resetPointers() noexcept {
     start_ = reinterpret_cast<const unsigned char*>(data_.data());
     end_ = start_ + data_.size();
@@ -47,7 +55,7 @@ void DataScanner::resetPointers() noexcept {
 }
 
 void DataScanner::setScanLocation(std::uint64_t location) noexcept {
-    current_ = start_ + std::min<std::uint64_t>(location, data_.size());
+    current_ = start_ + std::min<std::uint64_t>(location, length());
 }
 
 const ByteSet& DataScanner::numberCharacters() noexcept {

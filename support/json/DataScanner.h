@@ -47,7 +47,9 @@ public:
     // Replaces the bytes and moves to their start.
     void setData(std::string data);
     [[nodiscard]] const std::string& data() const noexcept { return data_; }
-    [[nodiscard]] std::uint64_t length() const noexcept { return data_.size(); }
+    [[nodiscard]] std::uint64_t length() const noexcept {
+        return static_cast<std::uint64_t>(end_ - start_);
+    }
 
     [[nodiscard]] std::uint64_t scanLocation() const noexcept {
         return static_cast<std::uint64_t>(current_ - start_);
@@ -113,6 +115,9 @@ protected:
     // Takes bytes that are known to be well-formed UTF-8, so that texts are cut from them
     // without checking each again.
     void setValidatedData(std::string data);
+    // Reads the caller's bytes, known to be well-formed UTF-8, in place: they must stay as
+    // they are until other data is set.
+    void borrowValidatedData(std::string_view data);
     // Whether the bytes decode as UTF-8.
     [[nodiscard]] bool decodes(const unsigned char* begin, const unsigned char* end) const {
         return validUTF8_ || checkUTF8(begin, end);

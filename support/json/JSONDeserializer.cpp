@@ -43,6 +43,25 @@ std::optional<JSONValue> JSONDeserializer::deserialize(std::string data, JSONErr
     return value;
 }
 
+std::optional<JSONValue> JSONDeserializer::deserializeText(std::string_view text,
+                                                           JSONError* error) {
+    if (text.empty()) {
+        if (error != nullptr) {
+            *error = nothingToDeserialize();
+        }
+        return std::nullopt;
+    }
+    JSONScanner& reader = scanner();
+    std::optional<JSONValue> value;
+    const bool ok = reader.setDataInPlace(text, error) && reader.scanJSONObject(&value, error);
+    // The text is the caller's: the scanner does not keep it.
+    reader.setData(std::string());
+    if (!ok) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::optional<JSONDictionary> JSONDeserializer::deserializeAsDictionary(std::string data,
                                                                         JSONError* error) {
     JSONScanner& reader = scanner();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 class MainQueue;
@@ -45,6 +46,8 @@ public:
     // The value; none on failure, and also with no error when the input holds no object (a
     // null that the scanner drops, a word that is not one).
     [[nodiscard]] std::optional<JSONValue> deserialize(std::string data, JSONError* error);
+    // deserialize() from text that is read in place where it can be, without a copy.
+    [[nodiscard]] std::optional<JSONValue> deserializeText(std::string_view text, JSONError* error);
     // The same, but the top level must be an object / an array.
     [[nodiscard]] std::optional<JSONDictionary> deserializeAsDictionary(std::string data,
                                                                         JSONError* error);

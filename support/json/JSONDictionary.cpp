@@ -5,9 +5,13 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <iterator>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <utility>
 
 namespace json {
 
@@ -50,8 +54,7 @@ std::uint64_t signatureOf(std::string_view key) {
 // and last eight bytes (all of a short key); a few words are compared pair by pair, more go
 // into a small open-addressed table. Only two equal words (or too many keys for the table)
 // answer false, and then the members are stored one by one.
-bool keysAreDistinct(std::vector<JSONDictionary::Entry>::const_iterator first,
-                     std::vector<JSONDictionary::Entry>::const_iterator last) {
+bool keysAreDistinct(const JSONDictionary::Entry* first, const JSONDictionary::Entry* last) {
     const auto count = static_cast<std::size_t>(last - first);
     if (count > kLinearSearchLimit) {
         return false;
@@ -61,7 +64,7 @@ bool keysAreDistinct(std::vector<JSONDictionary::Entry>::const_iterator first,
     if (count <= kPairwiseLimit) {
         std::array<std::uint64_t, kPairwiseLimit> words{};
         for (std::size_t n = 0; n < count; ++n) {
-            words[n] = signatureOf((first + static_cast<std::ptrdiff_t>(n))->first);
+            words[n] = signatureOf(first[n].first);
         }
         bool same = false;
         for (std::size_t a = 1; a < count; ++a) {
@@ -95,23 +98,112 @@ bool keysAreDistinct(std::vector<JSONDictionary::Entry>::const_iterator first,
 
 } // namespace
 
-JSONDictionary::JSONDictionary() noexcept = default;
-JSONDictionary::~JSONDictionary() = default;
-JSONDictionary::JSONDictionary(JSONDictionary&& other) noexcept = default;
-JSONDictionary& JSONDictionary::operator=(JSONDictionary&& other) noexcept = default;
+// Before the members: their room and, past the linear-search size, the hash index (slots of
+// member numbers plus one, 0 free).
+struct JSONDictionary::Header {
+    std::uint32_t capacity;
+    std::uint32_t indexSlots;
+    std::uint32_t* index;
+};
 
-JSONDictionary::JSONDictionary(const JSONDictionary& other) : entries_(other.entries_) {
-    if (other.index_) {
-        index_ = std::make_unique<std::vector<std::size_t>>(*other.index_);
+namespace {
+
+constexpr std::size_t kHeaderSize = 16;
+
+} // namespace
+
+JSONDictionary::Header* JSONDictionary::header() const noexcept {
+    static_assert(sizeof(Header) <= kHeaderSize && kHeaderSize % alignof(Entry) == 0);
+    return std::launder(
+        reinterpret_cast<Header*>(reinterpret_cast<std::byte*>(entries_) - kHeaderSize));
+}
+
+std::size_t JSONDictionary::capacity() const noexcept {
+    return entries_ == nullptr ? 0 : header()->capacity;
+}
+
+void JSONDictionary::reallocate(std::size_t count) {
+    if (count > std::numeric_limits<std::uint32_t>::max()) {
+        detail::throwTooLong();
+    }
+    // Members move by their bytes, so the block can simply grow.
+    void* old = entries_ == nullptr ? nullptr : static_cast<void*>(header());
+    const std::size_t bytes = kHeaderSize + count * sizeof(Entry);
+    void* grown = old == nullptr ? std::malloc(bytes) : std::realloc(old, bytes);
+    if (grown == nullptr) {
+        throw std::bad_alloc();
+    }
+    if (old == nullptr) {
+        new (grown) Header{0, 0, nullptr};
+    }
+    entries_ = reinterpret_cast<Entry*>(static_cast<std::byte*>(grown) + kHeaderSize);
+    header()->capacity = static_cast<std::uint32_t>(count);
+}
+
+void JSONDictionary::destroy() noexcept {
+    if (entries_ == nullptr) {
+        return;
+    }
+    for (Entry *entry = entries_, *last = entries_ + size_; entry != last; ++entry) {
+        entry->~Entry();
+    }
+    if (header()->index != nullptr) {
+        std::free(header()->index);
+    }
+    std::free(header());
+    entries_ = nullptr;
+    size_ = 0;
+}
+
+JSONDictionary::~JSONDictionary() {
+    destroy();
+}
+
+JSONDictionary::JSONDictionary(JSONDictionary&& other) noexcept
+    : entries_(std::exchange(other.entries_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+JSONDictionary& JSONDictionary::operator=(JSONDictionary&& other) noexcept {
+    if (this != &other) {
+        // The other dictionary may live inside this one: take it before letting this one go.
+        Entry* const entries = std::exchange(other.entries_, nullptr);
+        const std::uint32_t size = std::exchange(other.size_, 0);
+        destroy();
+        entries_ = entries;
+        size_ = size;
+    }
+    return *this;
+}
+
+JSONDictionary::JSONDictionary(const JSONDictionary& other) {
+    if (other.size_ == 0) {
+        return;
+    }
+    try {
+        reallocate(other.size_);
+        for (const Entry& entry : other) {
+            new (entries_ + size_) Entry(entry);
+            ++size_;
+        }
+        if (other.header()->index != nullptr) {
+            rebuildIndex();
+        }
+    } catch (...) {
+        destroy();
+        throw;
     }
 }
 
 JSONDictionary& JSONDictionary::operator=(const JSONDictionary& other) {
     if (this != &other) {
-        JSONDictionary copy(other);
-        *this = std::move(copy);
+        *this = JSONDictionary(other);
     }
     return *this;
+}
+
+void JSONDictionary::reserve(std::size_t count) {
+    if (count > capacity()) {
+        reallocate(count);
+    }
 }
 
 const JSONValue* JSONDictionary::find(std::string_view key) const {
@@ -124,58 +216,66 @@ JSONValue* JSONDictionary::find(std::string_view key) {
     return at == kNone ? nullptr : &entries_[at].second;
 }
 
-bool JSONDictionary::set(std::string key, JSONValue value) {
+bool JSONDictionary::set(std::string_view key, JSONValue value) {
     const std::size_t at = indexOf(key);
     if (at != kNone) {
         entries_[at].second = std::move(value);
         return false;
     }
-    entries_.emplace_back(std::move(key), std::move(value));
-    if (index_) {
+    // The key is made before the room is, as it may be a view of one of the members.
+    Entry entry{JSONString(key), std::move(value)};
+    if (size_ == capacity()) {
+        reallocate(std::max<std::size_t>(4, std::size_t{size_} * 2));
+    }
+    new (entries_ + size_) Entry(std::move(entry));
+    ++size_;
+    const Header* const head = header();
+    if (head->index != nullptr) {
         // Keep the table at most half full.
-        if (entries_.size() * 2 > index_->size()) {
+        if (std::size_t{size_} * 2 > head->indexSlots) {
             rebuildIndex();
         } else {
-            insertIntoIndex(entries_.size() - 1);
+            insertIntoIndex(size_ - 1);
         }
-    } else if (entries_.size() > kLinearSearchLimit) {
+    } else if (size_ > kLinearSearchLimit) {
         rebuildIndex();
     }
     return true;
 }
 
-void JSONDictionary::assign(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last) {
-    entries_.clear();
-    index_.reset();
-    if (keysAreDistinct(first, last)) {
-        entries_.assign(std::make_move_iterator(first), std::make_move_iterator(last));
+void JSONDictionary::adopt(Entry* first, std::size_t count, bool distinct) {
+    if (count == 0) {
         return;
     }
-    entries_.reserve(static_cast<std::size_t>(last - first));
-    for (; first != last; ++first) {
-        set(std::move(first->first), std::move(first->second));
-    }
-}
-
-void JSONDictionary::settleAppended() {
-    if (!index_ && keysAreDistinct(entries_.begin(), entries_.end())) {
+    if ((distinct && count <= kLinearSearchLimit) || keysAreDistinct(first, first + count)) {
+        reallocate(count);
+        std::memcpy(static_cast<void*>(entries_), first, count * sizeof(Entry));
+        size_ = static_cast<std::uint32_t>(count);
         return;
     }
-    std::vector<Entry> appended = std::move(entries_);
-    assign(appended.begin(), appended.end());
+    // The members are stored one by one; those moved from are left for their owner to free.
+    reallocate(count);
+    for (Entry *entry = first, *last = first + count; entry != last; ++entry) {
+        set(entry->first, std::move(entry->second));
+        entry->~Entry();
+    }
 }
 
 std::size_t JSONDictionary::indexOf(std::string_view key) const {
-    if (!index_) {
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_ == nullptr) {
+        return kNone;
+    }
+    const Header* const head = header();
+    if (head->index == nullptr) {
+        for (std::size_t i = 0; i < size_; ++i) {
             if (entries_[i].first == key) {
                 return i;
             }
         }
         return kNone;
     }
-    const std::vector<std::size_t>& slots = *index_;
-    const std::size_t mask = slots.size() - 1;
+    const std::uint32_t* const slots = head->index;
+    const std::size_t mask = head->indexSlots - 1;
     for (std::size_t slot = hashOf(key) & mask;; slot = (slot + 1) & mask) {
         const std::size_t entry = slots[slot];
         if (entry == 0) {
@@ -188,21 +288,32 @@ std::size_t JSONDictionary::indexOf(std::string_view key) const {
 }
 
 void JSONDictionary::rebuildIndex() {
-    const std::size_t capacity = std::bit_ceil(entries_.size() * 4);
-    index_ = std::make_unique<std::vector<std::size_t>>(capacity, 0);
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
+    Header* const head = header();
+    const std::size_t capacity = std::bit_ceil(std::size_t{size_} * 4);
+    if (capacity > std::numeric_limits<std::uint32_t>::max()) {
+        detail::throwTooLong();
+    }
+    auto* slots = static_cast<std::uint32_t*>(std::calloc(capacity, sizeof(std::uint32_t)));
+    if (slots == nullptr) {
+        throw std::bad_alloc();
+    }
+    std::free(head->index);
+    head->index = slots;
+    head->indexSlots = static_cast<std::uint32_t>(capacity);
+    for (std::size_t i = 0; i < size_; ++i) {
         insertIntoIndex(i);
     }
 }
 
 void JSONDictionary::insertIntoIndex(std::size_t entry) {
-    std::vector<std::size_t>& slots = *index_;
-    const std::size_t mask = slots.size() - 1;
+    const Header* const head = header();
+    std::uint32_t* const slots = head->index;
+    const std::size_t mask = head->indexSlots - 1;
     std::size_t slot = hashOf(entries_[entry].first) & mask;
     while (slots[slot] != 0) {
         slot = (slot + 1) & mask;
     }
-    slots[slot] = entry + 1;
+    slots[slot] = static_cast<std::uint32_t>(entry + 1);
 }
 
 bool operator==(const JSONDictionary& a, const JSONDictionary& b) {

@@ -4,7 +4,14 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace json {
 
@@ -30,10 +37,24 @@ inline const unsigned char* skipSpace(const unsigned char* p, const unsigned cha
     return p;
 }
 
-// The first double quote or backslash at or after p, or end. Strings are searched eight
-// bytes at a time: a byte equal to the one sought leaves a zero byte in the exclusive or,
-// and the lowest flagged byte of the zero test is always a true one.
+// The first double quote or backslash at or after p, or end. Strings are searched sixteen bytes
+// at a time where the processor compares that many at once, else eight: in a word, a byte
+// equal to the one sought leaves a zero byte in the exclusive or, and the lowest flagged byte
+// of the zero test is always a true one.
 inline const unsigned char* findQuoteOrBackslash(const unsigned char* p, const unsigned char* end) {
+#if defined(__SSE2__)
+    const __m128i quoteBytes = _mm_set1_epi8('"');
+    const __m128i backslashBytes = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int found = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quoteBytes), _mm_cmpeq_epi8(bytes, backslashBytes)));
+        if (found != 0) {
+            return p + std::countr_zero(static_cast<unsigned>(found));
+        }
+        p += 16;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
         constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
@@ -73,8 +94,17 @@ constexpr std::array<std::int8_t, 256> makeHexValues() {
 }
 constexpr std::array<std::int8_t, 256> kHexValues = makeHexValues();
 
-int hexValue(unsigned char c) {
-    return kHexValues[c];
+// The code unit that four hexadecimal digits spell; false when a byte is none. The digits are
+// checked together: a byte that is none makes their or negative.
+bool hexCodeUnit(const unsigned char* digits, char32_t& unit) {
+    const int values[4] = {kHexValues[digits[0]], kHexValues[digits[1]], kHexValues[digits[2]],
+                           kHexValues[digits[3]]};
+    if ((values[0] | values[1] | values[2] | values[3]) < 0) {
+        return false;
+    }
+    unit =
+        static_cast<char32_t>((values[0] << 12) | (values[1] << 8) | (values[2] << 4) | values[3]);
+    return true;
 }
 
 // Writes a code point of up to 21 bits as UTF-8 (a surrogate in its three-byte form) at
@@ -171,14 +201,78 @@ bool JSONScanner::setData(std::string data, JSONError* error) {
     return true;
 }
 
-std::size_t JSONScanner::sizeHint(const SizeHints& hints) const noexcept {
-    return depth_ < hints.size() ? hints[depth_] : 0;
+bool JSONScanner::setDataInPlace(std::string_view data, JSONError* error) {
+    if (data.size() >= 4 && detectJSONEncoding(data) == StringEncoding::UTF8 && isValidUTF8(data)) {
+        borrowValidatedData(data);
+        return true;
+    }
+    return setData(std::string(data), error);
 }
 
-void JSONScanner::rememberSize(SizeHints& hints, std::size_t size) noexcept {
-    if (depth_ < hints.size()) {
-        hints[depth_] = static_cast<std::uint32_t>(std::min<std::size_t>(size, kMaximumSizeHint));
+JSONScanner::Stack::~Stack() {
+    std::free(data_);
+}
+
+void JSONScanner::Stack::grow(std::size_t size) {
+    const std::size_t capacity = std::max<std::size_t>({capacity_ * 2, top_ + size, 1024});
+    void* grown = std::realloc(data_, capacity);
+    if (grown == nullptr) {
+        throw std::bad_alloc();
     }
+    data_ = static_cast<std::byte*>(grown);
+    capacity_ = capacity;
+}
+
+namespace {
+
+// For an inline text of each size: the bits of its two words that hold the text, and the tag
+// in the second word. Taken from a table rather than by a branch on the size, which the
+// processor could not foresee.
+struct InlineMasks {
+    std::uint64_t low;
+    std::uint64_t high;
+    std::uint64_t tag;
+};
+
+constexpr std::array<InlineMasks, JSONString::kInlineCapacity + 1> makeInlineMasks() {
+    std::array<InlineMasks, JSONString::kInlineCapacity + 1> table{};
+    for (std::size_t size = 0; size < table.size(); ++size) {
+        auto keep = [](std::size_t bytes) {
+            return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
+        };
+        table[size].low = keep(size);
+        table[size].high = size > 8 ? keep(size - 8) : 0;
+        table[size].tag = std::uint64_t{JSONString::kInlineCapacity - size}
+                          << (8 * (detail::kTagOffset - 8));
+    }
+    return table;
+}
+constexpr std::array<InlineMasks, JSONString::kInlineCapacity + 1> kInlineMasks = makeInlineMasks();
+
+} // namespace
+
+inline void JSONScanner::storeText(JSONString& out, std::string_view text) const {
+    // A short text is taken as a whole word pair when the bytes after it may be read: those
+    // past its end are covered by its terminating zero and its tag, or left unused.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const bool inData = bytes >= start_ && bytes <= end_;
+    const unsigned char* limit = inData ? end_ : decoded_.data() + decoded_.size();
+    const std::size_t size = text.size();
+    if (size <= JSONString::kInlineCapacity &&
+        limit - bytes >= static_cast<std::ptrdiff_t>(detail::kSlotSize)) {
+        // The bytes after the text are cleared, as JSONString keeps them.
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        std::memcpy(&low, bytes, 8);
+        std::memcpy(&high, bytes + 8, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            const InlineMasks& masks = kInlineMasks[size];
+            // With its tag, in one store (see detail::storeSlot()).
+            detail::storeSlot(out.bytes_, low & masks.low, (high & masks.high) | masks.tag);
+            return;
+        }
+    }
+    out.construct(text.data(), text.size());
 }
 
 bool JSONScanner::fail(JSONScannerErrorCode code) noexcept {
@@ -235,12 +329,12 @@ bool JSONScanner::scanJSONArray(JSONArray* array, JSONError* error) {
 }
 
 bool JSONScanner::scanJSONStringConstant(std::string* string, JSONError* error) {
-    std::string result;
-    if (!stringInto(result)) {
+    std::string_view text;
+    if (!stringText(text)) {
         return report(error);
     }
     if (string != nullptr) {
-        *string = std::move(result);
+        string->assign(text);
     }
     return true;
 }
@@ -286,13 +380,18 @@ bool JSONScanner::valueInto(JSONValue& slot, bool& produced) {
     };
     switch (*current_) {
     case '{':
-        return dictionaryInto(slot.emplace<JSONDictionary>());
+        return dictionaryInto(*new (slot.storage_) JSONDictionary());
     case '[':
-        return arrayInto(slot.emplace<JSONArray>());
+        return arrayInto(*new (slot.storage_) JSONArray());
     case '"':
-        return quotedStringInto(slot.emplace<std::string>());
-    case '\'':
-        return stringInto(slot.emplace<std::string>());
+    case '\'': {
+        std::string_view text;
+        if (!(*current_ == '"' ? quotedStringText(text) : stringText(text))) {
+            return false;
+        }
+        storeText(*new (slot.storage_) JSONString(), text);
+        return true;
+    }
     case '-':
     case '0':
     case '1':
@@ -308,13 +407,13 @@ bool JSONScanner::valueInto(JSONValue& slot, bool& produced) {
     case 't':
         produced = word("true");
         if (produced) {
-            slot.emplace<bool>(true);
+            slot.setScalar(true, detail::kBooleanTag);
         }
         return true;
     case 'f':
         produced = word("false");
         if (produced) {
-            slot.emplace<bool>(false);
+            slot.setScalar(false, detail::kBooleanTag);
         }
         return true;
     case 'n':
@@ -327,6 +426,23 @@ bool JSONScanner::valueInto(JSONValue& slot, bool& produced) {
         return fail(Code::CouldNotScanObject);
     }
 }
+
+namespace {
+
+// Runs its action when it goes out of scope.
+template <typename Action>
+class OnExit {
+public:
+    explicit OnExit(Action action) : action_(std::move(action)) {}
+    OnExit(const OnExit&) = delete;
+    OnExit& operator=(const OnExit&) = delete;
+    ~OnExit() { action_(); }
+
+private:
+    Action action_;
+};
+
+} // namespace
 
 bool JSONScanner::dictionaryInto(JSONDictionary& dictionary) {
     const unsigned char* const saved = current_;
@@ -342,23 +458,34 @@ bool JSONScanner::dictionaryInto(JSONDictionary& dictionary) {
         return failAtStart(Code::DictionaryValueScanFailed);
     }
     const DepthGuard level(depth_);
-    // Members go straight into the dictionary, which is made to follow set()'s rules once
-    // they are all there. Its room is taken at the first member, as much as its sibling
-    // before it needed, so that a list of similar objects does not grow each one step by step.
-    std::vector<JSONDictionary::Entry>& entries = dictionary.entries_;
+    // Members are read onto the stack and the dictionary takes them at once, at its exact
+    // size. Should it fail, those read are freed.
+    using Entry = JSONDictionary::Entry;
+    const std::size_t base = stack_.top();
+    const OnExit release([&] {
+        for (std::size_t at = base; at < stack_.top(); at += sizeof(Entry)) {
+            std::launder(reinterpret_cast<Entry*>(stack_.at(at)))->~Entry();
+        }
+        stack_.popTo(base);
+    });
     ++current_;
     for (;;) {
         current_ = skipSpace(current_, end_);
         if (current_ < end_ && *current_ == '}') {
             break;
         }
-        if (entries.empty()) {
-            entries.reserve(sizeHint(dictionarySizeHints_));
-        }
-        JSONDictionary::Entry& entry = entries.emplace_back();
-        if (!(current_ < end_ && *current_ == '"' ? quotedStringInto(entry.first)
-                                                  : stringInto(entry.first))) {
+        std::string_view keyText;
+        if (!(current_ < end_ && *current_ == '"' ? quotedStringText(keyText)
+                                                  : stringText(keyText))) {
             return failAtStart(Code::DictionaryKeyScanFailed);
+        }
+        // The member is made at the top of the stack; a nested container moves the stack, so
+        // it is found again by its offset.
+        const std::size_t at = stack_.top();
+        auto* entry = new (stack_.push(sizeof(Entry))) Entry();
+        if (keyText.size() <= JSONString::kInlineCapacity ||
+            !shareKey(entry->first, keyText, (at - base) / sizeof(Entry))) {
+            storeText(entry->first, keyText);
         }
         current_ = skipSpace(current_, end_);
         if (current_ == end_ || *current_ != ':') {
@@ -366,12 +493,18 @@ bool JSONScanner::dictionaryInto(JSONDictionary& dictionary) {
         }
         ++current_;
         bool produced = false;
-        if (!valueInto(entry.second, produced)) {
+        JSONValue value;
+        if (!valueInto(value, produced)) {
             return failAtStart(Code::DictionaryValueScanFailed);
         }
         // A value with no object (a dropped null, a word that is none) stores nothing.
-        if (!produced) {
-            entries.pop_back();
+        if (produced) {
+            entry = std::launder(reinterpret_cast<Entry*>(stack_.at(at)));
+            std::memcpy(static_cast<void*>(&entry->second), &value, sizeof value);
+            value.setTag(detail::kNullTag);
+        } else {
+            std::launder(reinterpret_cast<Entry*>(stack_.at(at)))->~Entry();
+            stack_.popTo(at);
         }
         current_ = skipSpace(current_, end_);
         if (current_ < end_ && *current_ == ',') {
@@ -386,9 +519,59 @@ bool JSONScanner::dictionaryInto(JSONDictionary& dictionary) {
         return failAtStart(Code::DictionaryNotTerminated);
     }
     ++current_;
-    rememberSize(dictionarySizeHints_, entries.size());
-    dictionary.settleAppended();
+    const std::size_t count = (stack_.top() - base) / sizeof(Entry);
+    Entry* const entries = std::launder(reinterpret_cast<Entry*>(stack_.at(base)));
+    const bool asBefore = keysAsBefore(entries, count);
+    dictionary.adopt(entries, count, asBefore);
+    stack_.popTo(base);
+    if (!asBefore) {
+        rememberKeys(dictionary);
+    }
     return true;
+}
+
+bool JSONScanner::shareKey(JSONString& out, std::string_view text, std::size_t place) const {
+    if (depth_ >= kRememberedLevels) {
+        return false;
+    }
+    const std::vector<JSONString>& keys = previousKeys_[depth_];
+    if (place < keys.size() && keys[place] == text) {
+        out = keys[place];
+        return true;
+    }
+    return false;
+}
+
+bool JSONScanner::keysAsBefore(const JSONDictionary::Entry* entries,
+                               std::size_t count) const noexcept {
+    if (depth_ >= kRememberedLevels) {
+        return false;
+    }
+    const std::vector<JSONString>& keys = previousKeys_[depth_];
+    if (keys.size() != count) {
+        return false;
+    }
+    for (std::size_t n = 0; n < count; ++n) {
+        if (!entries[n].first.sameText(keys[n])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void JSONScanner::rememberKeys(const JSONDictionary& dictionary) {
+    if (depth_ >= kRememberedLevels) {
+        return;
+    }
+    std::vector<JSONString>& keys = previousKeys_[depth_];
+    keys.clear();
+    if (dictionary.size() > 32) {
+        return;
+    }
+    keys.reserve(dictionary.size());
+    for (const JSONDictionary::Entry& entry : dictionary) {
+        keys.push_back(entry.first);
+    }
 }
 
 bool JSONScanner::arrayInto(JSONArray& array) {
@@ -405,23 +588,27 @@ bool JSONScanner::arrayInto(JSONArray& array) {
         return failAtStart(Code::ArrayValueScanFailed);
     }
     const DepthGuard level(depth_);
-    // Elements go straight into the array, with room as for dictionaries above.
+    // Elements are read onto the stack, as members are above.
+    const std::size_t base = stack_.top();
+    const OnExit release([&] {
+        for (std::size_t at = base; at < stack_.top(); at += sizeof(JSONValue)) {
+            std::launder(reinterpret_cast<JSONValue*>(stack_.at(at)))->~JSONValue();
+        }
+        stack_.popTo(base);
+    });
     ++current_;
     current_ = skipSpace(current_, end_);
     while (current_ == end_ || *current_ != ']') {
-        if (array.empty()) {
-            array.reserve(sizeHint(arraySizeHints_));
-        }
-        JSONValue& element = array.emplace_back();
+        JSONValue element;
         bool produced = false;
         if (!valueInto(element, produced)) {
             return failAtStart(Code::ArrayValueScanFailed);
         }
-        if (!produced) {
-            array.pop_back();
-            if (nullObject_) {
-                return fail(Code::ArrayValueIsNull);
-            }
+        if (produced) {
+            std::memcpy(stack_.push(sizeof element), &element, sizeof element);
+            element.setTag(detail::kNullTag);
+        } else if (nullObject_) {
+            return fail(Code::ArrayValueIsNull);
         }
         current_ = skipSpace(current_, end_);
         const bool comma = current_ < end_ && *current_ == ',';
@@ -437,50 +624,60 @@ bool JSONScanner::arrayInto(JSONArray& array) {
         return failAtStart(Code::ArrayNotTerminated);
     }
     ++current_;
-    rememberSize(arraySizeHints_, array.size());
+    const std::size_t count = (stack_.top() - base) / sizeof(JSONValue);
+    array.adopt(std::launder(reinterpret_cast<JSONValue*>(stack_.at(base))), count);
+    stack_.popTo(base);
     return true;
 }
 
-bool JSONScanner::stringInto(std::string& out) {
+bool JSONScanner::stringText(std::string_view& text) {
     const unsigned char* const saved = current_;
     current_ = skipSpace(current_, end_);
     if (current_ == end_ || *current_ != '"') {
         current_ = saved;
         return fail(Code::StringNotStartedWithQuote);
     }
-    return quotedStringInto(out);
+    return quotedStringText(text);
 }
 
-bool JSONScanner::quotedStringInto(std::string& out) {
+bool JSONScanner::quotedStringText(std::string_view& text) {
     const unsigned char* const saved = current_;
     ++current_;
     // The usual string has no escape: take it in one piece.
     const unsigned char* stop = findQuoteOrBackslash(current_, end_);
     if (stop < end_ && *stop == '"' && decodes(current_, stop)) {
-        out.assign(reinterpret_cast<const char*>(current_),
-                   static_cast<std::size_t>(stop - current_));
+        text = std::string_view(reinterpret_cast<const char*>(current_),
+                                static_cast<std::size_t>(stop - current_));
         current_ = stop + 1;
         return true;
     }
-    // Escapes only ever shorten the text, so the bytes up to the closing quote are room enough
-    // to decode it into. It is decoded into the scanner's own buffer, written without a check
-    // of the room each, and then stored at its exact size (inline when it is short).
-    const unsigned char* close = stop;
-    while (close < end_ && *close == '\\') {
-        close = findQuoteOrBackslash(close + std::min<std::ptrdiff_t>(2, end_ - close), end_);
+    // The text is decoded into the scanner's own buffer, whose room is checked once for each
+    // run between escapes and once for each escape, and then stored at its exact size (inline
+    // when it is short). Past the room there is always a word of slack for copyRun() and two
+    // for storeText().
+    constexpr std::size_t kSlack = 16;
+    constexpr std::size_t kLongestEscape = 4;
+    if (decoded_.size() < 256) {
+        decoded_.resize(256);
     }
-    // Plus a word of slack for copyRun().
-    const auto room = static_cast<std::size_t>(close - current_) + 8;
-    if (decoded_.size() < room) {
-        decoded_.resize(room);
-    }
-    unsigned char* const text = decoded_.data();
-    unsigned char* written = text;
+    unsigned char* decoded = decoded_.data();
+    unsigned char* written = decoded;
+    unsigned char* limit = decoded + decoded_.size() - kSlack;
+    auto makeRoom = [&](std::size_t more) {
+        if (static_cast<std::size_t>(limit - written) < more) {
+            const auto used = static_cast<std::size_t>(written - decoded);
+            decoded_.resize(std::max(decoded_.size() * 2, used + more + kSlack));
+            decoded = decoded_.data();
+            written = decoded + used;
+            limit = decoded + decoded_.size() - kSlack;
+        }
+    };
     for (;;) {
         if (stop > current_) {
             if (!decodes(current_, stop)) {
                 return fail(Code::StringNotTerminated);
             }
+            makeRoom(static_cast<std::size_t>(stop - current_));
             written = copyRun(written, current_, stop, end_);
             current_ = stop;
         }
@@ -489,11 +686,12 @@ bool JSONScanner::quotedStringInto(std::string& out) {
         }
         if (*current_ == '"') {
             ++current_;
-            out.assign(reinterpret_cast<const char*>(text),
-                       static_cast<std::size_t>(written - text));
+            text = std::string_view(reinterpret_cast<const char*>(decoded),
+                                    static_cast<std::size_t>(written - decoded));
             return true;
         }
         // A backslash: the escape is the byte after it.
+        makeRoom(kLongestEscape);
         ++current_;
         const int escape = current_ < end_ ? *current_ : -1;
         switch (escape) {
@@ -523,20 +721,24 @@ bool JSONScanner::quotedStringInto(std::string& out) {
             *written++ = '\t';
             ++current_;
             break;
-        case 'u': {
-            char32_t unit = 0;
-            for (int k = 1; k <= 4; ++k) {
-                const int digit = current_ + k < end_ ? hexValue(current_[k]) : -1;
-                if (digit < 0) {
+        case 'u':
+            // Escaped characters come in runs (a word in another script, as the service writes
+            // it): the run is decoded here, one escape after the other.
+            for (;;) {
+                char32_t unit = 0;
+                if (end_ - current_ < 5 || !hexCodeUnit(current_ + 1, unit)) {
                     current_ = saved;
                     return fail(Code::StringUnicodeNotDecoded);
                 }
-                unit = (unit << 4) | static_cast<char32_t>(digit);
+                written = putCodeUnit(decoded, written, unit);
+                current_ += 5;
+                if (end_ - current_ < 6 || current_[0] != '\\' || current_[1] != 'u') {
+                    break;
+                }
+                makeRoom(kLongestEscape);
+                ++current_;
             }
-            written = putCodeUnit(text, written, unit);
-            current_ += 5;
             break;
-        }
         default:
             if (strictEscapeCodes_) {
                 current_ = saved;
@@ -570,9 +772,9 @@ bool JSONScanner::numberInto(JSONValue& slot) {
         if (count > 0 && count <= 18 && (*digits != '0' || count == 1) &&
             (p == end_ || !kNumberCharacters.contains(*p))) {
             if (negative) {
-                slot.emplace<std::int64_t>(-static_cast<std::int64_t>(value));
+                slot.setScalar(-static_cast<std::int64_t>(value), detail::kIntegerTag);
             } else {
-                slot.emplace<std::uint64_t>(value);
+                slot.setScalar(value, detail::kUnsignedIntegerTag);
             }
             current_ = p;
             return true;

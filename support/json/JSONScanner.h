@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace json {
@@ -50,6 +51,9 @@ public:
     // scanner empty. Input of fewer than four bytes is taken as it is.
     bool setData(std::string data, JSONError* error);
     void setData(std::string data) { (void)setData(std::move(data), nullptr); }
+    // setData() without taking a copy where the text is UTF-8 already: the scanner then reads
+    // the caller's bytes, which must stay as they are until other data is set.
+    bool setDataInPlace(std::string_view data, JSONError* error);
 
     // One value of any kind. Success with no object (none) for null when nullObject is none,
     // and for a word that starts like true, false or null but is not one.
@@ -66,12 +70,17 @@ private:
     bool fail(JSONScannerErrorCode code) noexcept;
     bool report(JSONError* error);
 
+    // Reads into a null value, a new dictionary or array.
     bool valueInto(JSONValue& slot, bool& produced);
     bool dictionaryInto(JSONDictionary& dictionary);
     bool arrayInto(JSONArray& array);
-    bool stringInto(std::string& out);
-    // stringInto() with the position at the opening quote.
-    bool quotedStringInto(std::string& out);
+    // The text of the string at the position, after any blanks: a view of the data or of the
+    // decoding room, valid until the next string is read.
+    bool stringText(std::string_view& text);
+    // stringText() with the position at the opening quote.
+    bool quotedStringText(std::string_view& text);
+    // Makes `out` (empty) hold the text that stringText() gave.
+    void storeText(JSONString& out, std::string_view text) const;
     // From the position, which is past any blanks.
     bool numberInto(JSONValue& slot);
 
@@ -80,17 +89,51 @@ private:
     StringEncoding allowedEncoding_ = StringEncoding::None;
     std::uint64_t options_ = 0;
 
-    // The sizes of the last dictionary and array read at each of the first levels: the room
-    // the next one at that level takes at its first member.
-    static constexpr std::size_t kHintedLevels = 16;
-    static constexpr std::size_t kMaximumSizeHint = 1024;
-    using SizeHints = std::array<std::uint32_t, kHintedLevels>;
-    [[nodiscard]] std::size_t sizeHint(const SizeHints& hints) const noexcept;
-    void rememberSize(SizeHints& hints, std::size_t size) noexcept;
+    // The members and elements of the containers being read, in the order of their nesting.
+    // A container is made at its exact size from its part of the stack once it is complete;
+    // its parts move by their bytes, so the stack can grow by reallocation.
+    class Stack {
+    public:
+        Stack() = default;
+        Stack(const Stack&) = delete;
+        Stack& operator=(const Stack&) = delete;
+        ~Stack();
+
+        [[nodiscard]] std::size_t top() const noexcept { return top_; }
+        [[nodiscard]] std::byte* at(std::size_t offset) const noexcept { return data_ + offset; }
+        // Room for `size` more bytes at the top.
+        std::byte* push(std::size_t size) {
+            if (capacity_ - top_ < size) {
+                grow(size);
+            }
+            std::byte* room = data_ + top_;
+            top_ += size;
+            return room;
+        }
+        void popTo(std::size_t top) noexcept { top_ = top; }
+
+    private:
+        void grow(std::size_t size);
+
+        std::byte* data_ = nullptr;
+        std::size_t top_ = 0;
+        std::size_t capacity_ = 0;
+    };
+
+    // The keys of the last dictionary read at each of the first levels. They differ from each
+    // other, so a dictionary with the very same keys (a list of similar objects) needs no
+    // check of its own.
+    static constexpr std::size_t kRememberedLevels = 8;
+    [[nodiscard]] bool keysAsBefore(const JSONDictionary::Entry* entries,
+                                    std::size_t count) const noexcept;
+    void rememberKeys(const JSONDictionary& dictionary);
+    // Makes `out` (empty) share the text of the key that the last dictionary at this level had
+    // in the same place, when that is the text; false otherwise.
+    bool shareKey(JSONString& out, std::string_view text, std::size_t place) const;
+    std::array<std::vector<JSONString>, kRememberedLevels> previousKeys_;
 
     std::size_t depth_ = 0;
-    SizeHints dictionarySizeHints_{};
-    SizeHints arraySizeHints_{};
+    Stack stack_;
     // Room for decoding a string with escapes; it only grows.
     std::vector<unsigned char> decoded_;
     JSONScannerErrorCode failure_ = JSONScannerErrorCode::CouldNotScanObject;

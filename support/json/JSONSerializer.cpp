@@ -70,6 +70,31 @@ inline std::uint64_t lastBytes(const char* text, std::size_t n) {
     return three | (three << 24) | (byte(0) << 48) | (byte(0) << 56);
 }
 
+// Copies n bytes. Keys and most values are short: up to sixteen bytes are copied as two
+// overlapping pieces, without a call. A view of nothing may hold no pointer at all, so it is
+// not given to memcpy.
+inline void copyBytes(char* to, const char* from, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+        const std::uint64_t head = load8(from);
+        const std::uint64_t tail = load8(from + n - 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+        std::uint32_t head = 0;
+        std::uint32_t tail = 0;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n > 0 && n < 4) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    } else if (n > 16) {
+        std::memcpy(to, from, n);
+    }
+}
+
 // Writes before, the string in quotes, and after, in one piece, when no byte of the string
 // needs an escape or a check; false, writing nothing, otherwise. The string is searched eight
 // bytes at a time.
@@ -96,12 +121,9 @@ inline bool appendQuotedPlain(std::string& out, std::string_view before, std::st
     const std::size_t at = out.size();
     out.resize(at + before.size() + n + after.size() + 2);
     char* to = out.data() + at;
-    // Views of nothing may hold no pointer at all: not given to memcpy.
     const auto put = [&to](std::string_view bytes) {
-        if (!bytes.empty()) {
-            std::memcpy(to, bytes.data(), bytes.size());
-            to += bytes.size();
-        }
+        copyBytes(to, bytes.data(), bytes.size());
+        to += bytes.size();
     };
     put(before);
     *to++ = '"';

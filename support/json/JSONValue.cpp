@@ -1,13 +1,81 @@
 #include "support/json/JSONValue.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
 
 namespace json {
 
-// Dictionaries hold their members side by side; a value no larger than a string and its tag
-// keeps replies compact.
-static_assert(sizeof(JSONValue) <= sizeof(std::string) + 8);
+JSONValue::JSONValue(JSONDecimal value) {
+    new (storage_) JSONDecimal*(new JSONDecimal(std::move(value)));
+    setTag(detail::kDecimalTag);
+}
+
+JSONValue::JSONValue(JSONData value) {
+    new (storage_) JSONData*(new JSONData(std::move(value)));
+    setTag(detail::kDataTag);
+}
+
+JSONValue::JSONValue(std::shared_ptr<const JSONForeignObject> value) {
+    new (storage_) ForeignBox*(new ForeignBox(std::move(value)));
+    setTag(detail::kObjectTag);
+}
+
+void JSONValue::copyOwning(const JSONValue& other) {
+    switch (other.tag()) {
+    case detail::kHeapStringTag:
+        new (storage_) JSONString(*other.payload<JSONString>());
+        return;
+    case detail::kDecimalTag:
+        new (storage_) JSONDecimal*(new JSONDecimal(**other.payload<JSONDecimal*>()));
+        break;
+    case detail::kDataTag:
+        new (storage_) JSONData*(new JSONData(**other.payload<JSONData*>()));
+        break;
+    case detail::kArrayTag:
+        new (storage_) JSONArray(*other.payload<JSONArray>());
+        return;
+    case detail::kDictionaryTag:
+        new (storage_) JSONDictionary(*other.payload<JSONDictionary>());
+        return;
+    case detail::kObjectTag:
+        new (storage_) ForeignBox*(new ForeignBox(**other.payload<ForeignBox*>()));
+        break;
+    default:
+        std::memcpy(storage_, other.storage_, sizeof storage_);
+        return;
+    }
+    setTag(other.tag());
+}
+
+void JSONValue::destroyOwning() noexcept {
+    switch (tag()) {
+    case detail::kHeapStringTag:
+        payload<JSONString>()->~JSONString();
+        break;
+    case detail::kDecimalTag:
+        delete *payload<JSONDecimal*>();
+        break;
+    case detail::kDataTag:
+        delete *payload<JSONData*>();
+        break;
+    case detail::kArrayTag:
+        payload<JSONArray>()->~JSONArray();
+        break;
+    case detail::kDictionaryTag:
+        payload<JSONDictionary>()->~JSONDictionary();
+        break;
+    case detail::kObjectTag:
+        delete *payload<ForeignBox*>();
+        break;
+    default:
+        break;
+    }
+}
 
 bool JSONValue::isNumber() const noexcept {
     switch (kind()) {
@@ -19,11 +87,6 @@ bool JSONValue::isNumber() const noexcept {
     default:
         return false;
     }
-}
-
-const JSONForeignObject* JSONValue::asObject() const noexcept {
-    const auto* object = std::get_if<std::shared_ptr<const JSONForeignObject>>(&value_);
-    return object == nullptr ? nullptr : object->get();
 }
 
 std::optional<double> JSONValue::numberAsDouble() const noexcept {
@@ -42,7 +105,175 @@ std::optional<double> JSONValue::numberAsDouble() const noexcept {
 }
 
 bool operator==(const JSONValue& a, const JSONValue& b) {
-    return a.value_ == b.value_;
+    const JSONValue::Kind kind = a.kind();
+    if (kind != b.kind()) {
+        return false;
+    }
+    switch (kind) {
+    case JSONValue::Kind::Null:
+        return true;
+    case JSONValue::Kind::Boolean:
+        return *a.asBool() == *b.asBool();
+    case JSONValue::Kind::Integer:
+        return *a.asInteger() == *b.asInteger();
+    case JSONValue::Kind::UnsignedInteger:
+        return *a.asUnsignedInteger() == *b.asUnsignedInteger();
+    case JSONValue::Kind::Double:
+        return *a.asDouble() == *b.asDouble();
+    case JSONValue::Kind::Decimal:
+        return *a.asDecimal() == *b.asDecimal();
+    case JSONValue::Kind::String:
+        return *a.asString() == *b.asString();
+    case JSONValue::Kind::Data:
+        return *a.asData() == *b.asData();
+    case JSONValue::Kind::Array:
+        return *a.asArray() == *b.asArray();
+    case JSONValue::Kind::Dictionary:
+        return *a.asDictionary() == *b.asDictionary();
+    case JSONValue::Kind::Object:
+        return **a.payload<JSONValue::ForeignBox*>() == **b.payload<JSONValue::ForeignBox*>();
+    }
+    return false;
+}
+
+// --- JSONArray ---
+
+namespace {
+
+// The room of an array's block, in the word before its first element.
+constexpr std::size_t kArrayHeader = sizeof(std::uint64_t);
+static_assert(kArrayHeader % alignof(JSONValue) == 0);
+
+} // namespace
+
+std::byte* JSONArray::block() const noexcept {
+    return reinterpret_cast<std::byte*>(elements_) - kArrayHeader;
+}
+
+std::size_t JSONArray::capacity() const noexcept {
+    if (elements_ == nullptr) {
+        return 0;
+    }
+    std::uint64_t room = 0;
+    std::memcpy(&room, block(), sizeof room);
+    return room;
+}
+
+void JSONArray::reallocate(std::size_t count) {
+    if (count > std::numeric_limits<std::uint32_t>::max()) {
+        detail::throwTooLong();
+    }
+    // Elements move by their bytes, so the block can simply grow.
+    void* old = elements_ == nullptr ? nullptr : block();
+    const std::size_t bytes = kArrayHeader + count * sizeof(JSONValue);
+    void* grown = old == nullptr ? std::malloc(bytes) : std::realloc(old, bytes);
+    if (grown == nullptr) {
+        throw std::bad_alloc();
+    }
+    const std::uint64_t room = count;
+    std::memcpy(grown, &room, sizeof room);
+    elements_ = reinterpret_cast<JSONValue*>(static_cast<std::byte*>(grown) + kArrayHeader);
+}
+
+void JSONArray::destroy() noexcept {
+    if (elements_ == nullptr) {
+        return;
+    }
+    for (JSONValue *element = elements_, *last = elements_ + size_; element != last; ++element) {
+        element->~JSONValue();
+    }
+    std::free(block());
+    elements_ = nullptr;
+    size_ = 0;
+}
+
+namespace {
+
+// Copies the elements into an empty array, which a failure leaves empty.
+template <typename Elements>
+void copyInto(JSONArray& array, const Elements& elements) {
+    try {
+        array.reserve(elements.size());
+        for (const JSONValue& element : elements) {
+            array.push_back(element);
+        }
+    } catch (...) {
+        array.clear();
+        throw;
+    }
+}
+
+} // namespace
+
+JSONArray::JSONArray(std::initializer_list<JSONValue> elements) {
+    copyInto(*this, elements);
+}
+
+JSONArray::JSONArray(const JSONArray& other) {
+    copyInto(*this, other);
+}
+
+JSONArray::JSONArray(JSONArray&& other) noexcept
+    : elements_(std::exchange(other.elements_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+JSONArray& JSONArray::operator=(const JSONArray& other) {
+    if (this != &other) {
+        *this = JSONArray(other);
+    }
+    return *this;
+}
+
+JSONArray& JSONArray::operator=(JSONArray&& other) noexcept {
+    if (this != &other) {
+        // The other array may live inside this one: take it before letting this one go.
+        JSONValue* const elements = std::exchange(other.elements_, nullptr);
+        const std::uint32_t size = std::exchange(other.size_, 0);
+        destroy();
+        elements_ = elements;
+        size_ = size;
+    }
+    return *this;
+}
+
+JSONArray::~JSONArray() {
+    destroy();
+}
+
+void JSONArray::reserve(std::size_t count) {
+    if (count > capacity()) {
+        reallocate(count);
+    }
+}
+
+JSONValue& JSONArray::append(JSONValue& element) {
+    if (size_ == capacity()) {
+        reallocate(std::max<std::size_t>(4, std::size_t{size_} * 2));
+    }
+    JSONValue* slot = new (elements_ + size_) JSONValue(std::move(element));
+    ++size_;
+    return *slot;
+}
+
+void JSONArray::pop_back() noexcept {
+    --size_;
+    elements_[size_].~JSONValue();
+}
+
+void JSONArray::clear() noexcept {
+    destroy();
+}
+
+void JSONArray::adopt(JSONValue* first, std::size_t count) {
+    if (count == 0) {
+        return;
+    }
+    reallocate(count);
+    std::memcpy(static_cast<void*>(elements_), first, count * sizeof(JSONValue));
+    size_ = static_cast<std::uint32_t>(count);
+}
+
+bool operator==(const JSONArray& a, const JSONArray& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
 std::string_view kindName(JSONValue::Kind kind) noexcept {

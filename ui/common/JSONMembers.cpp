@@ -43,7 +43,7 @@ std::optional<std::int64_t> asInteger(const json::JSONValue* value) {
 
 QString text(const json::JSONDictionary& object, std::string_view key) {
     const json::JSONValue* value = object.find(key);
-    const std::string* string = value != nullptr ? value->asString() : nullptr;
+    const json::JSONString* string = value != nullptr ? value->asString() : nullptr;
     return string != nullptr ? QString::fromStdString(*string) : QString();
 }
 

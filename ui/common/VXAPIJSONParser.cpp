@@ -12,7 +12,7 @@ namespace {
 
 bool nameIs(const json::JSONDictionary& object, std::string_view name) {
     const json::JSONValue* given = object.find("name");
-    const std::string* text = given != nullptr ? given->asString() : nullptr;
+    const json::JSONString* text = given != nullptr ? given->asString() : nullptr;
     return text != nullptr && *text == name;
 }
 
@@ -58,7 +58,7 @@ std::optional<QString> dayText(const json::JSONValue* day) {
     if (day == nullptr) {
         return std::nullopt;
     }
-    if (const std::string* text = day->asString()) {
+    if (const json::JSONString* text = day->asString()) {
         return QString::fromStdString(*text);
     }
     if (!day->isNumber()) {

@@ -18,7 +18,7 @@ const json::JSONValue* namedValue(const json::JSONValue* element, std::string_vi
     }
     if (!name.empty()) {
         const json::JSONValue* given = object->find("name");
-        const std::string* text = given != nullptr ? given->asString() : nullptr;
+        const json::JSONString* text = given != nullptr ? given->asString() : nullptr;
         if (text == nullptr || *text != name) {
             return nullptr;
         }

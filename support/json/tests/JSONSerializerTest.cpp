@@ -221,6 +221,20 @@ TEST(SerializerErrors, NamesTheTypeOrTheEnclosingObject) {
     }
 }
 
+TEST(SerializerOutput, KeysAndStringsOfEveryShortLength) {
+    for (std::size_t n = 0; n <= 40; ++n) {
+        std::string key;
+        std::string text;
+        for (std::size_t i = 0; i < n; ++i) {
+            key += static_cast<char>('a' + i % 26);
+            text += static_cast<char>('A' + i % 26);
+        }
+        EXPECT_EQ(written(dictionary({{key.c_str(), text}, {"x", JSONArray{text}}})),
+                  "{\"" + key + "\":\"" + text + "\",\"x\":[\"" + text + "\"]}")
+            << n;
+    }
+}
+
 TEST(SerializerErrors, TypedCallsAndValidity) {
     JSONSerializer serializer;
     JSONError error;

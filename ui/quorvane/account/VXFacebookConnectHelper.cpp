@@ -51,7 +51,7 @@ std::optional<std::string> userIdOf(const json::JSONValue& answer) {
         return std::nullopt;
     }
     std::string text;
-    if (const std::string* const string = id->asString()) {
+    if (const json::JSONString* const string = id->asString()) {
         text = *string;
     } else if (const std::uint64_t* const number = id->asUnsignedInteger()) {
         text = std::to_string(*number);

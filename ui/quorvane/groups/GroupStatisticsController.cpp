@@ -23,7 +23,7 @@ QString detailText(const json::JSONDictionary& details, std::string_view key) {
     if (value == nullptr) {
         return {};
     }
-    if (const std::string* text = value->asString()) {
+    if (const json::JSONString* text = value->asString()) {
         return QString::fromStdString(*text);
     }
     if (const std::optional<std::int64_t> number = ui::jsonmembers::asInteger(value)) {

@@ -29,7 +29,7 @@ std::int32_t numberOrText(const json::JSONDictionary& object, std::string_view k
     if (value == nullptr) {
         return 0;
     }
-    if (const std::string* text = value->asString()) {
+    if (const json::JSONString* text = value->asString()) {
         return ui::atoiSaturating(*text); // "12 days" is 12
     }
     if (value->asBool() != nullptr) {
