@@ -1,5 +1,7 @@
 #include "support/json/JSONDictionary.h"
 
+#include "support/json/JSONBlocks.h"
+
 #include "support/json/JSONValue.h"
 
 #include <array>
@@ -110,6 +112,11 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 16;
 
+// The size of the block that holds the header and room for `capacity` members.
+std::size_t blockBytes(std::size_t capacity) {
+    return capacity == 0 ? 0 : kHeaderSize + capacity * sizeof(JSONDictionary::Entry);
+}
+
 } // namespace
 
 JSONDictionary::Header* JSONDictionary::header() const noexcept {
@@ -128,11 +135,7 @@ void JSONDictionary::reallocate(std::size_t count) {
     }
     // Members move by their bytes, so the block can simply grow.
     void* old = entries_ == nullptr ? nullptr : static_cast<void*>(header());
-    const std::size_t bytes = kHeaderSize + count * sizeof(Entry);
-    void* grown = old == nullptr ? std::malloc(bytes) : std::realloc(old, bytes);
-    if (grown == nullptr) {
-        throw std::bad_alloc();
-    }
+    void* grown = detail::resizeBlock(old, blockBytes(capacity()), blockBytes(count));
     if (old == nullptr) {
         new (grown) Header{0, 0, nullptr};
     }
@@ -150,7 +153,7 @@ void JSONDictionary::destroy() noexcept {
     if (header()->index != nullptr) {
         std::free(header()->index);
     }
-    std::free(header());
+    detail::freeBlock(header(), blockBytes(capacity()));
     entries_ = nullptr;
     size_ = 0;
 }

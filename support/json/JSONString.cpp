@@ -1,5 +1,7 @@
 #include "support/json/JSONString.h"
 
+#include "support/json/JSONBlocks.h"
+
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -20,10 +22,7 @@ void JSONString::constructHeap(const char* text, std::size_t size) {
     if (size > std::numeric_limits<std::uint32_t>::max()) {
         detail::throwTooLong();
     }
-    auto* block = static_cast<char*>(std::malloc(kHeapHeader + size + 1));
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
+    auto* block = static_cast<char*>(detail::allocateBlock(kHeapHeader + size + 1));
     new (block) std::atomic<std::uint32_t>(1);
     char* const copy = block + kHeapHeader;
     std::memcpy(copy, text, size);
@@ -36,7 +35,8 @@ void JSONString::constructHeap(const char* text, std::size_t size) {
 
 void JSONString::releaseHeap() noexcept {
     if (holders().fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        std::free(const_cast<char*>(heapData()) - kHeapHeader);
+        detail::freeBlock(const_cast<char*>(heapData()) - kHeapHeader,
+                          kHeapHeader + heapSize() + 1);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "support/json/JSONValue.h"
 
+#include "support/json/JSONBlocks.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -144,6 +146,11 @@ namespace {
 constexpr std::size_t kArrayHeader = sizeof(std::uint64_t);
 static_assert(kArrayHeader % alignof(JSONValue) == 0);
 
+// The size of the block that holds the header and room for `capacity` elements.
+std::size_t arrayBlockBytes(std::size_t capacity) {
+    return capacity == 0 ? 0 : kArrayHeader + capacity * sizeof(JSONValue);
+}
+
 } // namespace
 
 std::byte* JSONArray::block() const noexcept {
@@ -165,11 +172,7 @@ void JSONArray::reallocate(std::size_t count) {
     }
     // Elements move by their bytes, so the block can simply grow.
     void* old = elements_ == nullptr ? nullptr : block();
-    const std::size_t bytes = kArrayHeader + count * sizeof(JSONValue);
-    void* grown = old == nullptr ? std::malloc(bytes) : std::realloc(old, bytes);
-    if (grown == nullptr) {
-        throw std::bad_alloc();
-    }
+    void* grown = detail::resizeBlock(old, arrayBlockBytes(capacity()), arrayBlockBytes(count));
     const std::uint64_t room = count;
     std::memcpy(grown, &room, sizeof room);
     elements_ = reinterpret_cast<JSONValue*>(static_cast<std::byte*>(grown) + kArrayHeader);
@@ -182,7 +185,7 @@ void JSONArray::destroy() noexcept {
     for (JSONValue *element = elements_, *last = elements_ + size_; element != last; ++element) {
         element->~JSONValue();
     }
-    std::free(block());
+    detail::freeBlock(block(), arrayBlockBytes(capacity()));
     elements_ = nullptr;
     size_ = 0;
 }
