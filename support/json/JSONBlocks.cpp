@@ -110,8 +110,8 @@ void* resizeBlock(void* block, std::size_t oldBytes, std::size_t newBytes) {
         }
         return grown;
     }
-    if (oldBytes <= kLargestKept && newBytes <= kLargestKept && oldBytes != 0 &&
-        newBytes != 0 && sizeIndex(oldBytes) == sizeIndex(newBytes)) {
+    if (oldBytes <= kLargestKept && newBytes <= kLargestKept && oldBytes != 0 && newBytes != 0 &&
+        sizeIndex(oldBytes) == sizeIndex(newBytes)) {
         return block;
     }
     void* const moved = allocateBlock(newBytes);
