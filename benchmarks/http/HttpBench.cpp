@@ -432,6 +432,12 @@ int main(int argc, char** argv) {
         std::printf(
             "two thread hops alone: %.1f ms per %d (the library's small requests: %.1f ms)\n",
             *hops * 1e3, kSmallRequests, small ? *small * 1e3 : 0.0);
+        // The best the small requests' ratio can be while every request makes the two hops:
+        // bare libcurl's time with the hops' time added and nothing else.
+        if (const std::optional<double> curl = median(reporter, "small", "curl")) {
+            std::printf("small requests' ratio with no cost but the hops: %.2f\n",
+                        *curl / (*curl + *hops));
+        }
     }
     bare = nullptr;
     platform::bindMainQueue(nullptr);
