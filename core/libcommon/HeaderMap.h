@@ -105,7 +105,8 @@ public:
     void SetLowerCasedLine(const char* line, std::size_t nameSize, std::size_t valueStart,
                            std::size_t valueSize, std::size_t readable) {
         const std::size_t length = valueStart + valueSize;
-        if (length <= kLineCopy && readable >= kLineCopy && nameSize <= 16 && !index_) {
+        // A map with an index (long and out of order) takes neither inline case below.
+        if (length <= kLineCopy && readable >= kLineCopy && nameSize <= 16) {
             if (textCapacity_ - textSize_ < kLineCopy) {
                 Grow(kLineCopy);
             }
@@ -381,7 +382,8 @@ private:
     // known absent without a scan (an erased name's bit may stay: a bit set only costs the
     // scan).
     std::uint64_t keyBits_ = 0;
-    // Lookups in a long map whose slots are out of order; built on first need.
+    // Lookups in a long map whose slots are out of order; built on first need, and dropped
+    // when the map is erased from or cleared.
     mutable std::unique_ptr<Index> index_;
     // Slot numbers in order of names, for iterating slots that are out of order. Never valid
     // while the slots are in order: such a map is walked without it.
