@@ -187,43 +187,56 @@ bool VexilonConnection::ReadHead() {
         std::size_t pos = 0;   // where the next line starts
         std::size_t front = 0; // how much of the view the input has consumed already
         std::size_t base = 0;  // where the block of the marks starts
+        // The marks of the block from base on, less those of the lines already taken: the next
+        // line's marks are the lowest bits left, without shifting the masks for every line.
         fwk::BlockMarks marks = fwk::MarkBlock(data, size);
         while (pos < size) {
-            std::size_t shift = pos - base;
-            std::uint64_t lfs = shift < 64 ? marks.lf >> shift : 0;
-            if (lfs == 0) {
+            if (marks.lf == 0) {
                 base = pos;
-                shift = 0;
                 marks = fwk::MarkBlock(data + pos, size - pos);
-                lfs = marks.lf;
             }
-            Line line;
-            if (lfs != 0) {
-                line.end = static_cast<std::size_t>(__builtin_ctzll(lfs));
-                const std::uint64_t before = (lfs & (0 - lfs)) - 1;
-                const std::uint64_t crs = (marks.cr >> shift) & before;
-                const std::uint64_t colons = (marks.colon >> shift) & before;
-                if (colons != 0) {
-                    line.colon = static_cast<std::size_t>(__builtin_ctzll(colons));
+            // From pos: the line feed, the first colon (at the line feed or past it when the
+            // line has none), the first carriage return, and where the line ends.
+            std::size_t end = 0;
+            std::size_t colon = 0;
+            std::size_t firstCr = Line::npos;
+            std::size_t length = 0;
+            if (marks.lf != 0) {
+                const std::size_t start = pos - base;
+                // The bits of this line and of the lines before it (already cleared).
+                const std::uint64_t through = marks.lf ^ (marks.lf - 1);
+                end = static_cast<std::size_t>(__builtin_ctzll(marks.lf)) - start;
+                // The top bit stands in for a missing colon: it lies at or past the line feed.
+                colon = static_cast<std::size_t>(
+                            __builtin_ctzll(marks.colon | (std::uint64_t{1} << 63))) -
+                        start;
+                length = end;
+                if (const std::uint64_t crs = marks.cr & through; crs != 0) [[unlikely]] {
+                    // The line ends at its last carriage return.
+                    firstCr = static_cast<std::size_t>(__builtin_ctzll(crs)) - start;
+                    length = static_cast<std::size_t>(63 - __builtin_clzll(crs)) - start;
+                    marks.cr &= ~through;
                 }
-                if (crs != 0) {
-                    line.firstCr = static_cast<std::size_t>(__builtin_ctzll(crs));
-                    line.lastCr = static_cast<std::size_t>(63 - __builtin_clzll(crs));
-                }
+                marks.lf &= marks.lf - 1;
+                marks.colon &= ~through;
             } else {
                 // A line longer than a block, or one that has not ended yet.
-                line = fwk::ScanFirstLine(data + pos, size - pos);
+                const Line line = fwk::ScanFirstLine(data + pos, size - pos);
                 if (line.end == Line::npos) {
                     input.Consume(pos - front);
                     keepCounts();
                     return false;
                 }
+                end = line.end;
+                colon = line.colon;
+                firstCr = line.firstCr;
+                // The line ends at its last carriage return.
+                length = std::min(line.lastCr, line.end);
+                // The next line marks a block from its start.
                 marks = {};
             }
             const char* const at = data + pos;
-            const std::size_t next = pos + line.end + 1;
-            // The line ends at its last carriage return.
-            const std::size_t length = std::min(line.lastCr, line.end);
+            const std::size_t next = pos + end + 1;
             if (command) {
                 if (length > kMaxLineLength) {
                     Fail("command line too long");
@@ -270,6 +283,15 @@ bool VexilonConnection::ReadHead() {
                 if (after >= size || now.data() != data + after || now.size() != size - after) {
                     return true;
                 }
+                // The marks of the block go on after the body when it ends within the block.
+                if (const std::size_t skip = after - base; skip < 64) {
+                    const std::uint64_t kept = ~std::uint64_t{0} << skip;
+                    marks.lf &= kept;
+                    marks.cr &= kept;
+                    marks.colon &= kept;
+                } else {
+                    marks = {};
+                }
                 front = after;
                 pos = after;
                 command = true;
@@ -281,19 +303,20 @@ bool VexilonConnection::ReadHead() {
                 return false;
             }
             pos = next;
-            const std::size_t colon = line.colon;
             if (colon >= length) {
                 // No colon: the line is dropped.
                 continue;
             }
             // Exactly one space after the colon belongs to the syntax; more stay in the value.
+            // The byte after the colon is always there: at the line's end it is the carriage
+            // return or line feed that ends the line, never a space.
             const std::size_t valueStart =
-                colon + 1 + static_cast<std::size_t>(colon + 1 < length && at[colon + 1] == ' ');
+                colon + 1 + static_cast<std::size_t>(at[colon + 1] == ' ');
             std::size_t valueEnd = length;
-            if (line.firstCr < length) {
+            if (firstCr < length) {
                 // A carriage return within the line ends the value where it first occurs in it.
-                if (line.firstCr > colon) {
-                    valueEnd = std::max(line.firstCr, valueStart);
+                if (firstCr > colon) {
+                    valueEnd = std::max(firstCr, valueStart);
                 } else if (const void* cr =
                                std::memchr(at + valueStart, '\r', length - valueStart)) {
                     valueEnd = static_cast<std::size_t>(static_cast<const char*>(cr) - at);

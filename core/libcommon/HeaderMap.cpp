@@ -165,7 +165,7 @@ std::size_t HeaderMap::Locate(Probe probe) const {
     const std::size_t count = slots_.size();
     const std::string_view name = probe.name;
     if (count <= kShort) {
-        if (!ordered_ && (keyBits_ & KeyBit(probe.key)) == 0) {
+        if ((keyBits_ & KeyBit(probe.key)) == 0) {
             return count;
         }
         for (std::size_t n = 0; n < count; ++n) {
@@ -373,9 +373,7 @@ void HeaderMap::Store(std::string_view name, std::string_view value) {
             Slot{textSize_, name.size(), textSize_ + valueOffset, value.size(), stored.key});
         textSize_ += length;
         orderValid_ = false;
-        if (!ordered_) {
-            keyBits_ |= KeyBit(stored.key);
-        }
+        keyBits_ |= KeyBit(stored.key);
         if (index_) {
             index_->Insert(count);
         }
@@ -403,6 +401,7 @@ __attribute__((noinline)) void HeaderMap::StoreOutOfOrder(Probe stored, std::str
         Slot{textSize_, stored.name.size(), textSize_ + valueOffset, value.size(), stored.key});
     textSize_ += length;
     orderValid_ = false;
+    keyBits_ |= KeyBit(stored.key);
     if (ordered_ && count < kShort) {
         std::size_t place = 0;
         while (place < count && SlotBefore(place, stored)) {
@@ -412,11 +411,7 @@ __attribute__((noinline)) void HeaderMap::StoreOutOfOrder(Probe stored, std::str
                     slots_.begin() + static_cast<std::ptrdiff_t>(count), slots_.end());
         return;
     }
-    if (ordered_) {
-        MarkUnordered();
-    } else {
-        keyBits_ |= KeyBit(stored.key);
-    }
+    ordered_ = false;
     if (index_) {
         index_->Insert(count);
     } else if (slots_.size() > kShort) {
@@ -436,31 +431,17 @@ __attribute__((noinline)) bool HeaderMap::AppendUnordered(std::size_t nameSize,
     if (slots_.size() == slots_.capacity()) {
         return false;
     }
-    // The key bits of the map that this name puts out of order are gathered in the same pass.
-    bool same = false;
-    std::uint64_t bits = KeyBit(key);
     for (const Slot& stored : slots_) {
-        same |= stored.key == key;
-        bits |= KeyBit(stored.key);
-    }
-    if (same) {
-        return false;
+        if (stored.key == key) {
+            return false;
+        }
     }
     slots_.push_back(Slot{textSize_, nameSize, textSize_ + valueStart, valueSize, key});
     textSize_ += valueStart + valueSize;
-    keyBits_ = ordered_ ? bits : keyBits_ | bits;
+    keyBits_ |= KeyBit(key);
     ordered_ = false;
     orderValid_ = false;
     return true;
-}
-
-void HeaderMap::MarkUnordered() {
-    std::uint64_t bits = 0;
-    for (const Slot& slot : slots_) {
-        bits |= KeyBit(slot.key);
-    }
-    keyBits_ = bits;
-    ordered_ = false;
 }
 
 void HeaderMap::Set(std::string_view name, std::string_view value) {

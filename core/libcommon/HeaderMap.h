@@ -105,7 +105,8 @@ public:
     void SetLowerCasedLine(const char* line, std::size_t nameSize, std::size_t valueStart,
                            std::size_t valueSize, std::size_t readable) {
         const std::size_t length = valueStart + valueSize;
-        if (length <= kLineCopy && readable >= kLineCopy && nameSize <= 16 && !index_) {
+        // A map with an index (long and out of order) takes neither inline case below.
+        if (length <= kLineCopy && readable >= kLineCopy && nameSize <= 16) {
             if (textCapacity_ - textSize_ < kLineCopy) {
                 Grow(kLineCopy);
             }
@@ -114,23 +115,25 @@ public:
             // The name's first sixteen bytes lowered at once, without a branch on its length.
             const std::uint64_t head = LowerNameBytes(line, nameSize, to);
             const std::uint64_t key = __builtin_bswap64(head);
+            const std::uint64_t bit = KeyBit(key);
             if (ordered_ && (slots_.empty() || slots_.back().key < key)) {
+                // No order of slot numbers to drop: a map in order is walked without one.
                 slots_.push_back(Slot{textSize_, nameSize, textSize_ + valueStart, valueSize, key});
                 textSize_ += length;
-                orderValid_ = false;
+                keyBits_ |= bit;
                 return;
             }
             // A peer that does not sort its lines: a new name in a short map is appended all
-            // the same, and the map is marked unordered. Once it is, a name whose key bit is
-            // clear is surely new and appended here; the rest are compared with every stored
-            // key first (out of line, so that the cases above stay small).
+            // the same, and the map is marked unordered. A name whose key bit is clear is surely
+            // new and appended here; the rest are compared with every stored key first (out of
+            // line, so that the cases above stay small).
             if (slots_.size() < kShort) {
-                const std::uint64_t bit = KeyBit(key);
-                if (!ordered_ && (keyBits_ & bit) == 0) {
+                if ((keyBits_ & bit) == 0) {
                     slots_.push_back(
                         Slot{textSize_, nameSize, textSize_ + valueStart, valueSize, key});
                     textSize_ += length;
                     keyBits_ |= bit;
+                    ordered_ = false;
                     orderValid_ = false;
                     return;
                 }
@@ -153,6 +156,7 @@ public:
         slots_.clear();
         textSize_ = 0;
         ordered_ = true;
+        keyBits_ = 0;
         if (index_) {
             Invalidate();
         }
@@ -225,9 +229,12 @@ private:
         return first == 0 ? 0 : words[0] & (~std::uint64_t{0} >> (64 - 8 * first));
 #endif
     }
-    // One of 64 bits chosen by a name's key (see keyBits_).
+    // One of 64 bits chosen by a name's key (see keyBits_). The multiplier gives each of the
+    // names that chat packets usually carry (mesg-id, ps, from, type, timestamp, status,
+    // correlation-id, total-length, last, content-length, ...) a bit of its own, so that a
+    // head of them in any order is stored without comparing keys.
     static std::uint64_t KeyBit(std::uint64_t key) {
-        return std::uint64_t{1} << ((key * 0x9E3779B97F4A7C15ULL) >> 58);
+        return std::uint64_t{1} << ((key * 0x9E37C5B97F4A7C61ULL) >> 58);
     }
     // A name's first eight bytes as one big-endian number, zero-padded; nothing past the
     // name is read.
@@ -260,14 +267,14 @@ private:
             return slot.key == key && slot.nameSize == name.size() &&
                    (name.size() <= 8 || SameTail<kFold>(text_.get() + slot.name, name));
         };
+        // Most names looked up are absent, which the key bits mostly tell at once.
+        if ((keyBits_ & KeyBit(key)) == 0) {
+            return std::nullopt;
+        }
         if (!ordered_) {
-            // Slots out of order (a peer's lines). Most names looked up are absent, which the
-            // key bits mostly tell at once; otherwise every slot is looked at, with a test that
+            // Slots out of order (a peer's lines): every slot is looked at, with a test that
             // is nearly always false, so the processor foresees it. Newest first: a builder
             // sets the length and the chunk headers last, and those are the ones looked up.
-            if ((keyBits_ & KeyBit(key)) == 0) {
-                return std::nullopt;
-            }
             for (auto slot = slots_.rbegin(); slot != slots_.rend(); ++slot) {
                 if (same(*slot)) {
                     return std::string_view(text_.get() + slot->value, slot->valueSize);
@@ -347,8 +354,6 @@ private:
     // A name that does not sort after the last one: replaces its value or is put in place.
     void StoreOutOfOrder(Probe stored, std::string_view value, std::size_t valueOffset,
                          std::size_t length);
-    // Marks the map out of order, with the key bits of every slot.
-    void MarkUnordered();
     // Appends the slot of a new name, whose line was copied to the text's end, to a short
     // map, which is then out of order; false, changing nothing, when a stored name has the
     // same key (it may be the same name). The slot's parts come in registers: a slot built
@@ -373,14 +378,15 @@ private:
     std::size_t textCapacity_ = 0;
     // Whether the slots are in ascending order of their names.
     bool ordered_ = true;
-    // While the slots are out of order: one bit (KeyBit) for the key of every stored name, so
-    // that a name whose bit is clear is known absent without a scan (an erased name's bit may
-    // stay: a bit set only costs the scan). Not kept while the slots are in order, where a
-    // scan stops at the first key past the name's anyway.
+    // One bit (KeyBit) for the key of every stored name, so that a name whose bit is clear is
+    // known absent without a scan (an erased name's bit may stay: a bit set only costs the
+    // scan).
     std::uint64_t keyBits_ = 0;
-    // Lookups in a long map whose slots are out of order; built on first need.
+    // Lookups in a long map whose slots are out of order; built on first need, and dropped
+    // when the map is erased from or cleared.
     mutable std::unique_ptr<Index> index_;
-    // Slot numbers in order of names, for iterating slots that are out of order.
+    // Slot numbers in order of names, for iterating slots that are out of order. Never valid
+    // while the slots are in order: such a map is walked without it.
     mutable std::vector<std::uint32_t> order_;
     mutable bool orderValid_ = false;
 };
