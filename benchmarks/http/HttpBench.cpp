@@ -39,7 +39,7 @@ using webrequests::WRHTTPRequest;
 
 constexpr std::size_t kDownloadBytes = 100 * 1024 * 1024;
 constexpr int kSmallRequests = 1000;
-constexpr int kSamples = 5;
+constexpr int kSamples = 9;
 constexpr char kSmallBody[] = "small";
 
 // An HTTP/1.1 server on 127.0.0.1 with keep-alive and Content-Length bodies, one thread per
