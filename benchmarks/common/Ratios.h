@@ -1,12 +1,14 @@
 #pragma once
 
+#include "benchmarks/common/Compare.h"
+
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qvbench {
@@ -76,9 +78,7 @@ public:
         if (ratios.empty()) {
             return std::nullopt;
         }
-        std::sort(ratios.begin(), ratios.end());
-        const std::size_t n = ratios.size();
-        return n % 2 == 1 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+        return detail::Median(std::move(ratios));
     }
 
 private:

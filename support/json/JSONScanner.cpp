@@ -107,27 +107,6 @@ bool hexCodeUnit(const unsigned char* digits, char32_t& unit) {
     return true;
 }
 
-// Writes a code point of up to 21 bits as UTF-8 (a surrogate in its three-byte form) at
-// `out`; returns the end of what it wrote.
-unsigned char* putUTF8(unsigned char* out, char32_t c) {
-    if (c < 0x80) {
-        *out++ = static_cast<unsigned char>(c);
-    } else if (c < 0x800) {
-        *out++ = static_cast<unsigned char>(0xC0 | (c >> 6));
-        *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *out++ = static_cast<unsigned char>(0xE0 | (c >> 12));
-        *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-        *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    } else {
-        *out++ = static_cast<unsigned char>(0xF0 | (c >> 18));
-        *out++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-        *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-        *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 // Writes one UTF-16 code unit from a "\u" escape after the text decoded so far, [begin, end).
 // A low surrogate right after a high one (the text's last code unit) joins it into one
 // character; any other surrogate stays alone in its three-byte form.
@@ -136,10 +115,10 @@ unsigned char* putCodeUnit(unsigned char* begin, unsigned char* end, char32_t un
         const unsigned char* tail = end - 3;
         if (tail[0] == 0xED && (tail[1] & 0xF0) == 0xA0) {
             const char32_t high = 0xD000 | ((tail[1] & 0x3Fu) << 6) | (tail[2] & 0x3Fu);
-            return putUTF8(end - 3, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+            return writeUTF8(end - 3, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
         }
     }
-    return putUTF8(end, unit);
+    return writeUTF8(end, unit);
 }
 
 // Copies the bytes [from, to) to `out`, with a word of slack after `out`'s room; returns the

@@ -236,24 +236,9 @@ std::string toValidUTF8(std::string_view bytes) {
 void appendUTF8(std::string& out, char32_t c) {
     // The bytes gathered first and appended in one piece: one check of the room, not one per
     // byte.
-    char bytes[4];
-    std::size_t size = 0;
-    if (c < 0x80) {
-        bytes[size++] = static_cast<char>(c);
-    } else if (c < 0x800) {
-        bytes[size++] = static_cast<char>(0xC0 | (c >> 6));
-        bytes[size++] = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        bytes[size++] = static_cast<char>(0xE0 | (c >> 12));
-        bytes[size++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        bytes[size++] = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        bytes[size++] = static_cast<char>(0xF0 | (c >> 18));
-        bytes[size++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        bytes[size++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        bytes[size++] = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    out.append(bytes, size);
+    unsigned char bytes[4];
+    const unsigned char* const end = writeUTF8(bytes, c);
+    out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(end - bytes));
 }
 
 std::u16string toUTF16(std::string_view text) {

@@ -44,6 +44,27 @@ enum class StringEncoding : std::uint8_t {
 // only shown (error snippets).
 [[nodiscard]] std::string toValidUTF8(std::string_view bytes);
 
+// Writes one code point of up to 21 bits, or one lone UTF-16 surrogate, in (generalised) UTF-8
+// at `out`, which has room for four bytes; returns the end of what it wrote.
+inline unsigned char* writeUTF8(unsigned char* out, char32_t c) noexcept {
+    if (c < 0x80) {
+        *out++ = static_cast<unsigned char>(c);
+    } else if (c < 0x800) {
+        *out++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+        *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+        *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    } else {
+        *out++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+        *out++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
 // Appends one code point, or one lone UTF-16 surrogate, in (generalised) UTF-8.
 void appendUTF8(std::string& out, char32_t codePoint);
 
