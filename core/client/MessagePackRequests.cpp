@@ -39,9 +39,10 @@ MessagePackSendRequest::MessagePackSendRequest(const MessagePackSendInfo& info) 
 std::string MessagePackSendRequest::Parameters(const MessagePackSendInfo& info) {
     std::string text = "format=json&action=quorvane.message.pack.entry.send";
     text += "&message_entry_id=" + std::to_string(info.entryId);
-    // Encoded, so that a "&" or "=" of the content cannot end it early or add parameters.
-    text += "&message_content=" +
-            MediaRequestQueue::UrlEncode(info.content != nullptr ? info.content : "");
+    // The caller hands the content already percent-encoded; encoding it again here would
+    // reach the service as "%257B%257D" in place of "{}".
+    text += "&message_content=";
+    text += info.content != nullptr ? info.content : "";
     text += "&target_id=" + std::to_string(info.target != nullptr ? info.target->id : 0);
     if (info.target != nullptr && info.target->isGroup()) {
         text += "&is_group=1";

@@ -19,7 +19,8 @@ struct MessagePackSendInfo {
     Q::Contactable* target = nullptr;
     // The caller's own, untouched.
     void* pendingMessage = nullptr;
-    // The entry's content; read while the request is built.
+    // The entry's values as the tray encodes them (percent-encoded JSON), sent as they
+    // are; read while the request is built.
     const char* content = nullptr;
 };
 

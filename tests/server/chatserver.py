@@ -20,6 +20,7 @@ from locations import LocationReports
 from notifications import Notifications
 from profiles import ProfileData
 from provif import ProviderQueries
+from requestshapes import RefusalLog
 from tiles import Tiles
 from webrequests import WebRequests
 from webservices import WebServices
@@ -153,6 +154,9 @@ class ChatServer:
         self._listener = None
         self._sock = None  # the listening socket, while listening
         self.port = 0
+        # What the servers refused of the client's requests, told on stderr too
+        # (requestshapes.py); the control channel's REFUSED hands them to the tests.
+        self.refusals = RefusalLog("chat server")
         # Accounts, login, profiles, messages and sessions (service.py).
         self.service = ChatService(self)
         # "AVATAR" answers and the JSON packets (avatars.py).

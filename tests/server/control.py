@@ -21,7 +21,7 @@ from profiles import cmd_userdata
 from richmessages import cmd_rich
 from provif import cmd_groupinfo
 from tiles import cmd_tileseen
-from webrequests import (cmd_captcha, cmd_registered, cmd_regrefuse, cmd_webparams,
+from webrequests import (cmd_captcha, cmd_refused, cmd_registered, cmd_regrefuse, cmd_webparams,
                          cmd_webrelease, cmd_webreply, cmd_webseen, cmd_weburl, cmd_webwait)
 from webservices import (cmd_credits, cmd_packs, cmd_purchasefail, cmd_webstate, cmd_webstats,
                          cmd_websub)
@@ -143,6 +143,7 @@ class Controller:
     _cmd_callback = cmd_callback
     _cmd_update = cmd_update
 
+    _cmd_refused = cmd_refused  # what the servers refused of the client's requests
     _cmd_webreply = cmd_webreply  # tunnelled web requests and registration (webrequests.py)
     _cmd_webseen = cmd_webseen
     _cmd_webrelease = cmd_webrelease

@@ -391,7 +391,9 @@ def main(argv):
 
     with ChatServer() as server, HttpServer(extras=False) as web:
         bot = build(server, args.user, args.password).start()
-        webapi.start(web, message_packs=server.web_services).credits = server.web_services
+        api = webapi.start(web, message_packs=server.web_services)
+        api.credits = server.web_services
+        api.refusals = server.refusals  # told by the control channel's REFUSED too
         start_facebook(server, web)
         maps.MapPictures().install(web)
         # Tests drive the world through the control channel, one command a line; a person

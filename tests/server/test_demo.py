@@ -105,7 +105,8 @@ class DemoWorldTest(unittest.TestCase):
                 self.assertNotEqual(chat_port, web_port)
                 c = http.client.HTTPConnection("127.0.0.1", web_port, timeout=5)
                 c.request("POST", "/c/api.php", body=b"action=quorvane.locale.listlanguages",
-                          headers={"Content-Type": "application/x-www-form-urlencoded"})
+                          headers={"Content-Type": "application/x-www-form-urlencoded; "
+                                                 "charset=utf-8"})
                 reply = json.loads(c.getresponse().read())
                 c.close()
                 self.assertEqual(reply[0]["name"], "languages")

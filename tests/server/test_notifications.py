@@ -35,7 +35,8 @@ class NotificationsTest(ServiceCase):
         self.assertEqual(items, [{"name": "private", "value": {
             "notification_private_id": 2, "notification_type_id": 9, "created_at_time": 200,
             "title": "clear", "message": "m", "link": "http://x"}}])
-        self.assertEqual(len(self.ask(a, 6, "notify", "format=json&timestamp=0")), 2)
+        self.assertEqual(len(self.ask(a, 6, "notify",
+                                      "format=json&timestamp=0&device_id=2&language=en")), 2)
         self.assertEqual(self.control.handle("NOTIFYSEEN"),
                          ("OK poll:%d:100 poll:%d:0" % ((self.alice.id,) * 2), False))
 
@@ -76,7 +77,7 @@ class ProviderQueriesTest(ServiceCase):
         self.assertEqual(self.control.handle('GROUPINFO 31 {"locked":true,"premium":2}'),
                          ("OK", False))
         a = self.online("alice", "secret")
-        found = self.ask(a, 1, "quorvane_find_contact", "nickname=BO&max_results=5")
+        found = self.ask(a, 1, "quorvane_find_contact", "max_results=5&nickname=BO")
         self.assertEqual([c["id"] for c in found["results"]], [self.bob.id])
         self.assertEqual(self.ask(a, 2, "quorvane_contact_info", "id=%d" % self.bob.id)["rep"],
                          str(self.bob.rep))
@@ -106,7 +107,7 @@ class ProviderQueriesTest(ServiceCase):
                                       "offset=0&max_results=4&language=3&safe=1")), [42, 46])
         self.assertEqual(ids(self.ask(a, 4, "quorvane_groups",
                                       "offset=0&max_results=4&language=19&safe=1")), [])
-        self.assertEqual(len(self.ask(a, 5, "quorvane_groups", "offset=0&max_results=10")
+        self.assertEqual(len(self.ask(a, 5, "quorvane_groups", "offset=0&max_results=10&safe=1")
                              ["results"]), 6)
 
     def test_group_searches_by_category_page_through_that_category(self):
@@ -127,7 +128,7 @@ class ProviderQueriesTest(ServiceCase):
                                       "offset=0&max_results=9&safe=1&category=14")), [52, 54])
         # With no category, every group of the language.
         self.assertEqual(len(self.ask(a, 4, "quorvane_groups",
-                                      "offset=0&max_results=9&language=1")["results"]), 5)
+                                      "offset=0&max_results=9&language=1&safe=1")["results"]), 5)
 
 
 if __name__ == "__main__":

@@ -72,8 +72,13 @@ class WebApiTest(unittest.TestCase):
         packs = self.post([("action", "quorvane.product.list"), ("product_type_id", "6"),
                            ("user_id", "2000")])
         self.assertEqual([p["productType"] for p in packs], [6, 6, 6, 6])
-        self.assertEqual(self.post([("action", "quorvane.product.list"),
-                                    ("product_type_id", "5")])[0]["value"]["code"], 8000)
+        # Without the user: not a call the service reads as the list.
+        response, _ = self.fetch(webapi.API_PATH, "POST",
+                                 b"action=quorvane.product.list&product_type_id=5",
+                                 {"Content-Type": "application/x-www-form-urlencoded; "
+                                                  "charset=utf-8"})
+        self.assertEqual(response.status, 400)
+        self.assertEqual(len(self.api.refusals.take()), 1)
 
     def test_the_credits_page_is_shown_signed_in(self):
         class Credits:
@@ -179,7 +184,9 @@ class WebApiTest(unittest.TestCase):
         self.assertEqual(categories["value"][0], {"name": "category", "value": {
             "category_id": 8, "name": "Business", "description": "Work, trade and careers"}})
 
-        packs = self.post([("action", "quorvane.message.pack.list"), ("user_id", "2000")])[0]
+        query = urllib.parse.urlencode([("action", "quorvane.message.pack.list"),
+                                        ("user_id", "2000")])
+        packs = self.call(None, "text/plain", "GET", webapi.API_PATH + "?" + query)[0]
         self.assertEqual(packs["name"], "message_packs")
         self.assertEqual([p["value"]["purchased"] for p in packs["value"]], [1, 0])
 
@@ -230,13 +237,59 @@ class WebApiTest(unittest.TestCase):
             self.assertEqual(self.post(fields),
                              [{"name": "error", "value": {"code": 7000,
                                                           "message": "Unknown API"}}])
+        # Answered as the service answers, and told all the same.
+        self.assertEqual(len(self.api.refusals.take()), 2)
+
+    def test_calls_the_service_reads_differently_are_refused(self):
+        form = "application/x-www-form-urlencoded; charset=utf-8"
+        api = webapi.API_PATH
+        cases = (
+            # (method, target, body, content type, words of the reason)
+            ("POST", api, b"action=quorvane.locale.listlanguages&user_id=1", form,
+             "unexpected parameter 'user_id'"),
+            ("POST", api, b"action=quorvane.product.list&user_id=2000&product_type_id=6", form,
+             "product_type_id"),
+            ("POST", api, b"action=quorvane.product.list&product_type_id=5&user_id=x", form,
+             "'user_id'"),
+            ("POST", api, b"action=quorvane.product.list&user_id=1&product_type_id=5",
+             "application/x-www-form-urlencoded; charset=latin-1", "charset"),
+            ("POST", api, b"action=quorvane.group.category.list&x=a+b", form, "raw '+'"),
+            ("POST", api + "?action=quorvane.group.category.list", b"", form, "query"),
+            ("POST", api, b"action=quorvane.message.pack.list&user_id=1", form, "by POST"),
+            ("GET", api + "?action=quorvane.message.pack.entry.list&message_pack_id=%2", None,
+             "text/plain", "two hex digits"),
+            ("GET", api + "?action=quorvane.message.pack.list", None, "text/plain",
+             "missing parameter 'user_id'"),
+            # Values encoded twice read as "%31" once decoded.
+            ("GET", api + "?action=quorvane.message.pack.list&user_id=%2531", None,
+             "text/plain", "not an unsigned decimal integer"),
+        )
+        for method, target, body, content_type, why in cases:
+            with self.subTest(why):
+                response, data = self.fetch(target, method, body,
+                                            {"Content-Type": content_type})
+                self.assertEqual(response.status, 400)
+                self.assertIn(why, data.decode())
+                refusals = self.api.refusals.take()
+                self.assertEqual(len(refusals), 1)
+                self.assertIn(why, refusals[0])
+        # Either order of a dictionary's query is read alike.
+        for query in ("action=quorvane.message.pack.list&user_id=2000",
+                      "user_id=2000&action=quorvane.message.pack.list"):
+            self.assertEqual(self.call(None, "text/plain", "GET", api + "?" + query)[0]["name"],
+                             "message_packs")
+        self.assertEqual(self.api.refusals.take(), [])
+        control = webapi.WebApiControl(self.api)
+        self.fetch(api + "?action=quorvane.message.pack.list")
+        self.assertIn("user_id", control.handle("REFUSED")[0])
+        self.assertEqual(control.handle("REFUSED"), ("OK []", False))
 
     def test_multipart_fields_files_and_escaped_names_are_logged(self):
-        body = multipart([("action", "quorvane.locale.listlanguages"), ("a%22b", "x\r\ny")],
+        body = multipart([("action", "quorvane.test.fields"), ("a%22b", "x\r\ny")],
                          [("picture", "p.png", "image/png", b"\x89PNG\r\n--not-a-boundary")])
         self.call(body, "multipart/form-data; charset=utf-8; boundary=" + BOUNDARY)
         post = self.api.posts[0]
-        self.assertEqual(post["fields"], [["action", "quorvane.locale.listlanguages"],
+        self.assertEqual(post["fields"], [["action", "quorvane.test.fields"],
                                           ['a"b', "x\r\ny"]])
         self.assertEqual(post["files"], [["picture", "p.png", "image/png", 22]])
 

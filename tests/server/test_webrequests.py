@@ -3,11 +3,11 @@ holds, and the registration endpoints with their captcha round."""
 
 import struct
 import unittest
-import urllib.parse
 
 from control import Controller
 from datamap import encode
 from packet import Packet
+from requestshapes import client_query
 from test_service import Client, ServiceCase
 from webrequests import CAPTCHA_IMAGE, TAKEN
 
@@ -27,7 +27,8 @@ class WebRequestsTest(ServiceCase):
     def test_a_chunked_url_query_is_joined_and_answered_under_its_id(self):
         a = self.online("alice", "secret")
         params = "format=json&x=" + "y" * 1200
-        # An endpoint that nothing serves echoes the request.
+        # An endpoint that a test made up (scripted) and nothing serves echoes the request.
+        self.server.web_requests.declare("query", "echo")
         body = encode({"url": "echo", "parameters": params})
         first, rest = body[:512], body[512:]
         a.send("URL QUERY", {"Mesg-Id": 70, "Total-Length": len(body)}, first)
@@ -45,7 +46,8 @@ class WebRequestsTest(ServiceCase):
         for line in ("WEBREPLY provif search http 404 none",
                      "WEBREPLY command stats command 7 {\"e\":1}",
                      "WEBREPLY url /x code 13",
-                     "WEBREPLY url /held hold"):
+                     "WEBREPLY url /held hold",
+                     "WEBREPLY url /free http 200 free"):
             self.assertEqual(self.control.handle(line), ("OK", False))
         a.send("PROVIF QUERY", {"Mesg-Id": 1, "Last": 1}, encode({"action": "search"}))
         status, _, body = reply_body(a.expect("URL"))
@@ -69,6 +71,82 @@ class WebRequestsTest(ServiceCase):
         self.assertEqual(a.expect("URL").get("mesg-id"), b"4")
         self.assertEqual(self.control.handle("WEBREPLY nope x hold")[0][:3], "ERR")
 
+    def test_requests_the_service_reads_differently_are_refused_with_the_reason(self):
+        a = self.online("alice", "secret")
+        send = "format=json&action=quorvane%2emessage%2epack%2eentry%2esend&message_entry_id=101"
+        cases = (
+            # (command, headers, body, words of the reason)
+            ("URL QUERY", {}, {"url": "api", "parameters": send + "&message_content="
+                                                                "%257B%257D&target_id=2002"},
+             "not a JSON object once decoded"),
+            ("URL QUERY", {}, {"url": "api", "parameters": send + "&target_id=2002"},
+             "missing parameter 'message_content'"),
+            ("URL QUERY", {}, {"url": "api", "parameters": send + "&target_id=2002"
+                                                                "&message_content=%7b%7d"},
+             "out of order"),
+            ("URL QUERY", {}, {"url": "api", "parameters": send + "&message_content=%7b%7d"
+                                                                "&target_id=1&target_id=2"},
+             "repeated"),
+            ("URL QUERY", {}, {"url": "api", "parameters": send + "&message_content=%7b%7d"
+                                                                "&target_id=1&is_group=0"},
+             "'is_group': not 1"),
+            ("URL QUERY", {}, {"url": "api", "parameters": "format=json&action=quorvane.group."
+                               "create&name=Tea+Cake&user_id=1&hidden=0&adult=0&agree_terms=1"},
+             "raw '+'"),
+            # The request queue's coder writes lower-case hexadecimal digits.
+            ("URL QUERY", {}, {"url": "api", "parameters": "format=json&action=quorvane.group."
+                               "create&name=Tea%2FCake&user_id=1&hidden=0&adult=0&agree_terms=1"},
+             "not URL-encoded"),
+            ("URL QUERY", {}, {"url": "product", "parameters": "format=datamap&product_id=1&d=x"
+                                                               "&v=1&prem=1&extra=2"},
+             "unexpected parameter 'extra'"),
+            ("URL QUERY", {}, {"url": "purchase", "parameters": "format=json&basket=1|2"},
+             "'format'"),
+            ("URL QUERY", {}, {"url": "notify", "parameters": "format=json&timestamp=1%"
+                                                              "&device_id=2&language=en"},
+             "without two hex digits"),
+            ("URL QUERY", {}, {"url": "notify_clear", "parameters": "format=json&device_id=2"
+                                                                    "&timestamp=1", "x": "1"},
+             "body keys"),
+            ("PROVIF QUERY", {}, {"action": "quorvane_contact_info", "parameters": "&id=5"},
+             "has no '='"),
+            ("PROVIF QUERY", {}, {"action": "quorvane_find_contact", "parameters": ""},
+             "empty"),
+            ("PROVIF QUERY", {}, {"action": "quorvane_groups", "parameters":
+                                  "offset=0&max_results=5&safe=1&lat=1.5&lon=2.000000"},
+             "six decimals"),
+            ("COMMAND", {"Action": "get_group_stats", "Content-Type": "application/json",
+                         "Version": 2, "Language": "en"}, b'{"id":77}\n', "body"),
+            ("COMMAND", {"Action": "get_group_stats", "Content-Type": "application/json",
+                         "Version": 1, "Language": "en"}, b'{"id":"77"}\n', "Version"),
+            ("COMMAND", {"Action": "get_achievements", "Content-Type": "application/json",
+                         "Version": 2, "Language": "en"}, b"", "Last-Data-Version"),
+            ("URL", {}, b"http://web.test/ajax/createAccount.php?lang=en&app_id=00000"
+                        b"&email=a%40b&password=p", "missing parameter 'captcha_key'"),
+        )
+        for mesg_id, (command, headers, body, why) in enumerate(cases, 1):
+            with self.subTest(why):
+                payload = encode(body) if isinstance(body, dict) else body
+                a.send(command, dict(headers, **{"Mesg-Id": mesg_id, "Last": 1}), payload)
+                if command == "COMMAND":
+                    answer = a.expect("COMMAND RESP")
+                    self.assertEqual(answer.get("code"), b"400")
+                    reason = answer.body
+                else:
+                    answer = a.expect("URL")
+                    status, _, reason = reply_body(answer)
+                    self.assertEqual(status, b"HTTP/1.1 400 Bad Request")
+                self.assertEqual(answer.get("mesg-id"), str(mesg_id).encode())
+                self.assertIn(why, reason.decode())
+                refusals = self.server.refusals.take()
+                self.assertEqual(len(refusals), 1)
+                self.assertIn(why, refusals[0])
+        # The control channel hands the refusals over once.
+        a.send("PROVIF QUERY", {"Mesg-Id": 99, "Last": 1}, encode({"action": "nothing"}))
+        a.expect("URL")
+        self.assertIn("unknown provif 'nothing'", self.control.handle("REFUSED")[0])
+        self.assertEqual(self.control.handle("REFUSED"), ("OK", False))
+
 
 class RegistrationTest(ServiceCase):
     def setUp(self):
@@ -77,8 +155,13 @@ class RegistrationTest(ServiceCase):
         self.c = self.client()
 
     def ask(self, mesg_id, path, **query):
-        url = "https://www.test" + path + "?" + urllib.parse.urlencode(
-            dict(lang="en", app_id="00000", **query))
+        if "request_captcha" not in query:
+            query = dict(dict(captcha_key="", captcha_response=""), **query)
+            query = [(k, query[k]) for k in ("email", "password", "captcha_key",
+                                              "captcha_response")]
+        else:
+            query = list(query.items())
+        url = "https://www.test" + path + "?lang=en&app_id=00000&" + client_query(*query)
         self.c.send("URL", {"Mesg-Id": mesg_id}, url.encode())
         answer = self.c.expect("URL")
         self.assertEqual(answer.get("mesg-id"), str(mesg_id).encode())

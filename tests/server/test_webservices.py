@@ -3,11 +3,11 @@ statistics, through the tunnelled web requests."""
 
 import json
 import unittest
-import urllib.parse
 
 from control import Controller
 from datamap import DataMap, encode
 from framing import inflate
+from requestshapes import client_query
 from test_service import ServiceCase, profile_map
 from test_webrequests import reply_body
 import webservices
@@ -21,26 +21,40 @@ class WebServicesTest(ServiceCase):
         self.a = self.online("alice", "secret")
         self.next_id = 100
 
-    def query(self, url, before=(), **params):
-        """The reply's body; the packets of the commands in before come first."""
+    def send_query(self, url, before=(), **params):
+        """(status line, body) of the reply; the parameters in their order, each value
+        encoded as the client encodes; the packets of the commands in before come first."""
         self.next_id += 1
-        text = urllib.parse.urlencode(params)
         self.a.send("URL QUERY", {"Mesg-Id": self.next_id, "Last": 1},
-                    encode({"url": url, "parameters": text}))
+                    encode({"url": url, "parameters": client_query(*params.items())}))
         self.earlier = [self.a.expect(command) for command in before]
         answer = self.a.expect("URL")
         self.assertEqual(answer.get("mesg-id"), str(self.next_id).encode())
         status, headers, body = reply_body(answer)
-        self.assertEqual(status, b"HTTP/1.1 200 OK")
         self.assertEqual(int(headers[b"Content-Length"]), len(body))
+        return status, body
+
+    def query(self, url, before=(), **params):
+        """The reply's body, which must be a 200's."""
+        status, body = self.send_query(url, before, **params)
+        self.assertEqual(status, b"HTTP/1.1 200 OK", body)
         return body
+
+    def refused(self, url, **params):
+        """The reason of the server's 400 to the query, also told as a refusal."""
+        status, body = self.send_query(url, **params)
+        self.assertEqual(status, b"HTTP/1.1 400 Bad Request")
+        self.assertEqual(len(self.server.refusals.take()), 1)
+        return body.decode()
 
     def api(self, action, before=(), **params):
         return json.loads(self.query("api", before, format="json", action=action, **params))
 
     def command(self, action, body):
         self.next_id += 1
-        self.a.send("COMMAND", {"Mesg-Id": self.next_id, "Action": action, "Last": 1}, body)
+        self.a.send("COMMAND", {"Mesg-Id": self.next_id, "Content-Type": "application/json",
+                                "Action": action, "Version": 2, "Language": "en",
+                                "Last": 1}, body)
         answer = self.a.expect("COMMAND RESP")
         self.assertEqual(answer.get("mesg-id"), str(self.next_id).encode())
         inflate(answer)
@@ -65,10 +79,9 @@ class WebServicesTest(ServiceCase):
                           fields["discoverability"]), (3, [9], 2, False))
         self.assertEqual(self.control.handle("WEBSTATE")[0].split()[1], "created=%d" % group_id)
 
-        for params, code in (({"name": "tea & cake", "agree_terms": "1"}, 9000),
-                             ({"name": "New", "agree_terms": "0"}, 4),
-                             ({"name": " ", "agree_terms": "1"}, 3)):
-            error = self.api("quorvane.group.create", **params)[0]
+        for name, agree, code in (("tea & cake", "1", 9000), ("New", "0", 4), (" ", "1", 3)):
+            error = self.api("quorvane.group.create", name=name, user_id="2001", hidden="0",
+                             adult="0", agree_terms=agree)[0]
             self.assertEqual((error["name"], error["value"]["code"]), ("error", code))
             self.assertIsInstance(error["value"]["message"], str)
 
@@ -78,10 +91,11 @@ class WebServicesTest(ServiceCase):
         self.assertEqual((error["name"], error["value"]["code"]), ("error", 6))
         self.svc.set_member(77, "alice", 33)
         reply = self.api("quorvane.group.update", user_id="2001", group_id="77",
-                         short_description="long walks", hidden="0")
+                         hidden="0", short_description="long walks")
         self.assertEqual(reply, [{"name": "success", "value": {"group_id": "77"}}])
         self.assertEqual(self.svc.group(77).desc, "long walks")
-        self.assertEqual(self.api("quorvane.group.update", group_id="5")[0]["value"]["code"], 2)
+        self.assertEqual(self.api("quorvane.group.update", user_id="2001",
+                                  group_id="5")[0]["value"]["code"], 2)
 
     def test_subscriptions_are_bought_with_credits_and_read_back(self):
         error = self.api("quorvane.client.user.group.loadsubscription", group_id="77")[0]
@@ -99,24 +113,24 @@ class WebServicesTest(ServiceCase):
         self.assertEqual(error["value"]["code"], 9)
         self.assertEqual(self.api("quorvane.client.user.group.subscribe",
                                   group_id="404")[0]["value"]["code"], 2)
-        self.assertEqual(self.api("quorvane.no.such")[0]["value"],
-                         {"code": 7000, "message": "Unknown API"})
+        self.assertIn("quorvane.no.such", self.refused("api", format="json",
+                                                       action="quorvane.no.such"))
 
     def test_message_packs_are_sent_throttled_and_cancelled(self):
         sent = self.api("quorvane.message.pack.entry.send", message_entry_id="101",
-                        message_content="<b>Hi</b> & bye", target_id="77", is_group="1")
+                        message_content="{}", target_id="77", is_group="1")
         self.assertEqual(sent, [{"name": "success", "value": {
             "message_html": '<div class="message-pack-entry" data-entry="101">'
-                            '&lt;b&gt;Hi&lt;/b&gt; &amp; bye</div>'}}])
+                            'Hello there!</div>'}}])
         for entry, target, code in (("999", "2002", 3), ("101", "5", 2)):
             error = self.api("quorvane.message.pack.entry.send", message_entry_id=entry,
-                             message_content="x", target_id=target)[0]
+                             message_content="{}", target_id=target)[0]
             self.assertEqual((error["name"], error["value"]["code"]), ("error", code))
         for _ in range(webservices.SEND_LIMIT - 1):
             self.api("quorvane.message.pack.entry.send", message_entry_id="102",
-                     message_content="x", target_id="2002")
+                     message_content="{}", target_id="2002")
         throttled = self.api("quorvane.message.pack.entry.send", message_entry_id="102",
-                             message_content="x", target_id="2002")[0]
+                             message_content="{}", target_id="2002")[0]
         self.assertEqual(throttled["name"], "throttled")
         self.assertGreater(throttled["value"]["time_to_wait"], 0)
         self.assertEqual(self.control.handle("WEBSTATE")[0].split()[3],
@@ -142,17 +156,20 @@ class WebServicesTest(ServiceCase):
         self.assertIn("<input name='to' required maxlength='20'", entries[1]["value"]["content"])
         self.assertEqual(web.entry_list_reply(9)[0]["value"]["code"], 2)
 
-        # The values come percent-encoded; the message says the entry with them.
+        # The values come percent-encoded once; the message says the entry with them.
         sent = self.api("quorvane.message.pack.entry.send", message_entry_id="202",
-                        message_content=urllib.parse.quote('{"to":"Bob <3"}'),
-                        target_id="2002")[0]
+                        message_content='{"to":"Bob <3"}', target_id="2002")[0]
         self.assertEqual(sent["value"]["message_html"],
                          '<div class="message-pack-entry" data-entry="202">'
                          'Congratulations, Bob &lt;3!</div>')
         plain = self.api("quorvane.message.pack.entry.send", message_entry_id="101",
-                         message_content="%7B%7D", target_id="2002")[0]
+                         message_content="{}", target_id="2002")[0]
         self.assertEqual(plain["value"]["message_html"],
                          '<div class="message-pack-entry" data-entry="101">Hello there!</div>')
+        # Values encoded twice read as "%7B%7D" once decoded: no JSON object, refused.
+        self.assertIn("message_content", self.refused(
+            "api", format="json", action="quorvane.message.pack.entry.send",
+            message_entry_id="101", message_content="%7B%7D", target_id="2002"))
 
         # A cancelled pack leaves the list; none left is the "no packs" error.
         self.api("quorvane.message.pack.cancel", message_pack_id="1")
@@ -177,9 +194,10 @@ class WebServicesTest(ServiceCase):
         self.assertEqual(price.get("name"), b"product")
         self.assertEqual(dict(price.map("value").items()),
                          {b"product_id": b"1", b"credits": b"500", b"days": b"30"})
-        premium = item(self.query("product", format="datamap", product_id="1", prem="1"))
+        premium = item(self.query("product", format="datamap", product_id="1", d="x", v="1",
+                                  prem="1"))
         self.assertEqual(premium.map("value").get("credits"), b"400")
-        unknown = item(self.query("product", format="datamap", product_id="99"))
+        unknown = item(self.query("product", format="datamap", product_id="99", d="x", v="1"))
         self.assertEqual((unknown.get("name"), unknown.get("value")), (b"error", None))
 
         self.assertEqual(self.control.handle("CREDITS alice 1300"), ("OK", False))
@@ -247,18 +265,21 @@ class WebServicesTest(ServiceCase):
         self.assertGreaterEqual(len(body), webservices.STATS_COMPRESS_AT)
 
         self.assertEqual(self.control.handle('WEBSTATS 77 {"details":{"x":1}}'), ("OK", False))
-        self.assertEqual(self.command("get_group_stats", b'{"id":"77"}'),
+        self.assertEqual(self.command("get_group_stats", b'{"id":"77"}\n'),
                          (0, b'{"details":{"x":1}}'))
-        self.assertEqual(self.command("get_group_stats", b'{"id":"5"}')[0], 2)
-        self.assertEqual(self.command("get_group_stats", b"{}")[0], 3)
+        self.assertEqual(self.command("get_group_stats", b'{"id":"5"}\n')[0], 2)
+        # A body other than the compact writer's {"id":"<decimal>"} is refused.
+        self.assertEqual(self.command("get_group_stats", b"{}")[0], 400)
+        self.assertEqual(self.command("get_group_stats", b'{"id": "77"}\n')[0], 400)
+        self.assertEqual(len(self.server.refusals.take()), 2)
         self.assertEqual(self.control.handle("WEBREPLY command get_group_stats command 7 "),
                          ("OK", False))
-        self.assertEqual(self.command("get_group_stats", b'{"id":"77"}'), (7, b""))
+        self.assertEqual(self.command("get_group_stats", b'{"id":"77"}\n'), (7, b""))
 
         code, body = self.command("get_sub_achievements", b'{"id":"2001"}\n')
         self.assertEqual(code, 0)
         self.assertEqual([a["achievement_id"] for a in json.loads(body)], [1, 2, 3])
-        self.assertEqual(self.command("get_sub_achievements", b'{"id":"9"}')[0], 2)
+        self.assertEqual(self.command("get_sub_achievements", b'{"id":"9"}\n')[0], 2)
 
 
 if __name__ == "__main__":

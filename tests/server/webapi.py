@@ -11,7 +11,11 @@ is the credits page of the signed-in user: a package's Buy
 (/my-account/buy-credits) asks "Buy <n> credits for $<price>?", its Confirm adds the
 credits and the credits page says so once above the balance.
 Bodies are read as the client's form requests write them:
-application/x-www-form-urlencoded or multipart/form-data.  Replies are a JSON
+application/x-www-form-urlencoded (UTF-8) or multipart/form-data, a GET's fields from its
+query; every value is percent-decoded exactly once and the call is held to its action's
+shape (WEB_API_SHAPES: method, field names in their order, values).  A call of a known
+action that differs gets HTTP 400 and a line on stderr naming what differed; an unknown
+action gets the service's "Unknown API" item and is told on stderr as well.  Replies are a JSON
 array of {"name", "value"} items; list replies name element 0 after the list
 and hold {"name", "value"} items again.  Unknown actions answer the error item
 {"code": 7000, "message": "Unknown API"}.  Every call is logged in `posts`.
@@ -26,6 +30,7 @@ port and serves a line protocol on stdin/stdout:
   POST <i>              OK <the i-th call as one line of JSON: method, action, fields>
   WAITPOSTS <ms> <n>    OK <n> once n calls arrived, else ERR
   DELAY <ms>            answer every later call after this many milliseconds
+  REFUSED               OK <JSON list of what was refused since the last REFUSED>
   QUIT                  OK, then the server stops
 """
 
@@ -39,6 +44,8 @@ import urllib.parse
 import zlib
 
 from httpserver import HttpServer, Response, answer_commands
+from requestshapes import INT, UINT, Param, RefusalLog, Refused, check_any, const, \
+    percent_decode, split_query
 
 API_PATH = "/c/api.php"
 
@@ -241,6 +248,79 @@ def page(title, body):
             % (html.escape(title), html.escape(title), body)).encode("utf-8")
 
 
+def _fields(action, *rest):
+    return [Param("action", const(action))] + list(rest)
+
+
+# action -> (method, alternative shapes).  The message-pack lists are GETs whose query comes
+# from a dictionary, in no fixed order; the store's product lists are posted in the order of
+# each list.
+WEB_API_SHAPES = {
+    "quorvane.locale.listlanguages": ("POST", [_fields("quorvane.locale.listlanguages")]),
+    "quorvane.group.category.list": ("POST", [_fields("quorvane.group.category.list")]),
+    "quorvane.product.list": ("POST", [
+        _fields("quorvane.product.list", Param("user_id", UINT),
+                Param("product_type_id", const("5"))),
+        _fields("quorvane.product.list", Param("product_type_id", const("6")),
+                Param("user_id", UINT))]),
+    "quorvane.message.pack.list": ("GET", [
+        _fields("quorvane.message.pack.list", Param("user_id", UINT)),
+        [Param("user_id", UINT), Param("action", const("quorvane.message.pack.list"))]]),
+    "quorvane.message.pack.entry.list": ("GET", [
+        _fields("quorvane.message.pack.entry.list", Param("message_pack_id", INT)),
+        [Param("message_pack_id", INT),
+         Param("action", const("quorvane.message.pack.entry.list"))]]),
+}
+
+
+def read_call(request):
+    """(fields as (name, text) pairs, files) of a web-API call, read strictly: Refused when
+    the service would read it differently from its action's shape.  An unknown action is
+    read as it comes (the service answers it "Unknown API")."""
+    if request.method not in ("GET", "POST"):
+        raise Refused("method %s" % request.method)
+    query = urllib.parse.urlsplit(request.target).query
+    if request.method == "GET":
+        pairs = split_query(query)
+        fields = [(name, percent_decode(raw)) for name, raw in pairs]
+        files = []
+    else:
+        if query:
+            raise Refused("a POST with a query %r" % query)
+        content_type = request.header("Content-Type", "")
+        kind = content_type.split(";")[0].strip().lower()
+        if kind == "multipart/form-data":
+            found, files = parse_multipart(request.body,
+                                           _parameters(content_type).get("boundary", ""))
+            pairs = None
+            fields = [(name, value.encode("utf-8")) for name, value in found]
+        elif kind == "application/x-www-form-urlencoded":
+            if _parameters(content_type).get("charset", "").lower() != "utf-8":
+                raise Refused("Content-Type %r (want charset utf-8)" % content_type)
+            pairs = split_query(request.body.decode("utf-8"))
+            fields = [(name, percent_decode(raw)) for name, raw in pairs]
+            files = []
+        else:
+            raise Refused("Content-Type %r" % content_type)
+    try:
+        texts = [(name, value.decode("utf-8")) for name, value in fields]
+    except UnicodeDecodeError:
+        raise Refused("a field that is not UTF-8")
+    action = dict(texts).get("action", "")
+    known = WEB_API_SHAPES.get(action)
+    if known is None:
+        return texts, files
+    method, shapes = known
+    if request.method != method:
+        raise Refused("%s by %s (want %s)" % (action, request.method, method))
+    if files:
+        raise Refused("%s with files" % action)
+    if pairs is None:  # multipart: the values stand as written
+        pairs = [(name, urllib.parse.quote(value, safe="")) for name, value in texts]
+    check_any(shapes, pairs)
+    return texts, files
+
+
 def _parameters(value):
     """The ;-separated parameters of a header value, names lower-cased."""
     out = {}
@@ -300,6 +380,8 @@ class WebApi:
         self.delay = 0.0
         self.lock = threading.Condition()
         self.message_packs = message_packs
+        # What the API refused or did not know (the demo shares the chat server's log).
+        self.refusals = RefusalLog("web API")
         # The credits of the web site's users: an object with balance(user name) -> int or
         # None and add_credits(user name, amount); none shows no balance.
         self.credits = None
@@ -418,9 +500,17 @@ class WebApi:
             return list(self.posts)
 
     def handle(self, request):
-        fields, files = parse_form(request)
+        try:
+            fields, files = read_call(request)
+        except (Refused, ValueError) as e:
+            self.refusals.add("%s %s" % (request.method, request.target), e)
+            return Response(400, str(e).encode("utf-8", "replace"),
+                            [("Content-Type", "text/plain; charset=utf-8")])
         values = dict(fields)
         action = values.get("action", "")
+        if action not in WEB_API_SHAPES:
+            self.refusals.add("%s %s" % (request.method, request.target),
+                              "unknown action %r" % action)
         with self.lock:
             self.posts.append({"method": request.method, "action": action,
                                "fields": [list(f) for f in fields],
@@ -501,6 +591,8 @@ class WebApiControl:
             if command == "WAITPOSTS":
                 posts = self.api.wait_for_posts(int(args[1]), int(args[0]) / 1000.0)
                 return "OK %d" % len(posts), False
+            if command == "REFUSED":
+                return "OK " + json.dumps(self.api.refusals.take()), False
             if command == "DELAY":
                 with self.api.lock:
                     self.api.delay = int(args[0]) / 1000.0

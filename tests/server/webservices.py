@@ -56,7 +56,6 @@ import json
 import struct
 import threading
 import time
-import urllib.parse
 import zlib
 
 from datamap import encode
@@ -125,10 +124,11 @@ def entry_content(entry_id, text):
 
 
 def entry_html(entry_id, text, content):
-    """The message an entry becomes: its text with the values the client sent (percent-
-    encoded JSON); content that is no such object is shown as it came."""
+    """The message an entry becomes: its text with the values the client sent (the JSON
+    text, read from the request's once-decoded parameter); content that is no such object is
+    shown as it came."""
     try:
-        values = json.loads(urllib.parse.unquote(content))
+        values = json.loads(content)
     except ValueError:
         values = None
     if not isinstance(values, dict) or text is None:

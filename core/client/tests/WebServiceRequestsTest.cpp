@@ -128,8 +128,10 @@ TEST_F(WebServiceRequestsTest, EveryRequestWritesItsQueryExactly) {
     adultMasked.mature = 1;
     adultMasked.adult = 1;
 
-    MessagePackSendInfo toContact{101, contact_, nullptr, "Hi & bye=ok"};
-    MessagePackSendInfo toGroup{102, group_, nullptr, "<b>x</b>"};
+    // The tray hands the entry's values over already percent-encoded: they go out as given,
+    // or the service would read "%257B%257D" where the tray meant "{}".
+    MessagePackSendInfo toContact{101, contact_, nullptr, "%7B%7D"};
+    MessagePackSendInfo toGroup{102, group_, nullptr, "%7B%22to%22%3A%22Bo%20%26%20Al%3D1%22%7D"};
 
     const std::string device = PlatformText(&GetDeviceType);
     const std::string version = PlatformText(&GetClientVersion);
@@ -178,10 +180,10 @@ TEST_F(WebServiceRequestsTest, EveryRequestWritesItsQueryExactly) {
         {"purchase", ProductPurchaseRequest(12, 345), "purchase", "format=datamap&basket=12|345"},
         {"pack entry to a contact", MessagePackSendRequest(toContact), "api",
          "format=json&action=quorvane.message.pack.entry.send&message_entry_id=101"
-         "&message_content=Hi%20%26%20bye%3dok&target_id=2002"},
+         "&message_content=%7B%7D&target_id=2002"},
         {"pack entry to a group", MessagePackSendRequest(toGroup), "api",
          "format=json&action=quorvane.message.pack.entry.send&message_entry_id=102"
-         "&message_content=%3cb%3ex%3c%2fb%3e&target_id=77&is_group=1"},
+         "&message_content=%7B%22to%22%3A%22Bo%20%26%20Al%3D1%22%7D&target_id=77&is_group=1"},
         {"pack cancel", MessagePack::CancelPackRequest(9), "api",
          "format=json&action=quorvane.message.pack.cancel&message_pack_id=9"},
     };
