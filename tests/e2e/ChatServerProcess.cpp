@@ -1,5 +1,7 @@
 #include "tests/e2e/ChatServerProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,7 +26,17 @@ ChatServerProcess::ChatServerProcess(const std::string& script)
     }
 }
 
-ChatServerProcess::~ChatServerProcess() = default;
+ChatServerProcess::~ChatServerProcess() {
+    // The servers read each request of the client as the service would and refuse what it
+    // would read differently: any such request fails the test that sent it.
+    if (started()) {
+        const std::string refused = process_.command("REFUSED");
+        if (refused.rfind("OK ", 0) == 0 && refused.size() > 3) {
+            ADD_FAILURE() << "The test servers refused requests of the client:\n"
+                          << unescape(std::string_view(refused).substr(3));
+        }
+    }
+}
 
 std::string ChatServerProcess::command(std::string_view line) {
     return process_.command(line);

@@ -8,7 +8,8 @@
 namespace connectiontest {
 
 // The Python test chat server as a child process, driven over its control channel: one
-// command line in, one reply line out. Closing its stdin stops it.
+// command line in, one reply line out. Closing its stdin stops it. Its destructor fails the
+// running test when the servers refused any request of the client's (REFUSED).
 class ChatServerProcess final {
 public:
     ChatServerProcess();

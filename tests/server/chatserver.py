@@ -12,6 +12,7 @@ import sys
 import threading
 import time
 
+import clientpackets
 from avatars import Avatars
 from client_commands import ClientCommands
 from history import MessageHistory
@@ -20,7 +21,7 @@ from locations import LocationReports
 from notifications import Notifications
 from profiles import ProfileData
 from provif import ProviderQueries
-from requestshapes import RefusalLog
+from requestshapes import RefusalLog, Refused
 from tiles import Tiles
 from webrequests import WebRequests
 from webservices import WebServices
@@ -307,6 +308,12 @@ class ChatServer:
         with self._lock:
             self._received.append(Received(len(self._received), client.id, packet))
             self._lock.notify_all()
+        try:
+            clientpackets.check(packet)
+        except Refused as e:
+            self.refusals.add("%r from client %d" % (packet.command.decode("latin-1"),
+                                                      client.id), e)
+            return
         handler = self.handlers.get(packet.command)
         if handler is not None:
             handler(self, client, packet)

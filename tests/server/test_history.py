@@ -7,7 +7,7 @@ import unittest
 import richmessages
 from control import Controller
 from datamap import DataMap
-from test_service import NOW, ServiceCase
+from test_service import NOW, ServiceCase, until
 
 
 def code_of(response):
@@ -72,8 +72,11 @@ class HistoryTest(ServiceCase):
         self.svc.group(77).members.pop(2001)
         self.assertEqual(self.ask(a, {"From-Group": "2147483647.0", "Source-Id": 77,
                                       "Count": -5}), (1, []))
-        self.assertEqual(self.ask(a, {"From-Private": "bad", "Source-Id": 2002,
-                                      "Count": -5}), (1, []))
+        # A time that is no "<seconds>.<microseconds>" is refused before the history.
+        a.send("MESG HIST", {"Mesg-Id": 32, "From-Private": "bad", "Source-Id": 2002,
+                             "Count": -5})
+        until(lambda: self.server.refusals.entries)
+        self.assertIn("from-private", self.server.refusals.take()[0])
 
     def test_unacknowledged_history_is_not_stored_again(self):
         # The answer is a copy of kept messages: a session that ends before the client
@@ -90,7 +93,7 @@ class HistoryTest(ServiceCase):
     def test_relayed_and_said_messages_are_kept_in_order(self):
         a = self.online("alice", "secret")
         a.send("MESG", {"Mesg-Id": 40, "Name": "bob", "Content-Type": "text/plain",
-                        "Last": 1}, b"live from alice")
+                        "Mesg-Target": 0, "Last": 1}, b"live from alice")
         self.assertEqual(code_of(a.expect("RESPONSE")), 4)
         self.assertEqual(self.control.handle("SAY bob alice text/plain live\\x20answer"),
                          ("OK %d" % self.svc.kept[-1].mesg_id, False))

@@ -45,8 +45,12 @@ class LocationReportsTest(ServiceCase):
             a.send("PLS LOC", {"Mesg-Id": 50 + i}, body)
         a.send("PLS SUBMIT", {"Mesg-Id": 60}, encode({"Loc0": {"lat": "1"}, "v": "1"}))
         a.send("PLS SUBMIT", {"Mesg-Id": 61}, encode({"Beacon0": {"id": "c1"}}))
-        until(lambda: len(self.server.errors) == len(bodies) + 2)
+        # A body that is no DataMap is refused before the handler; the others reach it.
+        until(lambda: len(self.server.errors) == len(bodies) + 1)
         self.assertTrue(all(e[1].startswith("PLS ") for e in self.server.errors))
+        refused = self.server.refusals.take()
+        self.assertEqual(len(refused), 1)
+        self.assertIn("'PLS LOC'", refused[0])
         self.assertEqual(self.server.locations.reports, [])
         control = Controller(self.server)
         self.assertTrue(control.handle("PLSWAIT 100 1")[0].startswith("ERR"))

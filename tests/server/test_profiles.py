@@ -50,8 +50,9 @@ class ProfileDataTest(ServiceCase):
         a = self.online("alice", "secret")
         self.update(a, entry(b"user_data.ext", EXT), 1)
         a.send("SUB PROFILE UPDATE", {"Mesg-Id": 50}, b"user_data.ext\0\0\x09short")
-        until(lambda: self.server.errors)
-        self.assertIn("SUB PROFILE UPDATE", self.server.errors[0][1])
+        # No DataMap: refused before the handler.
+        until(lambda: self.server.refusals.entries)
+        self.assertIn("SUB PROFILE UPDATE", self.server.refusals.take()[0])
         self.assertEqual(self.server.profiles.value("alice", b"ext"), EXT)
 
     def test_control_reads_the_stored_values(self):

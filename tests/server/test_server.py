@@ -98,7 +98,8 @@ class ServerTest(unittest.TestCase):
     def test_handlers_see_packets(self):
         seen = []
         self.server.handlers[b"LOGON"] = lambda server, client, p: seen.append(client.id)
-        self.client.sock.sendall(b"LOGON\nlast: 1\n\n")
+        self.client.sock.sendall(b"LOGON\nprotocol-version: 2.0\napp-type: linux\nname: a\n"
+                                 b"operator: OSX_CLIENT\ncapabilities: 786437\nlast: 1\n\n")
         self.server.expect("LOGON", TIMEOUT)
         self.assertEqual(seen, [1])
 

@@ -76,7 +76,8 @@ class Client:
     # Login, as the client derives it
 
     def logon(self, name, sub_id=None):
-        headers = {"Protocol-Version": "2.0", "Name": name, "Capabilities": 786437}
+        headers = {"Protocol-Version": "2.0", "App-Type": "linux", "Name": name,
+                   "Operator": "OSX_CLIENT", "Capabilities": 786437}
         if sub_id is not None:
             headers["Sub-Id"] = sub_id
         self.send("LOGON", headers)
@@ -299,7 +300,8 @@ class LoginTest(ServiceCase):
                 c = self.client()
                 challenge = c.logon(name)
                 if kind == "plain":
-                    c.send("AUTH", {"Encryption-Type": 0, "Name": name}, password.encode())
+                    c.send("AUTH", {"Encryption-Type": 0, "Online-Status": 1, "Name": name},
+                           password.encode())
                 else:
                     c.answer_salsa(Packet("AUTH", {}, challenge.body.ljust(24, b"\0")),
                                    password)
@@ -362,15 +364,18 @@ class MessageTest(ServiceCase):
     def test_response_codes_and_encodings(self):
         a = self.online("alice", "secret")
         self.svc.refuse_private("bob")
-        a.send("MESG", {"Mesg-Id": 5, "Mesg-Target": 0, "Target-Id": 2002, "Last": 1}, b"x")
+        a.send("MESG", {"Mesg-Id": 5, "Content-Type": "text/plain", "Mesg-Target": 0,
+                        "Target-Id": 2002, "Last": 1}, b"x")
         refused = a.expect("RESPONSE")
         self.assertEqual((refused.body, refused.has("timestamp")), (struct.pack(">q", 13), False))
         self.assertEqual(self.bob.stored, [])
         self.svc.refuse_private("bob", False)
         self.svc.response_width = 4
-        a.send("MESG", {"Mesg-Id": 6, "Mesg-Target": 0, "Name": "bob", "Last": 1}, b"x")
+        a.send("MESG", {"Mesg-Id": 6, "Content-Type": "text/plain", "Mesg-Target": 0,
+                        "Name": "bob", "Last": 1}, b"x")
         self.assertEqual(a.expect("RESPONSE").body, b"\0\0\0\x04")
-        a.send("MESG", {"Mesg-Id": 7, "Mesg-Target": 0, "Target-Id": 999, "Last": 1}, b"x")
+        a.send("MESG", {"Mesg-Id": 7, "Content-Type": "text/plain", "Mesg-Target": 0,
+                        "Target-Id": 999, "Last": 1}, b"x")
         self.assertEqual(a.expect("RESPONSE").body, b"\0\0\0\x01")
         self.svc.respond("alice", 8, text="ok")
         self.svc.respond("alice", 9, code=-2, width=8)
@@ -382,7 +387,8 @@ class MessageTest(ServiceCase):
         carol = self.svc.add_account("carol", "pw")
         self.svc.add_group(77, "Hikers", "alice", members=["bob", "carol"])
         a, b = self.online("alice", "secret"), self.online("bob", "hunter2")
-        a.send("MESG", {"Mesg-Id": 9, "Mesg-Target": 1, "Target-Id": 77, "Last": 1}, b"all")
+        a.send("MESG", {"Mesg-Id": 9, "Content-Type": "text/plain", "Mesg-Target": 1,
+                        "Target-Id": 77, "Last": 1}, b"all")
         self.assertEqual(a.expect("RESPONSE").body[-1], 4)
         relayed = b.expect("MESG")
         self.assertEqual((relayed.get("target-id"), relayed.get("source-id"), relayed.body),
@@ -482,7 +488,8 @@ class SessionTest(ServiceCase):
 
     def test_block_sent_again_after_resume_is_not_relayed_twice(self):
         b = self.online("bob", "hunter2")
-        headers = {"Mesg-Id": 50, "Mesg-Target": 0, "Target-Id": 2002, "Last": 1}
+        headers = {"Mesg-Id": 50, "Content-Type": "text/plain", "Mesg-Target": 0,
+                   "Target-Id": 2002, "Last": 1}
         self.a.send("MESG", headers, b"once")
         first = self.a.expect("RESPONSE")
         self.a.send("MESG", headers, b"once")
@@ -580,7 +587,8 @@ class ControlServiceTest(unittest.TestCase):
             self.assertEqual(profile_map(c.expect("SUB PROFILE")).map("contacts").map("1001")
                              .get("Online-Status"), b"2")
             ok("REFUSE eve 1")
-            c.send("MESG", {"Mesg-Id": 61, "Mesg-Target": 0, "Target-Id": 1001, "Last": 1}, b"x")
+            c.send("MESG", {"Mesg-Id": 61, "Content-Type": "text/plain", "Mesg-Target": 0,
+                            "Target-Id": 1001, "Last": 1}, b"x")
             self.assertEqual(c.expect("RESPONSE").body, b"\0\0\0\x0d")
             ok("PINGS off")
             ok("COMPRESS on")
