@@ -112,7 +112,8 @@ def _one_of(*names):
     def rule(packet):
         given = [n for n in names if packet.has(n)]
         return None if len(given) == 1 else "want exactly one of %s, got %s" % (
-            "/".join(names), given or "none")
+            "/".join(n.decode() for n in names),
+            "/".join(n.decode() for n in given) or "none")
     return rule
 
 

@@ -361,6 +361,43 @@ class MessageTest(ServiceCase):
         msg = self.svc.expect_message("bob", source="alice")
         self.assertEqual((msg.body, msg.caption, msg.complete), (body, b"hi", True))
 
+    def test_packets_the_service_reads_differently_are_refused_before_any_handler(self):
+        a = self.online("alice", "secret")
+        b = self.online("bob", "hunter2")
+        mesg = {"Content-Type": "text/plain", "Mesg-Target": 0, "Target-Id": 2002, "Last": 1}
+        cases = (
+            # (command, headers, body, words of the reason)
+            ("MESG", dict(mesg, **{"Mesg-Target": 2}), b"x", "'mesg-target'"),
+            ("MESG", dict(mesg, Name="bob"), b"x", "exactly one of Target-Id/Name"),
+            ("MESG", {"Content-Type": "text/plain", "Mesg-Target": 1, "Name": "g"}, b"x",
+             "without \"Target-Id\""),
+            ("MESG", dict(mesg, Priority=1), b"x", "header 'priority'"),
+            ("P", {"PS": -1}, b"", "'ps'"),
+            ("BYE", {"PS": 3, "Stay-Connected": 0}, b"", "'stay-connected'"),
+            ("IGNORE", {"Target-Id": 2002, "Remove": 1}, b"", "'remove'"),
+            ("CONTACT DETAIL", {}, b"", "changes nothing"),
+            ("CONTACT ADD RESP", {"Source-Id": 2002, "Accepted": 0}, b"", "'accepted'"),
+            ("GROUP CREATE", {"Name": "Hikers"}, b"", "no header 'desc'"),
+            ("SUB PROFILE QUERY", {}, encode({"Sub-Id": "2002", "x": "1"}), "Sub-Id"),
+            ("BALANCE QUERY", {}, b"x", "a body"),
+            ("AVATAR", {"Id": 2002, "Size": 0}, b"", "'size'"),
+            ("MESG HIST", {"Source-Id": 2002, "Count": 5, "From-Group": "1.0",
+                           "From-Private": "1.0"}, b"", "exactly one of"),
+            ("GOSSIP", {}, b"", "unknown command"),
+        )
+        for mesg_id, (command, headers, body, why) in enumerate(cases, 100):
+            with self.subTest(command=command, why=why):
+                a.send(command, dict(headers, **{"Mesg-Id": mesg_id}), body)
+                until(lambda: self.server.refusals.entries)
+                refused = self.server.refusals.take()
+                self.assertEqual(len(refused), 1)
+                self.assertIn(repr(command), refused[0])
+                self.assertIn(why, refused[0])
+        # No handler ran: nothing was relayed, nothing answered.
+        self.svc.say("alice", "bob", "after")
+        self.assertEqual(b.expect("MESG").body, b"after")
+        self.assertEqual(self.svc.messages, [])
+
     def test_response_codes_and_encodings(self):
         a = self.online("alice", "secret")
         self.svc.refuse_private("bob")
