@@ -130,4 +130,50 @@ TEST_F(MessagePackE2ETest, AnOwnedPacksEntryGoesToTheServerAndShowsAsARichMessag
     EXPECT_EQ(stored, 1);
 }
 
+// The values typed into an entry reach the service exactly: the tray encodes them once and
+// the request sends that text as it is, so the server's one decoding gives back the JSON the
+// page made ("&", "=" and "+" included), and the message says the entry with the value.
+TEST_F(MessagePackE2ETest, AnEntrysTypedValueReachesTheServiceDecodedOnce) {
+    ASSERT_TRUE(server_.started() && server_.webPort() != 0);
+    ui::ServiceHosts::setWebHostOverride(QStringLiteral("127.0.0.1:%1").arg(server_.webPort()));
+    startAndSignIn();
+
+    Q::Contact* const kira = VexilonClient::Instance()->GetContact(kKira, false);
+    ASSERT_NE(kira, nullptr);
+    api::VX_CallFunction("Messaging/Chat/Contact", kira);
+    ChatWindowController* const chat = chat::ChatWindows::Instance()->FindChat(kira);
+    ASSERT_NE(chat, nullptr);
+    auto& window = static_cast<ChatWindowWidget&>(chat->view());
+    media::MessagePackTrayWidget& panel = window.packPanel();
+
+    // "Celebrations": its second entry asks whom to congratulate.
+    chat->toggleMessagePacks();
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return panel.tiles().size() == 3; }));
+    QTest::mouseDClick(panel.tiles()[2], Qt::LeftButton);
+    ASSERT_TRUE(qvtest::runEventsUntil(
+        [&] { return panel.currentPage() == 1 && panel.entryViews().size() == 2; }));
+    panel.controller().nextMessage();
+    QWebEnginePage& entry = *panel.entryViews()[1]->page();
+    const QString typed = QStringLiteral("Bo & Al=1 +1");
+    ASSERT_TRUE(qvtest::runEventsUntil([&] {
+        return js(entry, QStringLiteral("(function(){var f=document.querySelector("
+                                        "'input[name=to]');if(!f)return false;f.value=%1;"
+                                        "return typeof MessagePack==='object';})()")
+                             .arg(QStringLiteral("'Bo & Al=1 +1'")))
+            .toBool();
+    }));
+
+    QTest::mouseClick(&panel.sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(qvtest::runEventsUntil([&] {
+        return server_.command("WEBSTATE").find("sent=2000:202:2012:0") != std::string::npos;
+    })) << server_.command("WEBSTATE");
+    ASSERT_TRUE(qvtest::runEventsUntil([&] {
+        return js(*window.chatLogWidget().page(),
+                  QStringLiteral("(function(){var e=document.querySelector('.richmessage "
+                                 ".message-pack-entry[data-entry=\"202\"]');"
+                                 "return e?e.textContent:'';})()"))
+                   .toString() == QStringLiteral("Congratulations, %1!").arg(typed);
+    }));
+}
+
 } // namespace

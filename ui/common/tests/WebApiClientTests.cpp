@@ -41,6 +41,16 @@ protected:
         ui::ServiceHosts::setWebHostOverride({});
         (void)mainQueue_.pumpUntil(
             [] { return webrequests::WRHTTPRequest::sharedQueue().operationCount() == 0; }, 5s);
+        // The server reads each call as the service does: only the made-up actions that these
+        // tests post on purpose may be told as unknown.
+        const std::string refused = server_.command("REFUSED");
+        const QJsonArray lines =
+            QJsonDocument::fromJson(QByteArray::fromStdString(refused.substr(3))).array();
+        EXPECT_EQ(refused.rfind("OK ", 0), 0U) << refused;
+        for (const auto& line : lines) {
+            EXPECT_TRUE(line.toString().contains(QStringLiteral("unknown action")))
+                << line.toString().toStdString();
+        }
     }
 
     // The index-th call the server logged, waiting for it.
@@ -63,7 +73,9 @@ TEST_F(WebApiClientTest, APostArrivesWithItsActionAndFieldsAndItsReplyComesBack)
     ui::HttpWebApiClient client;
     std::optional<ui::WebApiReply> reply;
     int calls = 0;
-    (void)client.post(QStringLiteral("quorvane.locale.listlanguages"),
+    // An action of this test's own: the server answers it as unknown and logs its fields as
+    // they arrived, so any field may go with it.
+    (void)client.post(QStringLiteral("quorvane.test.fields"),
                       {{QStringLiteral("user_id"), QStringLiteral("2000")},
                        {QStringLiteral("note"), QStringLiteral("a&b=c é")}},
                       [&](const ui::WebApiReply& given) {
@@ -75,17 +87,28 @@ TEST_F(WebApiClientTest, APostArrivesWithItsActionAndFieldsAndItsReplyComesBack)
     EXPECT_EQ(reply->status, 200);
     const QJsonArray body = QJsonDocument::fromJson(reply->body).array();
     ASSERT_FALSE(body.isEmpty()) << reply->body.toStdString();
-    EXPECT_EQ(body[0].toObject()[QStringLiteral("name")].toString(), QStringLiteral("languages"));
-    EXPECT_EQ(body[0].toObject()[QStringLiteral("value")].toArray().size(), 36);
+    EXPECT_EQ(body[0].toObject()[QStringLiteral("name")].toString(), QStringLiteral("error"));
+    EXPECT_EQ(body[0].toObject()[QStringLiteral("value")].toObject()[QStringLiteral("code")],
+              7000);
 
     const QJsonObject logged = loggedCall(0);
     EXPECT_EQ(logged[QStringLiteral("method")].toString(), QStringLiteral("POST"));
     EXPECT_EQ(logged[QStringLiteral("fields")].toArray(),
-              QJsonArray({QJsonArray({"action", "quorvane.locale.listlanguages"}),
+              QJsonArray({QJsonArray({"action", "quorvane.test.fields"}),
                           QJsonArray({"user_id", "2000"}),
                           QJsonArray({"note", QStringLiteral("a&b=c é")})}));
     mainQueue_.pump();
     EXPECT_EQ(calls, 1);
+
+    // A call of the service's own comes back with its answer.
+    std::optional<ui::WebApiReply> languages;
+    (void)client.post(QStringLiteral("quorvane.locale.listlanguages"), {},
+                      [&](const ui::WebApiReply& given) { languages = given; });
+    ASSERT_TRUE(mainQueue_.pumpUntil([&] { return languages.has_value(); }));
+    const QJsonArray list = QJsonDocument::fromJson(languages->body).array();
+    ASSERT_FALSE(list.isEmpty()) << languages->body.toStdString();
+    EXPECT_EQ(list[0].toObject()[QStringLiteral("name")].toString(), QStringLiteral("languages"));
+    EXPECT_EQ(list[0].toObject()[QStringLiteral("value")].toArray().size(), 36);
 }
 
 TEST_F(WebApiClientTest, CancelledCallsAndCallsOfAClientThatWentReachNobody) {

@@ -41,6 +41,8 @@ protected:
         (void)mainQueue_.pumpUntil(
             [] { return webrequests::WRHTTPRequest::sharedQueue().operationCount() == 0; }, 5s);
         cache().setStoragePath(savedPath_);
+        // The server reads the pack list as the service does and refuses what differs.
+        EXPECT_EQ(server_.command("REFUSED"), "OK []");
     }
     static webrequests::WRDownloadCache& cache() {
         return webrequests::WRDownloadCache::sharedCache();
