@@ -88,15 +88,14 @@ TEST_F(WebApiClientTest, APostArrivesWithItsActionAndFieldsAndItsReplyComesBack)
     const QJsonArray body = QJsonDocument::fromJson(reply->body).array();
     ASSERT_FALSE(body.isEmpty()) << reply->body.toStdString();
     EXPECT_EQ(body[0].toObject()[QStringLiteral("name")].toString(), QStringLiteral("error"));
-    EXPECT_EQ(body[0].toObject()[QStringLiteral("value")].toObject()[QStringLiteral("code")],
-              7000);
+    EXPECT_EQ(body[0].toObject()[QStringLiteral("value")].toObject()[QStringLiteral("code")], 7000);
 
     const QJsonObject logged = loggedCall(0);
     EXPECT_EQ(logged[QStringLiteral("method")].toString(), QStringLiteral("POST"));
-    EXPECT_EQ(logged[QStringLiteral("fields")].toArray(),
-              QJsonArray({QJsonArray({"action", "quorvane.test.fields"}),
-                          QJsonArray({"user_id", "2000"}),
-                          QJsonArray({"note", QStringLiteral("a&b=c é")})}));
+    EXPECT_EQ(
+        logged[QStringLiteral("fields")].toArray(),
+        QJsonArray({QJsonArray({"action", "quorvane.test.fields"}), QJsonArray({"user_id", "2000"}),
+                    QJsonArray({"note", QStringLiteral("a&b=c é")})}));
     mainQueue_.pump();
     EXPECT_EQ(calls, 1);
 
