@@ -142,7 +142,9 @@ TEST_F(ChatServerE2E, DirectFramingBothWays) {
                          reinterpret_cast<std::uint8_t*>(plain.data()), 14);
     EXPECT_EQ(plain, "attack at dawn");
 
-    // The client's chunks are joined by the server to the same packet.
+    // The client's chunks are joined by the server to the same packet (a command of this
+    // test's own).
+    ok(server.command("TESTCOMMAND REPORT"));
     fwk::VexilonPacket request("REPORT");
     request.SetHeaderInt64("Mesg-Id", 40);
     request.SetHeader("Kind", "e2e");
@@ -160,6 +162,8 @@ TEST_F(ChatServerE2E, DirectFramingBothWays) {
 }
 
 TEST_F(ChatServerE2E, NothingQueuedWhileDownGoesAheadOfTheFirstPacket) {
+    ok(server.command("TESTCOMMAND FIRST"));
+    ok(server.command("TESTCOMMAND STALE"));
     Probe connection(log);
     fwk::VexilonPacket stale("STALE");
     EXPECT_FALSE(connection.SendPacket(stale, nullptr));
@@ -184,6 +188,8 @@ class ProxyE2E : public ChatServerE2E {
 protected:
     Tunnel connectThrough(const std::string& proxyCredentials, std::uint32_t type,
                           bool sendStale = false) {
+        ok(server.command("TESTCOMMAND HELLO"));
+        ok(server.command("TESTCOMMAND STALE"));
         const std::string proxyPort = ok(server.command("PROXY " + proxyCredentials));
         log.clear(); // a close of an earlier tunnel does not count
         Probe connection(log);

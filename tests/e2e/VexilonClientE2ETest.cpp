@@ -218,13 +218,19 @@ TEST_F(VexilonClientE2E, GhostedByASecondLogin) {
     connectiontest::Probe other(log);
     other.ConnectTo("127.0.0.1", server.port());
     ASSERT_TRUE(pumpUntil([&] { return other.IsConnected(); }));
+    // The other device signs in as a client does.
     fwk::VexilonPacket logon("LOGON");
+    logon.SetHeader("Protocol-Version", "2.0");
+    logon.SetHeader("App-Type", "other");
     logon.SetHeader("Name", "carol");
+    logon.SetHeader("Operator", "OSX_CLIENT");
+    logon.SetHeaderInt("Capabilities", 786437);
     other.SendPacket(logon, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return !other.packets.empty(); }));
     ASSERT_EQ(other.packets[0].command, "AUTH");
     fwk::VexilonPacket answer("AUTH");
     answer.SetHeader("Encryption-Type", "0");
+    answer.SetHeaderInt("Online-Status", 1);
     answer.SetHeader("Name", "carol");
     answer.body = "pw3";
     other.SendPacket(answer, nullptr);

@@ -98,8 +98,12 @@ TEST_F(WebRequestsE2E, AChunkedCommandOverFiveHundredTwelveBytesCompletes) {
 
 TEST_F(WebRequestsE2E, RequestsCompleteOneAtATimeInTheQueuesOrder) {
     ASSERT_TRUE(signIn());
-    // The first request is held by the server, so that the others wait in the queue.
+    // The first request is held by the server, so that the others wait in the queue; the
+    // others go to endpoints of this test's own, which echo them.
     ok(server.command("WEBREPLY url /a hold"));
+    for (const char* path : {"/b", "/c", "/d"}) {
+        ok(server.command(std::string("WEBENDPOINT url ") + path));
+    }
     web().Enqueue(Make("A", "URL", "https://h/a"));
     web().Enqueue(Make("B", "URL", "https://h/b"));
     web().Enqueue(Make("C", "URL", "https://h/c"));
@@ -119,6 +123,7 @@ TEST_F(WebRequestsE2E, AFailureCodeEndsTheRequestAndTheNextGoesOn) {
     ASSERT_TRUE(signIn());
     ok(server.command("WEBREPLY url /bad code 42"));
     ok(server.command("WEBREPLY command big code 17"));
+    ok(server.command("WEBENDPOINT url /good"));
     auto big = Make("big", "COMMAND", std::string(700, 'z'));
     big->chunkable = true;
     big->packet.SetHeader("Action", "big");

@@ -158,6 +158,8 @@ class ChatServer:
         # What the servers refused of the client's requests, told on stderr too
         # (requestshapes.py); the control channel's REFUSED hands them to the tests.
         self.refusals = RefusalLog("chat server")
+        # Commands that a test of the framing makes up (TESTCOMMAND): read against no shape.
+        self.test_commands = set()
         # Accounts, login, profiles, messages and sessions (service.py).
         self.service = ChatService(self)
         # "AVATAR" answers and the JSON packets (avatars.py).
@@ -309,7 +311,8 @@ class ChatServer:
             self._received.append(Received(len(self._received), client.id, packet))
             self._lock.notify_all()
         try:
-            clientpackets.check(packet)
+            if packet.command not in self.test_commands:
+                clientpackets.check(packet)
         except Refused as e:
             self.refusals.add("%r from client %d" % (packet.command.decode("latin-1"),
                                                       client.id), e)

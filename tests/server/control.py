@@ -21,8 +21,9 @@ from profiles import cmd_userdata
 from richmessages import cmd_rich
 from provif import cmd_groupinfo
 from tiles import cmd_tileseen
-from webrequests import (cmd_captcha, cmd_refused, cmd_registered, cmd_regrefuse, cmd_webparams,
-                         cmd_webrelease, cmd_webreply, cmd_webseen, cmd_weburl, cmd_webwait)
+from webrequests import (cmd_captcha, cmd_refused, cmd_registered, cmd_regrefuse,
+                         cmd_webendpoint, cmd_webparams, cmd_webrelease, cmd_webreply,
+                         cmd_webseen, cmd_weburl, cmd_webwait)
 from webservices import (cmd_credits, cmd_packs, cmd_purchasefail, cmd_webstate, cmd_webstats,
                          cmd_websub)
 from packet import Packet, parse_header_line, strip_line
@@ -144,6 +145,16 @@ class Controller:
     _cmd_update = cmd_update
 
     _cmd_refused = cmd_refused  # what the servers refused of the client's requests
+    _cmd_webendpoint = cmd_webendpoint
+
+    def _cmd_testcommand(self, rest):
+        """TESTCOMMAND <command>: a command that a test of the framing makes up; its packets
+        are read against no shape."""
+        if not rest:
+            raise ValueError("TESTCOMMAND <command>")
+        self.server.test_commands.add(rest.encode())
+        return ""
+
     _cmd_webreply = cmd_webreply  # tunnelled web requests and registration (webrequests.py)
     _cmd_webseen = cmd_webseen
     _cmd_webrelease = cmd_webrelease

@@ -492,6 +492,16 @@ def cmd_registered(controller, rest):
     return " ".join("%s:%d" % (e, 1 if f else 0) for e, _, f in _web(controller).registered)
 
 
+def cmd_webendpoint(controller, rest):
+    """WEBENDPOINT <kind> <name>: an endpoint that a test makes up; its requests are read
+    against no shape (echoed unless scripted)."""
+    kind, _, name = rest.partition(" ")
+    if kind not in KINDS.values() or not name:
+        raise ValueError("WEBENDPOINT <kind> <name>")
+    _web(controller).declare(kind, name)
+    return ""
+
+
 def cmd_refused(controller, rest):
     """REFUSED: OK <escaped lines, joined by "\n"> of what the servers refused since the last
     REFUSED (empty when nothing was)."""
