@@ -1,11 +1,19 @@
 // The store in the program against the demo world: a premium group, a bot and a message pack
 // for a contact are bought through the store window, each confirmed and reported over the
-// window, and the balance follows the server's.
+// window, and the balance follows the server's; a pack bought for the user reaches the pack
+// panel of a chat that is open.
 
 #include "core/api/ApiVariables.h"
+#include "core/api/Contact.h"
 #include "core/api/ScopedSubscription.h"
+#include "core/client/VexilonClient.h"
 #include "tests/e2e/DemoProgramTest.h"
 #include "ui/common/ServiceHosts.h"
+#include "ui/quorvane/chat/ChatWindowController.h"
+#include "ui/quorvane/chat/ChatWindowWidget.h"
+#include "ui/quorvane/chat/ChatWindows.h"
+#include "ui/quorvane/media/MessagePackTileViews.h"
+#include "ui/quorvane/media/MessagePackTrayWidget.h"
 #include "ui/quorvane/shell/QuorvaneAppDelegate.h"
 #include "ui/quorvane/store/StoreWindowController.h"
 #include "ui/quorvane/store/StoreWindowWidget.h"
@@ -16,6 +24,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 #include <QTabWidget>
 
 #include <string>
@@ -169,6 +178,50 @@ TEST_F(StoreE2ETest, APremiumGroupABotAndAPackForAContactAreBoughtWithTheBalance
               "You do not have enough Credits to make this purchase.\n\n"
               "Your Credit balance is: 4080");
     EXPECT_EQ(store->tabs().currentIndex(), store::StoreWindowController::kCreditsTab);
+}
+
+// A pack bought for the user appears in the pack panel of a chat that is open at the time.
+TEST_F(StoreE2ETest, APackBoughtForTheUserAppearsInTheOpenChatsPackPanel) {
+    ASSERT_TRUE(server_.started());
+    ui::ServiceHosts::setWebHostOverride(QStringLiteral("127.0.0.1:%1").arg(server_.webPort()));
+    startAndSignIn();
+    ASSERT_TRUE(balanceIs(5000));
+
+    // The panel's tiles by name, "Get More" first.
+    const auto packNames = [](media::MessagePackTrayWidget& panel) {
+        QStringList names;
+        for (const auto* tile : panel.tiles()) {
+            names.push_back(tile->nameText());
+        }
+        return names.join(QStringLiteral(", ")).toStdString();
+    };
+    Q::Contact* const alice = VexilonClient::Instance()->GetContact(kAlice, false);
+    ASSERT_NE(alice, nullptr);
+    chat::ChatWindows::OpenContactChat(chat::ChatWindows::Instance(), alice);
+    chat::ChatWindowController* const chat = chat::ChatWindows::Instance()->FindChat(alice);
+    ASSERT_NE(chat, nullptr);
+    media::MessagePackTrayWidget& panel =
+        static_cast<chat::ChatWindowWidget&>(chat->view()).packPanel();
+    chat->toggleMessagePacks();
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return panel.tiles().size() == 3; }));
+    EXPECT_EQ(packNames(panel), "Get More, Greetings, Celebrations");
+
+    store::StoreWindowWidget* store = openStore();
+    ASSERT_NE(store, nullptr);
+    store->tabs().setCurrentIndex(3);
+    ASSERT_TRUE(qvtest::runEventsUntil(
+        [&] { return store->productList(StorePane::MessagePacks).model()->rowCount() > 0; }));
+    selectRow(*store, StorePane::MessagePacks, 0);
+    EXPECT_EQ(store->popUp(StorePane::MessagePacks).currentIndex(), 0); // "Buy for Me"
+    store->purchaseButton(StorePane::MessagePacks).click();
+    EXPECT_EQ(answerAlert(*store, "Confirm Your Purchase", "Buy"),
+              "Do you want to buy this item for 120 credits?");
+    EXPECT_EQ(answerAlert(*store, "Success", "OK"), "Your purchase was successful.");
+    EXPECT_EQ(purchases(), "2000:61:2000");
+
+    EXPECT_TRUE(qvtest::runEventsUntil([&] { return panel.tiles().size() == 4; }))
+        << packNames(panel);
+    EXPECT_EQ(packNames(panel), "Get More, Greetings, Celebrations, Party Pack");
 }
 
 } // namespace

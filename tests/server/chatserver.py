@@ -58,6 +58,7 @@ class ClientConnection:
         self.session = None  # the chat session this link carries (service.py)
         self.login = {}  # progress of the login on this link (service.py)
         self.closed = threading.Event()
+        self.last_sent = time.monotonic()  # when the server last wrote to the client
         self._send_lock = threading.RLock()
         self._reader = StreamReader()
         self._reassembler = Reassembler()
@@ -105,6 +106,7 @@ class ClientConnection:
         try:
             with self._send_lock:
                 self.sock.sendall(data)
+                self.last_sent = time.monotonic()
         except OSError as e:
             raise ConnectionError("client %d: %s" % (self.id, e))
 
@@ -197,6 +199,7 @@ class ChatServer:
     def stop(self):
         if self._listener is None or not self._listener.stop():
             return
+        self.service.stop()
         for client in self.clients():
             client.drop()
             client._thread.join(5)

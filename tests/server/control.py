@@ -415,6 +415,10 @@ class Controller:
         self.server.service.answer_pings = _flag(rest)
         return ""
 
+    def _cmd_pingevery(self, rest):
+        self.server.service.set_ping_every(float(rest))
+        return ""
+
     def _cmd_clock(self, rest):
         service = self.server.service
         if rest == "real":

@@ -17,7 +17,9 @@ the group info of "Hikers" has a long description, premium and a place (its
 group page's details and map).
 The store sells premium groups ("Book Club" is premium already), bots and
 message packs with their icons; the user's balance follows each purchase, and
-the credits page (through the web site's automatic sign-in) buys more.
+the credits page (through the web site's automatic sign-in) buys more; a pack bought is
+the recipient's own.  The server pings an idle client every CLIENT_PING_INTERVAL seconds
+(control command PINGEVERY).
 "Sign in with Facebook" signs in the fake social network's user, Casey Demo, who is new to
 the service the first time.  The control command "RICH <from> <to> -" sends
 a rich message, a birthday card with a form and a script (richmessages.py).
@@ -32,6 +34,7 @@ import webapi
 from chatserver import ChatServer
 from datamap import encode
 from httpserver import HttpServer
+from service import CLIENT_PING_INTERVAL
 
 # (name, nickname, presence, status text, device type)
 CONTACTS = (
@@ -258,6 +261,8 @@ def avatar_png(side=128):
 def build(server, user="demo", password="demo1234"):
     """Fills the server's service with the demo world; returns the echo bot."""
     svc = server.service
+    # An idle client hears the server's ping in time, as from a real server.
+    svc.set_ping_every(CLIENT_PING_INTERVAL)
     me = svc.add_account(user, password, 2000, "Demo User", presence=0,
                          status_text="Trying out the client", icon_id=1)
     server.avatars.set_image(2000, avatar_png())

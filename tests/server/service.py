@@ -13,6 +13,9 @@ from packet import Packet
 
 BLOCK = 512  # message blocks, both ways
 DEFAULT_KEEP = 300  # seconds a dropped session is kept for a resume
+# The client's ping interval: it pings only after the server's "P" and gives the link up
+# when the server stays silent for that long and 30 s more.
+CLIENT_PING_INTERVAL = 30
 
 # Reason texts of "LOGON FAILED"; the client maps the first three to codes.
 LOGIN_INCORRECT = "Login incorrect"
@@ -38,7 +41,12 @@ class ChatService:
         self.clock = time.time  # seconds since the epoch; tests may fix it
         self.session_keep = DEFAULT_KEEP
         self.response_width = 8  # bytes of a RESPONSE code: 8 or 4
-        self.answer_pings = True
+        self.answer_pings = True  # off: the server is silent on pings, answers and its own
+        # Seconds of silence towards a signed-in client after which the server pings it
+        # (0: never); see set_ping_every.
+        self.ping_every = 0
+        self._pinger = None
+        self._stopped = threading.Event()
         self.compress_profile = False
         self.logon_failures = []  # scripted answers to the next LOGONs
         # Called with each new session right after its first profile went out.
@@ -369,6 +377,47 @@ class ChatService:
                     self._fail(conn, LOGIN_INCORRECT)
                     return
                 self._establish(conn, account, cipher, packet.get_int(b"online-status"))
+
+    # Keep-alive
+
+    def set_ping_every(self, seconds):
+        """Pings ("P") every signed-in client that has heard nothing from the server for
+        `seconds` (0: never), as the client's keep-alive needs: it waits for the server's
+        ping before it pings, and drops a link that stays silent.  Once the client pings, the
+        answers keep the link busy and the server's own pings pause."""
+        seconds = float(seconds)
+        if not seconds >= 0:
+            raise ValueError("ping interval %r" % seconds)
+        with self.lock:
+            self.ping_every = seconds
+            if self.ping_every > 0 and self._pinger is None:
+                self._pinger = threading.Thread(target=self._ping_idle, name="pinger",
+                                                daemon=True)
+                self._pinger.start()
+
+    def stop(self):
+        """The server stops: so do the pings."""
+        self._stopped.set()
+
+    def _ping_idle(self):
+        while not self._stopped.is_set():
+            with self.lock:
+                every = self.ping_every
+            self._stopped.wait(min(every / 4, 1.0) if every > 0 else 1.0)
+            if every <= 0:
+                continue
+            now = time.monotonic()
+            with self.lock:
+                if not self.answer_pings:
+                    continue
+                idle = [s.connection for s in (a.session for a in self.accounts.values())
+                        if s is not None and not s.ended and s.connection is not None
+                        and now - s.connection.last_sent >= every]
+            for conn in idle:
+                try:
+                    conn.send(Packet("P"))
+                except ConnectionError:
+                    pass
 
     def _on_ping(self, server, conn, packet):
         with self.lock:

@@ -17,6 +17,8 @@ class DemoWorldTest(unittest.TestCase):
             svc = server.service
             me = svc.account("demo")
             self.assertEqual(len(me.contacts), len(demo.CONTACTS))
+            # An idle client is pinged before its link would be given up.
+            self.assertEqual(svc.ping_every, 30)
             # The user's own picture is served under the id the first profile names.
             self.assertEqual(me.icon_id, 1)
             self.assertTrue(server.avatars.image(me.id).startswith(b"\x89PNG\r\n"))

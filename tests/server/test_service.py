@@ -498,6 +498,24 @@ class SessionTest(ServiceCase):
         until(lambda: self.session.acked == 3)
         self.assertEqual(self.session.log, [])
 
+    def test_an_idle_client_is_pinged_and_pings_off_silences_the_server(self):
+        control = Controller(self.server)
+        self.assertEqual(control.handle("PINGEVERY -1")[0][:3], "ERR")
+        self.assertEqual(control.handle("PINGEVERY 0.2"), ("OK", False))
+        # Nothing from the client, and the server pings, numbered in the session.
+        self.a.expect("P")
+        self.assertEqual(self.session.seq, self.a.ps)
+        # The client's ping is answered; silence after it brings the next ping.
+        self.a.send("P", {"PS": self.a.ps})
+        self.a.expect("P")
+        self.a.expect("P")
+        # Pings off: neither answers nor pings of the server's own.
+        self.assertEqual(control.handle("PINGS off"), ("OK", False))
+        self.a.send("P", {"PS": self.a.ps})
+        self.a.sock.settimeout(1.0)
+        with self.assertRaises(socket.timeout):
+            self.a.read()
+
     def test_resume_sends_what_was_missed_once(self):
         self.a.send("P", {"PS": self.a.ps})
         self.a.expect("P")

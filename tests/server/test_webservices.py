@@ -148,7 +148,9 @@ class WebServicesTest(ServiceCase):
         self.assertEqual(packs["name"], "message_packs")
         values = [p["value"] for p in packs["value"]]
         self.assertEqual([(v["message_pack_id"], v["name"], v["purchased"]) for v in values],
-                         [(1, "Greetings", 1), (2, "Celebrations", 1)])
+                         [(1, "Greetings", 1), (2, "Celebrations", 1), (3, "Party Pack", 0),
+                          (4, "Thank You Notes", 0), (5, "Seasons", 0),
+                          (6, "Golden Collection", 0)])
         self.assertEqual(values[0]["icon_data"]["value"]["url"], "http://web.test/packs/1.png")
         self.assertEqual(values[0]["expiry_data"]["value"]["expired"], 0)
         entries = web.entry_list_reply(2)[0]["value"]
@@ -174,7 +176,8 @@ class WebServicesTest(ServiceCase):
         # A cancelled pack leaves the list; none left is the "no packs" error.
         self.api("quorvane.message.pack.cancel", message_pack_id="1")
         self.assertEqual([p["value"]["purchased"]
-                          for p in web.pack_list_reply(alice, "")[0]["value"]], [0, 1])
+                          for p in web.pack_list_reply(alice, "")[0]["value"]],
+                         [0, 1, 0, 0, 0, 0])
         self.assertEqual(self.control.handle("PACKS alice -"), ("OK", False))
         self.assertEqual(web.pack_list_reply(alice, "")[0],
                          {"name": "error", "value": {"code": 4,
@@ -244,6 +247,40 @@ class WebServicesTest(ServiceCase):
         throttled = purchase("52|77")
         self.assertEqual(throttled.get("name"), b"throttled")
         self.assertGreater(int(throttled.map("value").get("time_to_wait")), 0)
+
+    def test_a_bought_pack_is_owned_by_its_recipient(self):
+        def owned(user):
+            reply = self.server.web_services.pack_list_reply(self.svc.account(user).id, "")
+            return [v["value"]["name"] for v in reply[0]["value"] if v["value"]["purchased"]]
+
+        def purchase(basket):
+            return DataMap.parse(self.query("purchase", ("BALANCE CHANGED",), format="datamap",
+                                            basket=basket)).map("0").get("name")
+
+        self.svc.add_account("carol", "pw", 2009)
+        self.svc.add_contact("alice", "carol")
+        self.assertEqual(self.control.handle("CREDITS alice 1000"), ("OK", False))
+        self.a.expect("BALANCE CHANGED")
+        # Not owned, so its entries cannot be sent.
+        refused = self.api("quorvane.message.pack.entry.send", message_entry_id="301",
+                           message_content="%7B%7D", target_id="2009")[0]
+        self.assertEqual((refused["name"], refused["value"]["code"]), ("error", 3))
+
+        # For the buyer, then a gift for a contact: each recipient owns the pack bought.
+        self.assertEqual(purchase("61|2001"), b"success")
+        self.assertEqual(owned("alice"), ["Greetings", "Celebrations", "Party Pack"])
+        self.assertEqual(purchase("62|2009"), b"success")
+        self.assertEqual(owned("carol"), ["Greetings", "Celebrations", "Thank You Notes"])
+        self.assertEqual(owned("alice"), ["Greetings", "Celebrations", "Party Pack"])
+        sent = self.api("quorvane.message.pack.entry.send", message_entry_id="301",
+                        message_content="%7B%7D", target_id="2009")[0]
+        self.assertEqual(sent["value"]["message_html"],
+                         '<div class="message-pack-entry" data-entry="301">Party time!</div>')
+        # A failed purchase adds nothing.
+        self.assertEqual(self.control.handle("PURCHASEFAIL 1"), ("OK", False))
+        refused = DataMap.parse(self.query("purchase", format="datamap", basket="63|2001"))
+        self.assertEqual(refused.map("0").get("name"), b"error")
+        self.assertNotIn("Seasons", owned("alice"))
 
     def test_statistics_and_achievements(self):
         code, body = self.command("get_group_stats", b'{"id":"77"}\n')

@@ -44,8 +44,10 @@ a body without an id.  Statistics are {"details": {...}, "top25": [...],
 "next30": [...], "trends": [{"day": <days since 1970>, "lineCount": n}, ...]}.
 
 The pack list and entries of the web API's HTTP server ("quorvane.message.pack.list"
-and ".entry.list", webapi.py) come from here too (pack_list_reply, entry_list_reply),
-so a cancelled pack leaves the list; the packs' icons are PNG pictures made here
+and ".entry.list", webapi.py) come from here too (pack_list_reply, entry_list_reply):
+every pack, "purchased" when the user owns it.  A user owns DEFAULT_PACKS until a
+purchase of a pack's product (PACK_PRODUCTS) adds that pack for its recipient, or a
+cancel or PACKS takes packs away; the packs' icons are PNG pictures made here
 (pack_icon_png).  A user who owns no pack gets the error {"code": 4, "message":
 "You have no message packs yet."}.
 
@@ -78,12 +80,24 @@ DEFAULT_CREDITS = 1000
 PACKS = {
     1: ("Greetings", {101: "Hello there!", 102: "Good morning!", 103: "See you soon!"}),
     2: ("Celebrations", {201: "Happy birthday!", 202: "Congratulations!"}),
+    3: ("Party Pack", {301: "Party time!", 302: "Cheers!"}),
+    4: ("Thank You Notes", {401: "Thank you!", 402: "Thanks a million!"}),
+    5: ("Seasons", {501: "Happy spring!", 502: "Happy holidays!"}),
+    6: ("Golden Collection", {601: "Golden wishes!"}),
 }
 # pack id -> (description, icon colour)
 PACK_DETAILS = {
     1: ("Hello, goodbye and everything between", (0x3d, 0x7e, 0xd8)),
     2: ("Cakes, candles and wishes", (0xe0, 0x6c, 0x3a)),
+    3: ("Balloons, confetti and dancing cats", (220, 70, 120)),
+    4: ("Cards that say thanks", (150, 100, 200)),
+    5: ("Greetings for every season", (40, 170, 180)),
+    6: ("Every card we ever drew, in gold", (210, 170, 40)),
 }
+# The packs a user owns until a test or a purchase changes them.
+DEFAULT_PACKS = frozenset({1, 2})
+# store product id -> the pack it sells: buying it adds the pack to what the recipient owns.
+PACK_PRODUCTS = {12: 1, 61: 3, 62: 4, 63: 5, 64: 6}
 # entry id -> (field name, longest value): an entry whose page asks for a value; the sent
 # message says the entry's text with ", <value>" before its last character.
 ENTRY_FIELDS = {202: ("to", 20)}
@@ -187,7 +201,7 @@ class WebServices:
         self.credits = {}  # user id -> credits left (DEFAULT_CREDITS until spent)
         # (user id, group id) -> {"product_id", "days", "credits", "expire_time"}
         self.subscriptions = {}
-        self.owned_packs = {}  # user id -> set of pack ids (every pack until cancelled)
+        self.owned_packs = {}  # user id -> set of pack ids (DEFAULT_PACKS until changed)
         self.sends = {}  # user id -> times of the recent message-pack sends
         self.sent = []  # (user id, entry id, target id, is group, content) accepted
         self.purchases = []  # (user id, product id, target id)
@@ -275,7 +289,7 @@ class WebServices:
         """The "quorvane.message.pack.list" answer for the user: every pack, the owned
         ones purchased; the icons under icon_base + "/packs/<id>.png"."""
         with self._lock:
-            owned = set(self.owned_packs.get(user_id, set(PACKS)))
+            owned = set(self.owned_packs.get(user_id, DEFAULT_PACKS))
         if not owned:
             return json.loads(_error(*NO_PACKS))
         packs = []
@@ -414,7 +428,7 @@ class WebServices:
         if not known:
             return _error(2, "No such recipient")
         with self._lock:
-            owned = self.owned_packs.get(account.id, set(PACKS))
+            owned = self.owned_packs.get(account.id, DEFAULT_PACKS)
             if not any(entry_id in PACKS[p][1] for p in owned):
                 return _error(3, "No such message")
             now = time.monotonic()
@@ -432,7 +446,7 @@ class WebServices:
     def _cancel_pack(self, account, q):
         pack_id = _int(q.get("message_pack_id"))
         with self._lock:
-            owned = self.owned_packs.setdefault(account.id, set(PACKS))
+            owned = self.owned_packs.setdefault(account.id, set(DEFAULT_PACKS))
             if pack_id not in owned:
                 return _error(2, "No such message pack")
             owned.discard(pack_id)
@@ -484,6 +498,9 @@ class WebServices:
                 self.subscriptions[(account.id, target_id)] = {
                     "product_id": product_id, "days": days, "credits": price,
                     "expire_time": int(self.svc.clock()) + days * 86400}
+            if kind == "pack" and product_id in PACK_PRODUCTS:
+                self.owned_packs.setdefault(target_id, set(DEFAULT_PACKS)).add(
+                    PACK_PRODUCTS[product_id])
         self._tell_balance(account)
         return 200, _datamap_reply("success", {"credits_left": left - price}), {}
 

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QSize>
+#include <QString>
 
 namespace ui {
 
@@ -20,6 +21,10 @@ public:
     // no screen and only make degenerate shapes.
     static constexpr int kMaxSide = 16384;
     static constexpr qint64 kMaxPixels = qint64{64} * 1024 * 1024;
+    // The largest pictures that readShrinkingToFit takes at all: beyond the largest camera
+    // sensors and the widest stitched panoramas that a phone makes.
+    static constexpr int kMaxSourceSide = 65535;
+    static constexpr qint64 kMaxSourcePixels = qint64{512} * 1024 * 1024;
 
     enum class Status {
         Readable,    // a raster picture of an acceptable size, as far as its header tells
@@ -48,8 +53,24 @@ public:
     // ImageUtilities::thumbnailWithWidth); null when refused, broken or a side would be 0.
     [[nodiscard]] QImage readFitting(int width, int height);
 
+    // The user's own picture, whatever size a camera made it: whole when its decode fits the
+    // decoder's memory budget (QImageReader::allocationLimit) and the limits above, else
+    // shrunk while it is decoded to the largest size of the same shape whose decode fits. A
+    // declared size beyond the limits is shrunk rather than refused, up to kMaxSourceSide and
+    // kMaxSourcePixels. Null, and the status says why, when refused or broken.
+    [[nodiscard]] QImage readShrinkingToFit();
+
     // Whether a declared size is within the limits.
     [[nodiscard]] static bool isAcceptableSize(const QSize& size);
+    // The size readShrinkingToFit asks the decoder for: the declared size when its decode fits
+    // within budgetPixels (four bytes each) and the limits, else the largest smaller size
+    // whose decode does. A JPEG decodes straight at n/8 of its size (n from 1 to 8) and only
+    // then scales to the size asked for, so the size asked for is the first n/8 step (rounded
+    // down a pixel) whose decode fits. Invalid when the declared size is beyond the source
+    // limits or not even an eighth fits.
+    [[nodiscard]] static QSize shrunkDecodeSize(const QSize& declared, qint64 budgetPixels);
+    // The pixels that one decode may hold under the decoder's present allocation limit.
+    [[nodiscard]] static qint64 decodeBudgetPixels();
 
 private:
     QBuffer buffer_;
@@ -59,5 +80,10 @@ private:
     Status status_ = Status::NotAPicture;
     bool used_ = false;
 };
+
+// The user's own picture from a file (a picker's choice, a dropped file), read with
+// readShrinkingToFit and turned as its metadata says; null when the file cannot be read as a
+// picture.
+[[nodiscard]] QImage readPictureFile(const QString& path);
 
 } // namespace ui

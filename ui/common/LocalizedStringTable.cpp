@@ -149,6 +149,7 @@ constexpr LocalizedEntry kEnglish[] = {
     {"This contact is currently blocked.", "This contact is currently blocked."},
     {"Could not drop file onto chat window", "Could not drop file onto chat window"},
     {"This image format is invalid.", "This image format is invalid."},
+    {"The image couldn't be read.", "The image couldn't be read."},
     {"Audio in use", "Audio in use"},
     {"Can't record while playing", "Can't record while playing"},
     {"Push to Talk", "Push to Talk"},

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 
 namespace ui {
@@ -357,6 +358,73 @@ TEST(BoundedImageReaderTest, ReadsPicturesAndFitsThemIntoABox) {
         EXPECT_EQ(refused.status(), BoundedImageReader::Status::NotAPicture) << other.constData();
         EXPECT_TRUE(refused.read().isNull());
     }
+}
+
+// Cameras make pictures larger than one decode may hold: those are shrunk while they are
+// decoded, a JPEG straight at an eighth step, to the largest size whose decode fits.
+TEST(BoundedImageReaderTest, ThePicturesOfAnyCameraShrinkToADecodeThatFits) {
+    constexpr qint64 kBudget = qint64{32} * 1024 * 1024; // 128 MB of four-byte pixels
+    const struct {
+        const char* what;
+        QSize declared;
+        qint64 budget;
+        QSize asked;
+    } cases[] = {
+        {"fits: read whole", QSize(6000, 4000), kBudget, QSize(6000, 4000)},
+        {"48 megapixels: six eighths", QSize(8000, 6000), kBudget, QSize(5999, 4499)},
+        {"portrait", QSize(6000, 8000), kBudget, QSize(4499, 5999)},
+        {"100 megapixels, past the area limit: half", QSize(11648, 8736), kBudget,
+         QSize(5823, 4367)},
+        {"a panorama past the side limit", QSize(30000, 2000), kBudget, QSize(14999, 999)},
+        {"a tiny budget: one eighth", QSize(800, 800), 10000, QSize(99, 99)},
+        {"not even an eighth fits", QSize(1000, 1000), 1000, QSize()},
+        {"past the source side", QSize(70000, 10), kBudget, QSize()},
+        {"past the source area", QSize(30000, 30000), kBudget, QSize()},
+        {"no size", QSize(0, 5), kBudget, QSize()},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(BoundedImageReader::shrunkDecodeSize(test.declared, test.budget), test.asked)
+            << test.what;
+    }
+}
+
+TEST(BoundedImageReaderTest, APhotoBeyondTheDecodersLimitIsReadShrunk) {
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(solid(2400, 1800, Qt::darkGreen).save(&buffer, "JPEG", 90));
+    }
+    // 8 MB holds 2 megapixels: the photo's 4.3 would be refused whole, as Qt's own 128 MB
+    // refuse a 48-megapixel photo.
+    const int before = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(8);
+    struct Restore {
+        int limit;
+        ~Restore() { QImageReader::setAllocationLimit(limit); }
+    } restore{before};
+
+    BoundedImageReader whole(jpeg);
+    EXPECT_TRUE(whole.read().isNull());
+    EXPECT_EQ(whole.status(), BoundedImageReader::Status::Broken);
+
+    BoundedImageReader reader(jpeg);
+    const QImage image = reader.readShrinkingToFit();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(),
+              BoundedImageReader::shrunkDecodeSize(QSize(2400, 1800), (8 << 20) / 4 - 1));
+    EXPECT_EQ(image.size(), QSize(1499, 1124));
+    expectColour(image, 750, 560, QColor(Qt::darkGreen), 6);
+    EXPECT_EQ(reader.status(), BoundedImageReader::Status::Readable);
+    EXPECT_TRUE(reader.readShrinkingToFit().isNull()) << "reads once";
+
+    // What is no picture, or too large for even an eighth, stays refused.
+    BoundedImageReader junk(QByteArray("not a picture"));
+    EXPECT_TRUE(junk.readShrinkingToFit().isNull());
+    EXPECT_EQ(junk.status(), BoundedImageReader::Status::NotAPicture);
+    BoundedImageReader bomb(qvtest::handmadePNG(100000, 100000, "not deflate data"));
+    EXPECT_TRUE(bomb.readShrinkingToFit().isNull());
+    EXPECT_EQ(bomb.status(), BoundedImageReader::Status::TooLarge);
 }
 
 } // namespace

@@ -73,6 +73,11 @@ int main(int argc, char** argv) {
         std::fputs(qPrintable(shell::CommandLineOptions::usage()), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("%s %s\n", qPrintable(QApplication::applicationDisplayName()),
+                    qPrintable(QApplication::applicationVersion()));
+        return 0;
+    }
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "quorvane: %s\n%s", qPrintable(options.error),
                      qPrintable(shell::CommandLineOptions::usage()));

@@ -6,12 +6,12 @@
 #include "core/api/ApiMessages.h"
 #include "core/api/Records.h"
 #include "ui/common/AlertPresenter.h"
+#include "ui/common/BoundedImageReader.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/chat/ChatWindowDesktop.h"
 #include "ui/quorvane/chat/ChatWindowView.h"
 #include "ui/quorvane/chat/ComposerGeometry.h"
 
-#include <QImageReader>
 #include <QMimeData>
 
 namespace chat {
@@ -163,9 +163,7 @@ bool ChatWindowController::performDragOperation(const QMimeData& data) {
 }
 
 void ChatWindowController::sendImageAtFilePath(const QString& path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    sendImage(reader.read());
+    sendImage(ui::readPictureFile(path));
 }
 
 void ChatWindowController::sendImageAtURL(const QUrl& url) {

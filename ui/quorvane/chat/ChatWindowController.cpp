@@ -117,6 +117,13 @@ ChatWindowController::~ChatWindowController() {
 }
 
 void ChatWindowController::awakeFromNib() {
+    // What was typed and not sent when the chat last closed.
+    if (ChatWindows::HasInstance()) {
+        const QString draft = ChatWindows::Instance()->Draft(target_, targetIsGroup_);
+        if (!draft.isEmpty()) {
+            view_->setComposerText(draft);
+        }
+    }
     view_->focusComposerAtEnd();
     updateTargetDetails();
     updateVisibleComposePanels();
@@ -251,6 +258,7 @@ void ChatWindowController::windowWillClose() {
     pushToTalk_->windowWillClose();
     imageLoad_.reset();
     if (ChatWindows::HasInstance()) {
+        ChatWindows::Instance()->SetDraft(target_, targetIsGroup_, view_->composerText());
         ChatWindows::Instance()->RemoveChat(target_);
     }
 }

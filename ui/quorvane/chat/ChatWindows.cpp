@@ -1,6 +1,11 @@
 #include "ui/quorvane/chat/ChatWindows.h"
 
+#include "core/api/ApiContacts.h"
 #include "core/api/ApiFunctions.h"
+#include "core/api/ApiGroups.h"
+#include "core/api/Contact.h"
+#include "core/api/Group.h"
+#include "core/api/Records.h"
 #include "platform/appkit/NextTurn.h"
 #include "support/logging/VxLog.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
@@ -18,6 +23,17 @@ constexpr const char* kGroupFunction = "Messaging/Chat/Group";
 
 std::uint64_t keyOf(const Q::Contactable* target) {
     return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(target));
+}
+
+std::pair<bool, std::int64_t> draftKeyOf(Q::Contactable* target, bool isGroup) {
+    if (isGroup) {
+        VX_GROUPDATA record{};
+        api::VX_GetGroupInfo(static_cast<Q::Group*>(target), &record);
+        return {true, record.groupId};
+    }
+    VX_CONTACTDATA record{};
+    api::VX_GetContactInfo(static_cast<Q::Contact*>(target), &record);
+    return {false, record.contactId};
 }
 
 } // namespace
@@ -103,6 +119,25 @@ void ChatWindows::RemoveChat(Q::Contactable* target) {
     windows_.erase(found);
     // Freed once the current event (the window's close) has been handled.
     platform::appkit::performOnNextTurn([going = std::move(going)] {});
+}
+
+void ChatWindows::SetDraft(Q::Contactable* target, bool isGroup, const QString& text) {
+    if (target == nullptr) {
+        return;
+    }
+    if (text.isEmpty()) {
+        drafts_.erase(draftKeyOf(target, isGroup));
+    } else {
+        drafts_[draftKeyOf(target, isGroup)] = text;
+    }
+}
+
+QString ChatWindows::Draft(Q::Contactable* target, bool isGroup) const {
+    if (target == nullptr) {
+        return {};
+    }
+    const auto found = drafts_.find(draftKeyOf(target, isGroup));
+    return found == drafts_.end() ? QString() : found->second;
 }
 
 } // namespace chat

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
+
+#include <QString>
 
 namespace Q {
 class Contactable;
@@ -49,10 +52,17 @@ public:
 
     [[nodiscard]] std::size_t size() const { return windows_.size(); }
 
+    // The composer's unsent text of a conversation, kept while the registry lives, so that
+    // closing a chat loses nothing typed; empty text forgets it. Kept by the partner's kind
+    // and id: an address may come back as another partner.
+    void SetDraft(Q::Contactable* target, bool isGroup, const QString& text);
+    [[nodiscard]] QString Draft(Q::Contactable* target, bool isGroup) const;
+
 private:
     void OpenChat(Q::Contactable* target, bool isGroup);
 
     std::map<std::uint64_t, std::shared_ptr<ChatWindowController>> windows_;
+    std::map<std::pair<bool, std::int64_t>, QString> drafts_;
 };
 
 } // namespace chat

@@ -1,8 +1,9 @@
 #include "ui/quorvane/media/PhotoPickerController.h"
 
+#include "ui/common/AlertPresenter.h"
+#include "ui/common/BoundedImageReader.h"
 #include "ui/common/ImageUtilities.h"
-
-#include <QImageReader>
+#include "ui/common/LocalizedStrings.h"
 
 namespace media {
 
@@ -39,9 +40,17 @@ void PhotoPickerController::loadFileAtURL(const QUrl& url) {
     if (!url.isLocalFile()) {
         return;
     }
-    QImageReader reader(url.toLocalFile());
-    reader.setAutoTransform(true);
-    showPicture(reader.read());
+    const QImage image = ui::readPictureFile(url.toLocalFile());
+    if (image.isNull()) {
+        // The user chose this file: say why nothing appears.
+        alerts().present(ui::Alert{ui::LocalizedString("Failed"),
+                                   ui::LocalizedString("The image couldn't be read."),
+                                   {ui::LocalizedString("OK")},
+                                   view().windowHandle()},
+                         [](int /*button*/) {});
+        return;
+    }
+    showPicture(image);
 }
 
 void PhotoPickerController::paste() {

@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
@@ -59,8 +60,13 @@ void FreedesktopNotifications::deliverNotification(const UserNotification& notif
         QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
                                        QString::fromLatin1(kInterface), QStringLiteral("Notify"));
     const QStringList actions{QStringLiteral("default"), QStringLiteral("Open")};
-    const QVariantMap hints{{QStringLiteral("category"), QStringLiteral("im.received")}};
-    call << appName_ << 0U << QString() << notification.title
+    QVariantMap hints{{QStringLiteral("category"), QStringLiteral("im.received")}};
+    // The program's desktop entry, whose name is also its icon's: the server shows both.
+    const QString entry = QGuiApplication::desktopFileName();
+    if (!entry.isEmpty()) {
+        hints.insert(QStringLiteral("desktop-entry"), entry);
+    }
+    call << appName_ << 0U << entry << notification.title
          << escapedBody(notification.informativeText) << actions << hints << -1;
     auto* const watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

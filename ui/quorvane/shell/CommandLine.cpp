@@ -65,7 +65,7 @@ QString CommandLineOptions::usage() {
         "PW]\n"
         "                [--config-dir DIR] [--facebook-host HOST:PORT]\n"
         "                [--static-map-host HOST:PORT] [--tile-host HOST:PORT]\n"
-        "                [--position-log FILE]\n"
+        "                [--position-log FILE] [--version]\n"
         "  --server HOST:PORT         connect to this chat server instead of the configured ones\n"
         "  --web-host HOST:PORT       call the web API on this host instead of the service's\n"
         "  --user NAME                put the user name in the sign-in window\n"
@@ -77,7 +77,8 @@ QString CommandLineOptions::usage() {
         "  --tile-host HOST:PORT      show map tiles from this tile server\n"
         "  --position-log FILE        replay this NMEA log as the device's position when the\n"
         "                             system has no location service (\"demo\": a walk built\n"
-        "                             into the program)\n");
+        "                             into the program)\n"
+        "  --version                  print the program's name and version\n");
 }
 
 CommandLineOptions CommandLineOptions::parse(const QStringList& arguments) {
@@ -86,6 +87,10 @@ CommandLineOptions CommandLineOptions::parse(const QStringList& arguments) {
         const QString& argument = arguments[index];
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             options.help = true;
+            continue;
+        }
+        if (argument == QLatin1String("--version")) {
+            options.version = true;
             continue;
         }
         QString name = argument;

@@ -11,7 +11,7 @@ namespace shell {
 
 // quorvane [--server HOST:PORT] [--web-host HOST:PORT] [--user NAME] [--password PW]
 //          [--config-dir DIR] [--facebook-host HOST:PORT] [--static-map-host HOST:PORT]
-//          [--tile-host HOST:PORT] [--position-log FILE|demo]
+//          [--tile-host HOST:PORT] [--position-log FILE|demo] [--version]
 // Each option takes its value as the next argument or after "=".
 struct CommandLineOptions {
     // A chat server in place of the configured ones.
@@ -39,6 +39,8 @@ struct CommandLineOptions {
     // again and reopen a chat, for a second run on the first one's folder).
     QString screenshotSteps = QStringLiteral("all");
     bool help = false;
+    // Print the program's name and version and stop.
+    bool version = false;
     // Empty when the arguments were understood.
     QString error;
 

@@ -31,8 +31,12 @@ std::unique_ptr<QApplication> ShellApplication::createApplication(int& argc, cha
     // The web views need the contexts shared, and that is settled before the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     auto app = std::make_unique<QApplication>(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("quorvane"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
+    QApplication::setApplicationName(QStringLiteral(QV_PROGRAM_NAME));
+    QApplication::setApplicationDisplayName(QStringLiteral(QV_DISPLAY_NAME));
+    QApplication::setApplicationVersion(QStringLiteral(QV_APPLICATION_VERSION));
+    // The installed desktop entry has the program's name: windows and notifications are the
+    // entry's, with its name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QV_PROGRAM_NAME));
     QApplication::setQuitOnLastWindowClosed(false);
     // The application object set the process locale from the environment.
     platform::useCNumericLocale();

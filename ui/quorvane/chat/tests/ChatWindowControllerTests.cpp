@@ -111,6 +111,34 @@ TEST_F(ChatWindowControllerTest, ClosingForgetsTheWindowAndTheNextOpenLoadsAfres
     EXPECT_EQ(viewOf(second).log.loads, 1);
 }
 
+// Escape closes a chat as its close button does; what was typed and not sent is there again
+// when that conversation's chat opens, and only there.
+TEST_F(ChatWindowControllerTest, UnsentTextComesBackWithItsConversation) {
+    Q::Contact* const bob = contact(5);
+    Q::Contact* const carol = contact(6);
+    Q::Group* const sameNumber = group(5);
+    std::uint32_t member = 0;
+    api::VX_SetGroupMember(sameNumber, me(), &member);
+    ChatWindowController& first = openChat(bob, false);
+    viewOf(first).text = QStringLiteral("half a th\u00f6ught");
+    viewOf(first).performClose();
+    main_.pump();
+    ASSERT_EQ(ChatWindows::Instance()->FindChat(bob), nullptr);
+
+    EXPECT_TRUE(viewOf(openChat(carol, false)).text.isEmpty());
+    EXPECT_TRUE(viewOf(openChat(sameNumber, true)).text.isEmpty());
+    ChatWindowController& again = openChat(bob, false);
+    EXPECT_EQ(viewOf(again).text, QStringLiteral("half a th\u00f6ught"));
+
+    // Sent, it is gone: the next window starts empty.
+    Outgoing outgoing;
+    again.expandingTextViewOnEnterKey();
+    EXPECT_EQ(outgoing.count(), 1U);
+    viewOf(again).performClose();
+    main_.pump();
+    EXPECT_TRUE(viewOf(openChat(bob, false)).text.isEmpty());
+}
+
 TEST_F(ChatWindowControllerTest, TheRegistryTakesItsFunctionsWithIt) {
     EXPECT_TRUE(api::VX_FunctionExists("Messaging/Chat/Contact", nullptr, nullptr));
     EXPECT_TRUE(api::VX_FunctionExists("Messaging/Chat/Group", nullptr, nullptr));

@@ -104,6 +104,9 @@ HomeWidget::HomeWidget(HomeViewController& controller, ServiceMenuMaker serviceM
     platform::appkit::setPlainText(*navigationTitle_, ui::LocalizedString("Services"));
     barLayout->addWidget(navigationTitle_, 0, 0);
     barLayout->addWidget(navigationBackButton_, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    // The title spans the whole cell, the button included: the button must lie above it, or
+    // the title takes the clicks meant for Back.
+    navigationBackButton_->raise();
     layout->addWidget(bar);
 
     // The list and the friend-request page share this area and are placed by hand, so that

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 
 namespace {
@@ -157,6 +158,46 @@ TEST_F(PhotoPickerTest, CancelClearsThePictureAndClosesWithoutSending) {
     // Reused for the next picture: sending starts off again.
     picker_.presentModalForWindow(&chatWindow_);
     EXPECT_FALSE(view_.state.sendEnabled);
+}
+
+// A photo larger than the picture reader decodes whole (here under a lowered limit, as a
+// 48-megapixel photo is under Qt's own) is shrunk while it is read and offered for sending;
+// a file that is no picture says so.
+TEST_F(PhotoPickerTest, ALargePhotoIsShrunkWhileReadAndAnUnreadableFileSaysSo) {
+    const QString path = QString::fromStdString(folder_.path()) + "/large.jpg";
+    QImage large(2400, 1800, QImage::Format_RGB32);
+    large.fill(Qt::darkCyan);
+    ASSERT_TRUE(QImageWriter(path).write(large));
+    const QString text = QString::fromStdString(folder_.path()) + "/notes.jpg";
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+    }
+    const int before = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(8);
+    struct Restore {
+        int limit;
+        ~Restore() { QImageReader::setAllocationLimit(limit); }
+    } restore{before};
+
+    picker_.presentModalForWindow(&chatWindow_);
+    view_.panelDone(1, QUrl::fromLocalFile(text));
+    EXPECT_TRUE(view_.state.image.isNull());
+    EXPECT_FALSE(view_.state.sendEnabled);
+    ASSERT_EQ(alerts_.alerts().size(), 1u);
+    EXPECT_EQ(alerts_.alerts()[0].message, "Failed");
+    EXPECT_EQ(alerts_.alerts()[0].informativeText, "The image couldn't be read.");
+    EXPECT_EQ(alerts_.alerts()[0].sheetWindow, &view_);
+
+    view_.panelDone(1, QUrl::fromLocalFile(path));
+    ASSERT_FALSE(view_.state.image.isNull());
+    // Five eighths fit the 2 megapixels that 8 MB hold.
+    EXPECT_EQ(view_.state.image.size(), QSize(1499, 1124));
+    EXPECT_TRUE(view_.state.sendEnabled);
+    picker_.sendButtonClicked();
+    EXPECT_EQ(delegate_.composed.size(), 1u);
+    EXPECT_EQ(alerts_.alerts().size(), 1u);
 }
 
 } // namespace

@@ -50,10 +50,10 @@ FakeNotificationServer::~FakeNotificationServer() {
 }
 
 uint FakeNotificationServer::Notify(const QString& appName, uint /*replacesId*/,
-                                    const QString& /*appIcon*/, const QString& summary,
+                                    const QString& appIcon, const QString& summary,
                                     const QString& body, const QStringList& actions,
-                                    const QVariantMap& /*hints*/, int /*expireTimeout*/) {
-    posted.push_back({appName, summary, body, actions, ++nextId_});
+                                    const QVariantMap& hints, int /*expireTimeout*/) {
+    posted.push_back({appName, appIcon, summary, body, actions, hints, ++nextId_});
     return nextId_;
 }
 

@@ -40,9 +40,11 @@ class FakeNotificationServer final : public QObject {
 public:
     struct Posted {
         QString appName;
+        QString appIcon;
         QString summary;
         QString body;
         QStringList actions;
+        QVariantMap hints;
         uint id = 0;
     };
 

@@ -246,6 +246,25 @@ public:
     std::vector<notifications::DeliveredNotification> activated;
 };
 
+// The desktop shows a notification with the name and icon of the program's desktop entry.
+TEST_F(DesktopNotificationsTest, NotificationsNameTheProgramsDesktopEntry) {
+    const QString before = QGuiApplication::desktopFileName();
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorvane"));
+    notifier_->deliverNotification({QStringLiteral("Tom"), QStringLiteral("hi"), false, 7});
+    QGuiApplication::setDesktopFileName(QString());
+    notifier_->deliverNotification({QStringLiteral("Tom"), QStringLiteral("bye"), false, 7});
+    QGuiApplication::setDesktopFileName(before);
+    QTRY_COMPARE(server_->posted.size(), std::size_t{2});
+    EXPECT_EQ(server_->posted[0].appIcon, QStringLiteral("quorvane"));
+    EXPECT_EQ(server_->posted[0].hints.value(QStringLiteral("desktop-entry")).toString(),
+              QStringLiteral("quorvane"));
+    EXPECT_EQ(server_->posted[0].hints.value(QStringLiteral("category")).toString(),
+              QStringLiteral("im.received"));
+    // Without an entry, neither.
+    EXPECT_TRUE(server_->posted[1].appIcon.isEmpty());
+    EXPECT_FALSE(server_->posted[1].hints.contains(QStringLiteral("desktop-entry")));
+}
+
 TEST_F(DesktopNotificationsTest, PostsWithAnEscapedBodyAndReportsActivationAndClosing) {
     RecordingDelegate delegate;
     notifier_->setDelegate(&delegate);

@@ -83,6 +83,8 @@ TEST(CommandLineTest, MistakesAreReported) {
     EXPECT_TRUE(tricky.error.isEmpty());
     EXPECT_EQ(tricky.password, "--a=b");
     EXPECT_TRUE(CommandLineOptions::parse({"--help"}).help);
+    EXPECT_TRUE(CommandLineOptions::parse({"--version"}).version);
+    EXPECT_FALSE(CommandLineOptions::parse({"--password", "--version"}).version);
 }
 
 } // namespace

@@ -18,7 +18,9 @@
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTest>
 #include <QTextItem>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +238,35 @@ TEST_F(HomeWidgetTest, FriendRequestPageSlidesInAndGoesASecondAfterBack) {
     EXPECT_NE(pageView, nullptr);
     advanceMs(1);
     EXPECT_EQ(pageView, nullptr);
+}
+
+// Back is clicked as a user clicks it: at its centre, delivered by the window to whichever
+// widget lies there, so that anything laid over the button would take the click instead.
+TEST_F(HomeWidgetTest, BackTakesAUsersClickEveryTimeThePageIsOpened) {
+    addRequest(31, "hello", "A&B");
+    makePage();
+    lists::VXSectionedItemModel& model = *widget_->model();
+    QWindow* const window = widget_->windowHandle();
+    ASSERT_NE(window, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const QModelIndex requests = model.index(0, 0, model.index(0, 0));
+        ASSERT_TRUE(requests.isValid());
+        emit widget_->outlineView()->doubleClicked(requests);
+        QApplication::processEvents();
+        ASSERT_EQ(widget_->navigationTitle()->text(), QStringLiteral("Friend Requests"));
+        QPointer<lists::AwaitingContactsWidget> pageView = widget_->awaitingContactsWidget();
+        ASSERT_NE(pageView, nullptr);
+
+        QPushButton& back = *widget_->navigationBackButton();
+        ASSERT_TRUE(back.isVisible());
+        const QPoint centre = back.mapTo(widget_, back.rect().center());
+        EXPECT_EQ(widget_->childAt(centre), &back) << "something lies over Back";
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
+        EXPECT_EQ(widget_->navigationTitle()->text(), QStringLiteral("Services"));
+        advanceMs(1000);
+        EXPECT_EQ(pageView, nullptr);
+    }
 }
 
 TEST_F(HomeWidgetTest, AFriendRequestsToolTipShowsTheNicknameAsWritten) {
