@@ -31,12 +31,17 @@ void ChatLogItem_RichMessage::makeFragment() {
     made_ = true;
     madeFrom_ = record.pData;
     madeFromSize_ = size;
-    // Read in place: a message may be many megabytes, of which the log shows a bounded part.
+    fragmentLiteral_.reset();
+    // A message may be many megabytes: one too large to show is not even copied.
+    const std::size_t imageLength = hMessage()->imageLength();
+    const std::size_t htmlSize = imageLength >= size ? size : size - imageLength;
+    if (htmlSize > kMaxRichFragmentBytes) {
+        return;
+    }
     const QByteArray payload = QByteArray::fromRawData(record.pData == nullptr ? "" : record.pData,
                                                        static_cast<qsizetype>(size));
     const std::optional<QString> fragment =
-        richMessageFragment(richMessageHTMLPart(payload, hMessage()->imageLength()));
-    fragmentLiteral_.reset();
+        richMessageFragment(richMessageHTMLPart(payload, imageLength));
     if (fragment) {
         fragmentLiteral_ = richFrameLiteral(*fragment);
     }
