@@ -4,6 +4,7 @@
 #include "core/api/Contact.h"
 #include "tests/support/RunEvents.h"
 #include "ui/common/ServiceHosts.h"
+#include "ui/common/tests/QStringPrinter.h"
 #include "ui/quorvane/chatlog/ChatLogImageItems.h"
 #include "ui/quorvane/chatlog/ChatLogItem.h"
 #include "ui/quorvane/chatlog/ChatLogView.h"
