@@ -1,8 +1,8 @@
 // Taking the form tags out of a rich message's HTML: a fragment of deeply nested form tags
 // ("<fo" k times, "<form>", "rm>" k times, the worst a sender can make) against a fragment of
 // the same size as message packs make them (cards with a few fields). Both are one pass over
-// the text; the nested one notes and resumes a tag at nearly every character, so it goes some
-// times slower, but a pass per level of nesting would make the ratio fall below 1/10000.
+// the text, the nested one noting and resuming a tag at nearly every character; a pass per
+// level of nesting would make the ratio fall below 1/10000.
 // Samples alternate between the two; medians are compared.
 
 #include "ui/quorvane/chatlog/RichMessageFragment.h"
@@ -85,7 +85,7 @@ int main() {
     const double cardSeconds = median(cardTimes);
     std::printf("forms out of 1 Mi characters, nested: %8.3f ms\n", nestedSeconds * 1e3);
     std::printf("forms out of 1 Mi characters, cards:  %8.3f ms\n", cardSeconds * 1e3);
-    std::printf("ratio rich_forms_nested_vs_cards = %.4f (goal >= 0.05)\n",
+    std::printf("ratio rich_forms_nested_vs_cards = %.4f (goal >= 0.3)\n",
                 nestedSeconds > 0 ? cardSeconds / nestedSeconds : 0.0);
     return 0;
 }
