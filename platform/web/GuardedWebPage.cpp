@@ -49,6 +49,9 @@ bool GuardedWebPage::acceptNavigationRequest(const QUrl& url, NavigationType typ
     if (allowsNavigation(pageUrl_, url, isMainFrame, firstLoadPending_)) {
         return true;
     }
+    if (!isMainFrame) {
+        return frameFilter_ && frameFilter_(url);
+    }
     if (type == NavigationTypeLinkClicked && linkClicked_) {
         linkClicked_(url);
     }

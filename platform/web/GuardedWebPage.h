@@ -8,14 +8,21 @@
 namespace web {
 
 // A web page that shows one page of ours and never goes anywhere else: only the first load of
-// its own address is let through; a link the user clicks is handed to the owner (which
-// decides whether the desktop opens it) and the page stays. New windows are refused.
+// its own address is let through; a link clicked in the page is handed to the owner (which
+// decides whether it was the user and whether the desktop opens it) and the page stays. New
+// windows are refused. Frames inside the page load only the documents the owner's frame
+// filter accepts, and nothing a frame asks for ever reaches the link handler: the engine
+// reports a script's navigation as a link click, and a frame's scripts are not the user.
 class GuardedWebPage final : public QWebEnginePage {
 public:
     using LinkHandler = std::function<void(const QUrl& url)>;
+    using FrameFilter = std::function<bool(const QUrl& url)>;
 
     GuardedWebPage(QWebEngineProfile* profile, QUrl pageUrl, LinkHandler linkClicked,
                    QObject* parent = nullptr);
+
+    // Which documents the page's frames may load; without a filter they load none.
+    void setFrameFilter(FrameFilter filter) { frameFilter_ = std::move(filter); }
 
     // Loads the page's address; later calls do nothing.
     void loadOnce();
@@ -37,6 +44,7 @@ protected:
 private:
     QUrl pageUrl_;
     LinkHandler linkClicked_;
+    FrameFilter frameFilter_;
     bool loadCalled_ = false;
     bool firstLoadPending_ = true;
 };

@@ -10,6 +10,7 @@
 #include "core/api/ScopedSubscription.h"
 #include "core/client/VexilonClient.h"
 #include "core/quorvane/ConversationReader.h"
+#include "platform/web/MemoryURLProtocol.h"
 #include "tests/e2e/DemoProgramTest.h"
 #include "tests/support/RunEvents.h"
 #include "tests/support/web/PageScript.h"
@@ -19,6 +20,7 @@
 #include "ui/quorvane/chat/ChatWindowWidget.h"
 #include "ui/quorvane/chat/ChatWindows.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
+#include "ui/quorvane/chatlog/RichMessageFrame.h"
 #include "ui/quorvane/media/MessagePackTileViews.h"
 #include "ui/quorvane/media/MessagePackTrayWidget.h"
 
@@ -103,12 +105,20 @@ TEST_F(MessagePackE2ETest, AnOwnedPacksEntryGoesToTheServerAndShowsAsARichMessag
         return server_.command("WEBSTATE").find("sent=2000:101:2012:0") != std::string::npos;
     })) << server_.command("WEBSTATE");
     EXPECT_EQ(chat->chatLog().itemCount(), before + 1);
+    // The entry shows in a frame of its own, whose document is the service's HTML.
+    QString document;
     ASSERT_TRUE(qvtest::runEventsUntil([&] {
-        return js(*window.chatLogWidget().page(),
-                  QStringLiteral("(function(){var e=document.querySelector('.richmessage "
-                                 ".message-pack-entry');return e?e.textContent:'';})()"))
-                   .toString() == QStringLiteral("Hello there!");
-    }));
+        const QUrl frame(js(*window.chatLogWidget().page(),
+                            QStringLiteral("(function(){var e=document.querySelector("
+                                           "'.richmessage iframe');return e?e.src:'';})()"))
+                             .toString());
+        const auto buffer = chatlog::isRichFrameDocument(frame)
+                                ? web::MemoryBuffers::lookup(frame.toString().mid(9))
+                                : std::nullopt;
+        document = buffer ? QString::fromUtf8(buffer->bytes) : QString();
+        return document.contains(QStringLiteral("Hello there!"));
+    })) << document.toStdString();
+    EXPECT_TRUE(document.contains(QStringLiteral("message-pack-entry"))) << document.toStdString();
     EXPECT_FALSE(panel.isMaskVisible());
     EXPECT_EQ(chat->mode(), 0); // the tray closed
     EXPECT_EQ(announced, 1);

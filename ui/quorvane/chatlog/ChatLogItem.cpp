@@ -28,6 +28,7 @@ ui::DomNode& ChatLogItem::DOMElement() {
 }
 
 void ChatLogItem::elementChanged() {
+    prepareElement();
     view_.itemChanged(*this);
 }
 

@@ -58,6 +58,9 @@ protected:
     virtual void buildElement(ui::DomNode& /*element*/) {}
     // Tells the page that the element changed.
     void elementChanged();
+    // Brings what the element refers to up to date before the page gets it; nothing in the
+    // base.
+    virtual void prepareElement() {}
 
 private:
     ChatLogView& view_;

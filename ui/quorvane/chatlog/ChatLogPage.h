@@ -57,10 +57,6 @@ public:
     virtual void replaceRow(ItemId old, ItemId id, const ui::DomNode& element) = 0;
     virtual void updateRow(ItemId id, const ui::DomNode& element) = 0;
     virtual void removeRow(ItemId id) = 0;
-    // Runs the scripts inside the row's "richmessage" bubble, in document order (scripts that
-    // add scripts get those run too), after the row changes sent before. They run in a script
-    // world of their own, apart from the page's script and its bridge.
-    virtual void runScriptsInRow(ItemId id) = 0;
 
     // Sets the script's bScrolledToBottom.
     virtual void setScrolledToBottom(bool following) = 0;

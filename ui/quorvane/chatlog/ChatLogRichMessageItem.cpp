@@ -3,8 +3,9 @@
 #include "core/api/Message.h"
 #include "platform/web/BundleScheme.h"
 #include "ui/common/DomNode.h"
-#include "ui/quorvane/chatlog/ChatLogView.h"
+#include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/chatlog/RichMessageFragment.h"
+#include "ui/quorvane/chatlog/RichMessageFrame.h"
 
 namespace chatlog {
 
@@ -21,46 +22,100 @@ void showPicture(ui::DomNode* area, const QString& source) {
 
 } // namespace
 
-QString ChatLogItem_RichMessage::fragment() const {
-    return richMessageFragment(richMessageHTMLPart(payload(), hMessage()->imageLength()));
+void ChatLogItem_RichMessage::makeFragment() {
+    const VX_MESSAGEDATA& record = mdCache();
+    const std::size_t size = record.pData == nullptr ? 0 : record.cbData;
+    if (made_ && madeFrom_ == record.pData && madeFromSize_ == size) {
+        return;
+    }
+    made_ = true;
+    madeFrom_ = record.pData;
+    madeFromSize_ = size;
+    fragmentLiteral_.reset();
+    // A message may be many megabytes: one too large to show is not even copied.
+    const std::size_t imageLength = hMessage()->imageLength();
+    const std::size_t htmlSize = imageLength >= size ? size : size - imageLength;
+    if (htmlSize > kMaxRichFragmentBytes) {
+        return;
+    }
+    const QByteArray payload = QByteArray::fromRawData(record.pData == nullptr ? "" : record.pData,
+                                                       static_cast<qsizetype>(size));
+    const std::optional<QString> fragment =
+        richMessageFragment(richMessageHTMLPart(payload, imageLength));
+    if (fragment) {
+        fragmentLiteral_ = richFrameLiteral(*fragment);
+    }
+}
+
+void ChatLogItem_RichMessage::showFrame() {
+    ui::DomNode& bubble = *bubbleElement();
+    bubble.removeAllChildren();
+    bubble.setClassName(QStringLiteral("richmessage"));
+    ui::DomNode& frame = bubble.appendChild(ui::DomNode::element(QStringLiteral("iframe")));
+    frame.setClassName(QStringLiteral("richframe"));
+    // Scripts run; the frame has no origin of its own, submits nothing, opens nothing and
+    // never navigates the log.
+    frame.setAttribute(QStringLiteral("sandbox"), QStringLiteral("allow-scripts"));
+    frame.setAttribute(QStringLiteral("referrerpolicy"), QStringLiteral("no-referrer"));
+    frame_ = &frame;
+
+    fields_.emplace(ui::DomNode::element(QStringLiteral("div")));
+    ui::DomNode& nickname = fields_->appendChild(ui::DomNode::element(QStringLiteral("strong")));
+    ui::DomNode& timestamp = fields_->appendChild(ui::DomNode::element(QStringLiteral("span")));
+    ui::DomNode& flags = fields_->appendChild(ui::DomNode::element(QStringLiteral("span")));
+    setBubbleParts(&nickname, &timestamp, &flags, nullptr);
 }
 
 void ChatLogItem_RichMessage::update() {
     DOMElement();
     const VX_MESSAGEDATA& record = mdCache();
-    bool runScripts = false;
-    if (record.isFailed || !record.isComplete) {
+    if (!record.isFailed && record.isComplete) {
+        makeFragment();
+    }
+    const bool framed = !record.isFailed && record.isComplete && fragmentLiteral_.has_value();
+    if (!framed) {
+        frame_ = nullptr;
         if (!bubbleElement()->hasClass(QStringLiteral("std"))) {
             buildStandardBubble();
+            fields_.reset();
         }
-        showPicture(messageElement(),
-                    web::bundleURL(record.isFailed
-                                       ? QStringLiteral("chatlog/warning.svg")
-                                       : QStringLiteral("chatlog/loadingAnimation.svg")));
-    } else {
-        ui::DomNode& bubble = *bubbleElement();
-        bubble.removeAllChildren();
-        bubble.setClassName(QStringLiteral("richmessage"));
-        bubble.appendChild(ui::DomNode::trustedHTML(fragment()));
-        // The name, time and badges are built here and moved by the page into the fragment's
-        // own elements of those classes; the holder goes once they are moved.
-        ui::DomNode& fields = bubble.appendChild(ui::DomNode::element(QStringLiteral("div")));
-        fields.setClassName(QStringLiteral("richfields"));
-        fields.setAttribute(QStringLiteral("hidden"), QString());
-        ui::DomNode& nickname = fields.appendChild(ui::DomNode::element(QStringLiteral("strong")));
-        nickname.setClassName(QStringLiteral("nickname"));
-        ui::DomNode& timestamp = fields.appendChild(ui::DomNode::element(QStringLiteral("span")));
-        timestamp.setClassName(QStringLiteral("timestamp"));
-        ui::DomNode& flags = fields.appendChild(ui::DomNode::element(QStringLiteral("span")));
-        flags.setClassName(QStringLiteral("flags"));
-        setBubbleParts(&nickname, &timestamp, &flags, nullptr);
-        runScripts = true;
+        if (record.isFailed || !record.isComplete) {
+            showPicture(messageElement(),
+                        web::bundleURL(record.isFailed
+                                           ? QStringLiteral("chatlog/warning.svg")
+                                           : QStringLiteral("chatlog/loadingAnimation.svg")));
+        } else {
+            messageElement()->setInnerText(
+                ui::LocalizedString("This message is too large to show."));
+        }
+    } else if (frame_ == nullptr) {
+        showFrame();
     }
+    freshDocument_ = framed;
     refreshBubble();
     elementChanged();
-    if (runScripts) {
-        chatLogView().runScriptsOfRow(*this);
+}
+
+void ChatLogItem_RichMessage::prepareElement() {
+    if (frame_ == nullptr) {
+        frameDocument_ = {};
+        return;
     }
+    const QString nickname = nicknameElement()->innerHTML();
+    const QString timestamp = timestampElement()->innerHTML();
+    const QString flags = flagsElement()->innerHTML();
+    const QString shown = nickname + u'\0' + timestamp + u'\0' + flags;
+    if (!freshDocument_ && shown == shownFields_) {
+        return;
+    }
+    freshDocument_ = false;
+    shownFields_ = shown;
+    // Made before the old one goes, so that the address is new and the frame loads again.
+    web::MemoryBuffers::Registration document =
+        web::MemoryBuffers::add(richFrameDocument(*fragmentLiteral_, nickname, timestamp, flags),
+                                QByteArray(kRichFrameMimeType));
+    frame_->setAttribute(QStringLiteral("src"), document.url());
+    frameDocument_ = std::move(document);
 }
 
 } // namespace chatlog

@@ -1,25 +1,53 @@
 #pragma once
 
+#include "platform/web/MemoryURLProtocol.h"
 #include "ui/quorvane/chatlog/ChatLogMessageItems.h"
 
 #include <QString>
 
+#include <cstddef>
+#include <optional>
+
 namespace chatlog {
 
 // A message made from a message pack ("image/jpeghtml": a JPEG followed by HTML). Once
-// complete, the bubble shows the message's own HTML, without forms; the name, time and badges
-// go into the fragment's first elements of class "nickname", "timestamp" and "flags", when it
-// has them. The fragment's scripts run after each change, in a script world of their own that
-// cannot reach the log's bridge. A failed message shows the warning picture; one still arriving
-// the loading animation. The picture part is not shown.
+// complete, the bubble shows the message's own HTML, without forms, in a sandboxed frame of
+// its own (RichMessageFrame.h); the name, time and badges go into the fragment's first
+// elements of class "nickname", "timestamp" and "flags", when it has them, and its scripts
+// run there after each change, reaching nothing outside the frame. A message whose HTML is
+// larger than the log shows says so in a plain bubble. A failed message shows the warning
+// picture; one still arriving the loading animation. The picture part is not shown.
 class ChatLogItem_RichMessage final : public ChatLogItem_BubbledMessage {
 public:
     using ChatLogItem_BubbledMessage::ChatLogItem_BubbledMessage;
 
     void update() override;
 
-    // The HTML the bubble shows for a complete message.
-    [[nodiscard]] QString fragment() const;
+    // The address of the document the row's frame shows; empty while it shows none.
+    [[nodiscard]] const QString& frameURL() const { return frameDocument_.url(); }
+
+protected:
+    void prepareElement() override;
+
+private:
+    // The fragment made from the payload as it stands: once per payload, not once per change.
+    void makeFragment();
+    void showFrame();
+
+    // The payload the fragment was made from.
+    const char* madeFrom_ = nullptr;
+    std::size_t madeFromSize_ = 0;
+    bool made_ = false;
+    // The fragment as a script literal; none when the message is too large to show.
+    std::optional<QString> fragmentLiteral_;
+
+    // The name, time and badges, filled by the bubble and copied into the frame's document.
+    std::optional<ui::DomNode> fields_;
+    ui::DomNode* frame_ = nullptr;
+    // A new document for the next element sent: the message changed, and its scripts run again.
+    bool freshDocument_ = false;
+    QString shownFields_;
+    web::MemoryBuffers::Registration frameDocument_;
 };
 
 } // namespace chatlog

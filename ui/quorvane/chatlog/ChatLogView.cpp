@@ -68,7 +68,6 @@ ChatLogView::~ChatLogView() {
 
 void ChatLogView::clearItems() {
     table_.clear();
-    scriptsWaiting_.clear();
     items_.clear();
     for (Avatar& avatar : avatars_) {
         api::VX_ReleaseContact(avatar.contact);
@@ -148,13 +147,6 @@ void ChatLogView::appendItem(std::unique_ptr<ChatLogItem> item) {
     items_.push_back(std::move(item));
     table_[added.itemId()] = &added;
     page_.appendRow(added.itemId(), added.DOMElement());
-    rowPlaced(added.itemId());
-}
-
-void ChatLogView::rowPlaced(ItemId id) {
-    if (scriptsWaiting_.erase(id) > 0) {
-        page_.runScriptsInRow(id);
-    }
 }
 
 void ChatLogView::insertItem(std::size_t index, std::unique_ptr<ChatLogItem> item) {
@@ -167,7 +159,6 @@ void ChatLogView::insertItem(std::size_t index, std::unique_ptr<ChatLogItem> ite
     items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
     table_[added.itemId()] = &added;
     page_.insertRowBefore(added.itemId(), before, added.DOMElement());
-    rowPlaced(added.itemId());
 }
 
 void ChatLogView::removeItemAt(std::size_t index) {
@@ -176,7 +167,6 @@ void ChatLogView::removeItemAt(std::size_t index) {
     }
     const ItemId id = items_[index]->itemId();
     table_.erase(id);
-    scriptsWaiting_.erase(id);
     page_.removeRow(id);
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
 }
@@ -213,7 +203,6 @@ void ChatLogView::addHistoryMessage(Q::Message* message) {
     table_[added.itemId()] = &added;
     items_[index] = std::move(item);
     page_.replaceRow(old, added.itemId(), added.DOMElement());
-    rowPlaced(added.itemId());
 }
 
 void ChatLogView::popHistoryPlaceholder() {
@@ -271,14 +260,6 @@ ChatLogItem* ChatLogView::chatLogItemForId(ItemId id) const {
 void ChatLogView::itemChanged(ChatLogItem& item) {
     if (chatLogItemForId(item.itemId()) == &item) {
         page_.updateRow(item.itemId(), item.DOMElement());
-    }
-}
-
-void ChatLogView::runScriptsOfRow(ChatLogItem& item) {
-    if (chatLogItemForId(item.itemId()) == &item) {
-        page_.runScriptsInRow(item.itemId());
-    } else {
-        scriptsWaiting_.insert(item.itemId());
     }
 }
 

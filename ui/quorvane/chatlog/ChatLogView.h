@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace Q {
@@ -80,9 +79,6 @@ public:
     [[nodiscard]] ChatLogEnvironment& environment() const { return environment_; }
     // An item's element changed: the page gets it again.
     void itemChanged(ChatLogItem& item);
-    // The scripts of an item's row run in the page; for an item whose row is not in the page
-    // yet, once it is.
-    void runScriptsOfRow(ChatLogItem& item);
     // A contact's avatar (the picture at size 52) in memory, shared by the rows that show it.
     // Its address is served for as long as anyone holds it: a row keeps the picture its
     // element names, so that the page still finds it after the contact changed and the log
@@ -110,8 +106,6 @@ private:
     void joinGroup(ItemId itemId, int linkIndex) override;
 
     void appendItem(std::unique_ptr<ChatLogItem> item);
-    // The item's row went into the page: scripts it asked for before can run.
-    void rowPlaced(ItemId id);
     void insertItem(std::size_t index, std::unique_ptr<ChatLogItem> item);
     void removeItemAt(std::size_t index);
     [[nodiscard]] std::size_t historyRow() const;
@@ -123,8 +117,6 @@ private:
     ChatLogController* controller_ = nullptr;
     std::vector<std::unique_ptr<ChatLogItem>> items_;
     std::unordered_map<ItemId, ChatLogItem*> table_;
-    // Items that asked for their scripts before their row was put in the page.
-    std::unordered_set<ItemId> scriptsWaiting_;
     bool loadRequested_ = false;
     bool loaded_ = false;
     // Live messages that came before the page loaded, each with one reference.

@@ -25,7 +25,6 @@ public:
     void replaceRow(ItemId old, ItemId id, const ui::DomNode& element) override;
     void updateRow(ItemId id, const ui::DomNode& element) override;
     void removeRow(ItemId id) override;
-    void runScriptsInRow(ItemId id) override { scriptRuns.push_back(id); }
     void setScrolledToBottom(bool following) override;
     void scrollToBottomIfFollowing() override;
 
@@ -46,8 +45,6 @@ public:
     // The script's bScrolledToBottom as text ("true" at the start).
     QString scrolledToBottom = QStringLiteral("true");
     [[nodiscard]] int scrollCount() const { return scrolls_; }
-    // The rows whose scripts were run, in order.
-    std::vector<ItemId> scriptRuns;
 
 private:
     [[nodiscard]] std::optional<std::size_t> indexOf(ItemId id) const;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <optional>
 
 namespace chatlog {
 
@@ -12,13 +13,20 @@ namespace chatlog {
 // end-of-image marker was found).
 [[nodiscard]] QByteArray richMessageHTMLPart(const QByteArray& payload, std::size_t imageLength);
 
-// The fragment as it may go into the log: its UTF-8 text (empty when it is not valid UTF-8)
-// with every form start and end tag taken out, whatever their case or attributes, so that
-// nothing in the log can be submitted. Taking a tag out can join two halves into a new one
-// ("<fo<form>rm>"), so it is repeated until none is left.
-[[nodiscard]] QString richMessageFragment(const QByteArray& htmlPart);
+// The largest HTML part that the log shows; a larger one is not decoded and its row says that
+// the message is too large to show. A message may be many megabytes, and the engine lays out
+// every byte of what it is given.
+inline constexpr std::size_t kMaxRichFragmentBytes = 256 * 1024;
 
-// Only the form tags taken out (as above).
-[[nodiscard]] QString withoutForms(QString html);
+// The fragment as it may go into the log: its UTF-8 text (empty when it is not valid UTF-8)
+// with every form start and end tag taken out (withoutForms). None when the HTML part is
+// larger than kMaxRichFragmentBytes.
+[[nodiscard]] std::optional<QString> richMessageFragment(const QByteArray& htmlPart);
+
+// The text with every form start and end tag taken out, whatever their case, attributes or
+// nesting, so that nothing in the log can be submitted. Taking a tag out can join the halves
+// around it into a new one ("<fo<form>rm>"); those go too, in the same single pass over the
+// text, so that the result holds no form tag and the time grows with the length alone.
+[[nodiscard]] QString withoutForms(const QString& html);
 
 } // namespace chatlog

@@ -5,6 +5,7 @@
 #include "ui/common/DomNode.h"
 #include "ui/quorvane/chatlog/ChatLogBridge.h"
 #include "ui/quorvane/chatlog/ChatLogRequestFilter.h"
+#include "ui/quorvane/chatlog/RichMessageFrame.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -13,8 +14,6 @@
 #include <QWebChannel>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
-
-#include <algorithm>
 
 namespace chatlog {
 
@@ -25,25 +24,12 @@ QJsonValue rowKey(ItemId id) {
 }
 
 // The page's own script and the channel's run in the application's script world, where the
-// bridge is; the page's document and the fragments' scripts (the user world) cannot reach it.
+// bridge is; the page's document cannot reach it. Rich messages live in frames of their own.
 constexpr quint32 kPageWorld = QWebEngineScript::ApplicationWorld;
-constexpr quint32 kFragmentWorld = QWebEngineScript::UserWorld;
 
 QString resourceText(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// Runs the scripts of a row's rich bubble one by one; the collection is live, so scripts that
-// add scripts are run as well. One failing script does not stop the others.
-QString scriptRunner(ItemId id) {
-    return QStringLiteral(
-               "(function(){var row=document.querySelector('.rows>[chatlogitem=\"%1\"]');"
-               "var bubble=row&&row.querySelector('.richmessage');if(!bubble)return;"
-               "var scripts=bubble.getElementsByTagName('script');"
-               "for(var i=0;i<scripts.length;++i){try{(0,eval)(scripts[i].text);}catch(e){}}"
-               "})()")
-        .arg(id);
 }
 
 // A renderer that keeps ending (a page that crashes it every time) is not started forever.
@@ -57,7 +43,10 @@ QUrl WebChatLogPage::pageURL() {
 
 WebChatLogPage::WebChatLogPage(QWebEngineProfile* profile, LinkHandler linkClicked, QObject* parent)
     : QObject(parent) {
-    page_ = new web::GuardedWebPage(profile, pageURL(), std::move(linkClicked), this);
+    linkClicked_ = std::move(linkClicked);
+    page_ = new web::GuardedWebPage(
+        profile, pageURL(), [this](const QUrl& url) { confirmLinkClick(url); }, this);
+    page_->setFrameFilter(&isRichFrameDocument);
     page_->setUrlRequestInterceptor(new ChatLogRequestFilter(this));
     QWebEngineScript pageScript;
     pageScript.setName(QStringLiteral("ChatLogView"));
@@ -122,9 +111,20 @@ void WebChatLogPage::onRendererEnded() {
     QTimer::singleShot(0, this, [this] { page_->loadAgain(); });
 }
 
+void WebChatLogPage::confirmLinkClick(const QUrl& url) {
+    // The engine reports a script's navigation as a link click too: only a link that the user
+    // clicked, as the page's own script saw it, opens, and each click opens one address.
+    page_->runJavaScript(QStringLiteral("chatLogTakeLinkClick()"), kPageWorld,
+                         [alive = replies_.watch(), this, url](const QVariant& clicked) {
+                             if (!alive.expired() && linkClicked_ &&
+                                 QUrl(clicked.toString()) == url) {
+                                 linkClicked_(url);
+                             }
+                         });
+}
+
 void WebChatLogPage::clearPending() {
     pending_.clear();
-    scriptRows_.clear();
     carrying_.clear();
     scroll_.reset();
 }
@@ -160,7 +160,7 @@ void WebChatLogPage::schedule() {
 }
 
 void WebChatLogPage::flush() {
-    if (!loaded_ || (pending_.empty() && scriptRows_.empty())) {
+    if (!loaded_ || pending_.empty()) {
         return;
     }
     QJsonArray operations;
@@ -189,34 +189,14 @@ void WebChatLogPage::flush() {
             break;
         }
     }
-    const std::vector<ItemId> scriptRows = std::move(scriptRows_);
-    scriptRows_.clear();
     clearPending();
     const QByteArray json = QJsonDocument(operations).toJson(QJsonDocument::Compact);
     const QString script = QStringLiteral("chatLogApply(%1);").arg(QString::fromUtf8(json));
-    const bool withScripts = !scriptRows.empty();
-    page_->runJavaScript(script, kPageWorld,
-                         [alive = replies_.watch(), this, withScripts](const QVariant&) {
-                             if (!alive.expired() && applied_ && !withScripts) {
-                                 applied_();
-                             }
-                         });
-    for (std::size_t i = 0; i < scriptRows.size(); ++i) {
-        const bool last = i + 1 == scriptRows.size();
-        page_->runJavaScript(scriptRunner(scriptRows[i]), kFragmentWorld,
-                             [alive = replies_.watch(), this, last](const QVariant&) {
-                                 if (!alive.expired() && applied_ && last) {
-                                     applied_();
-                                 }
-                             });
-    }
-}
-
-void WebChatLogPage::runScriptsInRow(ItemId id) {
-    if (std::find(scriptRows_.begin(), scriptRows_.end(), id) == scriptRows_.end()) {
-        scriptRows_.push_back(id);
-    }
-    schedule();
+    page_->runJavaScript(script, kPageWorld, [alive = replies_.watch(), this](const QVariant&) {
+        if (!alive.expired() && applied_) {
+            applied_();
+        }
+    });
 }
 
 void WebChatLogPage::appendRow(ItemId id, const ui::DomNode& element) {

@@ -27,7 +27,9 @@ class ChatLogBridge;
 // The log's page in the web engine: our page, style sheet and script from the program's
 // resources, the bridge on a web channel, and the row changes sent as one script call per
 // turn of the main loop (held until the page has loaded). Links the user clicks go to the
-// link handler; the page itself never leaves its address. When the page's renderer ends, the
+// link handler, and nothing else does: not a script's navigation, nor anything from the rich
+// messages' frames, which load only their own documents. The page itself never leaves its
+// address. When the page's renderer ends, the
 // page is loaded again and its client puts the rows back.
 class WebChatLogPage final : public QObject, public ChatLogPage {
 public:
@@ -46,7 +48,6 @@ public:
     void replaceRow(ItemId old, ItemId id, const ui::DomNode& element) override;
     void updateRow(ItemId id, const ui::DomNode& element) override;
     void removeRow(ItemId id) override;
-    void runScriptsInRow(ItemId id) override;
     void setScrolledToBottom(bool following) override;
     void scrollToBottomIfFollowing() override;
 
@@ -70,8 +71,11 @@ private:
     void schedule();
     void onLoadFinished(bool ok);
     void onRendererEnded();
+    // A link click the engine reported: handed on once the page confirms the user made it.
+    void confirmLinkClick(const QUrl& url);
     void clearPending();
 
+    LinkHandler linkClicked_;
     web::GuardedWebPage* page_ = nullptr;
     QWebChannel* channel_ = nullptr;
     std::unique_ptr<ChatLogBridge> bridge_;
@@ -82,8 +86,6 @@ private:
     int restarts_ = 0;
     bool scheduled_ = false;
     std::vector<Operation> pending_;
-    // Rows whose scripts run after the waiting changes.
-    std::vector<ItemId> scriptRows_;
     // Row -> the waiting operation that carries its element, so that a row changed several
     // times in one turn is sent once.
     QHash<ItemId, std::size_t> carrying_;

@@ -1,6 +1,7 @@
 // The chat log page: the program runs this script in a script world of its own, where the
-// bridge is; the page's document and the scripts of rich messages cannot reach it. Rows arrive from the program in batches (chatLogApply); clicks on the
-// rows' links and pictures go back through the one bridge object, "ChatLogView".
+// bridge is; the page's document cannot reach it, and rich messages live in sandboxed frames
+// of their own. Rows arrive from the program in batches (chatLogApply); clicks on the rows'
+// links and pictures go back through the one bridge object, "ChatLogView".
 "use strict";
 
 // Whether the log follows new rows to the bottom; the program sets it to false before a
@@ -82,35 +83,31 @@ function scrollToBottom() {
         }
     }
 
-    // A rich message's name, time and badges come in a hidden holder; they go into the
-    // message's own first elements of the same classes, when it has them.
-    function placeRichFields(element) {
-        var holders = element.querySelectorAll(".richfields");
-        for (var h = 0; h < holders.length; ++h) {
-            var holder = holders[h];
-            var bubble = holder.parentNode;
-            ["nickname", "timestamp", "flags"].forEach(function (name) {
-                var source = holder.querySelector("." + name);
-                var targets = bubble.getElementsByClassName(name);
-                for (var t = 0; t < targets.length; ++t) {
-                    if (holder.contains(targets[t])) continue;
-                    while (source && source.firstChild) targets[t].appendChild(source.firstChild);
-                    break;
-                }
-            });
-            bubble.removeChild(holder);
-        }
-    }
-
     function build(html) {
         var holder = document.createElement("template");
         holder.innerHTML = html;
         var element = holder.content.firstElementChild;
         if (element) {
             unwrapForms(element);
-            placeRichFields(element);
         }
         return element;
+    }
+
+    function sameBesidesFrameHeights(old, element) {
+        var frames = old.getElementsByClassName("richframe");
+        if (frames.length === 0) return false;
+        var copy = old.cloneNode(true);
+        var copies = copy.getElementsByClassName("richframe");
+        for (var i = 0; i < copies.length; ++i) copies[i].removeAttribute("style");
+        return copy.isEqualNode(element);
+    }
+
+    function keepFrameHeights(old, element) {
+        var before = old.getElementsByClassName("richframe");
+        var after = element.getElementsByClassName("richframe");
+        for (var i = 0; i < before.length && i < after.length; ++i) {
+            after[i].style.height = before[i].style.height;
+        }
     }
 
     function put(id, element) {
@@ -175,6 +172,10 @@ function scrollToBottom() {
                 if (!old || old.outerHTML === op[2]) break;
                 element = build(op[2]);
                 if (!element) break;
+                // The page sizes a rich message's frame: a row whose frame stays as it was is
+                // left alone, and a new document starts at the height of the one before.
+                if (sameBesidesFrameHeights(old, element)) break;
+                keepFrameHeights(old, element);
                 old.parentNode.replaceChild(element, old);
                 put(op[1], element);
                 break;
@@ -215,6 +216,42 @@ function scrollToBottom() {
         case "joinGroup": bridge.joinGroup(id, Number(actor.getAttribute("data-link"))); break;
         }
     }, true);
+
+    // The last link the user clicked, for the program to confirm a link click against: the
+    // engine reports a script's navigation as a link click as well.
+    var linkClick = null;
+    var kLinkClickMs = 3000;
+    document.addEventListener("click", function (event) {
+        var target = event.target;
+        var link = event.isTrusted && target && target.closest ? target.closest("a[href]") : null;
+        if (link) linkClick = { href: link.href, time: Date.now() };
+    }, true);
+    window.chatLogTakeLinkClick = function () {
+        var click = linkClick;
+        linkClick = null;
+        return click && Date.now() - click.time < kLinkClickMs ? click.href : "";
+    };
+
+    // A rich message's frame tells its height; nothing else it says is heard.
+    var kMinFrameHeight = 16;
+    var kMaxFrameHeight = 4000;
+    window.addEventListener("message", function (event) {
+        var data = event.data;
+        if (!data || typeof data.richFrameHeight !== "number" || !isFinite(data.richFrameHeight))
+            return;
+        var frames = document.getElementsByClassName("richframe");
+        for (var i = 0; i < frames.length; ++i) {
+            if (frames[i].contentWindow !== event.source) continue;
+            var height = Math.max(kMinFrameHeight,
+                                  Math.min(kMaxFrameHeight, Math.ceil(data.richFrameHeight)));
+            if (frames[i].style.height !== height + "px") {
+                beforeChanges();
+                frames[i].style.height = height + "px";
+                if (String(bScrolledToBottom) === "true") scrollWanted = true;
+            }
+            return;
+        }
+    });
 
     document.addEventListener("load", function (event) {
         var target = event.target;

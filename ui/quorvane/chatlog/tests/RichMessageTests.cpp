@@ -7,6 +7,10 @@
 #include "ui/quorvane/chatlog/ChatLogRequestFilter.h"
 #include "ui/quorvane/chatlog/ChatLogRichMessageItem.h"
 #include "ui/quorvane/chatlog/RichMessageFragment.h"
+#include "ui/quorvane/chatlog/RichMessageFrame.h"
+
+#include <QElapsedTimer>
+#include <QUrl>
 
 namespace qvtest {
 namespace {
@@ -53,6 +57,10 @@ TEST(RichMessagePayload, NoFormTagSurvivesWhateverItsCaseOrAttributes) {
              // Taking one tag out must not make another from the halves around it.
              Case{"<fo<form>rm action=x>in</fo</form>rm>", "in"},
              Case{"<for<FORM>m<form>>x", "x"},
+             Case{"<fo<fo<form>rm>rm>x</fo</FO</form>rm>rm>", "x"},
+             Case{"<form<form>>x", "x"},
+             Case{"a<b <form>>c", "a<b >c"},
+             Case{"< / form >x< form>y", "xy"},
              // A tag cut off at the end is one the parser would drop anyway.
              Case{"ok<form action=x", "ok"},
              // Other tags that start with the letters stay.
@@ -65,11 +73,37 @@ TEST(RichMessagePayload, NoFormTagSurvivesWhateverItsCaseOrAttributes) {
     }
 }
 
-TEST(RichMessagePayload, AFragmentThatIsNotUTF8GivesNoText) {
+// Tags nested k deep ("<fo" k times, "<form>", "rm>" k times) once took one pass over the
+// whole text per level. A megabyte of them is one pass now: the bound is generous, the old
+// time was hours.
+TEST(RichMessagePayload, DeeplyNestedFormTagsGoInOnePass) {
+    const int depth = 1024 * 1024 / 6;
+    QString html = QStringLiteral("<p>");
+    html += QStringLiteral("<fo").repeated(depth) + QStringLiteral("<form>") +
+            QStringLiteral("rm>").repeated(depth);
+    html += QStringLiteral("kept</p>");
+    QElapsedTimer clock;
+    clock.start();
+    const QString shown = chatlog::withoutForms(html);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(shown, QStringLiteral("<p>kept</p>"));
+}
+
+TEST(RichMessagePayload, AFragmentThatIsNotUTF8GivesNoTextAndALargeOneIsNotMade) {
     EXPECT_EQ(chatlog::richMessageFragment("caf\xc3\xa9 <FORM>x</FORM>"),
               QStringLiteral("caf\u00e9 x"));
-    EXPECT_TRUE(chatlog::richMessageFragment("caf\xe9 <b>x</b>").isEmpty());
-    EXPECT_TRUE(chatlog::richMessageFragment(jpeg()).isEmpty());
+    EXPECT_EQ(chatlog::richMessageFragment("caf\xe9 <b>x</b>"), QString());
+    EXPECT_EQ(chatlog::richMessageFragment(jpeg()), QString());
+    const QByteArray largest(static_cast<qsizetype>(chatlog::kMaxRichFragmentBytes), 'a');
+    EXPECT_EQ(chatlog::richMessageFragment(largest)->size(), largest.size());
+    EXPECT_EQ(chatlog::richMessageFragment(largest + 'a'), std::nullopt);
+}
+
+TEST(RichMessageFrame, NoTextEndsTheFragmentsLiteralEarly) {
+    const QString literal =
+        chatlog::richFrameLiteral(QStringLiteral("</script><!--<script>\"\\\n\u2028x&amp;\x01"));
+    EXPECT_EQ(literal, QStringLiteral("\"\\u003c/script\\u003e\\u003c!--\\u003cscript\\u003e"
+                                      "\\\"\\\\\\n\\u2028x\\u0026amp;\\u0001\""));
 }
 
 TEST(ChatLogRequestFilter, OnlyOurSchemesAndWebPictures) {
@@ -107,29 +141,75 @@ protected:
     RichMessageItemTest() { loadPage(); }
 };
 
-TEST_F(RichMessageItemTest, ACompleteMessageShowsItsOwnHTMLWithoutFormsAndRunsItsScripts) {
+// The document a row's frame shows, as the page would load it.
+QString frameDocumentOf(const ui::DomNode& row) {
+    const ui::DomNode* frame = row.firstElementWithTag(QStringLiteral("iframe"));
+    if (frame == nullptr) {
+        return {};
+    }
+    const QUrl url(frame->attribute(QStringLiteral("src")));
+    if (!chatlog::isRichFrameDocument(url)) {
+        return {};
+    }
+    const auto buffer = web::MemoryBuffers::lookup(url.toString().mid(9));
+    return buffer ? QString::fromUtf8(buffer->bytes) : QString();
+}
+
+TEST_F(RichMessageItemTest, ACompleteMessageShowsItsOwnHTMLWithoutFormsInASandboxedFrame) {
     Q::Contact* ann = makeContact(7, "Ann");
     const QByteArray html = "<div><strong class=nickname></strong><span class=timestamp></span>"
                             "<FORM action=x><input name=q></FORM><script>go()</script></div>";
     view->addMessage(makeMessage(ann, ann, "image/jpeghtml", jpeg() + html));
     ASSERT_EQ(page.rowCount(), 2U);
     auto& item = dynamic_cast<chatlog::ChatLogItem_RichMessage&>(*view->items().at(1));
-    const QString row = page.row(1).outerHTML();
-    EXPECT_TRUE(row.contains(QStringLiteral("class=\"richmessage\""))) << row.toStdString();
-    EXPECT_TRUE(row.contains(QStringLiteral("<input name=q><script>go()</script>")))
-        << row.toStdString();
-    EXPECT_FALSE(row.contains(QStringLiteral("form"), Qt::CaseInsensitive)) << row.toStdString();
-    // Name and time are filled in for the page to place.
+    // The row holds the frame and nothing of the message's own.
+    const ui::DomNode& row = page.row(1);
+    const ui::DomNode* bubble = row.firstElementWithClass(QStringLiteral("richmessage"));
+    ASSERT_NE(bubble, nullptr) << row.outerHTML().toStdString();
+    ASSERT_EQ(bubble->childCount(), 1U);
+    const ui::DomNode& frame = bubble->child(0);
+    EXPECT_EQ(frame.tag(), QStringLiteral("iframe"));
+    EXPECT_EQ(frame.attribute(QStringLiteral("sandbox")), QStringLiteral("allow-scripts"));
+    EXPECT_EQ(frame.attribute(QStringLiteral("src")), item.frameURL());
+    EXPECT_FALSE(row.outerHTML().contains(QStringLiteral("input")))
+        << row.outerHTML().toStdString();
+    // Its document holds the fragment without forms, and the name and time to place.
+    const QString document = frameDocumentOf(row);
+    EXPECT_TRUE(document.contains(chatlog::richFrameLiteral(
+        QStringLiteral("<div><strong class=nickname></strong><span class=timestamp></span>"
+                       "<input name=q><script>go()</script></div>"))))
+        << document.toStdString();
+    EXPECT_TRUE(document.contains(QStringLiteral("{nickname:\"Ann\",timestamp:\"15:29\"")))
+        << document.toStdString();
+    EXPECT_TRUE(document.contains(chatlog::richFrameContentPolicy()));
     EXPECT_EQ(item.nicknameElement()->innerText(), QStringLiteral("Ann"));
-    EXPECT_EQ(item.timestampElement()->innerText(), QStringLiteral("15:29"));
     EXPECT_EQ(item.messageElement(), nullptr);
-    // The scripts run once the row is in the page, and again after each change.
-    EXPECT_EQ(page.scriptRuns, std::vector<chatlog::ItemId>{item.itemId()});
+    // A change of the message gives the frame a new document, so that its scripts run again;
+    // the old one is no longer served.
+    const QString first = item.frameURL();
     VX_MESSAGEDATA read;
     read.uFlags = VX_MESSAGEDATA::kRead;
     read.isRead = true;
     api::VX_UpdateMessage(item.hMessage(), &read);
-    EXPECT_EQ(page.scriptRuns.size(), 2U);
+    EXPECT_NE(item.frameURL(), first);
+    EXPECT_EQ(frameDocumentOf(page.row(1)), document);
+    EXPECT_FALSE(chatlog::isRichFrameDocument(QUrl(first)));
+}
+
+// A message of many megabytes never reaches the page: its row says that it is too large.
+TEST_F(RichMessageItemTest, AMessageTooLargeToShowSaysSo) {
+    Q::Contact* ann = makeContact(7, "Ann");
+    const QByteArray html = "<p>" + QByteArray(16 * 1024 * 1024, 'x') + "</p>";
+    view->addMessage(makeMessage(ann, ann, "image/jpeghtml", jpeg() + html));
+    ASSERT_EQ(page.rowCount(), 2U);
+    const ui::DomNode& row = page.row(1);
+    EXPECT_LT(row.outerHTML().size(), 4096);
+    EXPECT_EQ(row.firstElementWithTag(QStringLiteral("iframe")), nullptr);
+    const ui::DomNode* area = row.firstElementWithClass(QStringLiteral("messageText"));
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->innerText(), QStringLiteral("This message is too large to show."));
+    EXPECT_EQ(row.firstElementWithClass(QStringLiteral("nickname"))->innerText(),
+              QStringLiteral("Ann"));
 }
 
 TEST_F(RichMessageItemTest, ArrivingShowsTheAnimationAndFailedTheWarning) {
@@ -150,19 +230,19 @@ TEST_F(RichMessageItemTest, ArrivingShowsTheAnimationAndFailedTheWarning) {
     };
     EXPECT_TRUE(picture().endsWith(QStringLiteral("loadingAnimation.svg")))
         << picture().toStdString();
-    EXPECT_TRUE(page.scriptRuns.empty());
+    EXPECT_TRUE(item.frameURL().isEmpty());
     EXPECT_EQ(item.nicknameElement()->innerText(), QStringLiteral("Ann"));
 
     state.isComplete = true;
     api::VX_UpdateMessage(message, &state);
-    EXPECT_TRUE(page.row(1).outerHTML().contains(QStringLiteral("<p>card</p>")));
-    EXPECT_EQ(page.scriptRuns.size(), 1U);
+    EXPECT_TRUE(frameDocumentOf(page.row(1)).contains(QStringLiteral("\\u003cp\\u003ecard")));
 
     state.uFlags = VX_MESSAGEDATA::kFailed;
     state.isFailed = true;
     api::VX_UpdateMessage(message, &state);
     EXPECT_TRUE(picture().endsWith(QStringLiteral("warning.svg"))) << picture().toStdString();
-    EXPECT_FALSE(page.row(1).outerHTML().contains(QStringLiteral("card")));
+    EXPECT_EQ(page.row(1).firstElementWithTag(QStringLiteral("iframe")), nullptr);
+    EXPECT_TRUE(item.frameURL().isEmpty());
 }
 
 } // namespace
