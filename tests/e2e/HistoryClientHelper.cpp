@@ -12,7 +12,8 @@
 //   "HOLD"          a reader keeps the history's oldest state from now on, so that the log
 //                   only grows (it is never started over from its beginning),
 //   "UNLIMIT"       room again.
-// It runs until it is killed or its standard input closes.
+// It runs until it is killed or its standard input closes; SIGTERM and SIGINT end it as
+// the closing of its input does.
 //
 // Arguments: <port> <folder> <user> <password>
 
@@ -25,6 +26,7 @@
 #include "core/connection/ServerList.h"
 #include "core/libcommon/Md5.h"
 #include "core/quorvane/UnwrittenMessages.h"
+#include "platform/foundation/TerminationSignals.h"
 #include "session/ClientSession.h"
 #include "tests/support/FileSizeLimit.h"
 
@@ -145,6 +147,9 @@ int main(int argc, char** argv) {
             run(line);
         }
     });
+
+    // As the program does: the desktop's SIGTERM quits in order.
+    const platform::TerminationSignals termination([](int) { QCoreApplication::quit(); });
 
     session.start();
     const int status = QCoreApplication::exec();

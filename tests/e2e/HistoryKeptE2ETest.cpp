@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -25,12 +26,14 @@ constexpr int kLength = 120;
 constexpr long kMessages = 1000;
 
 // How the client's run ends while messages wait for its full disk.
-enum class Ending { Quit, Kill };
+enum class Ending { Quit, Terminate, Kill };
 
 const char* nameOf(Ending ending) {
     switch (ending) {
     case Ending::Quit:
         return "quit";
+    case Ending::Terminate:
+        return "SIGTERM";
     case Ending::Kill:
         return "SIGKILL";
     }
@@ -78,7 +81,7 @@ SessionCounts sessionOf(ChatServerProcess& server, const char* user) {
 // the client ends before there is room again. Started again with room, it has every one of
 // them in its history, in order, once.
 TEST(HistoryKeptE2E, MessagesWaitingWhenTheClientEndsAreWrittenAtTheNextStart) {
-    for (const Ending ending : {Ending::Quit, Ending::Kill}) {
+    for (const Ending ending : {Ending::Quit, Ending::Terminate, Ending::Kill}) {
         SCOPED_TRACE(nameOf(ending));
         ChatServerProcess server;
         ASSERT_TRUE(server.started());
@@ -111,6 +114,13 @@ TEST(HistoryKeptE2E, MessagesWaitingWhenTheClientEndsAreWrittenAtTheNextStart) {
             switch (ending) {
             case Ending::Quit: {
                 const int status = helper.closeAndWait(std::chrono::seconds(30));
+                ASSERT_TRUE(WIFEXITED(status)) << status;
+                EXPECT_EQ(WEXITSTATUS(status), 0);
+                break;
+            }
+            case Ending::Terminate: {
+                // The desktop's logout: the same orderly end, in well under its few seconds.
+                const int status = helper.signalAndWait(SIGTERM, std::chrono::seconds(5));
                 ASSERT_TRUE(WIFEXITED(status)) << status;
                 EXPECT_EQ(WEXITSTATUS(status), 0);
                 break;
