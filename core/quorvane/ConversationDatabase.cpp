@@ -51,6 +51,10 @@ std::string ConversationDatabase::DefaultFolder() {
     return platform::Paths::Folder(platform::Paths::Kind::Data);
 }
 
+bool ConversationDatabase::UsesDefaultFolder() {
+    return folderOverride().empty();
+}
+
 ConversationDatabase::ConversationDatabase() {
     const std::string& folder = folderOverride();
     path_ = (folder.empty() ? DefaultFolder() : withSlash(folder)) + kFileName;
@@ -142,6 +146,9 @@ void ConversationDatabase::CommitBatch() {
     if (HasInstance()) {
         Instance()->CommitOpenBatch();
     }
+    if (beforeSendListener_) {
+        beforeSendListener_();
+    }
 }
 
 void ConversationDatabase::JoinBatch() {
@@ -195,6 +202,10 @@ void ConversationDatabase::AbandonBatch() {
     }
     ForgetRows();
     TellBatchEnded(false);
+}
+
+void ConversationDatabase::SetBeforeSendListener(std::function<void()> listener) {
+    beforeSendListener_ = std::move(listener);
 }
 
 void ConversationDatabase::SetBatchListener(std::function<void(bool committed)> listener) {

@@ -35,6 +35,8 @@ public:
     // The application's folder in the user's data folder: "$XDG_DATA_HOME/quorvane/", or
     // "~/.local/share/quorvane/" when XDG_DATA_HOME is unset or not absolute.
     [[nodiscard]] static std::string DefaultFolder();
+    // Whether the database made next is the program's own (no folder set by a test).
+    [[nodiscard]] static bool UsesDefaultFolder();
 
     // The folder, ending in "/", followed by kFileName.
     [[nodiscard]] const std::string& Path() const { return path_; }
@@ -66,6 +68,11 @@ public:
     static void BeginBatchScope();
     static void EndBatchScope();
     static void CommitBatch();
+    // Whether a batch scope is open (the client is handling a receive).
+    [[nodiscard]] static bool InBatchScope() { return batchDepth_ > 0; }
+    // Called by CommitBatch after the commit, whether or not a batch was under way: the last
+    // moment before the client sends anything. One listener; empty to stop.
+    static void SetBeforeSendListener(std::function<void()> listener);
 
     // Called by every write before it runs: inside a batch scope, begins the batch's
     // transaction unless it is under way.
@@ -110,4 +117,5 @@ private:
     // Open batch scopes; kept apart from the instance, which may be made inside a scope.
     static inline int batchDepth_ = 0;
     static inline std::function<void(bool)> batchListener_;
+    static inline std::function<void()> beforeSendListener_;
 };

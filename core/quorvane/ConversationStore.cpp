@@ -13,6 +13,7 @@
 #include "core/quorvane/ConversationReader.h"
 #include "core/quorvane/ConversationUnreadCount.h"
 #include "core/quorvane/SqlTransaction.h"
+#include "core/quorvane/UnwrittenSpill.h"
 #include "platform/dispatch/MainThread.h"
 #include "support/logging/VxLog.h"
 
@@ -22,6 +23,7 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +82,61 @@ bool olderFirst(const ConversationListEntry& a, const ConversationListEntry& b) 
     return left.Microseconds() < right.Microseconds();
 }
 
+// The same message in the history and in the spill file (the discontinuity is the history's
+// own and the unread count is not a column).
+bool sameMessage(const HistoryRow& stored, const HistoryRow& kept) {
+    return stored.sender == kept.sender && stored.serverTime == kept.serverTime &&
+           stored.localTime == kept.localTime && stored.type == kept.type &&
+           stored.data == kept.data;
+}
+
+// Leaves out the rows of an earlier run's spill file that the history has already: that run
+// may have written some before it could take them off the file. It wrote them oldest first,
+// and nothing after them before the file was brought up to date, so in each conversation
+// they are the first of its kept rows and the last rows of its table.
+void dropStored(std::vector<HistoryRow>& rows) {
+    std::map<std::string, std::vector<std::size_t>> byConversation;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        byConversation[rows[index].conversation].push_back(index);
+    }
+    std::vector<bool> stored(rows.size(), false);
+    for (const auto& [text, indices] : byConversation) {
+        const std::optional<ConversationName> name = ConversationName::FromText(text);
+        if (!name) {
+            continue;
+        }
+        const std::vector<HistoryRow> newest =
+            ConversationWriter::NewestRows(*name, indices.size());
+        const std::size_t m = newest.size();
+        for (std::size_t j = m; j > 0; --j) {
+            bool same = true;
+            for (std::size_t k = 0; k < j && same; ++k) {
+                same = sameMessage(newest[m - j + k], rows[indices[k]]);
+            }
+            if (same) {
+                for (std::size_t k = 0; k < j; ++k) {
+                    stored[indices[k]] = true;
+                }
+                break;
+            }
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        if (!stored[index]) {
+            if (kept != index) {
+                rows[kept] = std::move(rows[index]);
+            }
+            ++kept;
+        }
+    }
+    if (kept != rows.size()) {
+        VX_LOG(logging::kLogInfo, "%zu kept messages were in the history already",
+               rows.size() - kept);
+    }
+    rows.resize(kept);
+}
+
 } // namespace
 
 ConversationStore::ConversationStore()
@@ -97,6 +154,38 @@ ConversationStore::ConversationStore()
     ConversationUnreadCount::BindToApi();
     ConversationDatabase::SetBatchListener(
         [this](bool committed) { unwritten_.BatchEnded(committed); });
+    KeepUnwrittenOnDisk();
+}
+
+void ConversationStore::KeepUnwrittenOnDisk() {
+    ConversationDatabase* const database = ConversationDatabase::Instance();
+    const std::string& path = database->Path();
+    auto spill = std::make_unique<UnwrittenSpill>(UnwrittenSpill::FoldersFor(
+        path.substr(0, path.rfind('/') + 1), ConversationDatabase::UsesDefaultFolder()));
+    UnwrittenSpill::Contents left = spill->Load();
+    unwritten_.UseSpill(
+        std::move(spill),
+        [this](Q::Message* message) -> std::optional<HistoryRow> {
+            VX_MESSAGEDATA data{};
+            api::VX_GetMessageInfo(message, &data);
+            Q::Contactable* const partner = PartnerOf(data);
+            if (partner == nullptr) {
+                return std::nullopt;
+            }
+            return GetWriter(partner)->RowOf(data);
+        },
+        [](const HistoryRow& row) { return ConversationWriter::WriteRow(row); });
+    if (left.rows.empty()) {
+        return;
+    }
+    // What an earlier run could not write goes in first, in its order, each message once.
+    dropStored(left.rows);
+    VX_LOG(logging::kLogInfo, "%zu messages kept by a previous run are written to the history",
+           left.rows.size());
+    unwritten_.Carry(std::move(left.rows));
+    if (unwritten_.Retry()) {
+        VX_LOG(logging::kLogInfo, "The messages kept by a previous run are in the history");
+    }
 }
 
 ConversationStore::~ConversationStore() {
@@ -104,10 +193,20 @@ ConversationStore::~ConversationStore() {
     newOutgoing_.reset();
     sessionEnded_.reset();
     ConversationDatabase::SetBatchListener({});
-    // The last chance for the messages that wait: what is still refused now is gone.
+    // The last chance for the messages that wait: what is still refused now is kept on the
+    // disk for the next start, or, where no folder takes it, lost.
     if (unwritten_.Waiting() && !unwritten_.Retry()) {
-        VX_LOG(logging::kLogError, "%zu messages could not be written to the history and are lost",
-               unwritten_.Count());
+        unwritten_.FlushSpill();
+        if (unwritten_.Kept()) {
+            VX_LOG(logging::kLogInfo,
+                   "%zu messages could not be written to the history; they are kept for the "
+                   "next start",
+                   unwritten_.Count());
+        } else {
+            VX_LOG(logging::kLogError,
+                   "%zu messages could not be written to the history and are lost",
+                   unwritten_.Count());
+        }
     }
     writers_.clear();
 }
@@ -287,8 +386,9 @@ void ConversationStore::DeleteConversation(Q::Contactable* partner) {
         found->second->DropDeferredCount();
         writers_.erase(found);
     }
-    unwritten_.ForgetIf([partner](Q::Message* message) { return PartnerOf(message) == partner; });
     const std::optional<ConversationName> name = ConversationName::ForPartner(partner);
+    unwritten_.ForgetIf([partner](Q::Message* message) { return PartnerOf(message) == partner; },
+                        name ? name->Text() : std::string());
     if (!name) {
         return;
     }

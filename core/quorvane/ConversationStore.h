@@ -82,6 +82,9 @@ private:
     // The conversation partner of a message to store; null for one that is not stored.
     static Q::Contactable* PartnerOf(Q::Message* message);
     static Q::Contactable* PartnerOf(const VX_MESSAGEDATA& data);
+    // Keeps what waits in a spill file from now on, and writes first what an earlier run left
+    // there.
+    void KeepUnwrittenOnDisk();
     // Writes the message's row; true also for a message that is not stored.
     bool WriteNow(Q::Message* message);
 

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -42,6 +44,8 @@ constexpr const char* kAddUnread =
 constexpr const char* kResetUnread = "UPDATE `conversations` SET unread_count = 0 WHERE id = ?";
 constexpr const char* kNewestRow =
     "SELECT discontinuity, rowid FROM `%s` ORDER BY rowid DESC LIMIT 1";
+constexpr const char* kNewestRows = "SELECT sender, serverTime, localTime, type, data FROM `%s` "
+                                    "ORDER BY rowid DESC LIMIT ?";
 constexpr const char* kMarkBreak = "UPDATE `%s` SET discontinuity = -1 WHERE rowid = ?";
 constexpr const char* kAddMissed =
     "UPDATE `%s` SET discontinuity = MIN(discontinuity + ?, 2147483647) WHERE rowid = ?";
@@ -60,6 +64,25 @@ std::span<const std::uint8_t> payload(const VX_MESSAGEDATA& data) {
 
 sql::Connection& connection() {
     return ConversationDatabase::Instance()->Connection();
+}
+
+// The sender column's text of a received message (a number kept as its decimal text); empty
+// for the user's own message, whose sender is NULL.
+std::optional<std::string_view> senderText(const Q::Contactable* partner,
+                                           const VX_MESSAGEDATA& data, std::array<char, 24>& room) {
+    if (data.deliveryType == 0) {
+        return std::nullopt;
+    }
+    const std::int64_t sender = !partner->isGroup()       ? kReceivedPrivate
+                                : data.hSource != nullptr ? data.hSource->id
+                                                          : 0;
+    const auto written = std::to_chars(room.data(), room.data() + room.size(), sender);
+    return std::string_view(room.data(), std::size_t(written.ptr - room.data()));
+}
+
+std::uint8_t unreadAdd(const VX_MESSAGEDATA& data) {
+    const bool received = data.deliveryType == 1 || data.deliveryType == 2;
+    return received && !data.isRead ? 1 : 0;
 }
 
 } // namespace
@@ -134,17 +157,11 @@ bool ConversationWriter::WriteMessage(Q::Message* message, const VX_MESSAGEDATA&
 
     // The sender column holds text: a number bound to it would be turned into the same decimal
     // text by SQLite on every insert, so it is bound as that text.
-    std::array<char, 24> senderText{};
-    if (data.deliveryType == 0) {
-        insertMessage_.BindNull(1);
+    std::array<char, 24> room{};
+    if (const std::optional<std::string_view> sender = senderText(partner_, data, room)) {
+        insertMessage_.BindText(1, *sender);
     } else {
-        const std::int64_t sender = !partner_->isGroup()      ? kReceivedPrivate
-                                    : data.hSource != nullptr ? data.hSource->id
-                                                              : 0;
-        const auto written =
-            std::to_chars(senderText.data(), senderText.data() + senderText.size(), sender);
-        insertMessage_.BindText(
-            1, std::string_view(senderText.data(), std::size_t(written.ptr - senderText.data())));
+        insertMessage_.BindNull(1);
     }
     const TimeBlob serverTime = EncodeTimeBlob(data.tvServerTime);
     const TimeBlob localTime = EncodeTimeBlob(data.tvLocalTime);
@@ -163,8 +180,7 @@ bool ConversationWriter::WriteMessage(Q::Message* message, const VX_MESSAGEDATA&
     // Each of the six values is bound again for the next message.
     insertMessage_.Rewind();
 
-    const bool received = data.deliveryType == 1 || data.deliveryType == 2;
-    UnreadCountAdd(received && !data.isRead ? 1 : 0);
+    UnreadCountAdd(unreadAdd(data));
     if (transaction.Commit() != SQLITE_OK) {
         VX_LOG(logging::kLogError, "prepared_write_stmt fail: %s",
                connection().ErrorMessage().c_str());
@@ -277,4 +293,101 @@ void ConversationWriter::AddDiscontinuity(int n) {
         add.BindInt64(2, rowId);
         add.Step();
     }
+}
+
+std::optional<HistoryRow> ConversationWriter::RowOf(const VX_MESSAGEDATA& data) const {
+    if (!name_) {
+        return std::nullopt;
+    }
+    HistoryRow row;
+    row.conversation = name_->Text();
+    std::array<char, 24> room{};
+    if (const std::optional<std::string_view> sender = senderText(partner_, data, room)) {
+        row.sender = std::string(*sender);
+    }
+    row.serverTime = EncodeTimeBlob(data.tvServerTime);
+    row.localTime = EncodeTimeBlob(data.tvLocalTime);
+    row.type = data.szType != nullptr ? data.szType : "";
+    const std::span<const std::uint8_t> bytes = payload(data);
+    row.data.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    row.unreadAdd = unreadAdd(data);
+    return row;
+}
+
+bool ConversationWriter::WriteRow(const HistoryRow& row) {
+    QV_ASSERT_MAIN_THREAD();
+    const std::optional<ConversationName> name = ConversationName::FromText(row.conversation);
+    if (!name) {
+        return true; // never writable: nothing to keep it for
+    }
+    sql::Connection& db = connection();
+    sql::Transaction transaction(db);
+    db.Execute(name->Substitute(kCreateTable).c_str());
+    sql::Statement insert = db.Prepare(name->Substitute(kInsertMessage));
+    if (row.sender) {
+        insert.BindText(1, *row.sender);
+    } else {
+        insert.BindNull(1);
+    }
+    insert.BindBlob(2, row.serverTime);
+    insert.BindBlob(3, row.localTime);
+    insert.BindText(4, row.type);
+    insert.BindBlob(
+        5, std::span(reinterpret_cast<const std::uint8_t*>(row.data.data()), row.data.size()));
+    insert.BindInt64(6, 0);
+    if (insert.Step() != SQLITE_DONE) {
+        VX_LOG(logging::kLogError, "prepared_write_stmt fail: %s", db.ErrorMessage().c_str());
+        ConversationDatabase::Instance()->ForgetRows();
+        return false;
+    }
+    sql::Statement add = db.Prepare(kAddUnread);
+    add.BindInt64(1, row.unreadAdd);
+    add.BindText(2, name->Text());
+    const bool added = add.Step() == SQLITE_DONE && db.Changes() > 0;
+    if (!added) {
+        sql::Statement make = db.Prepare(kInsertConversation);
+        make.BindText(1, name->Text());
+        make.BindInt64(2, row.unreadAdd);
+        if (make.Step() != SQLITE_DONE) {
+            VX_LOG(logging::kLogError, "prepared_toc_insert_stmt fail: %s",
+                   db.ErrorMessage().c_str());
+            ConversationDatabase::Instance()->ForgetRows();
+            return false;
+        }
+    }
+    if (transaction.Commit() != SQLITE_OK) {
+        ConversationDatabase::Instance()->ForgetRows();
+        return false;
+    }
+    return true;
+}
+
+std::vector<HistoryRow> ConversationWriter::NewestRows(const ConversationName& name,
+                                                       std::size_t most) {
+    std::vector<HistoryRow> rows;
+    if (most == 0) {
+        return rows;
+    }
+    sql::Statement select = connection().Prepare(name.Substitute(kNewestRows));
+    select.BindInt64(1, static_cast<std::int64_t>(
+                            std::min<std::size_t>(most, std::numeric_limits<std::int64_t>::max())));
+    while (select.Step() == SQLITE_ROW) {
+        HistoryRow& row = rows.emplace_back();
+        row.conversation = name.Text();
+        if (!select.IsNull(0)) {
+            row.sender = std::string(select.ColumnText(0));
+        }
+        const auto blob = [&select](int column, TimeBlob& into) {
+            const std::span<const std::uint8_t> bytes = select.ColumnBlob(column);
+            into = {};
+            std::copy_n(bytes.begin(), std::min(bytes.size(), into.size()), into.begin());
+        };
+        blob(1, row.serverTime);
+        blob(2, row.localTime);
+        row.type = std::string(select.ColumnText(3));
+        const std::span<const std::uint8_t> data = select.ColumnBlob(4);
+        row.data.assign(reinterpret_cast<const char*>(data.data()), data.size());
+    }
+    std::reverse(rows.begin(), rows.end());
+    return rows;
 }

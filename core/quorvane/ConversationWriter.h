@@ -1,10 +1,13 @@
 #pragma once
 
 #include "core/quorvane/ConversationName.h"
+#include "core/quorvane/HistoryRow.h"
 #include "core/quorvane/SqlStatement.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace Q {
 class Contactable;
@@ -60,6 +63,18 @@ public:
     // messages after it. Nothing when n is 0, the table has no row, or the newest row is
     // already a session break (-1 is final).
     void AddDiscontinuity(int n);
+
+    // The row that WriteMessage would append for the message, with the unread count it adds;
+    // empty for a refusing writer.
+    [[nodiscard]] std::optional<HistoryRow> RowOf(const VX_MESSAGEDATA& data) const;
+
+    // Appends a row kept from an earlier run (its table and conversation row made when
+    // missing) in a transaction of its own, or the caller's. False when it was not written.
+    [[nodiscard]] static bool WriteRow(const HistoryRow& row);
+    // The newest rows of the conversation, at most `most`, oldest first; empty when it has
+    // none or cannot be read. The discontinuity is not part of a row.
+    [[nodiscard]] static std::vector<HistoryRow> NewestRows(const ConversationName& name,
+                                                            std::size_t most);
 
     [[nodiscard]] Q::Contactable* Partner() const { return partner_; }
     // Empty for a refusing writer.

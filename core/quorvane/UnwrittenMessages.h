@@ -1,11 +1,17 @@
 #pragma once
 
 #include "core/libcommon/Timer.h"
+#include "core/quorvane/HistoryRow.h"
 
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
+
+class UnwrittenSpill;
 
 namespace Q {
 class Message;
@@ -24,9 +30,16 @@ class Message;
 // The user is told through the data-store variable kCountVariable (how many messages wait;
 // 0 when all are stored) and the event kFailedEvent (argument null), emitted each time
 // writing starts to fail. A timer tries again every kRetryMs while any wait. Main thread only.
+//
+// With a spill file (UseSpill), what waits is also kept on the disk, so that it outlives the
+// program: rows added are written there before the server can hear of them (at the latest
+// when the receive batch ends, or at once outside one), and rows written to the history leave
+// it at once. kKeptVariable is 1 while the file holds everything that waits, 0 when it could
+// not be written. Rows that an earlier run left in the file (Carry) wait ahead of everything.
 class UnwrittenMessages final : public osx::Timer {
 public:
     static constexpr const char* kCountVariable = "messages.unwritten";
+    static constexpr const char* kKeptVariable = "messages.unwritten.kept";
     static constexpr const char* kFailedEvent = "messages.unwritten.failed";
     static constexpr int kRetryMs = 5000;
     // Messages written again in one transaction: a little room is used as it comes.
@@ -35,16 +48,32 @@ public:
     // Writes one message's row; false when it could not.
     using Write = std::function<bool(Q::Message*)>;
 
+    // A message's row for the spill file; empty for one that is not stored.
+    using Describe = std::function<std::optional<HistoryRow>(Q::Message*)>;
+    // Writes one row kept from an earlier run; false when it could not.
+    using WriteRow = std::function<bool(const HistoryRow&)>;
+
     explicit UnwrittenMessages(Write write);
-    // Releases what is still held, without a word: the owner has said what is lost.
+    // Releases what is still held, without a word: the owner has said what is lost (and has
+    // kept it in the spill file first, FlushSpill).
     ~UnwrittenMessages() override;
+
+    // Keeps what waits in the spill file from now on.
+    void UseSpill(std::unique_ptr<UnwrittenSpill> spill, Describe describe, WriteRow writeRow);
+    // Rows left by an earlier run, not in the history yet: they wait ahead of every message.
+    void Carry(std::vector<HistoryRow> rows);
+    // Writes the spill file when what waits has changed since it was last written.
+    void FlushSpill();
+    // Whether the spill file holds everything that waits (true without a spill file only
+    // when nothing waits).
+    [[nodiscard]] bool Kept() const;
 
     UnwrittenMessages(const UnwrittenMessages&) = delete;
     UnwrittenMessages& operator=(const UnwrittenMessages&) = delete;
 
     // Whether messages wait to be written (the new one must queue behind them).
-    [[nodiscard]] bool Waiting() const { return !waiting_.empty(); }
-    [[nodiscard]] std::size_t Count() const { return waiting_.size(); }
+    [[nodiscard]] bool Waiting() const { return !waiting_.empty() || !carried_.empty(); }
+    [[nodiscard]] std::size_t Count() const { return waiting_.size() + carried_.size(); }
 
     // A message that could not be written: kept (retained) behind the others.
     void Keep(Q::Message* message);
@@ -58,18 +87,37 @@ public:
     // timer comes back). True when none waits afterwards.
     bool Retry();
 
-    // Lets go of the messages that the predicate picks (their conversation was deleted).
-    void ForgetIf(const std::function<bool(Q::Message*)>& pick);
+    // Lets go of the messages that the predicate picks, and of the carried rows of the
+    // conversation (it was deleted).
+    void ForgetIf(const std::function<bool(Q::Message*)>& pick,
+                  const std::string& conversation = {});
     // Lets go of every message (the whole history was deleted).
     void Clear();
 
     void OnTimer() override;
 
 private:
-    // Sets the count variable, tells of a start of failures, and runs the timer while any wait.
-    void Publish();
+    // Sets the count variable, tells of a start of failures, and runs the timer while any wait;
+    // brings the spill file up to date at once when rows left (a row the history has must
+    // not stay listed behind rows written after it), or when no batch is under way.
+    void Publish(bool removed = false);
+    // Writes carried rows, oldest first, in one transaction per kRetryChunk; false when one
+    // failed.
+    bool RetryCarried();
 
     Write write_;
+    Describe describe_;
+    WriteRow writeRow_;
+    std::unique_ptr<UnwrittenSpill> spill_;
+    bool spillStale_ = false;
+    bool kept_ = true;
+    // Rows written to the history from the front of the list since the file was last
+    // written, and whether the front of the list is still the front of the file's list (no
+    // row went in ahead of the others, none left from the middle): then, where the file
+    // cannot be written anew, its first rows can be marked written in place instead.
+    std::size_t writtenSinceSave_ = 0;
+    bool frontAsSaved_ = true;
+    std::deque<HistoryRow> carried_;
     std::deque<Q::Message*> waiting_;
     std::vector<Q::Message*> inBatch_;
     std::size_t published_ = 0;

@@ -6,8 +6,14 @@
 //   "UNWRITTEN <n>" whenever the count of messages waiting to be written to the history changes.
 // Commands on standard input, one a line, each answered "OK":
 //   "LIMIT <bytes>" a full disk: writes to files at or past that offset fail from now on,
+//   "LIMIT WAL"     the same at the history's write-ahead log's present size, so that its next
+//                   commit fails while smaller files (the list of messages kept for the next
+//                   start) are still written,
+//   "HOLD"          a reader keeps the history's oldest state from now on, so that the log
+//                   only grows (it is never started over from its beginning),
 //   "UNLIMIT"       room again.
-// It runs until it is killed or its standard input closes.
+// It runs until it is killed or its standard input closes; SIGTERM and SIGINT end it as
+// the closing of its input does.
 //
 // Arguments: <port> <folder> <user> <password>
 
@@ -20,8 +26,12 @@
 #include "core/connection/ServerList.h"
 #include "core/libcommon/Md5.h"
 #include "core/quorvane/UnwrittenMessages.h"
+#include "platform/foundation/TerminationSignals.h"
 #include "session/ClientSession.h"
 #include "tests/support/FileSizeLimit.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -85,11 +95,30 @@ int main(int argc, char** argv) {
     });
 
     std::unique_ptr<qvtest::FileSizeLimit> limit;
-    const auto run = [&limit](const std::string& line) {
-        if (line.rfind("LIMIT ", 0) == 0) {
+    sqlite3* reader = nullptr;
+    const std::string history = folder + "/conversations.db3";
+    const auto run = [&limit, &reader, &history](const std::string& line) {
+        if (line == "LIMIT WAL") {
+            struct stat log {};
+            if (::stat((history + "-wal").c_str(), &log) != 0) {
+                std::printf("ERR no write-ahead log\n");
+            } else {
+                limit = std::make_unique<qvtest::FileSizeLimit>(
+                    static_cast<std::uint64_t>(log.st_size));
+                std::printf(limit->applied() ? "OK %lld\n" : "ERR setrlimit\n",
+                            static_cast<long long>(log.st_size));
+            }
+        } else if (line.rfind("LIMIT ", 0) == 0) {
             limit = std::make_unique<qvtest::FileSizeLimit>(
                 std::strtoull(line.c_str() + 6, nullptr, 10));
             std::printf(limit->applied() ? "OK\n" : "ERR setrlimit\n");
+        } else if (line == "HOLD") {
+            const bool held = reader == nullptr &&
+                              sqlite3_open_v2(history.c_str(), &reader, SQLITE_OPEN_READONLY,
+                                              nullptr) == SQLITE_OK &&
+                              sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM conversations;",
+                                           nullptr, nullptr, nullptr) == SQLITE_OK;
+            std::printf(held ? "OK\n" : "ERR %s\n", sqlite3_errmsg(reader));
         } else if (line == "UNLIMIT") {
             limit.reset();
             std::printf("OK\n");
@@ -119,11 +148,15 @@ int main(int argc, char** argv) {
         }
     });
 
+    // As the program does: the desktop's SIGTERM quits in order.
+    const platform::TerminationSignals termination([](int) { QCoreApplication::quit(); });
+
     session.start();
     const int status = QCoreApplication::exec();
     complete.reset();
     state.reset();
     unwritten.reset();
+    sqlite3_close_v2(reader);
     session.stop();
     return status;
 }

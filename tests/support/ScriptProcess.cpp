@@ -81,6 +81,39 @@ void ScriptProcess::kill() {
     }
 }
 
+int ScriptProcess::waitFor(std::chrono::milliseconds limit) {
+    if (pid_ <= 0) {
+        return -1;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return status;
+        }
+        ::usleep(10'000);
+    }
+    kill();
+    return -1;
+}
+
+int ScriptProcess::signalAndWait(int signal, std::chrono::milliseconds limit) {
+    if (pid_ <= 0) {
+        return -1;
+    }
+    ::kill(pid_, signal);
+    return waitFor(limit);
+}
+
+int ScriptProcess::closeAndWait(std::chrono::milliseconds limit) {
+    if (toChild_ >= 0) {
+        ::close(toChild_);
+        toChild_ = -1;
+    }
+    return waitFor(limit);
+}
+
 std::string ScriptProcess::command(std::string_view line) {
     std::string text(line);
     text += '\n';

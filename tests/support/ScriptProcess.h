@@ -29,10 +29,16 @@ public:
     std::string command(std::string_view line);
     // SIGKILL now: the child gets no chance to commit or flush anything.
     void kill();
+    // Sends the signal and waits (up to the limit) for the child to end.
+    // Returns its wait status, or -1 when it did not end in time (it is killed then).
+    int signalAndWait(int signal, std::chrono::milliseconds limit);
+    // Closes its input and waits (up to the limit) for it to end; the wait status as above.
+    int closeAndWait(std::chrono::milliseconds limit);
 
 private:
     // argv ends with a null pointer.
     void start(const char* program, char* const argv[]);
+    int waitFor(std::chrono::milliseconds limit);
 
     pid_t pid_ = -1;
     int toChild_ = -1;

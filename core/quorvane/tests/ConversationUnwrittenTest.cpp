@@ -4,7 +4,9 @@
 #include "core/api/ScopedSubscription.h"
 #include "core/quorvane/ConversationDatabase.h"
 #include "core/quorvane/ConversationStore.h"
+#include "core/quorvane/ConversationWriter.h"
 #include "core/quorvane/UnwrittenMessages.h"
+#include "core/quorvane/UnwrittenSpill.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/core/ConversationFixture.h"
 
@@ -12,6 +14,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +60,19 @@ protected:
     std::string unread(Q::Contactable* partner) {
         return scalar("SELECT unread_count FROM conversations WHERE id = '" + table(partner) + "'")
             .value_or("none");
+    }
+
+    std::string spillPath() const { return databaseFolder() + "/" + UnwrittenSpill::kFileName; }
+    // The data of the rows that the spill file lists; empty when there is none.
+    std::vector<std::string> spilled() const {
+        std::vector<std::string> payloads;
+        if (const std::optional<UnwrittenSpill::Contents> contents =
+                UnwrittenSpill::Decode(readFile(spillPath()))) {
+            for (const HistoryRow& row : contents->rows) {
+                payloads.push_back(row.data);
+            }
+        }
+        return payloads;
     }
 
     static std::int64_t waiting() {
@@ -168,3 +187,85 @@ TEST_F(ConversationUnwrittenTest, DeletingAConversationLetsGoOfItsWaitingMessage
 }
 
 } // namespace
+
+// The messages that still wait when the program ends are kept on the disk beside the history
+// and written first, in order and once, when the history is opened again. Within a receive
+// they are on the disk before the client may send anything (its acknowledgement).
+TEST_F(ConversationUnwrittenTest, MessagesWaitingAtTheEndAreWrittenAtTheNextStart) {
+    received(contact(7), "0");
+    {
+        qvtest::FileSizeLimit full(kFullDisk);
+        ASSERT_TRUE(full.applied());
+        ConversationDatabase::BeginBatchScope();
+        received(contact(7), "1");
+        received(contact(8), "2");
+        ConversationDatabase::CommitBatch();
+        EXPECT_THAT(spilled(), ElementsAre("1", "2"));
+        received(contact(7), "3");
+        ConversationDatabase::EndBatchScope();
+        EXPECT_THAT(spilled(), ElementsAre("1", "2", "3"));
+        EXPECT_EQ(api::VX_GetVariableInt64(UnwrittenMessages::kKeptVariable), 1);
+        // The program ends while the disk is still full.
+        endConversations();
+    }
+    EXPECT_THAT(rows(contact(7)), ElementsAre("0"));
+    startConversations();
+    EXPECT_EQ(waiting(), 0);
+    EXPECT_THAT(rows(contact(7)), ElementsAre("0", "1", "3"));
+    EXPECT_THAT(rows(contact(8)), ElementsAre("2"));
+    EXPECT_EQ(unread(contact(7)), "3");
+    EXPECT_EQ(unread(contact(8)), "1");
+    EXPECT_THAT(spilled(), ElementsAre());
+    EXPECT_NE(::access(spillPath().c_str(), F_OK), 0);
+
+    // Written once: a second start finds nothing to write.
+    restartConversations();
+    EXPECT_THAT(rows(contact(7)), ElementsAre("0", "1", "3"));
+}
+
+// A run that ended after writing some kept messages to the history but before taking them off
+// the file: the next start writes only the rest.
+TEST_F(ConversationUnwrittenTest, KeptMessagesThatTheHistoryHasAreNotWrittenAgain) {
+    received(contact(7), "0");
+    received(contact(7), "1");
+    const std::optional<ConversationName> name = ConversationName::FromText(table(contact(7)));
+    ASSERT_TRUE(name);
+    std::vector<HistoryRow> kept = ConversationWriter::NewestRows(*name, 2);
+    ASSERT_EQ(kept.size(), 2U);
+    EXPECT_EQ(kept[0].data, "0");
+    // "1" is in the history already, "2" is not; "0" is older than the file.
+    HistoryRow next = kept[1];
+    next.data = "2";
+    next.unreadAdd = 1;
+    kept = {kept[1], next};
+    kept[0].unreadAdd = 1;
+    endConversations();
+    {
+        std::ofstream file(spillPath(), std::ios::binary);
+        file << UnwrittenSpill::Encode(4, kept);
+    }
+    startConversations();
+    EXPECT_THAT(rows(contact(7)), ElementsAre("0", "1", "2"));
+    EXPECT_EQ(unread(contact(7)), "3");
+    EXPECT_NE(::access(spillPath().c_str(), F_OK), 0);
+}
+
+// Kept messages that the history still cannot take at the next start keep waiting, ahead of
+// the new ones, and stay on the disk with them until a start that can write them.
+TEST_F(ConversationUnwrittenTest, KeptMessagesWaitAheadOfNewOnesWhileTheDiskIsStillFull) {
+    {
+        qvtest::FileSizeLimit full(kFullDisk);
+        received(contact(7), "0");
+        restartConversations();
+        EXPECT_EQ(waiting(), 1);
+        received(contact(7), "1");
+        EXPECT_EQ(waiting(), 2);
+        EXPECT_THAT(spilled(), ElementsAre("0", "1"));
+        endConversations();
+    }
+    startConversations();
+    EXPECT_EQ(waiting(), 0);
+    EXPECT_THAT(rows(contact(7)), ElementsAre("0", "1"));
+    EXPECT_EQ(unread(contact(7)), "2");
+    EXPECT_THAT(spilled(), ElementsAre());
+}

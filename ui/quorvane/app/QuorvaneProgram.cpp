@@ -80,6 +80,8 @@ QuorvaneProgram::QuorvaneProgram(const shell::CommandLineOptions& options,
     // A group chat's member drawer has the contact menus of the main window's lists.
     parts_.setMemberMenus([this] { return pages_.menuServices(); });
     shell::QuorvaneAppDelegate& delegate = shell_->delegate();
+    // Quit asks here while received messages wait for the history.
+    delegate.setAlerts(&windows_.alerts());
     notificationLinks_ = std::make_unique<notifications::DesktopLinkActions>(
         [&delegate](Q::Group* group) { delegate.showGroupPropertiesForGroup(group); });
     windows_.setNotifications(parts_.notificationStore(), *notificationLinks_);

@@ -1,8 +1,11 @@
+#include "platform/foundation/TerminationSignals.h"
 #include "platform/location/NmeaLogPositionSource.h"
+#include "support/logging/VxLog.h"
 #include "ui/common/ServiceHosts.h"
 #include "ui/quorvane/app/QuorvaneProgram.h"
 #include "ui/quorvane/app/ScreenshotDriver.h"
 #include "ui/quorvane/shell/CommandLine.h"
+#include "ui/quorvane/shell/QuorvaneAppDelegate.h"
 #include "ui/quorvane/shell/ShellApplication.h"
 
 #include <QApplication>
@@ -103,6 +106,12 @@ int main(int argc, char** argv) {
     }
     QObject::connect(application.get(), &QApplication::aboutToQuit,
                      [&program] { program.terminate(); });
+    // The desktop ending the session (SIGTERM), or Ctrl+C: the same orderly quit as the
+    // application menu's, without a question that nobody would answer.
+    const platform::TerminationSignals terminationSignals([&program](int signal) {
+        VX_LOG(logging::kLogInfo, "Quitting on signal %d", signal);
+        program.shell().delegate().quitWithoutAsking();
+    });
     if (!qEnvironmentVariableIsEmpty("QUORVANE_EXIT_AFTER_FIRST_PAINT")) {
         application->installEventFilter(new ExitAfterFirstPaint(application.get()));
     }

@@ -23,6 +23,10 @@ public:
     // Makes the main window the key window and brings it forward.
     virtual void showMainWindow() = 0;
     virtual void openURL(const QString& url) = 0;
+    // Ends the main loop, after which the program quits in its orderly way. With askWindows
+    // (the user's Quit) the windows are asked to close first and may refuse; without (a
+    // signal from the desktop, with nobody to answer) the loop ends at once.
+    virtual void quitApplication(bool askWindows) = 0;
 
 protected:
     AppDelegateHost() = default;

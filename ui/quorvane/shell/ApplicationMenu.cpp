@@ -37,7 +37,7 @@ void ApplicationMenu::build(QMenuBar& bar, QuorvaneAppDelegate& delegate,
          [&delegate] { delegate.showServiceEditControllerForPrimaryService(); });
     application->addSeparator();
     QAction* quit = item(
-        *application, "Quit Quorvane", [] { QApplication::quit(); },
+        *application, "Quit Quorvane", [&delegate] { delegate.requestQuit(); },
         QKeySequence(QStringLiteral("Ctrl+Q")));
     quit->setMenuRole(QAction::QuitRole);
     // The menu bar sits in the main window, but these two belong to the whole program: they

@@ -18,8 +18,8 @@ void HistoryWriteAlert::writingFailed() {
     ui::Alert alert;
     alert.message = ui::LocalizedString("The conversation history cannot be written.");
     alert.informativeText = ui::LocalizedString(
-        "The disk may be full. Received messages are kept and will be saved once there is room; "
-        "messages still waiting when you quit are lost.");
+        "The disk may be full. Received messages are kept and will be saved once there is room, "
+        "or when Quorvane starts again if you quit before.");
     // The flag is shared so that an answer coming after this object has gone (the program
     // quitting) touches nothing freed.
     alerts_.present(alert, [shown = shown_](int) { *shown = false; });

@@ -11,6 +11,7 @@
 #include "platform/appkit/NextTurn.h"
 #include "session/ClientSession.h"
 #include "support/logging/VxLog.h"
+#include "ui/common/AlertPresenter.h"
 #include "ui/common/LocalizedStrings.h"
 
 #include <exception>
@@ -51,6 +52,8 @@ QuorvaneAppDelegate::QuorvaneAppDelegate(session::ClientSession& session, ShellP
 }
 
 QuorvaneAppDelegate::~QuorvaneAppDelegate() {
+    // A quit question answered after this has nobody to quit.
+    *asking_ = false;
     clearCacheSubscription_.reset();
     if (gLoginErrorReceiver == this) {
         SetLoginErrorHook(nullptr);
@@ -117,6 +120,49 @@ void QuorvaneAppDelegate::applicationWillTerminate() {
     groupProperties_.clear();
     parts_.facebook().logout();
     clearCacheSubscription_.reset();
+}
+
+void QuorvaneAppDelegate::requestQuit() {
+    const std::int64_t waiting = api::VX_GetVariableInt64("messages.unwritten");
+    if (waiting <= 0 || alerts_ == nullptr) {
+        host_.quitApplication(true);
+        return;
+    }
+    if (*asking_) {
+        return; // the question is up already
+    }
+    const bool kept = api::VX_GetVariableInt64("messages.unwritten.kept") != 0;
+    ui::Alert alert;
+    alert.style = ui::Alert::Style::Warning;
+    alert.message = ui::LocalizedString("Received messages are not saved yet.");
+    alert.informativeText = ui::FormatLocalizedInt(
+        kept ? ui::LocalizedString("%d received messages wait until the conversation history can "
+                                   "be written (the disk may be full). If you quit now, they "
+                                   "are kept and saved when Quorvane starts again.")
+             : ui::LocalizedString("%d received messages wait until the conversation history can "
+                                   "be written (the disk may be full), and they could not be "
+                                   "kept anywhere else. If you quit now, they are lost."),
+        waiting);
+    alert.buttons = {ui::LocalizedString("Wait"), kept ? ui::LocalizedString("Quit and Keep Them")
+                                                       : ui::LocalizedString("Quit Anyway")};
+    *asking_ = true;
+    alerts_->present(alert, [this, asking = asking_](int button) {
+        if (!*asking) {
+            return; // the program is quitting already
+        }
+        *asking = false;
+        if (button == 1) {
+            host_.quitApplication(true);
+        }
+    });
+}
+
+void QuorvaneAppDelegate::quitWithoutAsking() {
+    VX_LOG(logging::kLogInfo,
+           "Quitting at the desktop's request; %lld messages wait for the "
+           "history",
+           static_cast<long long>(api::VX_GetVariableInt64("messages.unwritten")));
+    host_.quitApplication(false);
 }
 
 bool QuorvaneAppDelegate::applicationShouldHandleReopen(bool /*hasVisibleWindows*/) {

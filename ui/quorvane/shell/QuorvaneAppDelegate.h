@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct ServiceHandle;
@@ -19,6 +20,10 @@ class Group;
 namespace session {
 class ClientSession;
 } // namespace session
+
+namespace ui {
+class AlertPresenter;
+} // namespace ui
 
 namespace shell {
 
@@ -46,6 +51,16 @@ public:
     // The start-up sequence; runs once.
     void startUp();
     void applicationWillTerminate();
+    // The user's Quit (the application menu, or the main window closed where there is no
+    // tray). While received messages wait for a history that cannot be written, the user is
+    // asked first: wait (the program goes on and writes them once there is room), or quit and
+    // keep them for the next start (or, where they could not be kept, lose them).
+    void requestQuit();
+    // A quit with nobody to answer (SIGTERM or SIGINT: the desktop ending the session or
+    // shutting down): no question; messages that wait are kept for the next start.
+    void quitWithoutAsking();
+    // Where the quit question is asked; none: Quit never asks.
+    void setAlerts(ui::AlertPresenter* alerts) { alerts_ = alerts; }
     // The tile was clicked: the main window comes forward.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
 
@@ -107,6 +122,9 @@ private:
     ShellWindowFactory& windows_;
     AppDelegateHost& host_;
     bool startedUp_ = false;
+    ui::AlertPresenter* alerts_ = nullptr;
+    // The quit question is up; shared with its answer, which may come after the delegate.
+    std::shared_ptr<bool> asking_ = std::make_shared<bool>(false);
 
     ui::WindowSlot<ShellWindow> settings_;
     ui::WindowSlot<ServiceEditWindow> editService_;

@@ -74,7 +74,11 @@ void ShellHost::watchWindowsClosing(WindowClosed closed) {
                 closed(window);
             }
             if (window != nullptr && window == mainWindow_.get() && !trayAvailable_()) {
-                quit_();
+                if (delegate_ != nullptr) {
+                    delegate_->requestQuit();
+                } else {
+                    quit_();
+                }
             }
         });
 }
@@ -89,6 +93,15 @@ void ShellHost::showMainWindow() {
 
 void ShellHost::openURL(const QString& url) {
     QDesktopServices::openUrl(QUrl(url));
+}
+
+void ShellHost::quitApplication(bool askWindows) {
+    if (askWindows) {
+        quit_();
+    } else {
+        // Nobody is there to answer a window that would hold the quit up.
+        QCoreApplication::exit(0);
+    }
 }
 
 } // namespace shell

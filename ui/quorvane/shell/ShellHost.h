@@ -37,7 +37,9 @@ public:
     // Told once the main window stands, with its views, and before it is shown.
     void setMainWindowBuilt(std::function<void()> built) { mainWindowBuilt_ = std::move(built); }
     // Closing the main window hides it; the tray icon brings it back. Without a tray there is
-    // no way back, so the close quits the program as Quit does. Both are replaceable for tests.
+    // no way back, so the close quits the program as Quit does (through the delegate, which
+    // may ask first). Both are replaceable for tests; the quit is the user's, which asks the
+    // windows to close.
     void setTrayAvailable(std::function<bool()> available) {
         trayAvailable_ = std::move(available);
     }
@@ -48,6 +50,7 @@ public:
     void watchWindowsClosing(WindowClosed closed) override;
     void showMainWindow() override;
     void openURL(const QString& url) override;
+    void quitApplication(bool askWindows) override;
 
     // Null before start-up built them.
     [[nodiscard]] MainWindow* mainWindow() const { return mainWindow_.get(); }

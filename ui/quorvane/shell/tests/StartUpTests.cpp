@@ -15,6 +15,7 @@
 #include "support/logging/LgLog.h"
 #include "support/logging/LgLogMessage.h"
 #include "support/logging/VxLog.h"
+#include "ui/common/AlertPresenter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -171,6 +172,9 @@ public:
     }
     void showMainWindow() override { log_.push_back("main window forward"); }
     void openURL(const QString& url) override { log_.push_back("open " + url.toStdString()); }
+    void quitApplication(bool askWindows) override {
+        log_.push_back(askWindows ? "quit" : "quit at once");
+    }
 
     void close(const void* window) const { closed_(window); }
 
@@ -358,6 +362,58 @@ TEST_F(StartUpTest, FailedSignInsReachTheFacebookHelper) {
     startUp();
     VXHandleLoginError("bad password");
     EXPECT_THAT(log_, ElementsAre("facebook login error"));
+}
+
+} // namespace
+
+namespace {
+
+// Quit asks first only while received messages wait for the history, and says whether
+// quitting keeps them; a quit from the desktop never asks.
+TEST_F(StartUpTest, QuitAsksWhileMessagesWaitForTheHistory) {
+    startUp();
+    ui::RecordingAlertPresenter alerts;
+    delegate_.setAlerts(&alerts);
+
+    delegate_.requestQuit();
+    EXPECT_THAT(log_, ElementsAre("quit"));
+    EXPECT_TRUE(alerts.alerts().empty());
+
+    struct Case {
+        bool kept;
+        int button;
+        const char* quitButton;
+        std::vector<std::string> steps;
+    };
+    const std::vector<Case> cases{
+        {true, 0, "Quit and Keep Them", {}},
+        {true, 1, "Quit and Keep Them", {"quit"}},
+        {false, 1, "Quit Anyway", {"quit"}},
+    };
+    api::VX_SetVariableInt64("messages.unwritten", 12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quitButton + std::to_string(c.button));
+        log_.clear();
+        api::VX_SetVariableInt64("messages.unwritten.kept", c.kept ? 1 : 0);
+        const std::size_t before = alerts.alerts().size();
+        delegate_.requestQuit();
+        // Asked once, however often Quit is chosen meanwhile.
+        delegate_.requestQuit();
+        ASSERT_EQ(alerts.alerts().size(), before + 1);
+        EXPECT_TRUE(log_.empty());
+        const ui::Alert& alert = alerts.alerts().back();
+        EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("Wait"), c.quitButton}));
+        EXPECT_TRUE(alert.informativeText.startsWith(QStringLiteral("12 received messages")));
+        EXPECT_EQ(alert.informativeText.contains(QStringLiteral("they are lost")), !c.kept);
+        ASSERT_TRUE(alerts.answer(c.button));
+        EXPECT_EQ(log_, c.steps);
+    }
+
+    log_.clear();
+    delegate_.quitWithoutAsking();
+    EXPECT_THAT(log_, ElementsAre("quit at once"));
+    EXPECT_EQ(alerts.unanswered(), 0U);
+    api::VX_SetVariableInt64("messages.unwritten", 0);
 }
 
 } // namespace
