@@ -1,54 +1,258 @@
 #include "ui/quorvane/chatlog/VXStyledTextParser.h"
 
 #include "platform/web/BundleScheme.h"
+#include "support/html/HTMLEntities.h"
 #include "ui/common/DomNode.h"
 #include "ui/quorvane/chatlog/VXEmoticons.h"
 
+#include <QHash>
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <span>
+#include <string_view>
 
 namespace chatlog {
 
 namespace {
 
-bool isNewline(QChar c) {
+inline bool isNewline(QChar c) {
     const char16_t u = c.unicode();
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
-bool isWhitespaceOrNewline(QChar c) {
+// Asked of every character: the ASCII ones are answered without a table.
+inline bool isWhitespaceOrNewline(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80) {
+        return u == u' ' || (u >= 0x09 && u <= 0x0D);
+    }
     return c.isSpace() || isNewline(c);
 }
 
 // The web prefixes that make a word a link, in the order they are tried.
-constexpr std::array<const char16_t*, 4> kWebPrefixes = {u"http://", u"https://", u"quorvane://",
-                                                         u"www."};
+constexpr std::array<std::u16string_view, 4> kWebPrefixes = {u"http://", u"https://",
+                                                             u"quorvane://", u"www."};
 
-// A bracketed group name is "[", at most 50 characters and "]": no "]" further away can close
-// one, so the search for it stops there and a text full of "[" stays linear.
+// Whether a word can begin with one of the web prefixes: most words cannot, and are passed
+// over without a comparison.
+bool mayBeWebLink(QChar first) {
+    switch (first.unicode()) {
+    case u'h':
+    case u'H':
+    case u'q':
+    case u'Q':
+    case u'w':
+    case u'W':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A bracketed group name is "[", at most 50 characters and "]".
 constexpr qsizetype kMaxGroupRunLength = 52;
 
+// Writes what the parser finds as nodes of an element.
+struct NodeWriter {
+    ui::DomNode& element;
+
+    void text(QStringView piece) { element.appendChild(ui::DomNode::text(piece.toString())); }
+    void link(QStringView shown, const QString& href) {
+        ui::DomNode& link = element.appendChild(ui::DomNode::element(QStringLiteral("a")));
+        link.setInnerText(shown.toString());
+        link.setAttribute(QStringLiteral("href"), href);
+        link.setAttribute(QStringLiteral("rel"), QStringLiteral("external"));
+    }
+    void picture(const QString& source, QStringView code, const QString& side) {
+        ui::DomNode& picture = element.appendChild(ui::DomNode::element(QStringLiteral("img")));
+        picture.setAttribute(QStringLiteral("src"), source);
+        picture.setAttribute(QStringLiteral("alt"), code.toString());
+        picture.setAttribute(QStringLiteral("width"), side);
+        picture.setAttribute(QStringLiteral("height"), side);
+    }
+    void groupLink(const QString& name, std::size_t number) {
+        ui::DomNode& span = element.appendChild(ui::DomNode::element(QStringLiteral("span")));
+        ui::DomNode& link = span.appendChild(ui::DomNode::element(QStringLiteral("a")));
+        link.setAttribute(QStringLiteral("href"), QStringLiteral("#"));
+        link.setAttribute(QStringLiteral("data-action"), QStringLiteral("joinGroup"));
+        link.setAttribute(QStringLiteral("data-link"), QString::number(number));
+        link.setInnerText(u'[' + name + u']');
+    }
+    void lineBreak() { element.appendChild(ui::DomNode::element(QStringLiteral("br"))); }
+};
+
+// Appends the text as the support library's HTML escaping writes it (ui::escapeHTML), without
+// the trip through UTF-8 and back for every piece: the markup characters and the special set
+// become their named references, everything else stays.
+void appendEscaped(QString& out, QStringView text) {
+    struct Table {
+        std::span<const html::HTMLEntity> entities = html::HTMLShortEntityTable();
+        std::array<std::string_view, 128> ascii{};
+        // The characters above ASCII that have a reference lie in this range.
+        char16_t wideFirst = 0xFFFF;
+        char16_t wideLast = 0;
+    };
+    static const Table table = [] {
+        Table t;
+        for (const html::HTMLEntity& entity : t.entities) {
+            if (entity.character < t.ascii.size()) {
+                t.ascii[entity.character] = entity.text;
+            } else {
+                t.wideFirst = std::min(t.wideFirst, entity.character);
+                t.wideLast = std::max(t.wideLast, entity.character);
+            }
+        }
+        return t;
+    }();
+    const QChar* const data = text.data();
+    const qsizetype size = text.size();
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = data[i].unicode();
+        std::string_view entity;
+        if (unit < table.ascii.size()) {
+            entity = table.ascii[unit];
+            if (entity.empty()) {
+                continue;
+            }
+        } else if (QChar::isSurrogate(unit)) {
+            if (QChar::isHighSurrogate(unit) && i + 1 < size &&
+                QChar::isLowSurrogate(data[i + 1].unicode())) {
+                // Beyond the special set, which names no character above U+FFFF.
+                ++i;
+                continue;
+            }
+            // Half a pair: the rest as the library has it, whatever it makes of that.
+            out.append(data + run, i - run);
+            out += ui::escapeHTML(text.mid(i).toString());
+            return;
+        } else if (unit < table.wideFirst || unit > table.wideLast) {
+            continue;
+        } else {
+            const auto found = std::lower_bound(
+                table.entities.begin(), table.entities.end(), unit,
+                [](const html::HTMLEntity& e, char16_t wanted) { return e.character < wanted; });
+            if (found == table.entities.end() || found->character != unit) {
+                continue;
+            }
+            entity = found->text;
+        }
+        out.append(data + run, i - run);
+        out += QLatin1StringView(entity.data(), static_cast<qsizetype>(entity.size()));
+        run = i + 1;
+    }
+    out.append(data + run, size - run);
+}
+
+// Writes what the parser finds straight into the element's HTML: the markup of the nodes
+// NodeWriter would make, every piece of the message escaped. A long message makes thousands
+// of nodes, and this is many times quicker than making them and writing them out.
+struct HTMLWriter {
+    explicit HTMLWriter(QString& html) : out(html) {}
+
+    QString& out;
+    // Anything but text written.
+    bool markup = false;
+    QHash<QString, QString> pictureOpenings;
+    QString pictureClosing;
+
+    void text(QStringView piece) { appendEscaped(out, piece); }
+    void link(QStringView shown, const QString& href) {
+        markup = true;
+        out += u"<a href=\"";
+        appendEscaped(out, href);
+        out += u"\" rel=\"external\">";
+        appendEscaped(out, shown);
+        out += u"</a>";
+    }
+    void picture(const QString& source, QStringView code, const QString& side) {
+        markup = true;
+        // A message of many pictures has few different ones: each one's markup is made once.
+        auto opening = pictureOpenings.constFind(source);
+        if (opening == pictureOpenings.constEnd()) {
+            QString made = QStringLiteral("<img src=\"");
+            appendEscaped(made, source);
+            made += u"\" alt=\"";
+            opening = pictureOpenings.insert(source, made);
+        }
+        if (pictureClosing.isEmpty()) {
+            pictureClosing = QStringLiteral("\" width=\"") + side + QStringLiteral("\" height=\"") +
+                             side + QStringLiteral("\">");
+        }
+        out += *opening;
+        appendEscaped(out, code);
+        out += pictureClosing;
+    }
+    void groupLink(const QString& name, std::size_t number) {
+        markup = true;
+        out += u"<span><a href=\"#\" data-action=\"joinGroup\" data-link=\"";
+        out += QString::number(number);
+        out += u"\">[";
+        appendEscaped(out, name);
+        out += u"]</a></span>";
+    }
+    void lineBreak() {
+        markup = true;
+        out += u"<br>";
+    }
+};
+
 } // namespace
+
+ShownMessageText shownMessageText(std::string_view payload, std::size_t maxBytes) {
+    const std::size_t reach = std::min(payload.size(), maxBytes);
+    const void* nul = reach > 0 ? std::memchr(payload.data(), 0, reach) : nullptr;
+    std::size_t end = nul != nullptr
+                          ? static_cast<std::size_t>(static_cast<const char*>(nul) - payload.data())
+                          : reach;
+    // A NUL just at the limit ends the text there; anything else past it is cut off.
+    const bool cut = nul == nullptr && payload.size() > maxBytes && payload[maxBytes] != '\0';
+    if (cut) {
+        // Back to the first byte of the character the limit falls in (at most three bytes).
+        const std::size_t floor = end >= 3 ? end - 3 : 0;
+        while (end > floor && (static_cast<unsigned char>(payload[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+    }
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(QByteArrayView(payload.data(), static_cast<qsizetype>(end)));
+    if (decoder.hasError()) {
+        return {QStringLiteral("<INVALID STRING>"), false};
+    }
+    return {std::move(text), cut};
+}
 
 QString VXStyledTextParser::emoticonSource(const QString& imageURL) {
     const QString name = bundleResourceName(imageURL);
     return name.isEmpty() ? imageURL : web::bundleURL(QStringLiteral("images/") + name);
 }
 
-void VXStyledTextParser::parseText(const QString& text, ui::DomNode& element) {
+template <class Writer>
+void VXStyledTextParser::parse(const QString& text, Writer& writer) {
     const qsizetype length = text.size();
     qsizetype pos = 0;
     qsizetype pending = 0;
     const auto writePending = [&](qsizetype upTo) {
         if (upTo > pending) {
-            element.appendChild(ui::DomNode::text(text.mid(pending, upTo - pending)));
+            writer.text(QStringView(text).mid(pending, upTo - pending));
         }
     };
+    // Every picture has the same size, and the few pictures many messages use are looked up
+    // once.
+    const QString side = QString::number(static_cast<int>(smileySize));
+    QHash<QString, QString> sources;
 
     // The first delimiter at or after the last scan's start. A group link can move pos into
     // the middle of a word; the delimiter found for that word still holds, so no character is
     // scanned twice.
     qsizetype w = -1;
+    // The first "]" at or after the last search's start, or the length when there is none.
+    // A "[" before it has no other "]" to find, so the text is searched for "]" once from
+    // start to end however many "[" it holds.
+    qsizetype nextClose = -1;
     while (pos < length) {
         // 1. The word and its core.
         if (w < pos) {
@@ -63,20 +267,17 @@ void VXStyledTextParser::parseText(const QString& text, ui::DomNode& element) {
         const QStringView core = QStringView(text).mid(pos, coreLength);
 
         // 2. Web link.
-        if (parseURLs) {
-            for (const char16_t* prefix : kWebPrefixes) {
-                const QString p = QString::fromUtf16(prefix);
+        if (parseURLs && coreLength > 0 && mayBeWebLink(core.front())) {
+            for (const std::u16string_view prefix : kWebPrefixes) {
+                const QStringView p(prefix.data(), static_cast<qsizetype>(prefix.size()));
                 if (core.startsWith(p, Qt::CaseInsensitive)) {
                     writePending(pos);
-                    QString href = p + core.mid(p.size()).toString();
+                    QString href = p.toString();
+                    href += core.mid(p.size());
                     if (p == u"www.") {
                         href.prepend(QStringLiteral("http://"));
                     }
-                    ui::DomNode& link =
-                        element.appendChild(ui::DomNode::element(QStringLiteral("a")));
-                    link.setInnerText(core.toString());
-                    link.setAttribute(QStringLiteral("href"), href);
-                    link.setAttribute(QStringLiteral("rel"), QStringLiteral("external"));
+                    writer.link(core, href);
                     pending = pos + coreLength;
                     break;
                 }
@@ -86,43 +287,36 @@ void VXStyledTextParser::parseText(const QString& text, ui::DomNode& element) {
         // 3. Emoticon.
         if (parseEmoticons && coreLength >= VXEmoticons::kMinCodeLength &&
             coreLength <= VXEmoticons::kMaxCodeLength) {
-            const QString code = core.toString();
-            const QString url = VXEmoticons::instance().imageURLForCode(code);
+            const QString url = VXEmoticons::instance().imageURLForCode(core);
             if (!url.isEmpty()) {
                 writePending(pos);
-                ui::DomNode& picture =
-                    element.appendChild(ui::DomNode::element(QStringLiteral("img")));
-                picture.setAttribute(QStringLiteral("src"), emoticonSource(url));
-                picture.setAttribute(QStringLiteral("alt"), code);
-                const QString side = QString::number(static_cast<int>(smileySize));
-                picture.setAttribute(QStringLiteral("width"), side);
-                picture.setAttribute(QStringLiteral("height"), side);
+                auto source = sources.constFind(url);
+                if (source == sources.constEnd()) {
+                    source = sources.insert(url, emoticonSource(url));
+                }
+                writer.picture(*source, core, side);
                 pending = pos + coreLength;
             }
         }
 
         // 4. Group name in brackets.
         if (parseGroupNames && text[pos] == u'[') {
-            const QStringView run =
-                QStringView(text).mid(pos, std::min(kMaxGroupRunLength, length - pos));
-            const qsizetype found = run.indexOf(u']');
-            const qsizetype b = found < 0 ? -1 : pos + found;
-            const qsizetype runLength = b < 0 ? 0 : b + 1 - pos;
-            if (b >= 0 && runLength >= 2 && runLength <= 52) {
+            if (nextClose < pos) {
+                nextClose = text.indexOf(u']', pos);
+                if (nextClose < 0) {
+                    nextClose = length;
+                }
+            }
+            const qsizetype b = nextClose;
+            const qsizetype runLength = b + 1 - pos;
+            if (b < length && runLength >= 2 && runLength <= kMaxGroupRunLength) {
                 QString name = text.mid(pos, runLength);
                 name.remove(u'[');
                 name.remove(u']');
                 name = name.trimmed();
                 if (!name.isEmpty()) {
                     writePending(pos);
-                    ui::DomNode& span =
-                        element.appendChild(ui::DomNode::element(QStringLiteral("span")));
-                    ui::DomNode& link = span.appendChild(ui::DomNode::element(QStringLiteral("a")));
-                    link.setAttribute(QStringLiteral("href"), QStringLiteral("#"));
-                    link.setAttribute(QStringLiteral("data-action"), QStringLiteral("joinGroup"));
-                    link.setAttribute(QStringLiteral("data-link"),
-                                      QString::number(groupNames_.size()));
-                    link.setInnerText(u'[' + name + u']');
+                    writer.groupLink(name, groupNames_.size());
                     groupNames_.push_back(name);
                     pending = b + 1;
                     pos = b + 1;
@@ -134,7 +328,7 @@ void VXStyledTextParser::parseText(const QString& text, ui::DomNode& element) {
         // 5. Line break.
         if (parseLineBreaks && delimited && isNewline(text[w])) {
             writePending(w);
-            element.appendChild(ui::DomNode::element(QStringLiteral("br")));
+            writer.lineBreak();
             if (text[w] == u'\r' && w + 1 < length && text[w + 1] == u'\n') {
                 ++wordLength;
             }
@@ -145,6 +339,17 @@ void VXStyledTextParser::parseText(const QString& text, ui::DomNode& element) {
         pos += wordLength;
     }
     writePending(length);
+}
+
+void VXStyledTextParser::parseText(const QString& text, ui::DomNode& element) {
+    NodeWriter writer{element};
+    parse(text, writer);
+}
+
+bool VXStyledTextParser::parseText(const QString& text, QString& html) {
+    HTMLWriter writer(html);
+    parse(text, writer);
+    return writer.markup;
 }
 
 } // namespace chatlog
