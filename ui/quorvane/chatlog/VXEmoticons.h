@@ -21,6 +21,10 @@ public:
     // every short word of every message, so it rejects most words by their first character
     // and finds the rest by a binary search.
     [[nodiscard]] QString imageURLForCode(QStringView code) const;
+    // Whether any code begins with the character.
+    [[nodiscard]] bool mayBeginCode(char16_t c) const {
+        return c < asciiFirst_.size() ? asciiFirst_.test(c) : otherFirst_;
+    }
     // Every code with its address, in the order the table is built.
     [[nodiscard]] const std::vector<std::pair<QString, QString>>& emoticonDictionary() const {
         return dictionary_;

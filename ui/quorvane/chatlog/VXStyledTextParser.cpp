@@ -5,7 +5,6 @@
 #include "ui/common/DomNode.h"
 #include "ui/quorvane/chatlog/VXEmoticons.h"
 
-#include <QHash>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -39,17 +38,29 @@ constexpr std::array<std::u16string_view, 4> kWebPrefixes = {u"http://", u"https
 // Whether a word can begin with one of the web prefixes: most words cannot, and are passed
 // over without a comparison.
 bool mayBeWebLink(QChar first) {
-    switch (first.unicode()) {
-    case u'h':
-    case u'H':
-    case u'q':
-    case u'Q':
-    case u'w':
-    case u'W':
-        return true;
-    default:
+    // "h", "q" or "w" in either case: setting the bit of lower case makes no other character
+    // one of them.
+    const char16_t lower = first.unicode() | 0x20;
+    return lower == u'h' || lower == u'q' || lower == u'w';
+}
+
+// Whether the word begins with the prefix, letter case aside. Words in ASCII, nearly all of
+// them, are compared here; any other is left to Qt's case folding.
+bool startsWithIgnoringCase(QStringView word, QStringView prefix) {
+    if (word.size() < prefix.size()) {
         return false;
     }
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        const char16_t c = word[i].unicode();
+        if (c >= 0x80) {
+            return word.startsWith(prefix, Qt::CaseInsensitive);
+        }
+        const char16_t lower = c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;
+        if (lower != prefix[i].unicode()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // A bracketed group name is "[", at most 50 characters and "]".
@@ -60,15 +71,18 @@ struct NodeWriter {
     ui::DomNode& element;
 
     void text(QStringView piece) { element.appendChild(ui::DomNode::text(piece.toString())); }
-    void link(QStringView shown, const QString& href) {
+    void link(QStringView shown, QStringView scheme, QStringView prefix, QStringView rest) {
         ui::DomNode& link = element.appendChild(ui::DomNode::element(QStringLiteral("a")));
         link.setInnerText(shown.toString());
+        QString href = scheme.toString();
+        href += prefix;
+        href += rest;
         link.setAttribute(QStringLiteral("href"), href);
         link.setAttribute(QStringLiteral("rel"), QStringLiteral("external"));
     }
-    void picture(const QString& source, QStringView code, const QString& side) {
+    void picture(const QString& url, QStringView code, const QString& side) {
         ui::DomNode& picture = element.appendChild(ui::DomNode::element(QStringLiteral("img")));
-        picture.setAttribute(QStringLiteral("src"), source);
+        picture.setAttribute(QStringLiteral("src"), VXStyledTextParser::emoticonSource(url));
         picture.setAttribute(QStringLiteral("alt"), code.toString());
         picture.setAttribute(QStringLiteral("width"), side);
         picture.setAttribute(QStringLiteral("height"), side);
@@ -91,6 +105,7 @@ void appendEscaped(QString& out, QStringView text) {
     struct Table {
         std::span<const html::HTMLEntity> entities = html::HTMLShortEntityTable();
         std::array<std::string_view, 128> ascii{};
+        std::array<bool, 128> asciiEscaped{};
         // The characters above ASCII that have a reference lie in this range.
         char16_t wideFirst = 0xFFFF;
         char16_t wideLast = 0;
@@ -100,6 +115,7 @@ void appendEscaped(QString& out, QStringView text) {
         for (const html::HTMLEntity& entity : t.entities) {
             if (entity.character < t.ascii.size()) {
                 t.ascii[entity.character] = entity.text;
+                t.asciiEscaped[entity.character] = true;
             } else {
                 t.wideFirst = std::min(t.wideFirst, entity.character);
                 t.wideLast = std::max(t.wideLast, entity.character);
@@ -114,10 +130,10 @@ void appendEscaped(QString& out, QStringView text) {
         const char16_t unit = data[i].unicode();
         std::string_view entity;
         if (unit < table.ascii.size()) {
-            entity = table.ascii[unit];
-            if (entity.empty()) {
+            if (!table.asciiEscaped[unit]) {
                 continue;
             }
+            entity = table.ascii[unit];
         } else if (QChar::isSurrogate(unit)) {
             if (QChar::isHighSurrogate(unit) && i + 1 < size &&
                 QChar::isLowSurrogate(data[i + 1].unicode())) {
@@ -156,33 +172,43 @@ struct HTMLWriter {
     QString& out;
     // Anything but text written.
     bool markup = false;
-    QHash<QString, QString> pictureOpenings;
+    // The markup before the "alt" text, by the address's characters, which stay where they are
+    // while urls holds them.
+    std::vector<std::pair<const QChar*, QString>> pictureOpenings;
+    std::vector<QString> urls;
     QString pictureClosing;
 
     void text(QStringView piece) { appendEscaped(out, piece); }
-    void link(QStringView shown, const QString& href) {
+    void link(QStringView shown, QStringView scheme, QStringView prefix, QStringView rest) {
         markup = true;
         out += u"<a href=\"";
-        appendEscaped(out, href);
+        appendEscaped(out, scheme);
+        appendEscaped(out, prefix);
+        appendEscaped(out, rest);
         out += u"\" rel=\"external\">";
         appendEscaped(out, shown);
         out += u"</a>";
     }
-    void picture(const QString& source, QStringView code, const QString& side) {
+    void picture(const QString& url, QStringView code, const QString& side) {
         markup = true;
-        // A message of many pictures has few different ones: each one's markup is made once.
-        auto opening = pictureOpenings.constFind(source);
-        if (opening == pictureOpenings.constEnd()) {
+        // A message of many pictures has few different ones: each one's markup is made once,
+        // found again by the table's text of its address.
+        auto opening =
+            std::find_if(pictureOpenings.begin(), pictureOpenings.end(),
+                         [&](const auto& entry) { return entry.first == url.constData(); });
+        if (opening == pictureOpenings.end()) {
             QString made = QStringLiteral("<img src=\"");
-            appendEscaped(made, source);
+            appendEscaped(made, VXStyledTextParser::emoticonSource(url));
             made += u"\" alt=\"";
-            opening = pictureOpenings.insert(source, made);
+            pictureOpenings.emplace_back(url.constData(), std::move(made));
+            urls.push_back(url);
+            opening = pictureOpenings.end() - 1;
         }
         if (pictureClosing.isEmpty()) {
             pictureClosing = QStringLiteral("\" width=\"") + side + QStringLiteral("\" height=\"") +
                              side + QStringLiteral("\">");
         }
-        out += *opening;
+        out += opening->second;
         appendEscaped(out, code);
         out += pictureClosing;
     }
@@ -240,10 +266,8 @@ void VXStyledTextParser::parse(const QString& text, Writer& writer) {
             writer.text(QStringView(text).mid(pending, upTo - pending));
         }
     };
-    // Every picture has the same size, and the few pictures many messages use are looked up
-    // once.
+    // Every picture has the same size.
     const QString side = QString::number(static_cast<int>(smileySize));
-    QHash<QString, QString> sources;
 
     // The first delimiter at or after the last scan's start. A group link can move pos into
     // the middle of a word; the delimiter found for that word still holds, so no character is
@@ -253,12 +277,20 @@ void VXStyledTextParser::parse(const QString& text, Writer& writer) {
     // A "[" before it has no other "]" to find, so the text is searched for "]" once from
     // start to end however many "[" it holds.
     qsizetype nextClose = -1;
+    const auto* const data = reinterpret_cast<const char16_t*>(text.constData());
+    VXEmoticons& emoticons = VXEmoticons::instance();
     while (pos < length) {
         // 1. The word and its core.
         if (w < pos) {
             w = pos;
-            while (w < length && !isWhitespaceOrNewline(text[w])) {
-                ++w;
+            while (w < length) {
+                const char16_t c = data[w];
+                // Printable ASCII first: most characters of most messages.
+                if ((c > u' ' && c < 0x7F) || !isWhitespaceOrNewline(QChar(c))) {
+                    ++w;
+                } else {
+                    break;
+                }
             }
         }
         const bool delimited = w < length;
@@ -270,14 +302,12 @@ void VXStyledTextParser::parse(const QString& text, Writer& writer) {
         if (parseURLs && coreLength > 0 && mayBeWebLink(core.front())) {
             for (const std::u16string_view prefix : kWebPrefixes) {
                 const QStringView p(prefix.data(), static_cast<qsizetype>(prefix.size()));
-                if (core.startsWith(p, Qt::CaseInsensitive)) {
+                if (startsWithIgnoringCase(core, p)) {
                     writePending(pos);
-                    QString href = p.toString();
-                    href += core.mid(p.size());
-                    if (p == u"www.") {
-                        href.prepend(QStringLiteral("http://"));
-                    }
-                    writer.link(core, href);
+                    // The address: the prefix in lower case (with "http://" before "www.")
+                    // and the rest of the word as written.
+                    writer.link(core, p == u"www." ? QStringView(u"http://") : QStringView(), p,
+                                core.mid(p.size()));
                     pending = pos + coreLength;
                     break;
                 }
@@ -286,21 +316,17 @@ void VXStyledTextParser::parse(const QString& text, Writer& writer) {
 
         // 3. Emoticon.
         if (parseEmoticons && coreLength >= VXEmoticons::kMinCodeLength &&
-            coreLength <= VXEmoticons::kMaxCodeLength) {
-            const QString url = VXEmoticons::instance().imageURLForCode(core);
+            coreLength <= VXEmoticons::kMaxCodeLength && emoticons.mayBeginCode(data[pos])) {
+            const QString url = emoticons.imageURLForCode(core);
             if (!url.isEmpty()) {
                 writePending(pos);
-                auto source = sources.constFind(url);
-                if (source == sources.constEnd()) {
-                    source = sources.insert(url, emoticonSource(url));
-                }
-                writer.picture(*source, core, side);
+                writer.picture(url, core, side);
                 pending = pos + coreLength;
             }
         }
 
         // 4. Group name in brackets.
-        if (parseGroupNames && text[pos] == u'[') {
+        if (parseGroupNames && data[pos] == u'[') {
             if (nextClose < pos) {
                 nextClose = text.indexOf(u']', pos);
                 if (nextClose < 0) {
@@ -326,10 +352,10 @@ void VXStyledTextParser::parse(const QString& text, Writer& writer) {
         }
 
         // 5. Line break.
-        if (parseLineBreaks && delimited && isNewline(text[w])) {
+        if (parseLineBreaks && delimited && isNewline(QChar(data[w]))) {
             writePending(w);
             writer.lineBreak();
-            if (text[w] == u'\r' && w + 1 < length && text[w + 1] == u'\n') {
+            if (data[w] == u'\r' && w + 1 < length && data[w + 1] == u'\n') {
                 ++wordLength;
             }
             pending = pos + wordLength;
