@@ -98,10 +98,58 @@ struct NodeWriter {
     void lineBreak() { element.appendChild(ui::DomNode::element(QStringLiteral("br"))); }
 };
 
+// Characters appended to a text through a pointer, its room grown by doubling: a long message
+// is written in small pieces, each of which would otherwise be a call into QString. The text
+// is cut to what was written when the buffer goes.
+class HTMLBuffer {
+public:
+    explicit HTMLBuffer(QString& text) : text_(text), used_(text.size()), capacity_(used_) {}
+    ~HTMLBuffer() { text_.resize(used_); }
+    HTMLBuffer(const HTMLBuffer&) = delete;
+    HTMLBuffer& operator=(const HTMLBuffer&) = delete;
+
+    void append(const QChar* from, qsizetype count) {
+        if (count > 0) {
+            std::memcpy(room(count), from, static_cast<std::size_t>(count) * sizeof(QChar));
+            used_ += count;
+        }
+    }
+    void append(QStringView text) { append(text.data(), text.size()); }
+    // A literal of our own markup.
+    template <std::size_t N>
+    void append(const char16_t (&markup)[N]) {
+        append(reinterpret_cast<const QChar*>(markup), static_cast<qsizetype>(N - 1));
+    }
+    void appendLatin1(std::string_view latin1) {
+        QChar* at = room(static_cast<qsizetype>(latin1.size()));
+        for (const char c : latin1) {
+            *at++ = QChar::fromLatin1(c);
+        }
+        used_ += static_cast<qsizetype>(latin1.size());
+    }
+
+private:
+    QChar* room(qsizetype count) {
+        if (used_ + count > capacity_) {
+            capacity_ = std::max(capacity_ * 2, used_ + count + 256);
+            // Exactly this room: resizing alone would round it up once more.
+            text_.reserve(capacity_);
+            text_.resize(capacity_);
+            base_ = text_.data();
+        }
+        return base_ + used_;
+    }
+
+    QString& text_;
+    qsizetype used_ = 0;
+    qsizetype capacity_ = 0;
+    QChar* base_ = nullptr;
+};
+
 // Appends the text as the support library's HTML escaping writes it (ui::escapeHTML), without
 // the trip through UTF-8 and back for every piece: the markup characters and the special set
 // become their named references, everything else stays.
-void appendEscaped(QString& out, QStringView text) {
+void appendEscaped(HTMLBuffer& out, QStringView text) {
     struct Table {
         std::span<const html::HTMLEntity> entities = html::HTMLShortEntityTable();
         std::array<std::string_view, 128> ascii{};
@@ -143,7 +191,7 @@ void appendEscaped(QString& out, QStringView text) {
             }
             // Half a pair: the rest as the library has it, whatever it makes of that.
             out.append(data + run, i - run);
-            out += ui::escapeHTML(text.mid(i).toString());
+            out.append(ui::escapeHTML(text.mid(i).toString()));
             return;
         } else if (unit < table.wideFirst || unit > table.wideLast) {
             continue;
@@ -157,7 +205,7 @@ void appendEscaped(QString& out, QStringView text) {
             entity = found->text;
         }
         out.append(data + run, i - run);
-        out += QLatin1StringView(entity.data(), static_cast<qsizetype>(entity.size()));
+        out.appendLatin1(entity);
         run = i + 1;
     }
     out.append(data + run, size - run);
@@ -169,7 +217,7 @@ void appendEscaped(QString& out, QStringView text) {
 struct HTMLWriter {
     explicit HTMLWriter(QString& html) : out(html) {}
 
-    QString& out;
+    HTMLBuffer out;
     // Anything but text written.
     bool markup = false;
     // The markup before the "alt" text, by the address's characters, which stay where they are
@@ -181,13 +229,13 @@ struct HTMLWriter {
     void text(QStringView piece) { appendEscaped(out, piece); }
     void link(QStringView shown, QStringView scheme, QStringView prefix, QStringView rest) {
         markup = true;
-        out += u"<a href=\"";
+        out.append(u"<a href=\"");
         appendEscaped(out, scheme);
         appendEscaped(out, prefix);
         appendEscaped(out, rest);
-        out += u"\" rel=\"external\">";
+        out.append(u"\" rel=\"external\">");
         appendEscaped(out, shown);
-        out += u"</a>";
+        out.append(u"</a>");
     }
     void picture(const QString& url, QStringView code, const QString& side) {
         markup = true;
@@ -197,9 +245,13 @@ struct HTMLWriter {
             std::find_if(pictureOpenings.begin(), pictureOpenings.end(),
                          [&](const auto& entry) { return entry.first == url.constData(); });
         if (opening == pictureOpenings.end()) {
-            QString made = QStringLiteral("<img src=\"");
-            appendEscaped(made, VXStyledTextParser::emoticonSource(url));
-            made += u"\" alt=\"";
+            QString made;
+            {
+                HTMLBuffer buffer(made);
+                buffer.append(u"<img src=\"");
+                appendEscaped(buffer, VXStyledTextParser::emoticonSource(url));
+                buffer.append(u"\" alt=\"");
+            }
             pictureOpenings.emplace_back(url.constData(), std::move(made));
             urls.push_back(url);
             opening = pictureOpenings.end() - 1;
@@ -208,21 +260,21 @@ struct HTMLWriter {
             pictureClosing = QStringLiteral("\" width=\"") + side + QStringLiteral("\" height=\"") +
                              side + QStringLiteral("\">");
         }
-        out += opening->second;
+        out.append(opening->second);
         appendEscaped(out, code);
-        out += pictureClosing;
+        out.append(pictureClosing);
     }
     void groupLink(const QString& name, std::size_t number) {
         markup = true;
-        out += u"<span><a href=\"#\" data-action=\"joinGroup\" data-link=\"";
-        out += QString::number(number);
-        out += u"\">[";
+        out.append(u"<span><a href=\"#\" data-action=\"joinGroup\" data-link=\"");
+        out.append(QString::number(number));
+        out.append(u"\">[");
         appendEscaped(out, name);
-        out += u"]</a></span>";
+        out.append(u"]</a></span>");
     }
     void lineBreak() {
         markup = true;
-        out += u"<br>";
+        out.append(u"<br>");
     }
 };
 
@@ -373,9 +425,13 @@ void VXStyledTextParser::parseText(const QString& text, ui::DomNode& element) {
 }
 
 bool VXStyledTextParser::parseText(const QString& text, QString& html) {
-    HTMLWriter writer(html);
-    parse(text, writer);
-    return writer.markup;
+    bool markup = false;
+    {
+        HTMLWriter writer(html);
+        parse(text, writer);
+        markup = writer.markup;
+    }
+    return markup;
 }
 
 } // namespace chatlog
