@@ -94,13 +94,25 @@ const QMap<QString, QString>& QuorvaneLanguage::languages() {
 }
 
 std::int64_t QuorvaneLanguage::deviceLanguageFor(const QStringList& preferred) {
-    if (preferred.isEmpty()) {
-        return kEnglish;
-    }
-    const QString first = preferred.first().toLower();
-    for (const Row& row : kTable) {
-        if (row.systemCode != nullptr && first == QLatin1String(row.systemCode)) {
-            return row.id;
+    const auto idOf = [](const QString& code) -> std::int64_t {
+        for (const Row& row : kTable) {
+            if (row.systemCode != nullptr && code == QLatin1String(row.systemCode)) {
+                return row.id;
+            }
+        }
+        return 0;
+    };
+    // The system names its languages with a region ("de-DE", "pt_BR") or a script and a region
+    // ("zh-Hans-CN"); our codes are mostly the bare language. Each entry in turn: the entry as
+    // it stands, then its language part, then the language and script ("zh-hans").
+    for (const QString& entry : preferred) {
+        QString tag = entry.toLower();
+        tag.replace(u'_', u'-');
+        const QStringList parts = tag.split(u'-');
+        for (const QString& code : {tag, parts.first(), parts.mid(0, 2).join(u'-')}) {
+            if (const std::int64_t id = idOf(code); id != 0) {
+                return id;
+            }
         }
     }
     return kEnglish;

@@ -28,9 +28,10 @@ public:
     // The built-in table: the id as decimal text ("1") -> the native name, 36 languages.
     [[nodiscard]] static const QMap<QString, QString>& languages();
 
-    // The id of the system's first preferred language: its code lower-cased and compared
-    // exactly with the table's codes; English (1) when it matches none (a regional form such
-    // as "en-gb" included) or when there is no preferred language.
+    // The id of the system's preferred languages, taken in order: the first whose code
+    // (lower-cased, "_" read as "-") equals one of the table's codes, or else whose language
+    // part does ("de-DE" is German), or its language and script ("zh-Hans-CN" is "zh-hans").
+    // English (1) when none matches or there is no preferred language.
     [[nodiscard]] static std::int64_t deviceLanguage();
     [[nodiscard]] static std::int64_t deviceLanguageFor(const QStringList& preferred);
     // The device language worked out the first time it is asked for, then kept.

@@ -7,6 +7,7 @@
 #include "ui/common/tests/QStringPrinter.h"
 
 #include <QGuiApplication>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST(QuorvaneLanguage, TheBuiltInTable) {
     }
 }
 
-TEST(QuorvaneLanguage, DeviceLanguageFromTheFirstPreferredLanguage) {
+TEST(QuorvaneLanguage, DeviceLanguageFromThePreferredLanguages) {
     struct Case {
         QStringList preferred;
         std::int64_t id;
@@ -70,11 +71,25 @@ TEST(QuorvaneLanguage, DeviceLanguageFromTheFirstPreferredLanguage) {
              Case{{"zh-Hans"}, 11},
              Case{{"DE", "fr"}, 3},
              Case{{"fr", "de"}, 6},
-             Case{{"zh-hant"}, 1},
-             Case{{"pt-br"}, 1},
-             Case{{"en-gb", "de"}, 1},
              Case{{"pt"}, 17},
              Case{{}, 1},
+             // The forms the system gives: a region, a script, "_" in place of "-".
+             Case{{"de-DE"}, 3},
+             Case{{"de_AT"}, 3},
+             Case{{"fr-FR", "en-US"}, 6},
+             Case{{"pt-BR"}, 17},
+             Case{{"zh-Hans-CN"}, 11},
+             // As the system gives them for zh_CN and zh_TW.
+             Case{{"zh-CN", "zh-Hans-CN", "zh"}, 11},
+             Case{{"zh-TW", "zh-Hant-TW"}, 1},
+             Case{{"en-US", "de-DE"}, 1},
+             Case{{"en-gb", "de"}, 1},
+             // No table language: the next preferred one, else English.
+             Case{{"zh-Hant-TW", "ja-JP"}, 19},
+             Case{{"zh-hant"}, 1},
+             Case{{"C"}, 1},
+             Case{{"C", "sv-SE"}, 32},
+             Case{{""}, 1},
          }) {
         EXPECT_EQ(QuorvaneLanguage::deviceLanguageFor(c.preferred), c.id)
             << c.preferred.join(',').toStdString();
@@ -84,6 +99,22 @@ TEST(QuorvaneLanguage, DeviceLanguageFromTheFirstPreferredLanguage) {
     EXPECT_EQ(QuorvaneLanguage::deviceLanguageID(), 24);
     EXPECT_TRUE(kDansk.isDeviceLanguage());
     EXPECT_FALSE(kEnglish.isDeviceLanguage());
+}
+
+// Runs in a German desktop session: its own CTest entry starts this program with
+// LANG=de_DE.UTF-8 and no LC_ALL, LC_MESSAGES or LANGUAGE. Elsewhere it has nothing to check.
+TEST(QuorvaneLanguageInGermanSession, TheSystemsLanguageIsGerman) {
+    if (!qEnvironmentVariable("LANG").startsWith(QStringLiteral("de_DE")) ||
+        !qEnvironmentVariableIsEmpty("LC_ALL") || !qEnvironmentVariableIsEmpty("LC_MESSAGES") ||
+        !qEnvironmentVariableIsEmpty("LANGUAGE")) {
+        GTEST_SKIP() << "needs LANG=de_DE.UTF-8 alone";
+    }
+    EXPECT_EQ(QuorvaneLanguage::deviceLanguage(), 3)
+        << QLocale::system().uiLanguages().join(',').toStdString();
+    const QuorvaneLanguage deutsch(3, QStringLiteral("Deutsch"), QStringLiteral("de"));
+    EXPECT_TRUE(deutsch.isDeviceLanguage());
+    EXPECT_EQ(sortedIds({kSvenska, kEnglish, kArabic, deutsch}),
+              (std::vector<std::int64_t>{3, 1, 14, 32}));
 }
 
 TEST(QuorvaneLanguage, ListsPutTheDeviceLanguageEnglishAndArabicFirst) {

@@ -372,8 +372,12 @@ void ChatLogItem_TextMessage::awake() {
 void ChatLogItem_TextMessage::update() {
     refreshBubble();
     ui::DomNode& area = *messageElement();
-    const QByteArray bytes = payload();
-    const QString body = ui::VXString::stringWithOptionalUTF8String(bytes.constData());
+    const VX_MESSAGEDATA& record = mdCache();
+    // Read in place: a message may hold megabytes, of which the log shows the beginning.
+    const ShownMessageText shown =
+        shownMessageText(record.pData != nullptr ? std::string_view(record.pData, record.cbData)
+                                                 : std::string_view());
+    const QString& body = shown.text;
     if (body.startsWith(QStringLiteral("/me "))) {
         area.setInnerText(QStringLiteral("* ") + body.mid(4) + QStringLiteral(" *"));
         area.setClassName(QStringLiteral("messageText me"));
@@ -386,8 +390,21 @@ void ChatLogItem_TextMessage::update() {
         parser.parseEmoticons = true;
         parser.parseGroupNames = true;
         parser.smileySize = 16;
-        parser.parseText(body, area);
+        // The parser writes the row's HTML itself, every piece of the message escaped; a
+        // text with nothing styled in it stays one text node.
+        QString html;
+        if (parser.parseText(body, html)) {
+            area.appendChild(ui::DomNode::trustedHTML(html));
+        } else if (!body.isEmpty()) {
+            area.appendChild(ui::DomNode::text(body));
+        }
         groupNames_ = parser.groupNames();
+    }
+    if (shown.cut) {
+        ui::DomNode& mark = area.appendChild(ui::DomNode::element(QStringLiteral("span")));
+        mark.setClassName(QStringLiteral("cutMark"));
+        mark.setInnerText(
+            ui::LocalizedString("\u2026 (this message is too long to show; the rest is left out)"));
     }
     elementChanged();
 }

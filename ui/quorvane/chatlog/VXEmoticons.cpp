@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <numeric>
 
 namespace chatlog {
 
@@ -74,6 +75,7 @@ VXEmoticons::VXEmoticons() {
             dictionary_.emplace_back(QString::fromLatin1(code), url);
         }
     }
+    index();
 }
 
 VXEmoticons& VXEmoticons::instance() {
@@ -81,14 +83,48 @@ VXEmoticons& VXEmoticons::instance() {
     return shared;
 }
 
-QString VXEmoticons::imageURLForCode(const QString& code) const {
-    const auto found = std::find_if(dictionary_.begin(), dictionary_.end(),
-                                    [&](const auto& entry) { return entry.first == code; });
-    return found == dictionary_.end() ? QString() : found->second;
+void VXEmoticons::index() {
+    byCode_.resize(dictionary_.size());
+    std::iota(byCode_.begin(), byCode_.end(), std::size_t{0});
+    std::stable_sort(byCode_.begin(), byCode_.end(), [&](std::size_t a, std::size_t b) {
+        return QStringView(dictionary_[a].first) < QStringView(dictionary_[b].first);
+    });
+    asciiFirst_.reset();
+    otherFirst_ = false;
+    for (const auto& [code, url] : dictionary_) {
+        if (code.isEmpty()) {
+            continue;
+        }
+        const char16_t first = code.front().unicode();
+        if (first < asciiFirst_.size()) {
+            asciiFirst_.set(first);
+        } else {
+            otherFirst_ = true;
+        }
+    }
+}
+
+QString VXEmoticons::imageURLForCode(QStringView code) const {
+    if (code.isEmpty()) {
+        return {};
+    }
+    const char16_t first = code.front().unicode();
+    if (first < asciiFirst_.size() ? !asciiFirst_.test(first) : !otherFirst_) {
+        return {};
+    }
+    const auto found = std::lower_bound(byCode_.begin(), byCode_.end(), code,
+                                        [&](std::size_t entry, QStringView wanted) {
+                                            return QStringView(dictionary_[entry].first) < wanted;
+                                        });
+    if (found == byCode_.end() || QStringView(dictionary_[*found].first) != code) {
+        return {};
+    }
+    return dictionary_[*found].second;
 }
 
 void VXEmoticons::setEmoticonDictionary(std::vector<std::pair<QString, QString>> dictionary) {
     dictionary_ = std::move(dictionary);
+    index();
 }
 
 const std::vector<QString>& VXEmoticons::sortedEmoticons() {

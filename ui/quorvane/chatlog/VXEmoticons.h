@@ -2,7 +2,9 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringView>
 
+#include <bitset>
 #include <utility>
 #include <vector>
 
@@ -15,8 +17,14 @@ class VXEmoticons final {
 public:
     [[nodiscard]] static VXEmoticons& instance();
 
-    // The picture address of a code, or an empty text when the text is no code.
-    [[nodiscard]] QString imageURLForCode(const QString& code) const;
+    // The picture address of a code, or an empty text when the text is no code. Asked for
+    // every short word of every message, so it rejects most words by their first character
+    // and finds the rest by a binary search.
+    [[nodiscard]] QString imageURLForCode(QStringView code) const;
+    // Whether any code begins with the character.
+    [[nodiscard]] bool mayBeginCode(char16_t c) const {
+        return c < asciiFirst_.size() ? asciiFirst_.test(c) : otherFirst_;
+    }
     // Every code with its address, in the order the table is built.
     [[nodiscard]] const std::vector<std::pair<QString, QString>>& emoticonDictionary() const {
         return dictionary_;
@@ -31,7 +39,16 @@ public:
 
 private:
     VXEmoticons();
+    void index();
+
     std::vector<std::pair<QString, QString>> dictionary_;
+    // The dictionary's positions ordered by code; equal codes keep the dictionary's order, so
+    // the first entry of a code wins as in the dictionary itself.
+    std::vector<std::size_t> byCode_;
+    // The first characters of the codes, for the ASCII ones; a code beginning with any other
+    // character is looked up whatever the word's first character.
+    std::bitset<128> asciiFirst_;
+    bool otherFirst_ = false;
 };
 
 // One entry of the emoticon picker. Entries with the same picture are equal, so codes that

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <string_view>
 #include <vector>
 
 namespace ui {
@@ -29,6 +31,10 @@ public:
     // link's number among the group links this parser has made; groupNames() holds their
     // names in that order.
     void parseText(const QString& text, ui::DomNode& element);
+    // Appends to the HTML what the nodes of the text would write, without making them: how
+    // the log renders messages. True when that is more than the text itself (a link, a
+    // picture, a group link or a line break).
+    bool parseText(const QString& text, QString& html);
 
     [[nodiscard]] const std::vector<QString>& groupNames() const { return groupNames_; }
 
@@ -36,7 +42,28 @@ public:
     [[nodiscard]] static QString emoticonSource(const QString& imageURL);
 
 private:
+    template <class Writer>
+    void parse(const QString& text, Writer& writer);
+
     std::vector<QString> groupNames_;
 };
+
+// The most of a message's payload the log shows, in bytes. Longer messages are cut there and
+// marked, so that a message of many megabytes is rendered and put into the page as quickly
+// as any other and no change of it holds the main thread.
+inline constexpr std::size_t kMaxShownMessageBytes = 64 * 1024;
+
+// The text of a message as the log shows it.
+struct ShownMessageText {
+    QString text;
+    // The payload went on beyond what the text holds.
+    bool cut = false;
+};
+
+// The payload up to its first NUL, decoded as UTF-8, or "<INVALID STRING>" when it is not
+// UTF-8. Only the first maxBytes are read: beyond them the text is cut before the character
+// the limit falls in, and what follows is neither decoded nor checked.
+[[nodiscard]] ShownMessageText shownMessageText(std::string_view payload,
+                                                std::size_t maxBytes = kMaxShownMessageBytes);
 
 } // namespace chatlog

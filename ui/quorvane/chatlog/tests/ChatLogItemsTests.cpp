@@ -18,6 +18,7 @@
 #include "ui/quorvane/chatlog/ChatLogImageItems.h"
 #include "ui/quorvane/chatlog/ChatLogVoiceEventItems.h"
 #include "ui/quorvane/chatlog/FetchedThumbnails.h"
+#include "ui/quorvane/chatlog/VXStyledTextParser.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -96,8 +97,73 @@ TEST_F(ChatLogItemsTest, MeLinesAreNotParsed) {
     const ui::DomNode* line = page.row(1).firstElementWithClass("messageText");
     EXPECT_EQ(line->className(), QStringLiteral("messageText me"));
     EXPECT_EQ(line->innerHTML(), QStringLiteral("* waves :) www.x.com *"));
-    EXPECT_NE(page.row(2).firstElementWithClass("messageText")->firstElementWithTag("img"),
-              nullptr);
+    EXPECT_TRUE(page.row(2)
+                    .firstElementWithClass("messageText")
+                    ->innerHTML()
+                    .contains(QStringLiteral("<img ")));
+}
+
+// A message far longer than the log shows at once (a peer may send 16 MiB) is shown from its
+// beginning, cut with a visible mark, and its row stays small whatever the message's size.
+TEST_F(ChatLogItemsTest, AMessageTooLongToShowIsCutWithAMark) {
+    Q::Contact* ann = makeContact(7, "Ann");
+    const std::size_t limit = chatlog::kMaxShownMessageBytes;
+    const auto repeated = [](const QByteArray& piece, std::size_t size) {
+        QByteArray bytes;
+        bytes.reserve(static_cast<qsizetype>(size + piece.size()));
+        while (static_cast<std::size_t>(bytes.size()) < size) {
+            bytes += piece;
+        }
+        bytes.truncate(static_cast<qsizetype>(size));
+        return bytes;
+    };
+    const QByteArray brackets = repeated("[ ", std::size_t{16} << 20);
+    const QByteArray chat =
+        repeated("Hi :) see www.example.com and [Some Group] [ [ \n", std::size_t{16} << 20);
+    const QByteArray meLine = "/me " + repeated("waves ", 2 * limit);
+    const QByteArray exact = repeated("[ ", limit);
+    for (const QByteArray* payload : {&brackets, &chat, &meLine, &exact}) {
+        view->addMessage(makeMessage(ann, ann, "text/plain", *payload));
+    }
+    const auto mark = [&](std::size_t row) -> const ui::DomNode* {
+        return page.row(row).firstElementWithClass("cutMark");
+    };
+    for (std::size_t row = 1; row <= 3; ++row) {
+        const ui::DomNode* area = page.row(row).firstElementWithClass("messageText");
+        ASSERT_NE(mark(row), nullptr) << row;
+        EXPECT_EQ(&area->child(area->childCount() - 1), mark(row)) << row;
+        EXPECT_FALSE(mark(row)->innerText().isEmpty());
+        EXPECT_LT(static_cast<std::size_t>(page.row(row).outerHTML().size()), 16 * limit) << row;
+    }
+    // The message's beginning, and no more than the limit of it.
+    for (std::size_t row : {1, 3}) {
+        const ui::DomNode* area = page.row(row).firstElementWithClass("messageText");
+        const QString shown = area->innerText().chopped(mark(row)->innerText().size());
+        EXPECT_LE(static_cast<std::size_t>(shown.size()), limit) << row;
+        EXPECT_GE(static_cast<std::size_t>(shown.size()), limit - 8) << row;
+    }
+    EXPECT_TRUE(page.row(1)
+                    .firstElementWithClass("messageText")
+                    ->innerText()
+                    .startsWith(QStringLiteral("[ [ [ [ ")));
+    const QString chatHTML = page.row(2).firstElementWithClass("messageText")->innerHTML();
+    EXPECT_TRUE(chatHTML.startsWith(QStringLiteral("Hi <img "))) << chatHTML.left(80).toStdString();
+    EXPECT_GE(static_cast<std::size_t>(chatHTML.size()), limit);
+    EXPECT_TRUE(page.row(3)
+                    .firstElementWithClass("messageText")
+                    ->innerText()
+                    .startsWith(QStringLiteral("* waves waves")));
+    // Exactly the limit is shown whole.
+    EXPECT_EQ(mark(4), nullptr);
+    EXPECT_EQ(page.row(4).firstElementWithClass("messageText")->innerText(),
+              QString::fromLatin1(exact));
+
+    // A message that grows beyond the limit while it arrives gets the mark then.
+    Q::Message* growing = makeMessage(ann, ann, "text/plain", exact);
+    view->addMessage(growing);
+    EXPECT_EQ(mark(5), nullptr);
+    api::VX_AppendMessageData(growing, "more", 4, true);
+    ASSERT_NE(mark(5), nullptr);
 }
 
 TEST_F(ChatLogItemsTest, BadgesFollowPrivilegesAndGroupRank) {

@@ -9,6 +9,7 @@
 #include "ui/quorvane/chatlog/ChatLogItem.h"
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
+#include "ui/quorvane/chatlog/VXStyledTextParser.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -129,6 +130,30 @@ TEST_F(ChatLogWebTest, MarkupAndScriptInAMessageShowAsTextAndRunNothing) {
     EXPECT_EQ(js(QStringLiteral("document.querySelectorAll('.messageText *').length")).toInt(), 0);
     QTest::qWait(200);
     EXPECT_EQ(js(QStringLiteral("typeof window.pwned")).toString(), QStringLiteral("undefined"));
+}
+
+// A peer's message of 16 MiB reaches the page as its beginning and the mark, and the log goes
+// on taking messages after it.
+TEST_F(ChatLogWebTest, AHugeMessageReachesThePageCutWithItsMark) {
+    Q::Contact* ann = makeContact(7, "Ann");
+    QByteArray huge;
+    huge.reserve(16 << 20);
+    while (huge.size() < (16 << 20)) {
+        huge += "[ see :) www.example.com [ [ ";
+    }
+    widget.chatLog().addMessage(makeMessage(ann, ann, "text/plain", huge));
+    widget.chatLog().addMessage(makeMessage(ann, ann, "text/plain", "after"));
+    ASSERT_TRUE(pageShowsTheLog());
+    EXPECT_EQ(js(QStringLiteral("document.querySelectorAll('.messageText')[0]"
+                                ".lastElementChild.className"))
+                  .toString(),
+              QStringLiteral("cutMark"));
+    EXPECT_LE(js(QStringLiteral("document.querySelectorAll('.messageText')[0].textContent.length"))
+                  .toInt(),
+              static_cast<int>(chatlog::kMaxShownMessageBytes) + 100);
+    EXPECT_EQ(
+        js(QStringLiteral("document.querySelectorAll('.messageText')[1].textContent")).toString(),
+        QStringLiteral("after"));
 }
 
 TEST_F(ChatLogWebTest, ALocationWhoseMapCannotBeLoadedShowsItsCoordinatesAsALink) {
