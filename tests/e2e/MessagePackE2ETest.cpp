@@ -65,6 +65,9 @@ TEST_F(MessagePackE2ETest, AnOwnedPacksEntryGoesToTheServerAndShowsAsARichMessag
     ASSERT_NE(chat, nullptr);
     auto& window = static_cast<ChatWindowWidget&>(chat->view());
     media::MessagePackTrayWidget& panel = window.packPanel();
+    // The log's page has loaded (its first row, the history button, is in) before anything is
+    // sent: a message that comes earlier waits for the page, which a busy machine makes slow.
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return chat->chatLog().itemCount() >= 1; }));
 
     // The media button opens the panel, which lists "Get More" and the two owned packs,
     // each with its icon from the web server.
