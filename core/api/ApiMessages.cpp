@@ -1,6 +1,8 @@
 #include "core/api/ApiMessages.h"
 
+#include "core/api/ApiContacts.h"
 #include "core/api/ApiEvents.h"
+#include "core/api/Contact.h"
 #include "core/api/Contactable.h"
 #include "core/api/Data.h"
 #include "core/api/Message.h"
@@ -193,6 +195,29 @@ void VX_SendMessage(Q::Contactable* target, bool targetIsGroup, const char* type
     } else {
         message->release();
     }
+}
+
+Q::Contactable* partnerOf(const Q::Message* message) {
+    if (message == nullptr) {
+        return nullptr;
+    }
+    VX_MESSAGEDATA record{};
+    VX_GetMessageInfo(message, &record);
+    return partnerOf(record);
+}
+
+Q::Contactable* partnerOf(const VX_MESSAGEDATA& record) {
+    if (record.targetIsGroup || record.deliveryType == 0) {
+        return record.hTarget;
+    }
+    // The user's own message that reached us as received: written on another device, or
+    // given back by a history. It belongs with its target, never with the user.
+    Q::Contactable* const sender = record.hSource;
+    if (sender != nullptr && record.hTarget != nullptr &&
+        static_cast<const Q::Contactable*>(MyContactOf(sender->service())) == sender) {
+        return record.hTarget;
+    }
+    return sender;
 }
 
 Q::Message* VX_RetainMessage(Q::Message* message) {

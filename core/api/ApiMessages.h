@@ -45,6 +45,15 @@ void VX_NotifyOutgoingMessage(Q::Message* message);
 void VX_SendMessage(Q::Contactable* target, bool targetIsGroup, const char* type,
                     const char* payload, std::uint64_t length, bool complete, Q::Message** out);
 
+// The conversation that a message belongs to, the one rule for the history, the
+// conversation list and the chat window: a group message's group; a private message's target
+// when the user wrote it (delivery type 0: written here; or received with the user as sender:
+// written on another device, or read back from a history), else its sender. Read-backs and
+// adverts belong to their conversation too: whether they are stored or listed is the
+// caller's choice. Null when the message has none (or is null).
+[[nodiscard]] Q::Contactable* partnerOf(const Q::Message* message);
+[[nodiscard]] Q::Contactable* partnerOf(const VX_MESSAGEDATA& record);
+
 // One reference more (returning the message) / less; null is ignored.
 Q::Message* VX_RetainMessage(Q::Message* message);
 void VX_ReleaseMessage(Q::Message* message);

@@ -221,14 +221,12 @@ Q::Contactable* ConversationStore::PartnerOf(Q::Message* message) {
 }
 
 Q::Contactable* ConversationStore::PartnerOf(const VX_MESSAGEDATA& data) {
+    // Messages read back from here and adverts are not kept.
     const bool advert = data.szAdvertURL != nullptr && data.szAdvertURL[0] != '\0';
     if (data.deliveryType == kReadBack || advert) {
         return nullptr;
     }
-    if (data.deliveryType != 0 && !data.targetIsGroup) {
-        return data.hSource;
-    }
-    return data.hTarget;
+    return api::partnerOf(data);
 }
 
 bool ConversationStore::WriteNow(Q::Message* message) {
@@ -283,6 +281,15 @@ void ConversationStore::MarkRead(Q::Contactable* partner) {
     if (const counted_ptr<ConversationWriter> writer = GetWriter(partner)) {
         writer->ResetUnreadCount();
     }
+}
+
+void ConversationStore::MarkConversationRead(Q::Contactable* partner) {
+    QV_ASSERT_MAIN_THREAD();
+    if (partner == nullptr) {
+        return;
+    }
+    ConversationUnreadCount::Instance()->Clear(partner, partner->isGroup());
+    MarkRead(partner);
 }
 
 void ConversationStore::MarkSessionBreaks() {

@@ -44,10 +44,10 @@ public:
     // Ends the subscriptions and drops the writers.
     ~ConversationStore() override;
 
-    // Stores a sent or received message in its partner's conversation: the target, or for a
-    // received private message the sender. Skips messages read back from this store
-    // (delivery type 3), adverts, and messages without a partner. A message that cannot be
-    // written now, or that must wait behind one that could not, is kept to be written later.
+    // Stores a sent or received message in its conversation (api::partnerOf). Skips messages
+    // read back from this store (delivery type 3), adverts, and messages without a partner. A
+    // message that cannot be written now, or that must wait behind one that could not, is
+    // kept to be written later.
     void WriteMessage(Q::Message* message);
 
     // The messages that wait to be written.
@@ -58,6 +58,10 @@ public:
 
     // Sets the conversation's stored unread count to 0.
     void MarkRead(Q::Contactable* partner);
+
+    // The user has read the conversation: its unread count (ConversationUnreadCount) and its
+    // stored one both go to 0. What every reader of a conversation calls; the two never part.
+    void MarkConversationRead(Q::Contactable* partner);
 
     // The conversation's stored unread count; 0 when it has none or it cannot be read.
     [[nodiscard]] std::int32_t UnreadCount(Q::Contactable* partner);
@@ -79,7 +83,7 @@ public:
     void RestoreUnreadCounts();
 
 private:
-    // The conversation partner of a message to store; null for one that is not stored.
+    // The conversation of a message to store; null for one that is not stored.
     static Q::Contactable* PartnerOf(Q::Message* message);
     static Q::Contactable* PartnerOf(const VX_MESSAGEDATA& data);
     // Keeps what waits in a spill file from now on, and writes first what an earlier run left

@@ -130,4 +130,22 @@ QImage readPictureFile(const QString& path) {
     return reader.readShrinkingToFit();
 }
 
+QImage BoundedImageReader::readFilling(int side) {
+    if (side <= 0 || status_ != Status::Readable) {
+        return {};
+    }
+    const int shorter = std::min(declaredSize_.width(), declaredSize_.height());
+    reader_.setClipRect(QRect((declaredSize_.width() - shorter) / 2,
+                              (declaredSize_.height() - shorter) / 2, shorter, shorter));
+    reader_.setScaledSize(QSize(side, side));
+    QImage image = read();
+    if (image.isNull()) {
+        return {};
+    }
+    if (image.size() != QSize(side, side)) {
+        image = image.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 } // namespace ui

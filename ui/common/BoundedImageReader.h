@@ -52,6 +52,11 @@ public:
     // The picture shrunk to fit the box, keeping its aspect ratio and never enlarged (see
     // ImageUtilities::thumbnailWithWidth); null when refused, broken or a side would be 0.
     [[nodiscard]] QImage readFitting(int width, int height);
+    // The picture filling a side x side square, as an avatar is shown: its centred square
+    // scaled to the side. Decoded straight at that size where the format allows it, so a
+    // picture that declares thousands of pixels costs no more memory than its square. Null
+    // when refused, broken or the side is not positive.
+    [[nodiscard]] QImage readFilling(int side);
 
     // The user's own picture, whatever size a camera made it: whole when its decode fits the
     // decoder's memory budget (QImageReader::allocationLimit) and the limits above, else

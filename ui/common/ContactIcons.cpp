@@ -1,6 +1,7 @@
 #include "ui/common/ContactIcons.h"
 
 #include "ui/common/AvatarLookup.h"
+#include "ui/common/AvatarPictureCache.h"
 #include "ui/common/GifImage.h"
 #include "ui/common/IconCanvas.h"
 #include "ui/common/IconDecisions.h"
@@ -12,6 +13,9 @@
 
 #include <QFile>
 #include <QPainter>
+
+#include <functional>
+#include <utility>
 
 #ifndef QV_WEB_HOST
 #error "QV_WEB_HOST names the service's web host"
@@ -58,19 +62,11 @@ AnimatedImage loadAvatar(const QString& path) {
     return avatar;
 }
 
-} // namespace
+// The file's avatar, or null.
+using AvatarLoader = std::function<AnimatedImage(const QString& path, int size)>;
 
-QString ContactIcons::contactIconResource(Q::Contact* contact) {
-    VX_CONTACTDATA record{};
-    api::VX_GetContactInfo(contact, &record);
-    return iconResource(record);
-}
-
-QString ContactIcons::stateOverlayIconResource(int onlineStatus) {
-    return IconDecisions::stateOverlayIconResource(onlineStatus);
-}
-
-AnimatedImage ContactIcons::contactIcon(Q::Contact* contact, int size, bool disableStatus) {
+AnimatedImage composeContactIcon(Q::Contact* contact, int size, bool disableStatus,
+                                 const AvatarLoader& loader) {
     VX_CONTACTDATA record{};
     api::VX_GetContactInfo(contact, &record);
     const bool showAvatars = api::VX_GetSettingInt("Display/ShowAvatars", 1) != 0;
@@ -101,7 +97,7 @@ AnimatedImage ContactIcons::contactIcon(Q::Contact* contact, int size, bool disa
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         if (showsAvatar) {
-            AnimatedImage picture = loadAvatar(avatar.path);
+            AnimatedImage picture = loader(avatar.path, size);
             if (!picture.isNull()) {
                 if (picture.isAnimated()) {
                     if (picture.size() != QSizeF(size, size)) {
@@ -140,6 +136,32 @@ AnimatedImage ContactIcons::contactIcon(Q::Contact* contact, int size, bool disa
         return AnimatedImage(IconCanvas::greyed(canvas));
     }
     return AnimatedImage(canvas);
+}
+
+} // namespace
+
+QString ContactIcons::contactIconResource(Q::Contact* contact) {
+    VX_CONTACTDATA record{};
+    api::VX_GetContactInfo(contact, &record);
+    return iconResource(record);
+}
+
+QString ContactIcons::stateOverlayIconResource(int onlineStatus) {
+    return IconDecisions::stateOverlayIconResource(onlineStatus);
+}
+
+AnimatedImage ContactIcons::contactIcon(Q::Contact* contact, int size, bool disableStatus) {
+    return composeContactIcon(contact, size, disableStatus,
+                              [](const QString& path, int /*size*/) { return loadAvatar(path); });
+}
+
+AnimatedImage ContactIcons::contactIcon(Q::Contact* contact, int size, bool disableStatus,
+                                        AvatarPictureCache& pictures) {
+    return composeContactIcon(
+        contact, size, disableStatus, [&pictures](const QString& path, int side) {
+            QImage square = pictures.picture(path, side);
+            return square.isNull() ? AnimatedImage() : AnimatedImage(std::move(square));
+        });
 }
 
 QString ContactIcons::contactIdIconURL(long long contactId) {

@@ -10,6 +10,8 @@ class Contact;
 
 namespace ui {
 
+class AvatarPictureCache;
+
 // The pictures of contacts: avatar or device picture, state overlay, and the paling and
 // greying of offline contacts. Stateless; reads the contact through the api layer each time.
 class ContactIcons final {
@@ -25,6 +27,11 @@ public:
     // the picture has no overlay, no paling and no greying.
     [[nodiscard]] static AnimatedImage contactIcon(Q::Contact* contact, int size,
                                                    bool disableStatus = false);
+    // The same with the avatar from the decoded pictures, for what paints often (list rows):
+    // nothing is decoded here, and until the avatar is ready the picture is the one of a
+    // contact without avatar. The avatar is still.
+    [[nodiscard]] static AnimatedImage
+    contactIcon(Q::Contact* contact, int size, bool disableStatus, AvatarPictureCache& pictures);
 
     // The web page that serves a contact's avatar at the size 52.
     [[nodiscard]] static QString contactIdIconURL(long long contactId);

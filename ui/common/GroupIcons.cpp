@@ -2,6 +2,7 @@
 
 #include "ui/common/AnimatedImage.h"
 #include "ui/common/AvatarLookup.h"
+#include "ui/common/AvatarPictureCache.h"
 #include "ui/common/IconCanvas.h"
 #include "ui/common/IconDecisions.h"
 
@@ -11,9 +12,16 @@
 #include <QFile>
 #include <QPainter>
 
+#include <functional>
+
 namespace ui {
 
-QImage GroupIcons::groupIcon(Q::Group* group, int size) {
+namespace {
+
+// The file's picture, or null.
+using AvatarLoader = std::function<QImage(const QString& path, int size)>;
+
+QImage composeGroupIcon(Q::Group* group, int size, const AvatarLoader& loadAvatar) {
     VX_GROUPDATA record{};
     api::VX_GetGroupInfo(group, &record);
     AvatarLookup::Subject subject;
@@ -26,15 +34,10 @@ QImage GroupIcons::groupIcon(Q::Group* group, int size) {
     const AvatarLookup::Result avatar = AvatarLookup::check(subject);
 
     const QString fallback = QStringLiteral("44px_Group.png");
-    if (!avatar.hasAvatar) {
+    if (!avatar.hasAvatar || avatar.path.isEmpty()) {
         return IconCanvas::named(fallback);
     }
-    QFile file(avatar.path);
-    if (avatar.path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        return IconCanvas::named(fallback);
-    }
-    // A group's picture never moves: its first frame is drawn.
-    const QImage picture = AnimatedImage::fromData(file.readAll()).frame(0);
+    const QImage picture = loadAvatar(avatar.path, size);
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) {
         return IconCanvas::named(fallback);
     }
@@ -46,6 +49,25 @@ QImage GroupIcons::groupIcon(Q::Group* group, int size) {
                       picture);
     painter.end();
     return canvas;
+}
+
+} // namespace
+
+QImage GroupIcons::groupIcon(Q::Group* group, int size) {
+    return composeGroupIcon(group, size, [](const QString& path, int /*size*/) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return QImage();
+        }
+        // A group's picture never moves: its first frame is drawn.
+        return AnimatedImage::fromData(file.readAll()).frame(0);
+    });
+}
+
+QImage GroupIcons::groupIcon(Q::Group* group, int size, AvatarPictureCache& pictures) {
+    return composeGroupIcon(group, size, [&pictures](const QString& path, int side) {
+        return pictures.picture(path, side);
+    });
 }
 
 } // namespace ui

@@ -53,12 +53,10 @@ QString VXGoogleChart::extendedEncodeWithScaling(const std::vector<std::int64_t>
         largest = std::max(largest, value);
     }
     for (const std::int64_t value : values) {
-        // Wide arithmetic: a count times 4095 may not fit 64 bits.
-        const std::int64_t scaled =
-            largest == 0
-                ? 0
-                : static_cast<std::int64_t>(static_cast<Wide>(value) * kExtendedTop / largest);
-        out += extendedEncode(scaled);
+        // Wide arithmetic: a count times 4095 may not fit 64 bits, and a negative count far
+        // below the largest scales to less than any 64-bit number; held to the range in it.
+        const Wide scaled = largest == 0 ? 0 : static_cast<Wide>(value) * kExtendedTop / largest;
+        out += extendedEncode(static_cast<std::int64_t>(std::clamp<Wide>(scaled, 0, kExtendedTop)));
     }
     return out;
 }

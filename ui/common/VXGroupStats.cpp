@@ -63,7 +63,9 @@ QString VXGroupStats::URLForTrendsImage(int width, int height) const {
 QString VXGroupStats::URLForMessageStatsImage(int width, int height) const {
     const std::vector<std::int64_t> counts = {numberOfTextMessages(), numberOfVoiceMessages(),
                                               numberOfImageMessages(), numberOfPackMessages()};
-    std::int64_t sum = 0;
+    // The counts are the server's: four of them may add up past 64 bits.
+    __extension__ using Wide = __int128;
+    Wide sum = 0;
     for (const std::int64_t count : counts) {
         sum += count;
     }

@@ -327,4 +327,48 @@ TEST_F(ApiMessagesTest, UnreadCountsGoToTheBoundKeeper) {
     api::VX_ReleaseMessage(message);
 }
 
+TEST_F(ApiMessagesTest, EveryMessageBelongsToOneConversation) {
+    me = makeContact(1);
+    Q::Contact* const peer = makeContact(7);
+    Q::Group* const group = api::VX_CreateGroup(nullptr);
+    struct Case {
+        const char* what;
+        Q::Contactable* source;
+        Q::Contactable* target;
+        std::int32_t delivery;
+        const char* advert;
+        Q::Contactable* partner;
+    };
+    for (const Case& c : {
+             Case{"sent", nullptr, peer, 0, "", peer},
+             Case{"received", peer, me, 1, "", peer},
+             Case{"received while synchronising", peer, me, 2, "", peer},
+             Case{"received in a group", peer, group, 1, "", group},
+             Case{"sent to a group", nullptr, group, 0, "", group},
+             Case{"own, in a group, from another device", me, group, 1, "", group},
+             Case{"own, from another device", me, peer, 1, "", peer},
+             Case{"own, in the server's history", me, peer, 3, "", peer},
+             Case{"received, in the server's history", peer, me, 3, "", peer},
+             Case{"own, read back from the history", me, peer, 3, "", peer},
+             Case{"received, read back from the history", peer, nullptr, 3, "", peer},
+             Case{"missed group messages", nullptr, group, 1, "", group},
+             Case{"advert", peer, me, 1, "http://example.com/ad", peer},
+             Case{"received from nobody", nullptr, me, 1, "", nullptr},
+             Case{"sent to nobody", nullptr, nullptr, 0, "", nullptr},
+         }) {
+        Record record;
+        record.uFlags =
+            Record::kSource | Record::kTarget | Record::kDeliveryType | Record::kAdvertURL;
+        record.hSource = c.source;
+        record.hTarget = c.target;
+        record.deliveryType = c.delivery;
+        record.szAdvertURL = c.advert;
+        Q::Message* const message = api::VX_CreateMessage(&record);
+        EXPECT_EQ(api::partnerOf(message), c.partner) << c.what;
+        api::VX_ReleaseMessage(message);
+    }
+    EXPECT_EQ(api::partnerOf(static_cast<Q::Message*>(nullptr)), nullptr);
+    api::VX_ReleaseGroup(group);
+}
+
 } // namespace

@@ -35,6 +35,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 // Descriptors of this process open on a file that has been deleted.
 int deletedFilesOpen(const std::string& path) {
@@ -131,6 +132,37 @@ TEST_F(ConversationStoreTest, AChatWindowMarkingReadInItsHandlerKeepsTheCountsAt
             c.storedCount);
         EXPECT_EQ(api::VX_GetUnreadCount(friendly, false), c.liveCount);
     }
+}
+
+TEST_F(ConversationStoreTest, TheUsersOwnMessageFromAnotherDeviceJoinsItsTargetsConversation) {
+    store();
+    // As the server's history gives it, and as a message written on another device would
+    // come: received, with the user as sender.
+    for (const std::int32_t delivery : {1, 2}) {
+        Q::Message* const own = receivedMessage(me(), contact(7), "text/plain", "mine", at(1));
+        own->isRead = true;
+        own->deliveryType = delivery;
+        api::VX_EmitEvent("messages.new.complete", own);
+        own->release();
+    }
+    EXPECT_THAT(payloads(contact(7)), ElementsAre("mine", "mine"));
+    EXPECT_THAT(tables(), Not(Contains(Row{table(me())})));
+}
+
+TEST_F(ConversationStoreTest, MarkingAConversationReadClearsBothCounts) {
+    store();
+    receive(receivedMessage(contact(7), me(), "text/plain", "in", at(1)));
+    receive(receivedMessage(contact(8), group(3), "text/plain", "in", at(2)));
+    ASSERT_EQ(api::VX_GetUnreadCount(contact(7), false), 1);
+    ASSERT_EQ(api::VX_GetUnreadCount(group(3), true), 1);
+
+    for (Q::Contactable* const partner :
+         {static_cast<Q::Contactable*>(contact(7)), static_cast<Q::Contactable*>(group(3))}) {
+        store().MarkConversationRead(partner);
+        EXPECT_EQ(api::VX_GetUnreadCount(partner, partner->isGroup()), 0);
+        EXPECT_EQ(store().UnreadCount(partner), 0);
+    }
+    store().MarkConversationRead(nullptr);
 }
 
 TEST_F(ConversationStoreTest, DeletingAConversationStartsItAfresh) {

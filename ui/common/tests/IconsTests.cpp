@@ -1,6 +1,7 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/core/StoreFixture.h"
 #include "ui/common/AnimatedImage.h"
+#include "ui/common/AvatarPictureCache.h"
 #include "ui/common/ContactIcons.h"
 #include "ui/common/GifImage.h"
 #include "ui/common/GroupIcons.h"
@@ -17,6 +18,8 @@
 #include "core/api/Contact.h"
 #include "core/api/Group.h"
 #include "platform/foundation/Paths.h"
+#include "tests/support/Bindings.h"
+#include "tests/support/PumpableMainQueue.h"
 #include "tests/support/TempFolder.h"
 
 #include <QBuffer>
@@ -207,6 +210,35 @@ TEST_F(IconsTest, AnimatedAvatarsKeepMovingOnlyWithoutOverlay) {
     const ui::AnimatedImage busy = ui::ContactIcons::contactIcon(contact(5, 4, 18), 44);
     EXPECT_FALSE(busy.isAnimated());
     EXPECT_EQ(busy.frame(0).size(), QSize(44, 44));
+}
+
+TEST_F(IconsTest, FromTheDecodedPicturesTheAvatarFollowsItsPlaceholder) {
+    qvtest::PumpableMainQueue main;
+    const qvtest::ScopedMainQueue bound(main);
+    ui::AvatarPictureCache pictures;
+    cacheAvatar("2001", png(halves(100, 50, Qt::red, Qt::blue)), "18", false);
+    cacheAvatar("group7001", png(halves(40, 40, Qt::green, Qt::green)), "19", true);
+    Q::Contact* online = contact(1, 4, 18);
+    Q::Group* members = group(19);
+
+    // Until the pictures are decoded: the pictures of a contact and a group without avatar.
+    const QImage waiting = ui::ContactIcons::contactIcon(online, 44, false, pictures).frame(0);
+    ASSERT_EQ(waiting.size(), QSize(44, 44));
+    const QImage device = ui::IconCanvas::named("contact_44px_Mac.png");
+    EXPECT_EQ(waiting.pixelColor(22, 22),
+              device.pixelColor(device.width() / 2, device.height() / 2));
+    EXPECT_EQ(ui::GroupIcons::groupIcon(members, 44, pictures),
+              ui::IconCanvas::named("44px_Group.png"));
+
+    pictures.waitForDecodes();
+    main.pump();
+    // Then as the pictures drawn from the files.
+    const QImage avatar = ui::ContactIcons::contactIcon(online, 44, false, pictures).frame(0);
+    EXPECT_EQ(avatar.pixelColor(10, 22), QColor(Qt::red));
+    EXPECT_EQ(avatar.pixelColor(34, 22), QColor(Qt::blue));
+    EXPECT_EQ(ui::GroupIcons::groupIcon(members, 44, pictures).pixelColor(22, 22),
+              QColor(Qt::green));
+    EXPECT_TRUE(requests_.empty());
 }
 
 TEST_F(IconsTest, AccountPictures) {

@@ -86,6 +86,8 @@ TEST(VXGoogleChart, ScaledSeriesPutTheLargestValueAtTheTop) {
              // Negative values scale below 0 and are held at the bottom.
              Case{{-4, -2}, "e:AAAA"},
              Case{{-10, 10}, "e:AA.."},
+             // Scaled beyond 64 bits the other way: still the bottom, not a wrapped value.
+             Case{{-(std::int64_t{1} << 62), 1}, "e:AA.."},
              // Counts too large for value x 4095 in 64 bits still scale.
              Case{{INT64_MAX, INT64_MAX / 2}, "e:..f."},
          }) {
@@ -158,6 +160,17 @@ TEST(VXGroupStatsCharts, MessageChartNeedsOneMessageAndOrdersTextVoiceImagePacks
     EXPECT_EQ(split(stats(R"({"details": {"textCount": 5}})").URLForMessageStatsImage(320, 96))
                   .pairs[U("chd")],
               U("e:..AAAAAA"));
+    // Counts whose sum passes 64 bits still make the chart.
+    EXPECT_EQ(split(stats(R"({"details":{"textCount":9223372036854775807,"voiceCount":1}})")
+                        .URLForMessageStatsImage(320, 96))
+                  .pairs[U("chd")],
+              U("e:..AAAAAA"));
+    EXPECT_EQ(split(stats(R"({"details": {"textCount": 9223372036854775807, "voiceCount":
+                                          9223372036854775807, "imageCount": 9223372036854775807,
+                                          "packCount": 9223372036854775807}})")
+                        .URLForMessageStatsImage(320, 96))
+                  .pairs[U("chd")],
+              U("e:........"));
     EXPECT_TRUE(stats(R"({"details": {"name": "x", "textCount": 0}})")
                     .URLForMessageStatsImage(320, 96)
                     .isEmpty());

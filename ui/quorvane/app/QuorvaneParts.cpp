@@ -1,5 +1,6 @@
 #include "ui/quorvane/app/QuorvaneParts.h"
 
+#include "core/api/ApiMessages.h"
 #include "core/api/Message.h"
 #include "core/client/UserNotificationManagerComponent.h"
 #include "core/libcommon/SessionComponent.h"
@@ -29,7 +30,7 @@ notifications::ConversationRow ChatListRows::rowForMessage(Q::Message* message) 
         return row;
     }
     row.targetIsGroup = message->targetIsGroup();
-    row.pTarget = lists::ConversationPartner(message);
+    row.pTarget = api::partnerOf(message);
     row.messagePreview = lists::ChatListItem::previewOf(message);
     return row;
 }

@@ -285,21 +285,6 @@ chatlog::JoinHelper& ChatWindowController::joinHelper() {
     return *joinHelper_;
 }
 
-Q::Contactable* ChatWindowController::conversationOf(Q::Message* message) const {
-    VX_MESSAGEDATA record{};
-    api::VX_GetMessageInfo(message, &record);
-    if (record.targetIsGroup) {
-        return record.hTarget;
-    }
-    // A private message: the user's own ones (the server's history gives them a sender, the
-    // user himself) belong to their target, the others to their sender.
-    if (record.hSource == nullptr ||
-        record.hSource == static_cast<Q::Contactable*>(api::MyContactOf(service_))) {
-        return record.hTarget;
-    }
-    return record.hSource;
-}
-
 void ChatWindowController::onNewMessage(void* argument) {
     auto* const message = static_cast<Q::Message*>(argument);
     if (message == nullptr || closed_) {
@@ -307,7 +292,7 @@ void ChatWindowController::onNewMessage(void* argument) {
     }
     VX_MESSAGEDATA record{};
     api::VX_GetMessageInfo(message, &record);
-    if (record.targetIsGroup != targetIsGroup_ || conversationOf(message) != target_) {
+    if (record.targetIsGroup != targetIsGroup_ || api::partnerOf(message) != target_) {
         return;
     }
     if (record.deliveryType == 3) {

@@ -192,9 +192,6 @@ private:
     void showOutgoingMessage(Q::Message* message);
     void onNewMessage(void* argument);
     void onContactChanged(void* argument);
-    // The conversation a message belongs to: its target for a group message, else whichever
-    // of its sender and target is not the user.
-    [[nodiscard]] Q::Contactable* conversationOf(Q::Message* message) const;
     // The conversation's unread count: the counter's, or the store's when the counter has none.
     [[nodiscard]] int unreadCount() const;
     // The newest stored row of the conversation (0 for none).

@@ -11,7 +11,6 @@
 #include "core/api/UnreadCountKeeper.h"
 #include "core/quorvane/ConversationReader.h"
 #include "core/quorvane/ConversationStore.h"
-#include "core/quorvane/ConversationUnreadCount.h"
 #include "platform/appkit/NextTurn.h"
 #include "ui/quorvane/chat/ChatLog.h"
 #include "ui/quorvane/chat/ChatWindowView.h"
@@ -99,8 +98,7 @@ void ChatWindowController::addStoredRowsToLog(int n, const StoredRows& rows) {
             chatLog().addHistoryScrollIndicator(row->discontinuity);
         }
     }
-    ConversationUnreadCount::Instance()->Clear(target_, targetIsGroup_);
-    ConversationStore::Instance()->MarkRead(target_);
+    ConversationStore::Instance()->MarkConversationRead(target_);
 }
 
 bool ChatWindowController::logHeldBack() const {

@@ -87,7 +87,9 @@ void VXTableStraplineItemCell::updateConstraints(QWidget* trailing) {
     grid->setColumnStretch(1, 1);
 }
 
-ContactListCellView::ContactListCellView(QWidget* parent) : VXTableStraplineItemCell(parent) {
+ContactListCellView::ContactListCellView(QWidget* parent, ui::AvatarPictureCache& pictures)
+    : VXTableStraplineItemCell(parent), pictures_(pictures),
+      picturesReady_(pictures.onPictureReady([this] { updateAvatar(); })) {
     updateConstraints(nullptr);
 }
 
@@ -131,7 +133,8 @@ void ContactListCellView::updateAvatar() {
         return;
     }
     const int side = static_cast<int>(imageSize());
-    const QImage picture = ui::ContactIcons::contactIcon(object_->pContact(), side).frame(0);
+    const QImage picture =
+        ui::ContactIcons::contactIcon(object_->pContact(), side, false, pictures_).frame(0);
     imageView()->setPixmap(QPixmap::fromImage(picture));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/ContactableObserver.h"
+#include "ui/common/AvatarPictureCache.h"
 
 #include <QWidget>
 
@@ -45,10 +46,12 @@ private:
 };
 
 // A contact row as a view: display name, status line, the strapline for the row's context
-// and the avatar; it watches the row's contact and refreshes itself on every change.
+// and the avatar; it watches the row's contact and refreshes itself on every change. The
+// avatar comes from the decoded pictures, and is set again when a picture becomes ready.
 class ContactListCellView final : public VXTableStraplineItemCell, public Q::ContactableObserver {
 public:
-    explicit ContactListCellView(QWidget* parent = nullptr);
+    explicit ContactListCellView(QWidget* parent = nullptr, ui::AvatarPictureCache& pictures =
+                                                                ui::AvatarPictureCache::shared());
     ~ContactListCellView() override;
     ContactListCellView(const ContactListCellView&) = delete;
     ContactListCellView& operator=(const ContactListCellView&) = delete;
@@ -73,6 +76,8 @@ public:
 private:
     std::shared_ptr<ContactListItem> object_;
     QLabel* privilegesLabel_ = nullptr;
+    ui::AvatarPictureCache& pictures_;
+    ui::AvatarPictureCache::Listening picturesReady_;
 };
 
 } // namespace lists

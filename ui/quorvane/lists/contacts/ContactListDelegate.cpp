@@ -9,7 +9,8 @@
 
 namespace lists {
 
-ContactListDelegate::ContactListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+ContactListDelegate::ContactListDelegate(QObject* parent, ui::AvatarPictureCache& pictures)
+    : QStyledItemDelegate(parent), avatars_(parent, pictures) {}
 
 void ContactListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
@@ -26,9 +27,9 @@ void ContactListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         return;
     }
     if (const ContactListItem* item = contactItemOf(*row)) {
-        ListRowPainter::paintContactRow(*painter, option, *item);
+        ListRowPainter::paintContactRow(*painter, option, *item, avatars_.pictures());
     } else if (const GroupListItem* group = groupItemOf(*row)) {
-        ListRowPainter::paintGroupRow(*painter, option, *group);
+        ListRowPainter::paintGroupRow(*painter, option, *group, avatars_.pictures());
     }
     painter->restore();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/quorvane/lists/common/RowAvatars.h"
+
 #include <QStyledItemDelegate>
 
 namespace lists {
@@ -10,12 +12,17 @@ class ContactListDelegate final : public QStyledItemDelegate {
 public:
     static constexpr int kSectionRowHeight = 18;
 
-    explicit ContactListDelegate(QObject* parent = nullptr);
+    // The avatars come from the pictures, decoded away from the paint.
+    explicit ContactListDelegate(QObject* parent = nullptr, ui::AvatarPictureCache& pictures =
+                                                                ui::AvatarPictureCache::shared());
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const override;
+
+private:
+    RowAvatars avatars_;
 };
 
 } // namespace lists

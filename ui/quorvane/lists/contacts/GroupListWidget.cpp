@@ -56,7 +56,8 @@ QVariant GroupListModel::data(const QModelIndex& index, int role) const {
     return item != nullptr ? QVariant(item->groupName()) : QVariant();
 }
 
-GroupListDelegate::GroupListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+GroupListDelegate::GroupListDelegate(QObject* parent, ui::AvatarPictureCache& pictures)
+    : QStyledItemDelegate(parent), avatars_(parent, pictures) {}
 
 void GroupListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
@@ -69,7 +70,7 @@ void GroupListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     QStyleOptionViewItem background = option;
     initStyleOption(&background, index);
     ListRowPainter::paintBackground(*painter, background);
-    ListRowPainter::paintGroupRow(*painter, option, *item);
+    ListRowPainter::paintGroupRow(*painter, option, *item, avatars_.pictures());
     painter->restore();
 }
 

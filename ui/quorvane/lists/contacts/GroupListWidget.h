@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/quorvane/lists/common/RowAvatars.h"
 #include "ui/quorvane/lists/contacts/GroupListController.h"
 #include "ui/quorvane/lists/menus/MenuServices.h"
 
@@ -38,11 +39,16 @@ private:
 // Paints a group row: avatar, name, description and strapline; no unread badge.
 class GroupListDelegate final : public QStyledItemDelegate {
 public:
-    explicit GroupListDelegate(QObject* parent = nullptr);
+    // The avatars come from the pictures, decoded away from the paint.
+    explicit GroupListDelegate(QObject* parent = nullptr,
+                               ui::AvatarPictureCache& pictures = ui::AvatarPictureCache::shared());
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const override;
+
+private:
+    RowAvatars avatars_;
 };
 
 // The group table: a double-click opens the group's members, a right-click selects the row

@@ -97,7 +97,8 @@ void ListRowPainter::paintBackground(QPainter& painter, const QStyleOptionViewIt
 }
 
 void ListRowPainter::paintContactRow(QPainter& painter, const QStyleOptionViewItem& option,
-                                     const ContactListItem& item) {
+                                     const ContactListItem& item,
+                                     ui::AvatarPictureCache& pictures) {
     const VX_CONTACTDATA record = ui::listedContactInfo(item.pContact());
     const Colours colours = coloursOf(option);
     const QRectF frame = option.rect;
@@ -106,7 +107,7 @@ void ListRowPainter::paintContactRow(QPainter& painter, const QStyleOptionViewIt
     drawAvatar(painter, frame,
                ui::ContactIcons::contactIcon(item.pContact(),
                                              static_cast<int>(ContactListItemCell::kImageSize),
-                                             item.context() == 2)
+                                             item.context() == 2, pictures)
                    .frame(0));
 
     QRectF nameLine = geometry.name;
@@ -137,15 +138,15 @@ void ListRowPainter::paintContactRow(QPainter& painter, const QStyleOptionViewIt
 }
 
 void ListRowPainter::paintGroupRow(QPainter& painter, const QStyleOptionViewItem& option,
-                                   const GroupListItem& item) {
+                                   const GroupListItem& item, ui::AvatarPictureCache& pictures) {
     VX_GROUPDATA record{};
     api::VX_GetGroupInfo(item.pGroup(), &record);
     const Colours colours = coloursOf(option);
     const QRectF frame = option.rect;
     const ContactListItemCell::Geometry geometry = ContactListItemCell::geometry(frame);
-    drawAvatar(
-        painter, frame,
-        ui::GroupIcons::groupIcon(item.pGroup(), static_cast<int>(GroupListItemCell::kImageSize)));
+    drawAvatar(painter, frame,
+               ui::GroupIcons::groupIcon(
+                   item.pGroup(), static_cast<int>(GroupListItemCell::kImageSize), pictures));
     drawElidedLine(painter, geometry.name, GroupListItemCell::name(record), nameFont(),
                    colours.name);
     drawElidedLine(painter, geometry.status, GroupListItemCell::secondLine(record), textFont(),

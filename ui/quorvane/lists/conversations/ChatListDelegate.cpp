@@ -25,22 +25,24 @@ namespace lists {
 
 namespace {
 
-QImage AvatarOf(Q::Contactable* partner, int size) {
+QImage AvatarOf(Q::Contactable* partner, int size, ui::AvatarPictureCache& pictures) {
     if (partner == nullptr) {
         return {};
     }
     const QImage picture =
         partner->isGroup()
-            ? ui::GroupIcons::groupIcon(static_cast<Q::Group*>(partner), size)
-            : ui::ContactIcons::contactIcon(static_cast<Q::Contact*>(partner), size).frame(0);
+            ? ui::GroupIcons::groupIcon(static_cast<Q::Group*>(partner), size, pictures)
+            : ui::ContactIcons::contactIcon(static_cast<Q::Contact*>(partner), size, false,
+                                            pictures)
+                  .frame(0);
     return picture.isNull() ? picture : ui::ImageRounding::roundedAvatar(picture);
 }
 
 } // namespace
 
-ChatListDelegate::ChatListDelegate(QObject* parent)
+ChatListDelegate::ChatListDelegate(QObject* parent, ui::AvatarPictureCache& pictures)
     : QStyledItemDelegate(parent), clock_(platform::clock()),
-      dateHelpers_(ui::VXDate::makeDateHelpers(clock_)) {}
+      dateHelpers_(ui::VXDate::makeDateHelpers(clock_)), avatars_(parent, pictures) {}
 
 ChatListDelegate::~ChatListDelegate() = default;
 
@@ -81,7 +83,8 @@ void ChatListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const ChatListItemCell::Content content = cell.content();
     const QRectF frame = option.rect;
 
-    const QImage avatar = AvatarOf(item->pTarget(), static_cast<int>(cell.imageSize()));
+    const QImage avatar =
+        AvatarOf(item->pTarget(), static_cast<int>(cell.imageSize()), avatars_.pictures());
     if (!avatar.isNull()) {
         const QSizeF size = avatar.deviceIndependentSize();
         painter->drawImage(ChatListItemCell::avatarOrigin(frame, size), avatar);

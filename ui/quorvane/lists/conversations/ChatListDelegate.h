@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/quorvane/lists/common/RowAvatars.h"
+
 #include <QStyledItemDelegate>
 
 #include <memory>
@@ -21,7 +23,9 @@ class ChatListItemCell;
 class ChatListDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit ChatListDelegate(QObject* parent = nullptr);
+    // The avatars come from the pictures, decoded away from the paint.
+    explicit ChatListDelegate(QObject* parent = nullptr,
+                              ui::AvatarPictureCache& pictures = ui::AvatarPictureCache::shared());
     ~ChatListDelegate() override;
     ChatListDelegate(const ChatListDelegate&) = delete;
     ChatListDelegate& operator=(const ChatListDelegate&) = delete;
@@ -38,6 +42,7 @@ public:
 private:
     const platform::Clock& clock_;
     std::unique_ptr<dates::DateHelpers> dateHelpers_;
+    RowAvatars avatars_;
 };
 
 } // namespace lists

@@ -67,19 +67,6 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 } // namespace
 
-Q::Contactable* ConversationPartner(const Q::Message* message) {
-    if (message == nullptr) {
-        return nullptr;
-    }
-    VX_MESSAGEDATA record{};
-    api::VX_GetMessageInfo(message, &record);
-    const bool group = record.hTarget != nullptr && record.hTarget->isGroup();
-    if (record.deliveryType != 0 && !group) {
-        return record.hSource;
-    }
-    return record.hTarget;
-}
-
 bool SameConversationPartner(const Q::Contactable* a, const Q::Contactable* b) {
     if (a == nullptr || b == nullptr) {
         return a == b;
@@ -107,7 +94,7 @@ void ChatListItem::setMessage(Q::Message* message) {
 void ChatListItem::update() {
     messagePreview_ = previewOf(message_);
     // Asked of every row whenever a message arrives: worked out once per message.
-    partner_ = ConversationPartner(message_);
+    partner_ = api::partnerOf(message_);
 }
 
 bool ChatListItem::targetIsGroup() const {

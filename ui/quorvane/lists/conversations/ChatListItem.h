@@ -10,10 +10,6 @@ class Message;
 
 namespace lists {
 
-// The conversation a message belongs to: its target, except for a received private message,
-// whose partner is its sender. Null when the message has no such object.
-[[nodiscard]] Q::Contactable* ConversationPartner(const Q::Message* message);
-
 // Two partners share a row when they have the same id, the same owning account and the same
 // kind; a contact and a group of equal ids, or one id on two accounts, are different rows.
 [[nodiscard]] bool SameConversationPartner(const Q::Contactable* a, const Q::Contactable* b);

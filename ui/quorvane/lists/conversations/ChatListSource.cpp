@@ -78,7 +78,7 @@ void ChatListSource::onMessage(void* argument) {
 
 void ChatListSource::addMessage(Q::Message* message, bool animated) {
     QV_ASSERT_MAIN_THREAD();
-    Q::Contactable* const partner = ConversationPartner(message);
+    Q::Contactable* const partner = api::partnerOf(message);
     // A message without a partner belongs to no conversation and would make a row nobody can
     // open or match.
     if (partner == nullptr) {
@@ -237,11 +237,7 @@ void ChatListSource::markAllAsRead() {
 }
 
 void ChatListSource::markTargetAsRead(Q::Contactable* partner) {
-    if (partner == nullptr) {
-        return;
-    }
-    ConversationUnreadCount::Instance()->Clear(partner, partner->isGroup());
-    ConversationStore::Instance()->MarkRead(partner);
+    ConversationStore::Instance()->MarkConversationRead(partner);
 }
 
 void ChatListSource::OnUserChanged() {
@@ -249,6 +245,7 @@ void ChatListSource::OnUserChanged() {
     const std::vector<Item> rows = items_;
     for (const Item& item : rows) {
         if (Q::Contactable* const partner = item->pTarget(); partner != nullptr) {
+            // Forgotten with the user, not read: the stored count stays for the next sign-in.
             ConversationUnreadCount::Instance()->Clear(partner, partner->isGroup());
         }
     }

@@ -157,8 +157,8 @@ void HomeListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 }
 
 AwaitingContactListItemDelegate::AwaitingContactListItemDelegate(
-    const AwaitingContactsDataSource& source, QObject* parent)
-    : QStyledItemDelegate(parent), source_(source) {}
+    const AwaitingContactsDataSource& source, QObject* parent, ui::AvatarPictureCache& pictures)
+    : QStyledItemDelegate(parent), source_(source), avatars_(parent, pictures) {}
 
 QSize AwaitingContactListItemDelegate::sizeHint(const QStyleOptionViewItem& option,
                                                 const QModelIndex& index) const {
@@ -176,7 +176,9 @@ void AwaitingContactListItemDelegate::paint(QPainter* painter, const QStyleOptio
     }
     constexpr int kSize = AwaitingContactsViewController::kImageSize;
     const QImage picture = ui::ImageRounding::roundedAvatar(
-        ui::ContactIcons::contactIcon(item->pAwaitingContact().contact(), kSize).frame(0));
+        ui::ContactIcons::contactIcon(item->pAwaitingContact().contact(), kSize, false,
+                                      avatars_.pictures())
+            .frame(0));
     painter->save();
     painter->setClipRect(option.rect);
     drawTwoLines(*painter, option, picture, QSizeF(kSize, kSize), item->firstLineText(),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/quorvane/lists/common/RowAvatars.h"
+
 #include <QImage>
 #include <QStyledItemDelegate>
 
@@ -36,8 +38,10 @@ private:
 // Paints a friend request: the asker's round picture, nickname and message.
 class AwaitingContactListItemDelegate final : public QStyledItemDelegate {
 public:
-    explicit AwaitingContactListItemDelegate(const AwaitingContactsDataSource& source,
-                                             QObject* parent = nullptr);
+    // The avatars come from the pictures, decoded away from the paint.
+    explicit AwaitingContactListItemDelegate(
+        const AwaitingContactsDataSource& source, QObject* parent = nullptr,
+        ui::AvatarPictureCache& pictures = ui::AvatarPictureCache::shared());
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -46,6 +50,7 @@ public:
 
 private:
     const AwaitingContactsDataSource& source_;
+    RowAvatars avatars_;
 };
 
 } // namespace lists

@@ -58,6 +58,15 @@ TEST_F(ChatListSourceTest, NewestConversationRisesToTheTopAndKeepsOneRowPerPartn
                             "insert", "move 1", "changed 0"));
 }
 
+TEST_F(ChatListSourceTest, TheUsersOwnMessageFromAnotherDeviceIsInItsTargetsRow) {
+    (void)source();
+    receive(alice_, me(), "hi", 100);
+    // Written on another device, it reaches us as received with the user as sender.
+    receive(me(), alice_, "hello from my phone", 200);
+    EXPECT_THAT(rows(), ElementsAre(alice_));
+    EXPECT_THAT(previews(), ElementsAre("hello from my phone"));
+}
+
 TEST_F(ChatListSourceTest, ContactAndGroupOfOneIdAreSeparateRows) {
     (void)source();
     receive(alice_, me(), "private", 100);

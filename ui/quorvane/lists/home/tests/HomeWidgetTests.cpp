@@ -6,25 +6,39 @@
 #include "ui/quorvane/lists/home/HomeWidget.h"
 #include "ui/quorvane/lists/home/ServiceMenu.h"
 
+#include "core/api/ApiAvatarCache.h"
+#include "core/api/ApiContacts.h"
+#include "core/api/ApiServices.h"
+#include "core/api/AwaitingContact.h"
 #include "platform/appkit/PlainText.h"
+#include "platform/foundation/Paths.h"
+#include "tests/support/Bindings.h"
+#include "tests/support/HandmadePNG.h"
+#include "tests/support/PumpableMainQueue.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestApplication.h"
 #include "ui/quorvane/lists/common/VXSectionedItemModel.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QTest>
+#include <QStandardItemModel>
 #include <QTextItem>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -353,6 +367,98 @@ TEST_F(HomeWidgetTest, EveryRowPaintsOnlyItsOwnTexts) {
         EXPECT_EQ(row.height(), 48);
         EXPECT_EQ(textsIn(row), expected[static_cast<std::size_t>(s)].second);
     }
+}
+
+// A picture of 5700 x 5700 red pixels in about 100 KB: every row is "Sub" filtered, one red
+// pixel and then no change.
+QByteArray hugeRedPNG() {
+    constexpr int kSide = 5700;
+    QByteArray row(1 + kSide * 3, '\0');
+    row[0] = 1;
+    row[1] = static_cast<char>(0xff);
+    QByteArray rows;
+    rows.reserve(row.size() * kSide);
+    for (int y = 0; y < kSide; ++y) {
+        rows.append(row);
+    }
+    // qCompress puts the length before the zlib stream.
+    return qvtest::handmadePNG(kSide, kSide, qCompress(rows).mid(4));
+}
+
+int redPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            count += pixel.red() > 200 && pixel.green() < 40 && pixel.blue() < 40 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST_F(HomeWidgetTest, AFriendRequestsHugeAvatarIsDecodedOnceAwayFromThePaint) {
+    qvtest::PumpableMainQueue main;
+    const qvtest::ScopedMainQueue bound(main);
+    const qvtest::TempFolder folder("qv-home-avatars");
+    struct CacheFolder {
+        explicit CacheFolder(const std::string& root) { platform::Paths::SetRootOverride(root); }
+        ~CacheFolder() { platform::Paths::SetRootOverride({}); }
+    } const cacheFolder(folder.path());
+    VX_SERVICEDATA account{};
+    account.uFlags = VX_SERVICEDATA::kUserName;
+    account.szUserName = "demo";
+    api::VX_UpdateService(myService, &account);
+    api::VX_GetServiceInfo(myService, &account);
+    {
+        // Anyone may ask to be a contact: nothing vouches for the asker's avatar.
+        QFile file(QString::fromStdString(api::AvatarCachePath(account.szHash, "21")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(hugeRedPNG());
+    }
+    AwaitingContact& request = addRequest(21, "hi", "Zed");
+    VX_CONTACTDATA online{};
+    online.uFlags = VX_CONTACTDATA::kOnlineStatus;
+    online.nOnlineStatus = 1;
+    api::VX_UpdateContact(request.contact(), &online, true);
+    lists::AwaitingContactsViewController page(menus(), timers_);
+    advanceMs(100);
+    ASSERT_EQ(page.dataSource().numberOfRows(), 1);
+
+    std::mutex mutex;
+    std::vector<std::thread::id> decodedOn;
+    ui::AvatarPictureCache pictures([&](const QString& path, int side) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            decodedOn.push_back(std::this_thread::get_id());
+        }
+        return ui::AvatarPictureCache::decodeAvatarFile(path, side);
+    });
+    const lists::AwaitingContactListItemDelegate delegate(page.dataSource(), nullptr, pictures);
+    QStandardItemModel model(1, 1);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 320, lists::AwaitingContactsViewController::kRowHeight);
+    const auto paintRow = [&] {
+        QImage row(option.rect.size(), QImage::Format_ARGB32);
+        row.fill(Qt::white);
+        QPainter painter(&row);
+        delegate.paint(&painter, option, model.index(0, 0));
+        return row;
+    };
+
+    for (int paint = 0; paint < 99; ++paint) {
+        (void)paintRow();
+    }
+    const QImage waiting = paintRow();
+    EXPECT_EQ(redPixels(waiting), 0) << "a placeholder while the picture is decoded";
+
+    pictures.waitForDecodes();
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_EQ(decodedOn.size(), 1U) << "decoded once for a hundred paints";
+        EXPECT_NE(decodedOn[0], std::this_thread::get_id());
+    }
+    main.pump();
+    EXPECT_GT(redPixels(paintRow()), 52 * 52 / 2);
 }
 
 } // namespace
