@@ -8,6 +8,8 @@
 
 #include <QGuiApplication>
 #include <QLocale>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -101,13 +103,32 @@ TEST(QuorvaneLanguage, DeviceLanguageFromThePreferredLanguages) {
     EXPECT_FALSE(kEnglish.isDeviceLanguage());
 }
 
-// Runs in a German desktop session: its own CTest entry starts this program with
-// LANG=de_DE.UTF-8 and no LC_ALL, LC_MESSAGES or LANGUAGE. Elsewhere it has nothing to check.
-TEST(QuorvaneLanguageInGermanSession, TheSystemsLanguageIsGerman) {
-    if (!qEnvironmentVariable("LANG").startsWith(QStringLiteral("de_DE")) ||
-        !qEnvironmentVariableIsEmpty("LC_ALL") || !qEnvironmentVariableIsEmpty("LC_MESSAGES") ||
-        !qEnvironmentVariableIsEmpty("LANGUAGE")) {
-        GTEST_SKIP() << "needs LANG=de_DE.UTF-8 alone";
+// The device language in a German desktop session: the system's locale is read once per
+// process, so the checks run in a child of this program started with LANG=de_DE.UTF-8 alone
+// (scripts/setup generates that locale).
+TEST(QuorvaneLanguage, InAGermanSessionTheSystemsLanguageIsGerman) {
+    const bool germanSession = qEnvironmentVariable("LANG").startsWith(QStringLiteral("de_DE")) &&
+                               qEnvironmentVariableIsEmpty("LC_ALL") &&
+                               qEnvironmentVariableIsEmpty("LC_MESSAGES") &&
+                               qEnvironmentVariableIsEmpty("LANGUAGE");
+    if (!germanSession) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) {
+            environment.remove(QString::fromLatin1(name));
+        }
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("/proc/self/exe"),
+                    {QStringLiteral("--gtest_filter=QuorvaneLanguage."
+                                    "InAGermanSessionTheSystemsLanguageIsGerman")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
     }
     EXPECT_EQ(QuorvaneLanguage::deviceLanguage(), 3)
         << QLocale::system().uiLanguages().join(',').toStdString();
