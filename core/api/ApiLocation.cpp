@@ -1,9 +1,9 @@
 #include "core/api/ApiLocation.h"
 
 #include "core/api/ApiEvents.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiProfile.h"
 #include "core/api/ApiStore.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "core/api/DataMap.h"
 #include "core/api/DataMapHandle.h"
@@ -310,13 +310,13 @@ void VX_ClearMyLocation() {
 
 void VX_SendPLSLoc(DataMapHandle* map) {
     if (map != nullptr) {
-        VX_CallFunction("Connection/PLSLoc", map);
+        call<commands::PLSLoc>(map);
     }
 }
 
 void VX_SendPLSSubmit(DataMapHandle* map) {
     if (map != nullptr) {
-        VX_CallFunction("Connection/PLSSubmit", map);
+        call<commands::PLSSubmit>(map);
     }
 }
 

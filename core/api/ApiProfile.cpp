@@ -1,8 +1,8 @@
 #include "core/api/ApiProfile.h"
 
 #include "core/api/ApiEvents.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiVariables.h"
+#include "core/api/Commands.h"
 #include "core/api/DataMapHandle.h"
 
 #include <array>
@@ -85,7 +85,7 @@ DataMapHandle* MyProfileUserAcl() {
 }
 
 void VX_SendSubProfileUpdate(DataMapHandle* map) {
-    VX_CallFunction("Connection/SendSubProfileUpdate", map);
+    call<commands::SendSubProfileUpdate>(map);
 }
 
 void StoreAndSendProfileValue(std::string_view path, std::string_view stored,

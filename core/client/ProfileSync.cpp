@@ -6,17 +6,16 @@
 
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiEvents.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiProfile.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiStore.h"
 #include "core/api/ApiVariables.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "core/api/Data.h"
 #include "core/api/DataMap.h"
 #include "core/api/DataMapHandle.h"
-#include "core/api/FunctionNames.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "core/api/UnreadCountKeeper.h"
@@ -303,8 +302,7 @@ void ApplyContactRequests(VexilonClient* client, const DataMap& requests) {
         api::VX_ReleaseGroup(list);
         if (listed) {
             vexilon::AcceptContactArgument accept{static_cast<std::int64_t>(id), true};
-            (void)api::VX_CallFunction(
-                api::ServiceFunctionName(client->MyService(), "AcceptContact").c_str(), &accept);
+            (void)api::call<api::commands::AcceptContact>(client->MyService(), accept);
             continue;
         }
         const std::string message =

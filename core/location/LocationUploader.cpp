@@ -1,9 +1,9 @@
 #include "core/location/LocationUploader.h"
 
 #include "core/api/ApiEvents.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiLocation.h"
 #include "core/api/ApiProfile.h"
+#include "core/api/Commands.h"
 #include "core/api/DataMap.h"
 #include "core/api/DataMapHandle.h"
 #include "core/api/Records.h"
@@ -229,7 +229,7 @@ void LocationUploader::Submit() {
         return;
     }
     // 0: not connected, nothing sent; the next cycle offers the data again.
-    if (api::VX_CallFunction("Connection/PLSSubmit", upload.get()) != 0) {
+    if (api::call<api::commands::PLSSubmit>(upload.get()) != 0) {
         lastSent_ = bytes;
         lastUploadTime_ = now;
     }
