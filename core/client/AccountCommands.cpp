@@ -3,13 +3,13 @@
 // GroupCommands.cpp.
 
 #include "core/api/ApiContacts.h"
-#include "core/api/ApiEvents.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiMessages.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiStore.h"
 #include "core/api/Contact.h"
 #include "core/api/DataMap.h"
+#include "core/api/Events.h"
 #include "core/api/Records.h"
 #include "core/client/AvatarManager.h"
 #include "core/client/CommandSupport.h"
@@ -57,7 +57,7 @@ std::string ParsedText(const char* input) {
     }
     AutotextParseRecord record;
     record.input = input;
-    (void)api::VX_EmitEvent("autotext/parse", &record);
+    (void)api::emitEvent<api::events::AutotextParse>(&record);
     // A subscriber may fill the buffer to its last byte.
     const std::size_t length = strnlen(record.output, sizeof record.output);
     if (length != 0) {

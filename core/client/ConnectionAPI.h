@@ -3,6 +3,7 @@
 #include "core/api/ApiAvatarCache.h"
 #include "core/api/ApiGroupAdmin.h"
 #include "core/api/CommandRecords.h"
+#include "core/api/Events.h"
 #include "core/api/RegistrationRecords.h"
 #include "core/api/WebServiceRecords.h"
 #include "core/client/ProfileSync.h"
@@ -21,12 +22,8 @@ class Contactable;
 class Group;
 } // namespace Q
 
-// The argument of the event "autotext/parse": a subscriber may write the text that stands
-// for the input into output (all zero when the event is emitted).
-struct AutotextParseRecord {
-    const char* input = nullptr;
-    char output[128] = {};
-};
+// The argument of the event "autotext/parse" (api::events::AutotextParse).
+using AutotextParseRecord = api::AutotextParseRecord;
 
 // The client commands: named functions of the data store through which the user interface
 // and the api layer drive the protocol without building packets. The one instance registers

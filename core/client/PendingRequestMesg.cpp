@@ -1,9 +1,9 @@
-#include "core/api/ApiEvents.h"
 #include "core/api/ApiMessages.h"
 #include "core/api/ApiStore.h"
 #include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "core/api/Contactable.h"
+#include "core/api/Events.h"
 #include "core/api/Message.h"
 #include "core/api/UnreadCountKeeper.h"
 #include "core/client/OutgoingMessageQueue.h"
@@ -114,10 +114,10 @@ void OutgoingMessageQueue::PendingRequest_Mesg::AnnounceRefusal() const {
     record.cbData = length;
     record.out_cbAcked = length;
     Q::Message* const message = api::VX_CreateMessage(&record);
-    api::VX_EmitEvent("messages.new", message);
+    api::emitEvent<api::events::MessagesNew>(message);
     if (!message->isRead) {
         api::VX_AddUnreadMessage(message);
     }
-    api::VX_EmitEvent("messages.new.complete", message);
+    api::emitEvent<api::events::MessagesNewComplete>(message);
     api::VX_ReleaseMessage(message);
 }

@@ -6,6 +6,7 @@
 #include "core/api/Commands.h"
 #include "core/api/DataMap.h"
 #include "core/api/DataMapHandle.h"
+#include "core/api/Events.h"
 #include "core/api/Records.h"
 #include "core/location/BeaconProviders.h"
 #include "core/location/LocationProviders.h"
@@ -72,7 +73,7 @@ void storeInProfile(const LocationInfo& position) {
     record.longitude = api::VX_StringToFloat(position.lng.c_str());
     record.accuracy = api::VX_StringToFloat(position.acc.c_str());
     api::VX_SetLocationInDataMap(api::MyProfileUserData(), &record, false);
-    (void)api::VX_EmitEvent("my_profile/user_data/updated", nullptr);
+    (void)api::emitEvent<api::events::UserDataUpdated>();
 }
 
 } // namespace

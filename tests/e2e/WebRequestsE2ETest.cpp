@@ -1,8 +1,8 @@
 #include "core/api/ApiEvents.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiSettings.h"
 #include "core/api/ApiVariables.h"
+#include "core/api/Commands.h"
 #include "core/api/FunctionNames.h"
 #include "core/api/Records.h"
 #include "core/api/Subscriptions.h"
@@ -189,7 +189,7 @@ protected:
         request.callback = &OnResult;
         request.context = this;
         request.facebook = facebook;
-        return api::VX_CallFunction(name_.c_str(), &request);
+        return api::call<api::commands::Register>(VexilonClient::Instance()->MyService(), request);
     }
 
     bool WaitForReports(std::size_t count) {

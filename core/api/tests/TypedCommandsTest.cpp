@@ -2,8 +2,10 @@
 
 #include "core/api/ApiGroups.h"
 #include "core/api/Contact.h"
+#include "core/api/Events.h"
 #include "core/api/FunctionNames.h"
 #include "core/api/Group.h"
+#include "core/api/Message.h"
 #include "tests/support/core/ApiObjectsFixture.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +79,26 @@ static_assert(Registrable<commands::DeleteContact, &deleteHandler>);
 static_assert(!Registrable<commands::DeleteContact, &rawHandler>);
 static_assert(!Registrable<commands::DeleteContact, &contactAddressHandler>);
 static_assert(!Registrable<commands::LeaveGroup, &deleteHandler>);
+
+// Events: a subscriber reads the payload as the emitters pass it, or takes nothing.
+template <class Ev, class F>
+concept Followable = requires(F callback) {
+    api::subscribe<Ev>(callback);
+};
+template <class Ev, class Payload>
+concept Emittable = requires(Payload payload) {
+    api::emitEvent<Ev>(payload);
+};
+
+static_assert(Followable<api::events::MessagesNew, void (*)(Q::Message*)>);
+static_assert(Followable<api::events::MessagesNew, void (*)()>);
+static_assert(!Followable<api::events::MessagesNew, void (*)(Q::Group*)>);
+static_assert(!Followable<api::events::GroupsChanged, void (*)(Q::Message*)>);
+static_assert(!Followable<api::events::UserChanged, void (*)(Q::Group*)>);
+static_assert(Emittable<api::events::GroupsChanged, Q::Group*>);
+static_assert(!Emittable<api::events::GroupsChanged, Q::Message*>);
+static_assert(!Emittable<api::events::AutotextParse, char*>);
+static_assert(!Emittable<api::events::UserChanged, void*>);
 
 // ---- what travels ----
 
@@ -169,6 +191,26 @@ TEST_F(TypedCommandsTest, NamesStayAsTheRegistryKnowsThemAndAnUnregisteredComman
     EXPECT_EQ(api::call<commands::DeleteContact>(myService, me), 0U);
     ServiceHandle* const other = reinterpret_cast<ServiceHandle*>(std::uintptr_t{0x10});
     EXPECT_EQ(api::call<commands::GetMyHandle>(other), nullptr);
+}
+
+TEST_F(TypedCommandsTest, EventsReachTheirSubscribersWithTheirPayload) {
+    Q::Group* const group = api::VX_GetGroup(901, true);
+    std::vector<Q::Group*> heard;
+    int plain = 0;
+    int changes = 0;
+    const auto typed = api::subscribe<api::events::GroupsChanged>(
+        [&](Q::Group* changed) { heard.push_back(changed); });
+    const auto bare = api::subscribe<api::events::GroupsChanged>([&] { ++plain; });
+    const auto nothing = api::subscribe<api::events::UserChanged>([&] { ++changes; });
+
+    EXPECT_EQ(api::emitEvent<api::events::GroupsChanged>(group), 2U);
+    // An emitter of the string name is heard the same way.
+    EXPECT_EQ(api::VX_EmitEvent("groups.changed", nullptr), 2U);
+    EXPECT_EQ(heard, (std::vector<Q::Group*>{group, nullptr}));
+    EXPECT_EQ(plain, 2);
+    (void)api::emitEvent<api::events::UserChanged>();
+    EXPECT_EQ(changes, 1);
+    api::VX_ReleaseGroup(group);
 }
 
 } // namespace

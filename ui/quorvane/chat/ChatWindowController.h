@@ -190,8 +190,8 @@ private:
     void awakeFromNib();
     // Binds the message to this conversation and shows it in the log.
     void showOutgoingMessage(Q::Message* message);
-    void onNewMessage(void* argument);
-    void onContactChanged(void* argument);
+    void onNewMessage(Q::Message* message);
+    void onContactChanged(Q::Contactable* changed);
     // The conversation a message belongs to: its target for a group message, else whichever
     // of its sender and target is not the user.
     [[nodiscard]] Q::Contactable* conversationOf(Q::Message* message) const;
