@@ -248,7 +248,7 @@ typename Cmd::Result call(const ServiceHandle* service) {
         VX_CallFunction(detail::NameOf<Cmd>(service).c_str(), nullptr));
 }
 
-// Registers a typed handler for a named command (the chat windows, the location plug-in).
+// Registers a typed handler for a named command (the chat windows).
 template <NamedCommand Cmd, CommandHandler<Cmd> Handler>
 void registerCommand(void* context) {
     RegisterCommand(Entry<Cmd, Handler>(), nullptr, context);

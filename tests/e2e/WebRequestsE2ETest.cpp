@@ -3,7 +3,6 @@
 #include "core/api/ApiSettings.h"
 #include "core/api/ApiVariables.h"
 #include "core/api/Commands.h"
-#include "core/api/FunctionNames.h"
 #include "core/api/Records.h"
 #include "core/api/Subscriptions.h"
 #include "core/client/MediaRequestQueue.h"
@@ -169,7 +168,6 @@ protected:
         startClient();
         ServiceHandle* service = VexilonClient::Instance()->MyService();
         Registration::RegisterCommand(service);
-        name_ = api::ServiceTypeFunctionName(service, "Register");
         success_ = api::VX_SubscribeEvent(&OnSuccess, "registration/success", this, false);
     }
     void TearDown() override {
@@ -220,7 +218,6 @@ private:
         ++static_cast<RegistrationE2E*>(context)->successes;
     }
 
-    std::string name_;
     vexilon::Subscription* success_ = nullptr;
 };
 
