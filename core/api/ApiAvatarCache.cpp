@@ -1,9 +1,9 @@
 #include "core/api/ApiAvatarCache.h"
 
 #include "core/api/ApiFolders.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiSettings.h"
+#include "core/api/Commands.h"
 #include "core/api/Contactable.h"
 #include "core/libcommon/Md5.h"
 
@@ -139,7 +139,7 @@ void VX_RequestLargeAvatar(Q::Contactable* contactable) {
     request.contactable = contactable;
     request.avatarId = read > 0 ? leadingInt(sideText.data()) : 0;
     request.size = kLargeAvatarSize;
-    VX_CallFunction("Connection/GetQuorvaneAvatar", &request);
+    call<commands::GetQuorvaneAvatar>(request);
 }
 
 } // namespace api

@@ -1,9 +1,8 @@
 #include "core/api/ApiContacts.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiProfile.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
-#include "core/api/FunctionNames.h"
 #include "core/api/Service.h"
 
 #include <charconv>
@@ -24,10 +23,7 @@ const char* textOf(const char* text) {
 } // namespace
 
 Q::Contact* MyContactOf(const ServiceHandle* service) {
-    const std::size_t result =
-        VX_CallFunction(ServiceFunctionName(service, "GetMyHandle").c_str(), nullptr);
-    // The function answers with the user's own Q::Contact.
-    return reinterpret_cast<Q::Contact*>(result);
+    return call<commands::GetMyHandle>(service);
 }
 
 Q::Contact* VX_CreateContact(const VX_CONTACTDATA* record) {

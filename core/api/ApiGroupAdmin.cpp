@@ -1,11 +1,10 @@
 #include "core/api/ApiGroupAdmin.h"
 
 #include "core/api/ApiContacts.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiVariables.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
-#include "core/api/FunctionNames.h"
 #include "core/api/Group.h"
 
 namespace api {
@@ -107,7 +106,7 @@ bool VX_AdminContact(Q::Contact* contact, Q::Group* group, std::uint32_t action)
         action = action == Q::kCapabilityBanned ? Q::kActionKick : Q::kCapabilityMember;
     }
     AdminContactRequest request{contact, group, static_cast<std::int32_t>(action)};
-    VX_CallFunction(ServiceFunctionName(contact->service(), "AdminContact").c_str(), &request);
+    call<commands::AdminContact>(contact->service(), request);
     return true;
 }
 

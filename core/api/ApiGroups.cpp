@@ -1,9 +1,9 @@
 #include "core/api/ApiGroups.h"
 
-#include "core/api/ApiEvents.h"
 #include "core/api/ApiProfile.h"
 #include "core/api/Contact.h"
 #include "core/api/Data.h"
+#include "core/api/Events.h"
 #include "core/api/Group.h"
 
 #include <algorithm>
@@ -256,7 +256,7 @@ void VX_DeleteGroup(long long id) {
     }
     groups.erase(again);
     group->release();
-    VX_EmitEvent("groups.changed", nullptr);
+    api::emitEvent<api::events::GroupsChanged>(nullptr);
 }
 
 bool VX_GetFirstGroupId(long long* id) {

@@ -1,12 +1,12 @@
 #include "core/api/ApiLocation.h"
 
-#include "core/api/ApiEvents.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiProfile.h"
 #include "core/api/ApiStore.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "core/api/DataMap.h"
 #include "core/api/DataMapHandle.h"
+#include "core/api/Events.h"
 #include "core/libcommon/StringUtils.h"
 #include "core/libcommon/Time.h"
 
@@ -94,7 +94,7 @@ OwnedMap newMap() {
 
 void storeMyLocation(VX_LOCATIONDATA& record) {
     VX_SetLocationInDataMap(MyProfileUserData(), &record, false);
-    VX_EmitEvent("my_profile/user_data/updated", nullptr);
+    api::emitEvent<api::events::UserDataUpdated>();
 }
 
 void storeMyPosition(float latitude, float longitude, float accuracy) {
@@ -310,13 +310,13 @@ void VX_ClearMyLocation() {
 
 void VX_SendPLSLoc(DataMapHandle* map) {
     if (map != nullptr) {
-        VX_CallFunction("Connection/PLSLoc", map);
+        call<commands::PLSLoc>(map);
     }
 }
 
 void VX_SendPLSSubmit(DataMapHandle* map) {
     if (map != nullptr) {
-        VX_CallFunction("Connection/PLSSubmit", map);
+        call<commands::PLSSubmit>(map);
     }
 }
 

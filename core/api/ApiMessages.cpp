@@ -5,6 +5,7 @@
 #include "core/api/Contact.h"
 #include "core/api/Contactable.h"
 #include "core/api/Data.h"
+#include "core/api/Events.h"
 #include "core/api/Message.h"
 
 #include <algorithm>
@@ -169,7 +170,7 @@ std::uint64_t VX_GetNextMessageId() {
 }
 
 void VX_NotifyOutgoingMessage(Q::Message* message) {
-    VX_EmitEvent("messages.new.outgoing", message);
+    api::emitEvent<api::events::MessagesNewOutgoing>(message);
 }
 
 void VX_SendMessage(Q::Contactable* target, bool targetIsGroup, const char* type,

@@ -1,9 +1,9 @@
 #include "core/api/ApiProfile.h"
 
-#include "core/api/ApiEvents.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiVariables.h"
+#include "core/api/Commands.h"
 #include "core/api/DataMapHandle.h"
+#include "core/api/Events.h"
 
 #include <array>
 #include <charconv>
@@ -85,7 +85,7 @@ DataMapHandle* MyProfileUserAcl() {
 }
 
 void VX_SendSubProfileUpdate(DataMapHandle* map) {
-    VX_CallFunction("Connection/SendSubProfileUpdate", map);
+    call<commands::SendSubProfileUpdate>(map);
 }
 
 void StoreAndSendProfileValue(std::string_view path, std::string_view stored,
@@ -119,7 +119,7 @@ void VX_UpdateMySubProfile(const char* category, DataMapHandle* map) {
     std::string key = "user_data.";
     key.append(category);
     sendSingleKey(key, bytes);
-    VX_EmitEvent("my_profile/user_data/updated", nullptr);
+    api::emitEvent<api::events::UserDataUpdated>();
 }
 
 void VX_SetProfileAccess(const char* category, const VX_USERACLDATA* record) {

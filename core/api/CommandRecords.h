@@ -3,6 +3,7 @@
 #include <cstdint>
 
 namespace Q {
+class Contact;
 class Contactable;
 class Group;
 } // namespace Q
@@ -105,6 +106,16 @@ struct AddContactRequest {
     const char* message = nullptr;
     CommandCallback callback = nullptr;
     void* context = nullptr;
+};
+
+// "GetContactHandle".
+struct ContactHandleRequest {
+    std::int64_t id = 0;
+    // Not read by the handler.
+    std::uint64_t unused[2] = {};
+    bool create = false;
+    // Written by the handler when it finds (or makes) the contact.
+    Q::Contact* result = nullptr;
 };
 
 // "GetBlockedContacts".

@@ -1,10 +1,9 @@
 #include "core/api/Message.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "core/api/Contactable.h"
-#include "core/api/FunctionNames.h"
 
 namespace Q {
 
@@ -44,11 +43,8 @@ bool Message::isFromMe() const {
         return true;
     }
     ServiceHandle* const mine = api::VX_GetMyService();
-    const std::size_t result =
-        api::VX_CallFunction(api::ServiceFunctionName(mine, "GetMyHandle").c_str(), nullptr);
+    const Contact* const me = api::call<api::commands::GetMyHandle>(mine);
     api::VX_ReleaseService(mine);
-    // The function answers with the user's own Q::Contact.
-    const auto* const me = reinterpret_cast<const Contact*>(result);
     return me != nullptr && static_cast<const Contactable*>(me) == sender_;
 }
 

@@ -1,9 +1,8 @@
 #include "core/api/ShellHooks.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiVariables.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Commands.h"
 #include "support/logging/VxLog.h"
 
 namespace {
@@ -14,11 +13,11 @@ void logLoginError(const char* failureText) {
 
 LoginErrorHook loginErrorHook = &logLoginError;
 
-std::size_t callRegister(void* registerRequest) {
+std::size_t callRegister(const api::RegisterRequest& registerRequest) {
     ServiceHandle* const mine = api::VX_GetMyService();
-    const std::string name = api::ServiceTypeFunctionName(mine, "Register");
+    const std::size_t result = api::call<api::commands::Register>(mine, registerRequest);
     api::VX_ReleaseService(mine);
-    return api::VX_CallFunction(name.c_str(), registerRequest);
+    return result;
 }
 
 } // namespace
@@ -33,7 +32,8 @@ void VXHandleLoginError(const char* failureText) {
 
 namespace shell {
 
-std::size_t OnRegisterButton(const char* email, const char* password, void* registerRequest) {
+std::size_t OnRegisterButton(const char* email, const char* password,
+                             const api::RegisterRequest& registerRequest) {
     ServiceHandle* const mine = api::VX_GetMyService();
     VX_SERVICEDATA credentials{};
     credentials.uFlags = VX_SERVICEDATA::kUserName | VX_SERVICEDATA::kPassword;
@@ -44,7 +44,7 @@ std::size_t OnRegisterButton(const char* email, const char* password, void* regi
     return callRegister(registerRequest);
 }
 
-std::size_t OnCaptchaButton(const char* answer, void* registerRequest) {
+std::size_t OnCaptchaButton(const char* answer, const api::RegisterRequest& registerRequest) {
     api::VX_SetVariableString("Registration/Captcha/Response", answer);
     return callRegister(registerRequest);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/RegistrationRecords.h"
+
 #include <cstddef>
 
 // The application shell's operations that the core calls, each a small function: the core
@@ -20,10 +22,11 @@ namespace shell {
 // The sign-up path of the sign-in window: stores the e-mail address and the password in the
 // user's own service (szUserName, szPassword) and then calls "ServiceType/%p/Register" with
 // the registration request, returning what it returns.
-std::size_t OnRegisterButton(const char* email, const char* password, void* registerRequest);
+std::size_t OnRegisterButton(const char* email, const char* password,
+                             const api::RegisterRequest& registerRequest);
 
 // The captcha sheet: stores the typed answer in "Registration/Captcha/Response" and calls
 // "ServiceType/%p/Register" again.
-std::size_t OnCaptchaButton(const char* answer, void* registerRequest);
+std::size_t OnCaptchaButton(const char* answer, const api::RegisterRequest& registerRequest);
 
 } // namespace shell

@@ -13,7 +13,7 @@ class Group;
 // The web-service commands: calls of the service's web API that travel over the chat
 // connection, one request on the protocol client's web-request queue each. A window fills one
 // of these records (on its stack is fine: the command copies what it needs before it returns)
-// and calls the command by name with api::VX_CallFunction.
+// and calls the command through its declaration (api::call, core/api/Commands.h).
 //
 // A command returns 1 when the request was queued and 0 when it refused the record (its
 // completion is then never called). A queued request's completion is called exactly once, on

@@ -1,16 +1,18 @@
 // The client commands under "Service/<own service handle>/": presence, identity, avatar,
-// notifications, contacts and their requests, blocking, and the user's groups.
+// notifications, contacts and their requests, and blocking. The user's groups are in
+// GroupCommands.cpp.
 
 #include "core/api/ApiContacts.h"
-#include "core/api/ApiEvents.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiMessages.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiStore.h"
 #include "core/api/Contact.h"
 #include "core/api/DataMap.h"
+#include "core/api/Events.h"
 #include "core/api/Records.h"
 #include "core/client/AvatarManager.h"
+#include "core/client/CommandSupport.h"
 #include "core/client/ConnectionAPI.h"
 #include "core/client/PendingRequestKinds.h"
 #include "core/client/PendingRequests.h"
@@ -26,23 +28,13 @@
 
 namespace {
 
-VexilonClient& Client() {
-    return *VexilonClient::Instance();
-}
+using commandsupport::Client;
+using commandsupport::SendTracked;
+using commandsupport::SetHeaderSigned;
+using commandsupport::TextOf;
 
 bool Online() {
     return VexilonClient::GetConnectionState() == VexilonClient::kConnected;
-}
-
-void SetHeaderSigned(fwk::VexilonPacket& packet, std::string_view name, long long value) {
-    char digits[24] = {};
-    const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), value);
-    (void)error;
-    packet.SetHeader(name, std::string_view(digits, static_cast<std::size_t>(end - digits)));
-}
-
-void SendTracked(PendingRequests::PendingRequest* request) {
-    (void)Client().Pending().Send(counted_request(request));
 }
 
 // The user's own new picture goes into the avatar cache as it is sent, under the avatar id
@@ -50,7 +42,7 @@ void SendTracked(PendingRequests::PendingRequest* request) {
 // once; the new avatar id that the server announces then fetches the server's copy.
 void KeepOwnAvatar(const char* bytes, std::size_t length) {
     AvatarManager* const avatars = AvatarManager::IfInstalled();
-    auto* const me = reinterpret_cast<Q::Contact*>(ConnectionAPI::GetMyHandle(nullptr, nullptr));
+    Q::Contact* const me = ConnectionAPI::GetMyHandle(nullptr);
     if (avatars == nullptr || me == nullptr || bytes == nullptr || length == 0) {
         return;
     }
@@ -65,7 +57,7 @@ std::string ParsedText(const char* input) {
     }
     AutotextParseRecord record;
     record.input = input;
-    (void)api::VX_EmitEvent("autotext/parse", &record);
+    (void)api::emitEvent<api::events::AutotextParse>(&record);
     // A subscriber may fill the buffer to its last byte.
     const std::size_t length = strnlen(record.output, sizeof record.output);
     if (length != 0) {
@@ -78,29 +70,24 @@ bool HasVisibleCharacter(std::string_view text) {
     return text.find_first_not_of(" \t") != std::string_view::npos;
 }
 
-std::string_view TextOf(const char* text) {
-    return text != nullptr ? std::string_view(text) : std::string_view();
-}
-
 } // namespace
 
-std::size_t ConnectionAPI::RequestProfile(void* /*context*/, void* argument) {
-    if (!Online() || argument == nullptr) {
+std::size_t ConnectionAPI::RequestProfile(void* /*context*/, const std::uint64_t& userId) {
+    if (!Online()) {
         return 0;
     }
     DataMap query;
-    query.Set("Sub-Id", std::to_string(*static_cast<const std::uint64_t*>(argument)));
+    query.Set("Sub-Id", std::to_string(userId));
     fwk::VexilonPacket packet("SUB PROFILE QUERY");
     packet.body = query.Serialise();
     Client().SendPacketWithMesgId(packet);
     return 1;
 }
 
-std::size_t ConnectionAPI::SetIgnore(void* /*context*/, void* argument) {
-    if (!Online() || argument == nullptr) {
+std::size_t ConnectionAPI::SetIgnore(void* /*context*/, const IgnoreRequest& request) {
+    if (!Online()) {
         return 0;
     }
-    const auto& request = *static_cast<const IgnoreRequest*>(argument);
     fwk::VexilonPacket packet("IGNORE");
     packet.SetHeaderInt64("Target-Id", request.targetId);
     if (request.remove) {
@@ -118,15 +105,14 @@ std::size_t ConnectionAPI::SetIgnore(void* /*context*/, void* argument) {
     return 1;
 }
 
-std::size_t ConnectionAPI::SetIdentity(void* /*context*/, void* argument) {
+std::size_t ConnectionAPI::SetIdentity(void* /*context*/, const IdentityRequest& request) {
     VexilonClient& client = Client();
     VX_SERVICEDATA account{};
     api::VX_GetServiceInfo(client.MyService(), &account);
     account.uFlags = 0;
-    if (!Online() || argument == nullptr) {
+    if (!Online()) {
         return 0;
     }
-    const auto& request = *static_cast<const IdentityRequest*>(argument);
     fwk::VexilonPacket packet("CONTACT DETAIL");
 
     // Unset bits: 1 the nickname is cleared, 2 the status message is.
@@ -160,7 +146,7 @@ std::size_t ConnectionAPI::SetIdentity(void* /*context*/, void* argument) {
     api::VX_UpdateService(client.MyService(), &account);
     client.SendPacketWithMesgId(packet);
 
-    if (auto* const me = reinterpret_cast<Q::Contact*>(GetMyHandle(nullptr, nullptr))) {
+    if (Q::Contact* const me = GetMyHandle(nullptr)) {
         VX_CONTACTDATA contact{};
         contact.uFlags = VX_CONTACTDATA::kNickname | VX_CONTACTDATA::kStatusMessage;
         contact.szNickname = nickname.c_str();
@@ -170,11 +156,10 @@ std::size_t ConnectionAPI::SetIdentity(void* /*context*/, void* argument) {
     return 1;
 }
 
-std::size_t ConnectionAPI::SetAvatar(void* /*context*/, void* argument) {
-    if (!Online() || argument == nullptr) {
+std::size_t ConnectionAPI::SetAvatar(void* /*context*/, const SetAvatarRequest& request) {
+    if (!Online()) {
         return 0;
     }
-    const auto& request = *static_cast<const SetAvatarRequest*>(argument);
     fwk::VexilonPacket packet("ICON");
     if (request.bytes != nullptr && request.length > 0) {
         packet.body.assign(static_cast<const char*>(request.bytes),
@@ -193,11 +178,7 @@ std::size_t ConnectionAPI::SetAvatar(void* /*context*/, void* argument) {
     return 1;
 }
 
-std::size_t ConnectionAPI::SetPresenceStatus(void* /*context*/, void* argument) {
-    if (argument == nullptr) {
-        return 0;
-    }
-    const std::int32_t status = *static_cast<const std::int32_t*>(argument);
+std::size_t ConnectionAPI::SetPresenceStatus(void* /*context*/, const std::int32_t& status) {
     VexilonClient& client = Client();
     VX_SERVICEDATA desired{};
     desired.uFlags = VX_SERVICEDATA::kDesiredOnlineStatus | VX_SERVICEDATA::kFailReason |
@@ -243,9 +224,7 @@ std::size_t ConnectionAPI::SetPresenceStatus(void* /*context*/, void* argument) 
     return 1;
 }
 
-std::size_t ConnectionAPI::SetNotifications(void* /*context*/, void* argument) {
-    // The flag travels as the argument's value, not through a pointer.
-    const bool notify = (reinterpret_cast<std::uintptr_t>(argument) & 0xFF) != 0;
+std::size_t ConnectionAPI::SetNotifications(void* /*context*/, bool notify) {
     VexilonClient& client = Client();
     VX_SERVICEDATA record{};
     record.uFlags = VX_SERVICEDATA::kNotify;
@@ -255,11 +234,7 @@ std::size_t ConnectionAPI::SetNotifications(void* /*context*/, void* argument) {
     return 1;
 }
 
-std::size_t ConnectionAPI::AcceptContact(void* /*context*/, void* argument) {
-    if (argument == nullptr) {
-        return 0;
-    }
-    const auto& request = *static_cast<const AcceptContactRequest*>(argument);
+std::size_t ConnectionAPI::AcceptContact(void* /*context*/, const AcceptContactRequest& request) {
     fwk::VexilonPacket packet("CONTACT ADD RESP");
     SetHeaderSigned(packet, "Source-Id", request.requestId);
     if (request.accepted) {
@@ -271,12 +246,7 @@ std::size_t ConnectionAPI::AcceptContact(void* /*context*/, void* argument) {
     return 1;
 }
 
-std::size_t ConnectionAPI::DeleteContact(void* /*context*/, void* argument) {
-    Q::Contact* const contact =
-        argument != nullptr ? *static_cast<Q::Contact* const*>(argument) : nullptr;
-    if (contact == nullptr) {
-        return 0;
-    }
+std::size_t ConnectionAPI::DeleteContact(void* /*context*/, Q::Contact* contact) {
     api::VX_SetContactCustomNickname(contact, nullptr);
     fwk::VexilonPacket packet("CONTACT UPDATE");
     SetHeaderSigned(packet, "Contact-Id", api::VX_GetContactId(contact));
@@ -285,24 +255,19 @@ std::size_t ConnectionAPI::DeleteContact(void* /*context*/, void* argument) {
     return 1;
 }
 
-std::size_t ConnectionAPI::AdminContact(void* /*context*/, void* argument) {
-    const auto* request = static_cast<const AdminContactRequest*>(argument);
-    if (request == nullptr || request->target == nullptr || request->group == nullptr) {
+std::size_t ConnectionAPI::AdminContact(void* /*context*/, const AdminContactRequest& request) {
+    if (request.target == nullptr || request.group == nullptr) {
         return 0;
     }
     fwk::VexilonPacket packet("GROUP ADMIN");
-    SetHeaderSigned(packet, "Group-Id", api::VX_GetGroupId(request->group));
-    SetHeaderSigned(packet, "Target-Id", api::VX_GetContactId(request->target));
-    packet.SetHeaderInt("Action", request->action);
+    SetHeaderSigned(packet, "Group-Id", api::VX_GetGroupId(request.group));
+    SetHeaderSigned(packet, "Target-Id", api::VX_GetContactId(request.target));
+    packet.SetHeaderInt("Action", request.action);
     Client().SendPacketWithMesgId(packet);
     return 1;
 }
 
-std::size_t ConnectionAPI::AddContact(void* /*context*/, void* argument) {
-    if (argument == nullptr) {
-        return 0;
-    }
-    const auto& request = *static_cast<const AddContactRequest*>(argument);
+std::size_t ConnectionAPI::AddContact(void* /*context*/, const AddContactRequest& request) {
     const std::string_view target = TextOf(request.target);
     fwk::VexilonPacket packet("CONTACT ADD");
     // An empty target counts as an id: the empty header is not written.
@@ -315,20 +280,15 @@ std::size_t ConnectionAPI::AddContact(void* /*context*/, void* argument) {
     return 1;
 }
 
-std::size_t ConnectionAPI::GetMyHandle(void* /*context*/, void* /*argument*/) {
+Q::Contact* ConnectionAPI::GetMyHandle(void* /*context*/) {
     VexilonClient& client = Client();
     if (client.OwnUserId() == 0) {
-        return 0;
+        return nullptr;
     }
-    return reinterpret_cast<std::size_t>(
-        client.GetContact(static_cast<long long>(client.OwnUserId()), true));
+    return client.GetContact(static_cast<long long>(client.OwnUserId()), true);
 }
 
-std::size_t ConnectionAPI::GetContactHandle(void* /*context*/, void* argument) {
-    if (argument == nullptr) {
-        return 0;
-    }
-    auto& request = *static_cast<ContactHandleRequest*>(argument);
+std::size_t ConnectionAPI::GetContactHandle(void* /*context*/, ContactHandleRequest& request) {
     VexilonClient& client = Client();
     const auto& contacts = client.Contacts();
     if (const auto found = contacts.find(static_cast<std::uint64_t>(request.id));
@@ -340,78 +300,12 @@ std::size_t ConnectionAPI::GetContactHandle(void* /*context*/, void* argument) {
     return 1;
 }
 
-std::size_t ConnectionAPI::GetBlockedContacts(void* /*context*/, void* argument) {
-    if (argument == nullptr) {
-        return 0;
-    }
-    auto& request = *static_cast<BlockedContactsRequest*>(argument);
+std::size_t ConnectionAPI::GetBlockedContacts(void* /*context*/, BlockedContactsRequest& request) {
     const auto& blocked = Client().BlockedIds();
     if (request.ids != nullptr && request.count == blocked.size()) {
         std::copy(blocked.begin(), blocked.end(), request.ids);
     } else {
         request.count = blocked.size();
     }
-    return 1;
-}
-
-std::size_t ConnectionAPI::GroupUpdate(void* /*context*/, void* argument) {
-    if (argument == nullptr) {
-        return 0;
-    }
-    const auto& request = *static_cast<const GroupUpdateRequest*>(argument);
-    fwk::VexilonPacket packet("GROUP UPDATE");
-    SetHeaderSigned(packet, "Group-Id", request.groupId);
-    packet.SetHeader("Short-Desc", TextOf(request.shortDescription));
-    Client().SendPacketWithMesgId(packet);
-    VX_LOG(logging::kLogVerbose, "Sending GROUP UPDATE for group %lld",
-           static_cast<long long>(request.groupId));
-    return 1;
-}
-
-std::size_t ConnectionAPI::GroupSubscribe(void* /*context*/, void* argument) {
-    if (argument == nullptr) {
-        return 0;
-    }
-    const auto& request = *static_cast<const GroupSubscribeRequest*>(argument);
-    fwk::VexilonPacket packet("GROUP SUBSCRIBE");
-    packet.SetHeader("Name", TextOf(request.name));
-    packet.body = TextOf(request.password);
-    SendTracked(
-        new PendingRequests::PendingRequestWithCallback(packet, request.callback, request.context));
-    return 1;
-}
-
-std::size_t ConnectionAPI::LeaveGroup(void* /*context*/, void* argument) {
-    auto* const group = static_cast<Q::Group*>(argument);
-    if (group == nullptr) {
-        return 0;
-    }
-    fwk::VexilonPacket packet("GROUP UNSUB");
-    packet.SetHeaderInt64("Mesg-Id", api::VX_GetNextMessageId());
-    SetHeaderSigned(packet, "Group-Id", api::VX_GetGroupId(group));
-    // Marked leaving before the request goes: an offline client answers it at once, and
-    // that answer puts the group back.
-    VX_GROUPDATA leaving{};
-    leaving.uFlags = VX_GROUPDATA::kState;
-    leaving.nState = 1;
-    api::VX_UpdateGroup(group, &leaving);
-    SendTracked(new PendingRequests::PendingRequest_GroupUnsub(packet, group));
-    return 1;
-}
-
-std::size_t ConnectionAPI::CreateGroup(void* /*context*/, void* argument) {
-    if (argument == nullptr) {
-        return 0;
-    }
-    const auto& request = *static_cast<const CreateGroupRequest*>(argument);
-    fwk::VexilonPacket packet("GROUP CREATE");
-    packet.SetHeaderInt64("Mesg-Id", api::VX_GetNextMessageId());
-    packet.SetHeader("Name", TextOf(request.name));
-    packet.SetHeader("Desc", request.description != nullptr
-                                 ? request.description
-                                 : api::VX_LocalizedString("chat group"));
-    packet.SetHeaderInt("Content-Length", 0);
-    SendTracked(
-        new PendingRequests::PendingRequestWithCallback(packet, request.callback, request.context));
     return 1;
 }

@@ -1,9 +1,8 @@
 #include "core/client/AutoAway.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiSettings.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Commands.h"
 #include "core/api/Records.h"
 #include "platform/foundation/IdleTime.h"
 
@@ -12,11 +11,8 @@
 
 namespace {
 
-constexpr const char* kPresenceCommand = "SetPresenceStatus";
-
-std::size_t setPresence(ServiceHandle* service, std::int32_t* status) {
-    const std::string name = api::ServiceFunctionName(service, kPresenceCommand);
-    return api::VX_CallFunction(name.c_str(), status);
+std::size_t setPresence(ServiceHandle* service, const std::int32_t* status) {
+    return api::call<api::commands::SetPresenceStatus>(service, *status);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/api/ApiMessages.h"
 #include "core/api/Contactable.h"
+#include "core/api/Events.h"
 #include "core/client/AvatarManager.h"
 #include "core/client/AvatarQueueHost.h"
 
@@ -53,8 +54,9 @@ void AvatarRequestQueue::AvatarRequest::OnAvatar(fwk::VexilonPacket& answer,
 }
 
 AvatarRequestQueue::AvatarRequestQueue(AvatarQueueHost& host)
-    : host_(host), sessionEnded_(api::ScopedSubscription::Event("Connection/SessionEnded", this,
-                                                                &AvatarRequestQueue::FailAll)) {}
+    : host_(host),
+      sessionEnded_(api::subscribe<api::events::SessionEnded>(this, &AvatarRequestQueue::FailAll)) {
+}
 
 AvatarRequestQueue::~AvatarRequestQueue() {
     Stop();

@@ -1,94 +1,80 @@
 #include "core/client/ConnectionAPI.h"
 
-#include "core/api/ApiFunctions.h"
-#include "core/api/FunctionNames.h"
-#include "core/api/WebServiceRecords.h"
+#include "core/api/Commands.h"
 #include "core/client/ContactSearchCommand.h"
 #include "core/client/GroupSearchCommand.h"
 #include "core/client/Registration.h"
 #include "core/client/VexilonClient.h"
 
-#include <string>
-
 namespace {
 
-struct Command {
-    const char* name;
-    api::VX_Function handler;
-};
+namespace commands = api::commands;
+using api::Entry;
 
-// The connection commands, registered under their names as they stand.
-constexpr Command kConnectionCommands[] = {
-    {"Connection/SendBye", &ConnectionAPI::SendBye},
-    {"Connection/RequestServerTimeDelta", &ConnectionAPI::RequestServerTimeDelta},
-    {"Connection/RequestMessageHistory", &ConnectionAPI::RequestMessageHistory},
-    {"Connection/BalanceQuery", &ConnectionAPI::SendBalanceQuery},
-    {"Connection/AdvertAction", &ConnectionAPI::SendAdAction},
-    {"Connection/PLSSubmit", &ConnectionAPI::SendPLSSubmit},
-    {"Connection/PLSLoc", &ConnectionAPI::SendPLSLoc},
-    {"Connection/GetQuorvaneAvatar", &ConnectionAPI::GetQuorvaneAvatar},
-    {"Connection/GetTile", &ConnectionAPI::GetTile},
-    {"Connection/GetImage", &ConnectionAPI::GetImage},
-    {"Connection/SendSubProfileUpdate", &ConnectionAPI::SendSubProfileUpdatePacket},
-    {api::kCreateGroupWebCommand, &ConnectionAPI::CreateGroupWeb},
-    {api::kUpdateGroupWebCommand, &ConnectionAPI::UpdateGroupWeb},
-    {api::kGroupInfoCommand, &ConnectionAPI::GroupInfo},
-    {api::kGroupSubscriptionInfoCommand, &ConnectionAPI::GroupSubscriptionInfo},
-    {api::kGroupSubscriptionSubscribeCommand, &ConnectionAPI::GroupSubscriptionSubscribe},
-    {api::kProductInfoCommand, &ConnectionAPI::ProductInfo},
-    {api::kProductPurchaseCommand, &ConnectionAPI::ProductPurchase},
-    {api::kMessagePackSendCommand, &ConnectionAPI::MessagePackSend},
-    {api::kMessagePackCancelCommand, &ConnectionAPI::MessagePackCancel},
+// Each handler goes in through its command's declaration, so that its argument type and the
+// callers' are one. The "Connection/..." names stand as they are; the account commands are
+// registered as "Service/<own service handle>/<name>", the registration as
+// "ServiceType/<own service handle>/Register".
+constexpr api::CommandEntry kCommands[] = {
+    Entry<commands::SendBye, &ConnectionAPI::SendBye>(),
+    Entry<commands::RequestServerTimeDelta, &ConnectionAPI::RequestServerTimeDelta>(),
+    Entry<commands::RequestMessageHistory, &ConnectionAPI::RequestMessageHistory>(),
+    Entry<commands::BalanceQuery, &ConnectionAPI::SendBalanceQuery>(),
+    Entry<commands::AdvertAction, &ConnectionAPI::SendAdAction>(),
+    Entry<commands::PLSSubmit, &ConnectionAPI::SendPLSSubmit>(),
+    Entry<commands::PLSLoc, &ConnectionAPI::SendPLSLoc>(),
+    Entry<commands::GetQuorvaneAvatar, &ConnectionAPI::GetQuorvaneAvatar>(),
+    Entry<commands::GetTile, &ConnectionAPI::GetTile>(),
+    Entry<commands::GetImage, &ConnectionAPI::GetImage>(),
+    Entry<commands::SendSubProfileUpdate, &ConnectionAPI::SendSubProfileUpdatePacket>(),
+    Entry<commands::CreateGroupWeb, &ConnectionAPI::CreateGroupWeb>(),
+    Entry<commands::UpdateGroupWeb, &ConnectionAPI::UpdateGroupWeb>(),
+    Entry<commands::GroupInfo, &ConnectionAPI::GroupInfo>(),
+    Entry<commands::GroupSubscriptionInfo, &ConnectionAPI::GroupSubscriptionInfo>(),
+    Entry<commands::GroupSubscriptionSubscribe, &ConnectionAPI::GroupSubscriptionSubscribe>(),
+    Entry<commands::ProductInfo, &ConnectionAPI::ProductInfo>(),
+    Entry<commands::ProductPurchase, &ConnectionAPI::ProductPurchase>(),
+    Entry<commands::MessagePackSend, &ConnectionAPI::MessagePackSend>(),
+    Entry<commands::MessagePackCancel, &ConnectionAPI::MessagePackCancel>(),
     // Provider queries of the windows.
-    {"Connection/SearchGroups", &SearchGroupsCommand},
-    {"Connection/SearchContacts", &SearchContactsCommand},
-};
+    Entry<commands::SearchGroups, &SearchGroupsCommand>(),
+    Entry<commands::SearchContacts, &SearchContactsCommand>(),
 
-// The account commands, registered as "Service/<own service handle>/<name>".
-constexpr Command kAccountCommands[] = {
-    {"RequestProfile", &ConnectionAPI::RequestProfile},
-    {"SetIgnore", &ConnectionAPI::SetIgnore},
-    {"SetIdentity", &ConnectionAPI::SetIdentity},
-    {"SetAvatar", &ConnectionAPI::SetAvatar},
-    {"SetPresenceStatus", &ConnectionAPI::SetPresenceStatus},
-    {"SetNotifications", &ConnectionAPI::SetNotifications},
-    {"AcceptContact", &ConnectionAPI::AcceptContact},
-    {"DeleteContact", &ConnectionAPI::DeleteContact},
-    {"AdminContact", &ConnectionAPI::AdminContact},
-    {"AddContact", &ConnectionAPI::AddContact},
-    {"GetMyHandle", &ConnectionAPI::GetMyHandle},
-    {"GetContactHandle", &ConnectionAPI::GetContactHandle},
-    {"GetBlockedContacts", &ConnectionAPI::GetBlockedContacts},
-    {"GroupUpdate", &ConnectionAPI::GroupUpdate},
-    {"GroupSubscribe", &ConnectionAPI::GroupSubscribe},
-    {"LeaveGroup", &ConnectionAPI::LeaveGroup},
-    {"CreateGroup", &ConnectionAPI::CreateGroup},
+    Entry<commands::RequestProfile, &ConnectionAPI::RequestProfile>(),
+    Entry<commands::SetIgnore, &ConnectionAPI::SetIgnore>(),
+    Entry<commands::SetIdentity, &ConnectionAPI::SetIdentity>(),
+    Entry<commands::SetAvatar, &ConnectionAPI::SetAvatar>(),
+    Entry<commands::SetPresenceStatus, &ConnectionAPI::SetPresenceStatus>(),
+    Entry<commands::SetNotifications, &ConnectionAPI::SetNotifications>(),
+    Entry<commands::AcceptContact, &ConnectionAPI::AcceptContact>(),
+    Entry<commands::DeleteContact, &ConnectionAPI::DeleteContact>(),
+    Entry<commands::AdminContact, &ConnectionAPI::AdminContact>(),
+    Entry<commands::AddContact, &ConnectionAPI::AddContact>(),
+    Entry<commands::GetMyHandle, &ConnectionAPI::GetMyHandle>(),
+    Entry<commands::GetContactHandle, &ConnectionAPI::GetContactHandle>(),
+    Entry<commands::GetBlockedContacts, &ConnectionAPI::GetBlockedContacts>(),
+    Entry<commands::GroupUpdate, &ConnectionAPI::GroupUpdate>(),
+    Entry<commands::JoinGroup, &ConnectionAPI::JoinGroup>(),
+    Entry<commands::LeaveGroup, &ConnectionAPI::LeaveGroup>(),
+    Entry<commands::CreateGroup, &ConnectionAPI::CreateGroup>(),
+
+    Entry<commands::Register, &ConnectionAPI::Register>(),
 };
 
 } // namespace
 
 ConnectionAPI::ConnectionAPI() : service_(VexilonClient::Instance()->MyService()) {
-    for (const Command& command : kConnectionCommands) {
-        api::VX_RegisterFunction(command.name, command.handler, nullptr);
+    for (const api::CommandEntry& command : kCommands) {
+        api::RegisterCommand(command, service_, nullptr);
     }
-    for (const Command& command : kAccountCommands) {
-        const std::string name = api::ServiceFunctionName(service_, command.name);
-        api::VX_RegisterFunction(name.c_str(), command.handler, nullptr);
-    }
-    api::VX_RegisterFunction(api::ServiceTypeFunctionName(service_, "Register").c_str(),
-                             &ConnectionAPI::Register, nullptr);
 }
 
 ConnectionAPI::~ConnectionAPI() {
-    for (const Command& command : kConnectionCommands) {
-        api::VX_UnregisterFunction(command.name);
+    for (const api::CommandEntry& command : kCommands) {
+        api::UnregisterCommand(command, service_);
     }
-    for (const Command& command : kAccountCommands) {
-        api::VX_UnregisterFunction(api::ServiceFunctionName(service_, command.name).c_str());
-    }
-    api::VX_UnregisterFunction(api::ServiceTypeFunctionName(service_, "Register").c_str());
 }
 
-std::size_t ConnectionAPI::Register(void* context, void* argument) {
-    return Registration::Register(context, argument);
+std::size_t ConnectionAPI::Register(void* context, const api::RegisterRequest& request) {
+    return Registration::Register(context, request);
 }

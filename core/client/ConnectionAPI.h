@@ -3,6 +3,9 @@
 #include "core/api/ApiAvatarCache.h"
 #include "core/api/ApiGroupAdmin.h"
 #include "core/api/CommandRecords.h"
+#include "core/api/Events.h"
+#include "core/api/RegistrationRecords.h"
+#include "core/api/WebServiceRecords.h"
 #include "core/client/ProfileSync.h"
 #include "core/libcommon/Singleton.h"
 #include "core/quorvane/ContactLookup.h"
@@ -10,19 +13,17 @@
 #include <cstddef>
 #include <cstdint>
 
+struct DataMapHandle;
 struct ServiceHandle;
 
 namespace Q {
+class Contact;
 class Contactable;
 class Group;
 } // namespace Q
 
-// The argument of the event "autotext/parse": a subscriber may write the text that stands
-// for the input into output (all zero when the event is emitted).
-struct AutotextParseRecord {
-    const char* input = nullptr;
-    char output[128] = {};
-};
+// The argument of the event "autotext/parse" (api::events::AutotextParse).
+using AutotextParseRecord = api::AutotextParseRecord;
 
 // The client commands: named functions of the data store through which the user interface
 // and the api layer drive the protocol without building packets. The one instance registers
@@ -51,7 +52,7 @@ public:
     using AcceptContactRequest = api::AcceptContactRequest;
     using AdminContactRequest = api::AdminContactRequest;
     using AddContactRequest = api::AddContactRequest;
-    using ContactHandleRequest = ::ContactHandleRequest;
+    using ContactHandleRequest = api::ContactHandleRequest;
     using BlockedContactsRequest = api::BlockedContactsRequest;
     using GroupUpdateRequest = api::GroupUpdateRequest;
     using GroupSubscribeRequest = api::GroupSubscribeRequest;
@@ -60,53 +61,60 @@ public:
     ~ConnectionAPI() override;
 
     // ---- connection commands (ConnectionCommands.cpp) ----
+    // Each handler takes the argument that its declaration in core/api/Commands.h names.
 
-    static std::size_t SendBye(void* context, void* argument);
-    static std::size_t RequestServerTimeDelta(void* context, void* argument);
-    static std::size_t RequestMessageHistory(void* context, void* argument);
-    static std::size_t SendBalanceQuery(void* context, void* argument);
-    static std::size_t SendAdAction(void* context, void* argument);
-    static std::size_t SendPLSSubmit(void* context, void* argument);
-    static std::size_t SendPLSLoc(void* context, void* argument);
-    static std::size_t GetQuorvaneAvatar(void* context, void* argument);
-    static std::size_t GetTile(void* context, void* argument);
-    static std::size_t GetImage(void* context, void* argument);
-    static std::size_t SendSubProfileUpdatePacket(void* context, void* argument);
+    static std::size_t SendBye(void* context, const std::uint32_t* seconds);
+    static std::size_t RequestServerTimeDelta(void* context, std::int32_t& delta);
+    static std::size_t RequestMessageHistory(void* context, const MessageHistoryRequest& request);
+    static std::size_t SendBalanceQuery(void* context);
+    static std::size_t SendAdAction(void* context, const AdAction& action);
+    static std::size_t SendPLSSubmit(void* context, const DataMapHandle* report);
+    static std::size_t SendPLSLoc(void* context, const DataMapHandle* report);
+    static std::size_t GetQuorvaneAvatar(void* context, const AvatarFetchRequest& request);
+    static std::size_t GetTile(void* context, const TileRequest& request);
+    static std::size_t GetImage(void* context, const ImageRequest& request);
+    static std::size_t SendSubProfileUpdatePacket(void* context, const DataMapHandle* map);
 
     // ---- web-service commands (WebServiceCommands.cpp; records in WebServiceRecords.h) ----
 
-    static std::size_t CreateGroupWeb(void* context, void* argument);
-    static std::size_t UpdateGroupWeb(void* context, void* argument);
-    static std::size_t GroupInfo(void* context, void* argument);
-    static std::size_t GroupSubscriptionInfo(void* context, void* argument);
-    static std::size_t GroupSubscriptionSubscribe(void* context, void* argument);
-    static std::size_t ProductInfo(void* context, void* argument);
-    static std::size_t ProductPurchase(void* context, void* argument);
-    static std::size_t MessagePackSend(void* context, void* argument);
-    static std::size_t MessagePackCancel(void* context, void* argument);
+    static std::size_t CreateGroupWeb(void* context, const api::CreateGroupWebArgs& args);
+    static std::size_t UpdateGroupWeb(void* context, const api::UpdateGroupWebArgs& args);
+    static std::size_t GroupInfo(void* context, const api::GroupInfoArgs& args);
+    static std::size_t GroupSubscriptionInfo(void* context,
+                                             const api::GroupSubscriptionInfoArgs& args);
+    static std::size_t GroupSubscriptionSubscribe(void* context,
+                                                  const api::GroupSubscriptionSubscribeArgs& args);
+    static std::size_t ProductInfo(void* context, const api::ProductInfoArgs& args);
+    static std::size_t ProductPurchase(void* context, const api::ProductPurchaseArgs& args);
+    static std::size_t MessagePackSend(void* context, const api::MessagePackSendArgs& args);
+    static std::size_t MessagePackCancel(void* context, const api::MessagePackCancelArgs& args);
 
     // ---- account commands (AccountCommands.cpp) ----
 
-    static std::size_t RequestProfile(void* context, void* argument);
-    static std::size_t SetIgnore(void* context, void* argument);
-    static std::size_t SetIdentity(void* context, void* argument);
-    static std::size_t SetAvatar(void* context, void* argument);
-    static std::size_t SetPresenceStatus(void* context, void* argument);
-    static std::size_t SetNotifications(void* context, void* argument);
-    static std::size_t AcceptContact(void* context, void* argument);
-    static std::size_t DeleteContact(void* context, void* argument);
-    static std::size_t AdminContact(void* context, void* argument);
-    static std::size_t AddContact(void* context, void* argument);
-    static std::size_t GetMyHandle(void* context, void* argument);
-    static std::size_t GetContactHandle(void* context, void* argument);
-    static std::size_t GetBlockedContacts(void* context, void* argument);
-    static std::size_t GroupUpdate(void* context, void* argument);
-    static std::size_t GroupSubscribe(void* context, void* argument);
-    static std::size_t LeaveGroup(void* context, void* argument);
-    static std::size_t CreateGroup(void* context, void* argument);
+    static std::size_t RequestProfile(void* context, const std::uint64_t& userId);
+    static std::size_t SetIgnore(void* context, const IgnoreRequest& request);
+    static std::size_t SetIdentity(void* context, const IdentityRequest& request);
+    static std::size_t SetAvatar(void* context, const SetAvatarRequest& request);
+    static std::size_t SetPresenceStatus(void* context, const std::int32_t& status);
+    static std::size_t SetNotifications(void* context, bool notify);
+    static std::size_t AcceptContact(void* context, const AcceptContactRequest& request);
+    static std::size_t DeleteContact(void* context, Q::Contact* contact);
+    static std::size_t AdminContact(void* context, const AdminContactRequest& request);
+    static std::size_t AddContact(void* context, const AddContactRequest& request);
+    static Q::Contact* GetMyHandle(void* context);
+    static std::size_t GetContactHandle(void* context, ContactHandleRequest& request);
+    static std::size_t GetBlockedContacts(void* context, BlockedContactsRequest& request);
+
+    // ---- the user's groups (GroupCommands.cpp) ----
+
+    static std::size_t GroupUpdate(void* context, const GroupUpdateRequest& request);
+    // "GroupSubscribe": joins a group by name.
+    static std::size_t JoinGroup(void* context, const GroupSubscribeRequest& request);
+    static std::size_t LeaveGroup(void* context, Q::Group* group);
+    static std::size_t CreateGroup(void* context, const CreateGroupRequest& request);
 
     // "ServiceType/%p/Register": the account registration (Registration::Register).
-    static std::size_t Register(void* context, void* argument);
+    static std::size_t Register(void* context, const api::RegisterRequest& request);
 
 private:
     // The handle whose address the per-account names carry; the names are removed with the

@@ -49,20 +49,20 @@ void SendMapPacket(const char* command, const DataMapHandle* map) {
     Client().SendPacketWithMesgId(packet);
 }
 
-std::size_t SendLocationReport(const char* command, void* argument) {
+std::size_t SendLocationReport(const char* command, const DataMapHandle* report) {
     if (!Client().IsConnected()) {
         return 0;
     }
-    SendMapPacket(command, static_cast<const DataMapHandle*>(argument));
+    SendMapPacket(command, report);
     return 1;
 }
 
 } // namespace
 
-std::size_t ConnectionAPI::SendBye(void* /*context*/, void* argument) {
+std::size_t ConnectionAPI::SendBye(void* /*context*/, const std::uint32_t* seconds) {
     VexilonClient& client = Client();
-    if (argument != nullptr) {
-        client.SetStayConnected(static_cast<int>(*static_cast<const std::uint32_t*>(argument)));
+    if (seconds != nullptr) {
+        client.SetStayConnected(static_cast<int>(*seconds));
         client.SignOut();
     } else {
         client.SetStayConnected(0);
@@ -71,16 +71,13 @@ std::size_t ConnectionAPI::SendBye(void* /*context*/, void* argument) {
     return 1;
 }
 
-std::size_t ConnectionAPI::RequestServerTimeDelta(void* /*context*/, void* argument) {
-    if (argument != nullptr) {
-        *static_cast<std::int32_t*>(argument) =
-            static_cast<std::int32_t>(Client().ServerTimeDelta().Seconds());
-    }
+std::size_t ConnectionAPI::RequestServerTimeDelta(void* /*context*/, std::int32_t& delta) {
+    delta = static_cast<std::int32_t>(Client().ServerTimeDelta().Seconds());
     return 1;
 }
 
-std::size_t ConnectionAPI::RequestMessageHistory(void* /*context*/, void* argument) {
-    const auto& request = *static_cast<const MessageHistoryRequest*>(argument);
+std::size_t ConnectionAPI::RequestMessageHistory(void* /*context*/,
+                                                 const MessageHistoryRequest& request) {
     fwk::VexilonPacket packet("MESG HIST");
 
     // Seconds and microseconds as two plain signed 32-bit numbers: 12 s and 5 us are "12.5".
@@ -114,38 +111,33 @@ std::size_t ConnectionAPI::RequestMessageHistory(void* /*context*/, void* argume
     return 1;
 }
 
-std::size_t ConnectionAPI::SendBalanceQuery(void* /*context*/, void* /*argument*/) {
+std::size_t ConnectionAPI::SendBalanceQuery(void* /*context*/) {
     fwk::VexilonPacket packet("BALANCE QUERY");
     VX_LOG(logging::kLogVerbose, "Sending BALANCE QUERY");
     Client().SendPacketWithMesgId(packet);
     return 1;
 }
 
-std::size_t ConnectionAPI::SendAdAction(void* /*context*/, void* argument) {
-    const auto* action = static_cast<const AdAction*>(argument);
-    if (action == nullptr || action->impressionId == nullptr) {
+std::size_t ConnectionAPI::SendAdAction(void* /*context*/, const AdAction& action) {
+    if (action.impressionId == nullptr) {
         return 0;
     }
     fwk::VexilonPacket packet("AD_ACTION");
-    packet.SetHeader("IMP-ID", action->impressionId);
-    VX_LOG(logging::kLogVerbose, "Sending AD_ACTION %s", action->impressionId);
+    packet.SetHeader("IMP-ID", action.impressionId);
+    VX_LOG(logging::kLogVerbose, "Sending AD_ACTION %s", action.impressionId);
     Client().SendPacketWithMesgId(packet);
     return 1;
 }
 
-std::size_t ConnectionAPI::SendPLSSubmit(void* /*context*/, void* argument) {
-    return SendLocationReport("PLS SUBMIT", argument);
+std::size_t ConnectionAPI::SendPLSSubmit(void* /*context*/, const DataMapHandle* report) {
+    return SendLocationReport("PLS SUBMIT", report);
 }
 
-std::size_t ConnectionAPI::SendPLSLoc(void* /*context*/, void* argument) {
-    return SendLocationReport("PLS LOC", argument);
+std::size_t ConnectionAPI::SendPLSLoc(void* /*context*/, const DataMapHandle* report) {
+    return SendLocationReport("PLS LOC", report);
 }
 
-std::size_t ConnectionAPI::GetQuorvaneAvatar(void* /*context*/, void* argument) {
-    if (argument == nullptr) {
-        return 0;
-    }
-    const auto& request = *static_cast<const AvatarFetchRequest*>(argument);
+std::size_t ConnectionAPI::GetQuorvaneAvatar(void* /*context*/, const AvatarFetchRequest& request) {
     // The picture reaches the subject through the cache; nobody waits for this request.
     (void)AvatarManager::Instance()->RequestQuorvaneAvatar(request.contactable,
                                                            std::to_string(request.avatarId).c_str(),
@@ -153,8 +145,7 @@ std::size_t ConnectionAPI::GetQuorvaneAvatar(void* /*context*/, void* argument) 
     return 1;
 }
 
-std::size_t ConnectionAPI::GetTile(void* /*context*/, void* argument) {
-    const auto& request = *static_cast<const TileRequest*>(argument);
+std::size_t ConnectionAPI::GetTile(void* /*context*/, const TileRequest& request) {
     fwk::VexilonPacket packet("TILE");
     packet.SetHeaderInt("x", request.x);
     packet.SetHeaderInt("y", request.y);
@@ -203,15 +194,14 @@ private:
 
 } // namespace
 
-std::size_t ConnectionAPI::GetImage(void* /*context*/, void* argument) {
-    const auto& request = *static_cast<const ImageRequest*>(argument);
+std::size_t ConnectionAPI::GetImage(void* /*context*/, const ImageRequest& request) {
     const MediaRequestQueue::Handle handle(new ImageFetchRequest(request));
     MediaRequestQueue::EnqueueShared(Client().ImageRequests(), handle);
     return 1;
 }
 
-std::size_t ConnectionAPI::SendSubProfileUpdatePacket(void* /*context*/, void* argument) {
+std::size_t ConnectionAPI::SendSubProfileUpdatePacket(void* /*context*/, const DataMapHandle* map) {
     // Written whatever the connection's state: the writer keeps or drops it.
-    SendMapPacket("SUB PROFILE UPDATE", static_cast<const DataMapHandle*>(argument));
+    SendMapPacket("SUB PROFILE UPDATE", map);
     return 1;
 }

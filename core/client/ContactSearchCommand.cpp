@@ -36,11 +36,7 @@ void SearchFinished(void* context, void* result) {
 
 } // namespace
 
-std::size_t SearchContactsCommand(void* /*context*/, void* argument) {
-    if (argument == nullptr) {
-        return 0;
-    }
-    const auto& command = *static_cast<const api::ContactSearchCommand*>(argument);
+std::size_t SearchContactsCommand(void* /*context*/, const api::ContactSearchCommand& command) {
     // Sliced to the parameters: the request keeps no completion of the caller's.
     auto* request =
         new ProvIF::ContactSearchRequest(static_cast<const api::ContactSearchParameters&>(command));

@@ -33,11 +33,7 @@ void SearchFinished(void* context, void* result) {
 
 } // namespace
 
-std::size_t SearchGroupsCommand(void* /*context*/, void* argument) {
-    if (argument == nullptr) {
-        return 0;
-    }
-    const auto& command = *static_cast<const api::GroupSearchCommand*>(argument);
+std::size_t SearchGroupsCommand(void* /*context*/, const api::GroupSearchCommand& command) {
     // Sliced to the parameters: the request keeps no completion of the caller's.
     auto* request =
         new ProvIF::GroupSearchRequest(static_cast<const api::GroupSearchParameters&>(command));

@@ -1,8 +1,8 @@
 #include "core/client/IncomingMessageSet.h"
 
-#include "core/api/ApiEvents.h"
 #include "core/api/ApiMessages.h"
 #include "core/api/Contact.h"
+#include "core/api/Events.h"
 #include "core/api/Group.h"
 #include "core/api/Message.h"
 #include "support/logging/VxLog.h"
@@ -96,7 +96,7 @@ void IncomingMessageSet::AppendData(Q::Contact* source, std::int64_t correlation
     auto* const group =
         message->targetIsGroup() ? static_cast<Q::Group*>(message->target()) : nullptr;
     if (group == nullptr || group->state != kGroupStateLeft) {
-        api::VX_EmitEvent("messages.new.complete", message);
+        api::emitEvent<api::events::MessagesNewComplete>(message);
     }
     message->release();
 }

@@ -1,6 +1,7 @@
 #include "core/client/MediaRequestQueue.h"
 
 #include "core/api/ApiMessages.h"
+#include "core/api/Events.h"
 #include "core/client/PendingRequests.h"
 #include "core/connection/UrlCoding.h"
 #include "support/logging/VxLog.h"
@@ -35,8 +36,8 @@ private:
 };
 
 MediaRequestQueue::MediaRequestQueue(Host& host)
-    : host_(host), sessionEnded_(api::ScopedSubscription::Event("Connection/SessionEnded", this,
-                                                                &MediaRequestQueue::Flush)) {}
+    : host_(host),
+      sessionEnded_(api::subscribe<api::events::SessionEnded>(this, &MediaRequestQueue::Flush)) {}
 
 MediaRequestQueue::~MediaRequestQueue() {
     anchor_.reset();

@@ -4,6 +4,7 @@
 #include "core/api/ApiServices.h"
 #include "core/api/Contact.h"
 #include "core/api/Contactable.h"
+#include "core/api/Events.h"
 #include "core/api/Message.h"
 
 #include <algorithm>
@@ -11,12 +12,10 @@
 #include <vector>
 
 OutgoingMessageQueue::OutgoingMessageQueue(RequestHost& host) : host_(host) {
-    outgoingSubscription_ =
-        api::ScopedSubscription::Event("messages.new.outgoing", [this](void* argument) {
-            OnOutgoingMessage(static_cast<Q::Message*>(argument));
-        });
+    outgoingSubscription_ = api::subscribe<api::events::MessagesNewOutgoing>(
+        [this](void* argument) { OnOutgoingMessage(static_cast<Q::Message*>(argument)); });
     userSubscription_ =
-        api::ScopedSubscription::Event("user/changed", this, &OutgoingMessageQueue::OnUserChanged);
+        api::subscribe<api::events::UserChanged>(this, &OutgoingMessageQueue::OnUserChanged);
 }
 
 OutgoingMessageQueue::~OutgoingMessageQueue() {

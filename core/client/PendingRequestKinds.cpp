@@ -1,10 +1,10 @@
 #include "core/client/PendingRequestKinds.h"
 
 #include "core/api/ApiContacts.h"
-#include "core/api/ApiEvents.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiVariables.h"
 #include "core/api/Contact.h"
+#include "core/api/Events.h"
 #include "core/api/Group.h"
 #include "core/client/AwaitingContactRequests.h"
 #include "core/client/RequestHost.h"
@@ -136,7 +136,7 @@ bool PendingRequests::PendingRequest_ContactBlock::OnResponse(long long code,
     } else {
         Host().BlockedIds().insert(id);
     }
-    api::VX_EmitEvent("contacts.blocked.changed", nullptr);
+    api::emitEvent<api::events::ContactsBlockedChanged>();
     return true;
 }
 

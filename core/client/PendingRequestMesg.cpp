@@ -1,9 +1,9 @@
-#include "core/api/ApiEvents.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiMessages.h"
 #include "core/api/ApiStore.h"
+#include "core/api/Commands.h"
+#include "core/api/Contact.h"
 #include "core/api/Contactable.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Events.h"
 #include "core/api/Message.h"
 #include "core/api/UnreadCountKeeper.h"
 #include "core/client/OutgoingMessageQueue.h"
@@ -95,8 +95,7 @@ void OutgoingMessageQueue::PendingRequest_Mesg::Fail(long long code) {
 void OutgoingMessageQueue::PendingRequest_Mesg::AnnounceRefusal() const {
     Q::Contactable* const target = message_->target();
     ServiceHandle* const service = target != nullptr ? target->service() : nullptr;
-    auto* const me = reinterpret_cast<Q::Contactable*>(
-        api::VX_CallFunction(api::ServiceFunctionName(service, "GetMyHandle").c_str(), nullptr));
+    Q::Contactable* const me = api::call<api::commands::GetMyHandle>(service);
     const char* const notice =
         api::VX_LocalizedString("not allowed to send private messages to this person");
     const std::uint64_t length = std::strlen(notice);
@@ -115,10 +114,10 @@ void OutgoingMessageQueue::PendingRequest_Mesg::AnnounceRefusal() const {
     record.cbData = length;
     record.out_cbAcked = length;
     Q::Message* const message = api::VX_CreateMessage(&record);
-    api::VX_EmitEvent("messages.new", message);
+    api::emitEvent<api::events::MessagesNew>(message);
     if (!message->isRead) {
         api::VX_AddUnreadMessage(message);
     }
-    api::VX_EmitEvent("messages.new.complete", message);
+    api::emitEvent<api::events::MessagesNewComplete>(message);
     api::VX_ReleaseMessage(message);
 }

@@ -6,17 +6,17 @@
 
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiEvents.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiProfile.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiStore.h"
 #include "core/api/ApiVariables.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "core/api/Data.h"
 #include "core/api/DataMap.h"
 #include "core/api/DataMapHandle.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Events.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "core/api/UnreadCountKeeper.h"
@@ -215,7 +215,7 @@ void ApplyContactRecord(VexilonClient* client, std::uint64_t id, bool notify,
     api::VX_UpdateContact(contact, &record, false);
     if (userData != nullptr) {
         if (isMe) {
-            api::VX_EmitEvent("my_profile/user_data/updated", nullptr);
+            api::emitEvent<api::events::UserDataUpdated>();
         }
         DataMap_Release(userData);
     }
@@ -303,8 +303,7 @@ void ApplyContactRequests(VexilonClient* client, const DataMap& requests) {
         api::VX_ReleaseGroup(list);
         if (listed) {
             vexilon::AcceptContactArgument accept{static_cast<std::int64_t>(id), true};
-            (void)api::VX_CallFunction(
-                api::ServiceFunctionName(client->MyService(), "AcceptContact").c_str(), &accept);
+            (void)api::call<api::commands::AcceptContact>(client->MyService(), accept);
             continue;
         }
         const std::string message =
@@ -322,12 +321,12 @@ void ApplyOwnProfileMaps(const DataMap& profile) {
         if (SplitProfileKey(key, kUserDataKey, whole, path)) {
             if (DataMapHandle* const map = api::MyProfileUserData()) {
                 ApplyProfileEntry(map, whole, path, value);
-                api::VX_EmitEvent("my_profile/user_data/updated", nullptr);
+                api::emitEvent<api::events::UserDataUpdated>();
             }
         } else if (SplitProfileKey(key, kUserAclKey, whole, path)) {
             if (DataMapHandle* const map = api::MyProfileUserAcl()) {
                 ApplyProfileEntry(map, whole, path, value);
-                api::VX_EmitEvent("my_profile/user_acl/updated", nullptr);
+                api::emitEvent<api::events::UserAclUpdated>();
             }
         }
     }
@@ -565,7 +564,7 @@ bool VexilonClient::OnPacket_SubProfile(VexilonClient* client, fwk::VexilonPacke
             }
             ReadGroupRecord(client, static_cast<std::uint64_t>(id), record.data(), record.size());
             if (Q::Group* group = api::VX_GetGroup(id, false)) {
-                api::VX_EmitEvent("groups.changed", group);
+                api::emitEvent<api::events::GroupsChanged>(group);
                 api::VX_ReleaseGroup(group);
             }
         }

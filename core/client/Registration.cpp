@@ -1,12 +1,11 @@
 #include "core/client/Registration.h"
 
 #include "core/api/ApiEvents.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiSettings.h"
 #include "core/api/ApiStore.h"
 #include "core/api/ApiVariables.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Commands.h"
 #include "core/api/Records.h"
 #include "core/client/MediaRequestQueue.h"
 #include "core/client/VexilonClient.h"
@@ -126,11 +125,10 @@ Registration::Registration() = default;
 
 Registration::~Registration() = default;
 
-std::size_t Registration::Register(void* /*context*/, void* argument) {
-    if (VexilonClient::GetConnectionState() != VexilonClient::kOffline || argument == nullptr) {
+std::size_t Registration::Register(void* /*context*/, const RegisterRequest& request) {
+    if (VexilonClient::GetConnectionState() != VexilonClient::kOffline) {
         return 0;
     }
-    const auto* request = static_cast<const RegisterRequest*>(argument);
     VexilonClient& client = *VexilonClient::Instance();
     VX_SERVICEDATA update{};
     update.uFlags = VX_SERVICEDATA::kDesiredOnlineStatus | VX_SERVICEDATA::kFailReason |
@@ -140,17 +138,16 @@ std::size_t Registration::Register(void* /*context*/, void* argument) {
     update.nFailCode = 0;
     api::VX_UpdateService(client.MyService(), &update);
     Registration& registration = *Instance();
-    registration.callback_ = request->callback;
-    registration.context_ = request->context;
-    registration.facebook_ = request->facebook;
+    registration.callback_ = request.callback;
+    registration.context_ = request.context;
+    registration.facebook_ = request.facebook;
     client.SetRegistrationPending(true);
     client.connect();
     return 1;
 }
 
 void Registration::RegisterCommand(ServiceHandle* service) {
-    api::VX_RegisterFunction(api::ServiceTypeFunctionName(service, "Register").c_str(), &Register,
-                             nullptr);
+    api::RegisterCommand(api::Entry<api::commands::Register, &Register>(), service, nullptr);
 }
 
 void Registration::Start() {

@@ -36,7 +36,7 @@ public:
 
     // "ServiceType/%p/Register": 0 unless "connection.state" is 0; otherwise the account is
     // marked to go online, the callback is kept and the client connects to register.
-    static std::size_t Register(void* context, void* argument);
+    static std::size_t Register(void* context, const RegisterRequest& request);
     // Registers "ServiceType/<service>/Register".
     static void RegisterCommand(ServiceHandle* service);
 

@@ -4,6 +4,7 @@
 #include "core/api/ApiFolders.h"
 #include "core/api/ApiVariables.h"
 #include "core/api/DataMap.h"
+#include "core/api/Events.h"
 #include "core/api/Notification.h"
 #include "core/client/VexilonClient.h"
 #include "core/quorvane/SqlTransaction.h"
@@ -146,8 +147,8 @@ void UserNotificationManager::Subscribe() {
         "connection.state", this, &UserNotificationManager::OnConnectionState);
     announced_ = api::ScopedSubscription::Event("notifications/new", this,
                                                 &UserNotificationManager::OnAnnounced);
-    sessionEnded_ = api::ScopedSubscription::Event("Connection/SessionEnded", this,
-                                                   &UserNotificationManager::OnSessionEnded);
+    sessionEnded_ =
+        api::subscribe<api::events::SessionEnded>(this, &UserNotificationManager::OnSessionEnded);
 }
 
 void UserNotificationManager::OpenDatabase() {

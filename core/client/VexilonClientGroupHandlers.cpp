@@ -2,12 +2,12 @@
 // ADMIN" and "GROUP UPDATE", and the messages they post into the group's conversation.
 
 #include "core/api/ApiContacts.h"
-#include "core/api/ApiEvents.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiMessages.h"
 #include "core/api/ApiSettings.h"
 #include "core/api/Contact.h"
 #include "core/api/DataMap.h"
+#include "core/api/Events.h"
 #include "core/api/Group.h"
 #include "core/api/Message.h"
 #include "core/api/Records.h"
@@ -53,13 +53,13 @@ void PostGroupEventMessage(Q::Contact* source, Q::Group* group, const char* type
     record.cbData = payload.size();
     record.out_cbAcked = payload.size();
     Q::Message* const message = api::VX_CreateMessage(&record);
-    api::VX_EmitEvent("messages.new", message);
+    api::emitEvent<api::events::MessagesNew>(message);
     VX_MESSAGEDATA stored{};
     api::VX_GetMessageInfo(message, &stored);
     if (!stored.isRead) {
         api::VX_AddUnreadMessage(message);
     }
-    api::VX_EmitEvent("messages.new.complete", message);
+    api::emitEvent<api::events::MessagesNewComplete>(message);
     api::VX_ReleaseMessage(message);
 }
 

@@ -10,6 +10,7 @@
 #include "core/api/AutoreleasePool.h"
 #include "core/api/Contact.h"
 #include "core/api/Data.h"
+#include "core/api/Events.h"
 #include "core/api/Group.h"
 #include "core/api/Message.h"
 #include "core/api/Records.h"
@@ -219,14 +220,14 @@ bool VexilonClient::OnPacket_Mesg(VexilonClient* client, fwk::VexilonPacket& pac
         }
 
         Q::Message* const message = api::VX_CreateMessage(&record);
-        api::VX_EmitEvent("messages.new", message);
+        api::emitEvent<api::events::MessagesNew>(message);
         VX_MESSAGEDATA stored{};
         api::VX_GetMessageInfo(message, &stored);
         if (!stored.isRead && stored.deliveryType != kDeliveryHistory) {
             api::VX_AddUnreadMessage(message);
         }
         if (stored.isComplete) {
-            api::VX_EmitEvent("messages.new.complete", message);
+            api::emitEvent<api::events::MessagesNewComplete>(message);
         } else {
             client->PartialMessages().Add(message);
         }

@@ -1,6 +1,5 @@
 #include "core/client/VexilonClientSerializer.h"
 
-#include "core/api/ApiEvents.h"
 #include "core/api/ApiFolders.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiProfile.h"
@@ -11,6 +10,7 @@
 #include "core/api/Data.h"
 #include "core/api/DataMap.h"
 #include "core/api/DataMapHandle.h"
+#include "core/api/Events.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "core/client/AwaitingContactRequests.h"
@@ -405,7 +405,7 @@ void VexilonClientSerializer::Apply(const clientstate::ClientState& state) {
         const auto id = static_cast<long long>(block.id);
         VexilonClient::ReadGroupRecord(&client_, block.id, block.map.data(), block.map.size());
         if (Q::Group* const group = api::VX_GetGroup(id, false)) {
-            api::VX_EmitEvent("groups.changed", group);
+            api::emitEvent<api::events::GroupsChanged>(group);
             api::VX_ReleaseGroup(group);
         }
     }

@@ -1,9 +1,9 @@
 // Keep-alive, reconnect and session resume.
 #include "core/api/ApiContacts.h"
-#include "core/api/ApiEvents.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiSettings.h"
+#include "core/api/Events.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "core/client/AwaitingContactRequests.h"
@@ -255,7 +255,7 @@ void VexilonClient::OnClosed() {
 }
 
 void VexilonClient::OnSessionEnded() {
-    api::VX_EmitEvent("Connection/SessionEnded", nullptr);
+    api::emitEvent<api::events::SessionEnded>();
     VX_LOG(logging::kLogVerbose, "OnSessionEnded() : Cleanup of session data.");
     pingInterval_ = kDefaultPingInterval;
 

@@ -65,14 +65,17 @@ api::GroupWebResult GroupResult(const GroupWebRequest& request) {
     return result;
 }
 
+// The record as the handlers have always read it; the typed registration never hands them a
+// missing one.
 template <typename Args>
-Args* Record(void* argument) {
-    return static_cast<Args*>(argument);
+const Args* Record(const Args& argument) {
+    return &argument;
 }
 
 } // namespace
 
-std::size_t ConnectionAPI::CreateGroupWeb(void* /*context*/, void* argument) {
+std::size_t ConnectionAPI::CreateGroupWeb(void* /*context*/,
+                                          const api::CreateGroupWebArgs& argument) {
     const auto* args = Record<api::CreateGroupWebArgs>(argument);
     if (args == nullptr) {
         return 0;
@@ -91,7 +94,8 @@ std::size_t ConnectionAPI::CreateGroupWeb(void* /*context*/, void* argument) {
     return Send<::GroupCreateRequest, api::GroupWebResult>(args->completion, &GroupResult, info);
 }
 
-std::size_t ConnectionAPI::UpdateGroupWeb(void* /*context*/, void* argument) {
+std::size_t ConnectionAPI::UpdateGroupWeb(void* /*context*/,
+                                          const api::UpdateGroupWebArgs& argument) {
     const auto* args = Record<api::UpdateGroupWebArgs>(argument);
     if (args == nullptr) {
         return 0;
@@ -114,7 +118,7 @@ std::size_t ConnectionAPI::UpdateGroupWeb(void* /*context*/, void* argument) {
                                                            std::move(info));
 }
 
-std::size_t ConnectionAPI::GroupInfo(void* /*context*/, void* argument) {
+std::size_t ConnectionAPI::GroupInfo(void* /*context*/, const api::GroupInfoArgs& argument) {
     const auto* args = Record<api::GroupInfoArgs>(argument);
     if (args == nullptr || args->group == nullptr) {
         return 0;
@@ -128,7 +132,8 @@ std::size_t ConnectionAPI::GroupInfo(void* /*context*/, void* argument) {
         args->group);
 }
 
-std::size_t ConnectionAPI::GroupSubscriptionInfo(void* /*context*/, void* argument) {
+std::size_t ConnectionAPI::GroupSubscriptionInfo(void* /*context*/,
+                                                 const api::GroupSubscriptionInfoArgs& argument) {
     const auto* args = Record<api::GroupSubscriptionInfoArgs>(argument);
     if (args == nullptr || args->group == nullptr) {
         return 0;
@@ -151,7 +156,9 @@ std::size_t ConnectionAPI::GroupSubscriptionInfo(void* /*context*/, void* argume
         args->group);
 }
 
-std::size_t ConnectionAPI::GroupSubscriptionSubscribe(void* /*context*/, void* argument) {
+std::size_t
+ConnectionAPI::GroupSubscriptionSubscribe(void* /*context*/,
+                                          const api::GroupSubscriptionSubscribeArgs& argument) {
     const auto* args = Record<api::GroupSubscriptionSubscribeArgs>(argument);
     if (args == nullptr) {
         return 0;
@@ -166,7 +173,7 @@ std::size_t ConnectionAPI::GroupSubscriptionSubscribe(void* /*context*/, void* a
         args->groupId);
 }
 
-std::size_t ConnectionAPI::ProductInfo(void* /*context*/, void* argument) {
+std::size_t ConnectionAPI::ProductInfo(void* /*context*/, const api::ProductInfoArgs& argument) {
     const auto* args = Record<api::ProductInfoArgs>(argument);
     if (args == nullptr) {
         return 0;
@@ -179,7 +186,8 @@ std::size_t ConnectionAPI::ProductInfo(void* /*context*/, void* argument) {
         args->productId);
 }
 
-std::size_t ConnectionAPI::ProductPurchase(void* /*context*/, void* argument) {
+std::size_t ConnectionAPI::ProductPurchase(void* /*context*/,
+                                           const api::ProductPurchaseArgs& argument) {
     const auto* args = Record<api::ProductPurchaseArgs>(argument);
     if (args == nullptr) {
         return 0;
@@ -193,7 +201,8 @@ std::size_t ConnectionAPI::ProductPurchase(void* /*context*/, void* argument) {
         args->productId, args->targetId);
 }
 
-std::size_t ConnectionAPI::MessagePackSend(void* /*context*/, void* argument) {
+std::size_t ConnectionAPI::MessagePackSend(void* /*context*/,
+                                           const api::MessagePackSendArgs& argument) {
     const auto* args = Record<api::MessagePackSendArgs>(argument);
     if (args == nullptr || args->target == nullptr) {
         return 0;
@@ -225,7 +234,8 @@ std::size_t ConnectionAPI::MessagePackSend(void* /*context*/, void* argument) {
         info);
 }
 
-std::size_t ConnectionAPI::MessagePackCancel(void* /*context*/, void* argument) {
+std::size_t ConnectionAPI::MessagePackCancel(void* /*context*/,
+                                             const api::MessagePackCancelArgs& argument) {
     const auto* args = Record<api::MessagePackCancelArgs>(argument);
     if (args == nullptr) {
         return 0;

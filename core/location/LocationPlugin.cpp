@@ -2,7 +2,6 @@
 
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiDistance.h"
-#include "core/api/ApiEvents.h"
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiLocation.h"
@@ -11,6 +10,7 @@
 #include "core/api/ApiServices.h"
 #include "core/api/ApiSettings.h"
 #include "core/api/ApiVariables.h"
+#include "core/api/Events.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "core/api/UnreadCountKeeper.h"
@@ -33,9 +33,6 @@ namespace {
 constexpr const char* kModeSetting = "location/mode";
 constexpr const char* kOptInSetting = "location/optin";
 constexpr const char* kLastUserSetting = "location/lastuser";
-constexpr const char* kShowEvent = "location/show_plugin";
-constexpr const char* kHideEvent = "location/hide_plugin";
-constexpr const char* kModeChangedEvent = "location/mode_changed";
 constexpr const char* kUserDataUpdated = "my_profile/user_data/updated";
 // The text of "location/lastuser" is read into a buffer of this size.
 constexpr std::size_t kLastUserBuffer = 128;
@@ -69,8 +66,8 @@ std::string OwnContactIdText() {
 }
 
 LocationPlugin::LocationPlugin()
-    : userAclUpdated_(api::ScopedSubscription::Event("my_profile/user_acl/updated", this,
-                                                     &LocationPlugin::OnUserAclUpdated)),
+    : userAclUpdated_(
+          api::subscribe<api::events::UserAclUpdated>(this, &LocationPlugin::OnUserAclUpdated)),
       connectionState_(api::ScopedSubscription::Variable(
           "connection.state", this, &LocationPlugin::OnConnectionStateChanged)),
       appActivated_(api::ScopedSubscription::Event("system/activated", this,
@@ -140,11 +137,11 @@ void LocationPlugin::UpdatePluginState() {
             }
         }
         SetMode(mode, true);
-        (void)api::VX_EmitEvent(kShowEvent, nullptr);
+        (void)api::emitEvent<api::events::LocationShowPlugin>();
     } else {
         // Hidden first, so that the row is gone before the mode it shows changes; the stored
         // mode stays for the next connection.
-        (void)api::VX_EmitEvent(kHideEvent, nullptr);
+        (void)api::emitEvent<api::events::LocationHidePlugin>();
         SetMode(api::kLocationModeOff, false);
     }
 }
@@ -189,7 +186,7 @@ void LocationPlugin::SetMode(int mode, bool persist) {
         break;
     }
     if (mode_ != old) {
-        (void)api::VX_EmitEvent(kModeChangedEvent, nullptr);
+        (void)api::emitEvent<api::events::LocationModeChanged>();
     }
 }
 
@@ -302,13 +299,13 @@ void LocationPlugin::CheckIn(Q::Group* group) {
     shown.deliveryType = 1;
     shown.in_cbTotalSize = text.size();
     Q::Message* const incoming = api::VX_CreateMessage(&shown);
-    (void)api::VX_EmitEvent("messages.new", incoming);
+    (void)api::emitEvent<api::events::MessagesNew>(incoming);
     VX_MESSAGEDATA read;
     api::VX_GetMessageInfo(incoming, &read);
     if (!read.isRead) {
         api::VX_AddUnreadMessage(incoming);
     }
-    (void)api::VX_EmitEvent("messages.new.complete", incoming);
+    (void)api::emitEvent<api::events::MessagesNewComplete>(incoming);
     api::VX_ReleaseMessage(incoming);
 }
 

@@ -1,11 +1,12 @@
 #include "core/location/LocationUploader.h"
 
 #include "core/api/ApiEvents.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiLocation.h"
 #include "core/api/ApiProfile.h"
+#include "core/api/Commands.h"
 #include "core/api/DataMap.h"
 #include "core/api/DataMapHandle.h"
+#include "core/api/Events.h"
 #include "core/api/Records.h"
 #include "core/location/BeaconProviders.h"
 #include "core/location/LocationProviders.h"
@@ -72,7 +73,7 @@ void storeInProfile(const LocationInfo& position) {
     record.longitude = api::VX_StringToFloat(position.lng.c_str());
     record.accuracy = api::VX_StringToFloat(position.acc.c_str());
     api::VX_SetLocationInDataMap(api::MyProfileUserData(), &record, false);
-    (void)api::VX_EmitEvent("my_profile/user_data/updated", nullptr);
+    (void)api::emitEvent<api::events::UserDataUpdated>();
 }
 
 } // namespace
@@ -229,7 +230,7 @@ void LocationUploader::Submit() {
         return;
     }
     // 0: not connected, nothing sent; the next cycle offers the data again.
-    if (api::VX_CallFunction("Connection/PLSSubmit", upload.get()) != 0) {
+    if (api::call<api::commands::PLSSubmit>(upload.get()) != 0) {
         lastSent_ = bytes;
         lastUploadTime_ = now;
     }

@@ -1,8 +1,7 @@
 #include "core/quorvane/ContactLookup.h"
 
 #include "core/api/ApiContacts.h"
-#include "core/api/ApiFunctions.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Commands.h"
 
 Q::Contact* FindMyContact(ServiceHandle* service) {
     return api::MyContactOf(service);
@@ -11,7 +10,6 @@ Q::Contact* FindMyContact(ServiceHandle* service) {
 Q::Contact* FindContact(ServiceHandle* service, std::int64_t id) {
     ContactHandleRequest request;
     request.id = id;
-    const std::string name = api::ServiceFunctionName(service, "GetContactHandle");
-    api::VX_CallFunction(name.c_str(), &request);
+    (void)api::call<api::commands::GetContactHandle>(service, request);
     return request.result;
 }

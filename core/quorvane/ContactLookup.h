@@ -1,25 +1,16 @@
 #pragma once
 
+#include "core/api/CommandRecords.h"
+
 #include <cstdint>
 
 struct ServiceHandle;
-
-namespace Q {
-class Contact;
-} // namespace Q
 
 // The protocol client's contacts as the conversation store reaches them: through the
 // account's registered functions, so that the store needs no link to the client.
 
 // The argument record of "Service/%p/GetContactHandle".
-struct ContactHandleRequest {
-    std::int64_t id = 0;
-    // Not read by the handler.
-    std::uint64_t unused[2] = {};
-    bool create = false;
-    // Written by the handler when it finds (or makes) the contact.
-    Q::Contact* result = nullptr;
-};
+using ContactHandleRequest = api::ContactHandleRequest;
 
 // The user's own contact ("Service/%p/GetMyHandle" of the service); null when unknown.
 [[nodiscard]] Q::Contact* FindMyContact(ServiceHandle* service);

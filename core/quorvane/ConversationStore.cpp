@@ -4,6 +4,7 @@
 #include "core/api/ApiMessages.h"
 #include "core/api/ApiServices.h"
 #include "core/api/Contact.h"
+#include "core/api/Events.h"
 #include "core/api/Group.h"
 #include "core/api/Message.h"
 #include "core/api/Records.h"
@@ -140,14 +141,11 @@ void dropStored(std::vector<HistoryRow>& rows) {
 } // namespace
 
 ConversationStore::ConversationStore()
-    : newComplete_(api::ScopedSubscription::Event(
-          "messages.new.complete",
+    : newComplete_(api::subscribe<api::events::MessagesNewComplete>(
           [this](void* message) { WriteMessage(static_cast<Q::Message*>(message)); })),
-      newOutgoing_(api::ScopedSubscription::Event(
-          "messages.new.outgoing",
+      newOutgoing_(api::subscribe<api::events::MessagesNewOutgoing>(
           [this](void* message) { WriteMessage(static_cast<Q::Message*>(message)); })),
-      sessionEnded_(api::ScopedSubscription::Event("Connection/SessionEnded",
-                                                   [this] { MarkSessionBreaks(); })),
+      sessionEnded_(api::subscribe<api::events::SessionEnded>([this] { MarkSessionBreaks(); })),
       unwritten_([this](Q::Message* message) { return WriteNow(message); }) {
     // Made at start-up right after the data store: from here on the protocol client's
     // unread messages are counted.

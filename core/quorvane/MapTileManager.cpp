@@ -1,7 +1,7 @@
 #include "core/quorvane/MapTileManager.h"
 
 #include "core/api/ApiEvents.h"
-#include "core/api/ApiFunctions.h"
+#include "core/api/Commands.h"
 #include "platform/foundation/Clock.h"
 #include "support/logging/VxLog.h"
 
@@ -42,7 +42,7 @@ bool readTileKey(const std::string& key, int& zoom, int& x, int& y) {
 // The chat connection's tile request. Without the command (no client) nothing would ever
 // answer, so the request fails at once and the key waits for its retry.
 void sendOverChatConnection(api::TileRequest& request) {
-    if (api::VX_CallFunction("Connection/GetTile", &request) == 0 && request.callback != nullptr) {
+    if (api::call<api::commands::GetTile>(request) == 0 && request.callback != nullptr) {
         long long code = -1;
         request.callback(request.context, &code);
     }

@@ -1,8 +1,8 @@
 #include "core/quorvane/UnwrittenMessages.h"
 
-#include "core/api/ApiEvents.h"
 #include "core/api/ApiMessages.h"
 #include "core/api/ApiVariables.h"
+#include "core/api/Events.h"
 #include "core/quorvane/ConversationDatabase.h"
 #include "core/quorvane/SqlTransaction.h"
 #include "core/quorvane/UnwrittenSpill.h"
@@ -254,6 +254,6 @@ void UnwrittenMessages::Publish(bool removed) {
     }
     api::VX_SetVariableInt64(kCountVariable, static_cast<std::int64_t>(count));
     if (started) {
-        api::VX_EmitEvent(kFailedEvent, nullptr);
+        api::emitEvent<api::events::MessagesUnwrittenFailed>();
     }
 }

@@ -5,10 +5,10 @@
 // into the dock, and with one that leaves it on screen (offscreen has no window manager, so
 // its windows stay where they are shown).
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiSettings.h"
 #include "core/api/ApiVariables.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "core/api/FunctionNames.h"
 #include "core/api/UnreadCountKeeper.h"
@@ -144,7 +144,7 @@ protected:
     }
     // Opens the chat as the lists do.
     static ChatWindowController* open(const Friend& f) {
-        api::VX_CallFunction("Messaging/Chat/Contact", contactOf(f));
+        api::call<api::commands::OpenContactChat>(contactOf(f));
         return chatOf(f);
     }
 
@@ -301,9 +301,9 @@ TEST_P(ChatDayUnreadE2ETest, UnreadMessagesSurviveSigningOutAndARestart) {
     // Offline, then online again.
     for (std::int32_t status : {0, 1}) {
         ServiceHandle* const mine = api::VX_GetMyService();
-        const std::string name = api::ServiceFunctionName(mine, "SetPresenceStatus");
+        const std::size_t taken = api::call<api::commands::SetPresenceStatus>(mine, status);
         api::VX_ReleaseService(mine);
-        ASSERT_EQ(api::VX_CallFunction(name.c_str(), &status), 1U);
+        ASSERT_EQ(taken, 1U);
         ASSERT_TRUE(qvtest::runEventsUntil(
             [&] { return api::VX_GetVariableInt("connection.state") == (status == 0 ? 0 : 100); }));
     }

@@ -1,5 +1,5 @@
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "core/api/DataMapHandle.h"
 #include "core/api/FunctionNames.h"
@@ -46,10 +46,9 @@ protected:
         SignedInClient::startClient();
     }
 
-    static std::size_t CallService(const char* command, void* argument) {
-        const std::string name =
-            api::ServiceFunctionName(VexilonClient::Instance()->MyService(), command);
-        return api::VX_CallFunction(name.c_str(), argument);
+    template <class Command>
+    static std::size_t CallService(typename Command::Passing::Argument argument) {
+        return api::call<Command>(VexilonClient::Instance()->MyService(), argument);
     }
 
     bool pumpUntilCodes(std::size_t count) {
@@ -66,9 +65,9 @@ protected:
 TEST_F(ClientCommandsE2E, AddingAContactIsAnsweredAndTheRequestWaitsForTheOtherUser) {
     ASSERT_TRUE(signIn());
     ConnectionAPI::AddContactRequest byName{40, "bob", "Hello there", &Record, this};
-    EXPECT_EQ(CallService("AddContact", &byName), 1u);
+    EXPECT_EQ(CallService<api::commands::AddContact>(byName), 1u);
     ConnectionAPI::AddContactRequest unknown{40, "nobody", "", &Record, this};
-    EXPECT_EQ(CallService("AddContact", &unknown), 1u);
+    EXPECT_EQ(CallService<api::commands::AddContact>(unknown), 1u);
     ASSERT_TRUE(pumpUntilCodes(2));
     EXPECT_EQ(codes_, (std::vector<long long>{0, 1}));
     EXPECT_EQ(ok(server.command("ASKED bob")), "alice:Hello\\x20there");
@@ -82,7 +81,7 @@ TEST_F(ClientCommandsE2E, AcceptingAWaitingRequestPutsBothOnTheirLists) {
                                 std::chrono::seconds(20)));
 
     ConnectionAPI::AcceptContactRequest accept{2003, true};
-    EXPECT_EQ(CallService("AcceptContact", &accept), 1u);
+    EXPECT_EQ(CallService<api::commands::AcceptContact>(accept), 1u);
     EXPECT_TRUE(
         main_.pumpUntil([&] { return awaiting.requests().empty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(ok(server.command("CONTACTS alice")), "carol");
@@ -103,10 +102,10 @@ TEST_F(ClientCommandsE2E, LocationReportGoesOutOnlyOverALink) {
     DataMap_SetString(report, "lat", "1.5");
     startClient();
     EXPECT_EQ(VexilonClient::GetConnectionState(), 30);
-    EXPECT_EQ(api::VX_CallFunction("Connection/PLSLoc", report), 0u);
+    EXPECT_EQ(api::call<api::commands::PLSLoc>(report), 0u);
 
     ASSERT_TRUE(signIn());
-    EXPECT_EQ(api::VX_CallFunction("Connection/PLSLoc", report), 1u);
+    EXPECT_EQ(api::call<api::commands::PLSLoc>(report), 1u);
     DataMap_Release(report);
     const std::string received = ok(server.command("EXPECT 20000 PLS LOC"));
     const std::string text = ChatServerProcess::unescape(received.substr(received.find(' ') + 1));

@@ -1,6 +1,6 @@
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiVariables.h"
+#include "core/api/Commands.h"
 #include "core/api/FunctionNames.h"
 #include "core/api/Records.h"
 #include "core/api/Subscriptions.h"
@@ -48,10 +48,10 @@ protected:
     }
 
     static std::size_t presence(std::int32_t status) {
-        ServiceHandle* mine = api::VX_GetMyService();
-        const std::string name = api::ServiceFunctionName(mine, "SetPresenceStatus");
+        ServiceHandle* const mine = api::VX_GetMyService();
+        const std::size_t result = api::call<api::commands::SetPresenceStatus>(mine, status);
         api::VX_ReleaseService(mine);
-        return api::VX_CallFunction(name.c_str(), &status);
+        return result;
     }
     static VX_SERVICEDATA account() {
         VX_SERVICEDATA record{};

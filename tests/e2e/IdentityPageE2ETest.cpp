@@ -1,7 +1,7 @@
 #include "core/api/ApiAvatarCache.h"
 #include "core/api/ApiContacts.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "core/api/FunctionNames.h"
 #include "core/api/Records.h"
@@ -109,8 +109,7 @@ protected:
     }
 
     static void setPresence(ServiceHandle* service, std::int32_t status) {
-        (void)api::VX_CallFunction(api::ServiceFunctionName(service, "SetPresenceStatus").c_str(),
-                                   &status);
+        (void)api::call<api::commands::SetPresenceStatus>(service, status);
     }
 
     NoCameras cameras_;

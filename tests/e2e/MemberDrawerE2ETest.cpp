@@ -3,8 +3,8 @@
 // go, names that look like markup stay text, a member's menu offers his chat and opens his
 // profile, and a double-click opens his chat.
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "core/api/Group.h"
 #include "core/client/VexilonClient.h"
@@ -88,7 +88,7 @@ TEST_F(MemberDrawerE2ETest, TheDrawerListsTheMembersFollowsTrafficAndOpensAMembe
         api::VX_ReleaseGroup(hikers);
         return hikers != nullptr;
     }));
-    api::VX_CallFunction("Messaging/Chat/Group", hikers);
+    api::call<api::commands::OpenGroupChat>(hikers);
     ChatWindowController* const chat = chat::ChatWindows::Instance()->FindChat(hikers);
     ASSERT_NE(chat, nullptr);
     auto& window = static_cast<ChatWindowWidget&>(chat->view());

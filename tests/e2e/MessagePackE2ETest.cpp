@@ -3,8 +3,8 @@
 // connection's web service, arriving at the test chat server and shown in the log as a rich
 // message, written to the history once.
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiMessages.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "core/api/Records.h"
 #include "core/api/ScopedSubscription.h"
@@ -60,7 +60,7 @@ TEST_F(MessagePackE2ETest, AnOwnedPacksEntryGoesToTheServerAndShowsAsARichMessag
 
     Q::Contact* const kira = VexilonClient::Instance()->GetContact(kKira, false);
     ASSERT_NE(kira, nullptr);
-    api::VX_CallFunction("Messaging/Chat/Contact", kira);
+    api::call<api::commands::OpenContactChat>(kira);
     ChatWindowController* const chat = chat::ChatWindows::Instance()->FindChat(kira);
     ASSERT_NE(chat, nullptr);
     auto& window = static_cast<ChatWindowWidget&>(chat->view());

@@ -1,6 +1,6 @@
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiProfile.h"
 #include "core/api/ApiServices.h"
+#include "core/api/Commands.h"
 #include "core/api/DataMap.h"
 #include "core/api/DataMapHandle.h"
 #include "core/api/FunctionNames.h"
@@ -47,9 +47,9 @@ protected:
 
     static std::size_t presence(std::int32_t status) {
         ServiceHandle* const mine = api::VX_GetMyService();
-        const std::string name = api::ServiceFunctionName(mine, "SetPresenceStatus");
+        const std::size_t result = api::call<api::commands::SetPresenceStatus>(mine, status);
         api::VX_ReleaseService(mine);
-        return api::VX_CallFunction(name.c_str(), &status);
+        return result;
     }
 
     // The server's copy of one attribute of alice's profile, once it has it.

@@ -1,9 +1,8 @@
 #include "core/api/ApiEvents.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiSettings.h"
 #include "core/api/ApiVariables.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Commands.h"
 #include "core/api/Records.h"
 #include "core/api/Subscriptions.h"
 #include "core/client/MediaRequestQueue.h"
@@ -174,7 +173,6 @@ protected:
         startClient();
         ServiceHandle* service = VexilonClient::Instance()->MyService();
         Registration::RegisterCommand(service);
-        name_ = api::ServiceTypeFunctionName(service, "Register");
         success_ = api::VX_SubscribeEvent(&OnSuccess, "registration/success", this, false);
     }
     void TearDown() override {
@@ -194,7 +192,7 @@ protected:
         request.callback = &OnResult;
         request.context = this;
         request.facebook = facebook;
-        return api::VX_CallFunction(name_.c_str(), &request);
+        return api::call<api::commands::Register>(VexilonClient::Instance()->MyService(), request);
     }
 
     bool WaitForReports(std::size_t count) {
@@ -225,7 +223,6 @@ private:
         ++static_cast<RegistrationE2E*>(context)->successes;
     }
 
-    std::string name_;
     vexilon::Subscription* success_ = nullptr;
 };
 

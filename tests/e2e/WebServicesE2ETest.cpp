@@ -1,5 +1,5 @@
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
+#include "core/api/Commands.h"
 #include "core/api/Group.h"
 #include "core/api/WebServiceRecords.h"
 #include "core/client/VexilonClient.h"
@@ -80,7 +80,7 @@ TEST_F(WebServicesE2E, GroupSubscriptionPriceAndStatisticsTravelThroughTheComman
     create.mature = true;
     create.agreeTerms = true;
     create.completion = [&created](const api::GroupWebResult& result) { created = result; };
-    ASSERT_EQ(api::VX_CallFunction(api::kCreateGroupWebCommand, &create), 1U);
+    ASSERT_EQ(api::call<api::commands::CreateGroupWeb>(create), 1U);
     ASSERT_TRUE(pumpUntil([&] { return created.has_value(); }));
     EXPECT_EQ(params(0), "format=json&action=quorvane.group.create&name=Tea%20%26%20Cake"
                          "&user_id=2001&hidden=0&adult=1&agree_terms=1"
@@ -98,7 +98,7 @@ TEST_F(WebServicesE2E, GroupSubscriptionPriceAndStatisticsTravelThroughTheComman
     // The same name again is the service's error.
     std::optional<api::GroupWebResult> again;
     create.completion = [&again](const api::GroupWebResult& result) { again = result; };
-    ASSERT_EQ(api::VX_CallFunction(api::kCreateGroupWebCommand, &create), 1U);
+    ASSERT_EQ(api::call<api::commands::CreateGroupWeb>(create), 1U);
     ASSERT_TRUE(pumpUntil([&] { return again.has_value(); }));
     EXPECT_FALSE(again->succeeded);
     EXPECT_EQ(again->errorCode, 9000);
@@ -113,7 +113,7 @@ TEST_F(WebServicesE2E, GroupSubscriptionPriceAndStatisticsTravelThroughTheComman
     info.completion = [&subscription](const api::GroupSubscriptionInfoResult& result) {
         subscription = result;
     };
-    ASSERT_EQ(api::VX_CallFunction(api::kGroupSubscriptionInfoCommand, &info), 1U);
+    ASSERT_EQ(api::call<api::commands::GroupSubscriptionInfo>(info), 1U);
     ASSERT_TRUE(pumpUntil([&] { return subscription.has_value(); }));
     EXPECT_EQ(params(2),
               "format=json&action=quorvane.client.user.group.loadsubscription&group_id=77");
@@ -129,7 +129,7 @@ TEST_F(WebServicesE2E, GroupSubscriptionPriceAndStatisticsTravelThroughTheComman
     api::ProductInfoArgs product;
     product.productId = 1;
     product.completion = [&price](const api::ProductInfoResult& result) { price = result; };
-    ASSERT_EQ(api::VX_CallFunction(api::kProductInfoCommand, &product), 1U);
+    ASSERT_EQ(api::call<api::commands::ProductInfo>(product), 1U);
     ASSERT_TRUE(pumpUntil([&] { return price.has_value(); }));
     EXPECT_EQ(params(3).rfind("format=datamap&product_id=1&d=", 0), 0U) << params(3);
     EXPECT_EQ(price->creditsByProduct, (std::map<std::int32_t, std::int32_t>{{1, 500}}));
@@ -175,7 +175,7 @@ TEST_F(WebServicesE2E, StatisticsWaitAtTheBackWhileCommandsGoFirst) {
     subscribe.completion = [&order](const api::GroupSubscriptionSubscribeResult& result) {
         order.push_back("subscribe " + std::to_string(result.succeeded));
     };
-    ASSERT_EQ(api::VX_CallFunction(api::kGroupSubscriptionSubscribeCommand, &subscribe), 1U);
+    ASSERT_EQ(api::call<api::commands::GroupSubscriptionSubscribe>(subscribe), 1U);
     ok(server.command("WEBWAIT 5000 1"));
 
     PageLoad first;
@@ -191,7 +191,7 @@ TEST_F(WebServicesE2E, StatisticsWaitAtTheBackWhileCommandsGoFirst) {
     purchase.completion = [&order](const api::ProductPurchaseResult& result) {
         order.push_back("purchase " + std::to_string(result.succeeded));
     };
-    ASSERT_EQ(api::VX_CallFunction(api::kProductPurchaseCommand, &purchase), 1U);
+    ASSERT_EQ(api::call<api::commands::ProductPurchase>(purchase), 1U);
 
     EXPECT_EQ(ok(server.command("WEBRELEASE")), "1");
     // The stopped load's request still goes; its reply reaches nobody.
@@ -218,7 +218,7 @@ TEST_F(WebServicesE2E, OfflineTheCommandsAndTheSchemeReportOneHundred) {
     cancel.completion = [&cancelled](const api::MessagePackCancelResult& result) {
         cancelled = result;
     };
-    ASSERT_EQ(api::VX_CallFunction(api::kMessagePackCancelCommand, &cancel), 1U);
+    ASSERT_EQ(api::call<api::commands::MessagePackCancel>(cancel), 1U);
     ASSERT_TRUE(cancelled.has_value());
     EXPECT_FALSE(cancelled->succeeded);
 

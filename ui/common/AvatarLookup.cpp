@@ -4,9 +4,9 @@
 
 #include "core/api/ApiAvatarCache.h"
 #include "core/api/ApiContacts.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiServices.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "core/api/Group.h"
 
@@ -82,7 +82,7 @@ AvatarLookup::Result AvatarLookup::check(const Subject& subject) {
                 request.contactable = subject.object;
                 request.avatarId = subject.avatarId;
                 request.size = kRequestedSize;
-                api::VX_CallFunction("Connection/GetQuorvaneAvatar", &request);
+                api::call<api::commands::GetQuorvaneAvatar>(request);
             } else if (!result.hasAvatar) {
                 result.hasAvatar = true;
                 markHasAvatar(subject);

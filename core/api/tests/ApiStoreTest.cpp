@@ -276,15 +276,16 @@ TEST_F(ApiStoreTest, ShellHooksHaveDefaultsAndAreReplaceable) {
     std::vector<void*> requests;
     api::VX_RegisterFunction(api::ServiceTypeFunctionName(mine, "Register").c_str(), &countRegister,
                              &requests);
-    int request = 0;
-    EXPECT_EQ(shell::OnRegisterButton("new@example.com", "pw", &request), 1u);
+    const api::RegisterRequest request;
+    EXPECT_EQ(shell::OnRegisterButton("new@example.com", "pw", request), 1u);
     VX_SERVICEDATA info{};
     api::VX_GetServiceInfo(mine, &info);
     EXPECT_STREQ(info.szUserName, "new@example.com");
     EXPECT_STREQ(info.szPassword, "pw");
-    EXPECT_EQ(shell::OnCaptchaButton("x7k", &request), 1u);
+    EXPECT_EQ(shell::OnCaptchaButton("x7k", request), 1u);
     EXPECT_EQ(api::VX_GetVariableString("Registration/Captcha/Response", nullptr, 0), 3u);
-    EXPECT_THAT(requests, ElementsAre(&request, &request));
+    const void* const passed = &request;
+    EXPECT_THAT(requests, ElementsAre(passed, passed));
     api::VX_ReleaseService(mine);
 }
 

@@ -5,7 +5,9 @@
 #include "core/api/ApiMessages.h"
 #include "core/api/ApiVariables.h"
 #include "core/api/CommandRecords.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
+#include "core/api/Group.h"
 #include "core/api/Message.h"
 #include "core/api/UnreadCountKeeper.h"
 #include "core/quorvane/ConversationStore.h"
@@ -70,7 +72,11 @@ ChatWindowFixture::~ChatWindowFixture() {
 }
 
 chat::ChatWindowController& ChatWindowFixture::openChat(Q::Contactable* target, bool isGroup) {
-    api::VX_CallFunction(isGroup ? "Messaging/Chat/Group" : "Messaging/Chat/Contact", target);
+    if (isGroup) {
+        api::call<api::commands::OpenGroupChat>(static_cast<Q::Group*>(target));
+    } else {
+        api::call<api::commands::OpenContactChat>(static_cast<Q::Contact*>(target));
+    }
     chat::ChatWindowController* const controller = chat::ChatWindows::Instance()->FindChat(target);
     EXPECT_NE(controller, nullptr);
     FakeChatWindowView& view = viewOf(*controller);

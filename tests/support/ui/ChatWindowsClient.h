@@ -2,7 +2,7 @@
 
 // Header only: the programs that use it link the chat windows and the e2e support each.
 
-#include "core/api/ApiFunctions.h"
+#include "core/api/Commands.h"
 #include "core/client/VexilonClient.h"
 #include "core/libcommon/Singleton.h"
 #include "tests/support/TestApplication.h"
@@ -55,7 +55,7 @@ protected:
     // Opens a contact's chat as the lists do and lets its page load.
     chat::ChatWindowController& openContact(std::int64_t id) {
         Q::Contact* const contact = VexilonClient::Instance()->GetContact(id, true);
-        api::VX_CallFunction("Messaging/Chat/Contact", contact);
+        api::call<api::commands::OpenContactChat>(contact);
         chat::ChatWindowController* const chat = chat::ChatWindows::Instance()->FindChat(contact);
         EXPECT_NE(chat, nullptr);
         viewOf(*chat).memory->page.finishLoading();

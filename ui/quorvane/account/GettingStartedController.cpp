@@ -1,8 +1,8 @@
 #include "ui/quorvane/account/GettingStartedController.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiVariables.h"
+#include "core/api/Commands.h"
 #include "core/api/Group.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/common/LocalizedStrings.h"
@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char* kConnectionState = "connection.state";
 constexpr int kSignedIn = 100;
-constexpr const char* kSearchGroupsCommand = "Connection/SearchGroups";
 
 // The search of the suggested groups: the first few groups in the user's language.
 constexpr const char* kGroupsAction = "quorvane_groups";
@@ -269,7 +268,7 @@ void GettingStartedController::loadSuggestedGroups() {
             controller->onSearchResponse(search, results);
         }
     };
-    if (api::VX_CallFunction(kSearchGroupsCommand, &command) == 0) {
+    if (api::call<api::commands::SearchGroups>(command) == 0) {
         // Nobody took the search: no answer will come to end the progress.
         onSearchResponse(search, {});
     }

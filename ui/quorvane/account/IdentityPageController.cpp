@@ -1,11 +1,11 @@
 #include "ui/quorvane/account/IdentityPageController.h"
 
 #include "core/api/ApiContacts.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
 #include "core/api/CommandRecords.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Events.h"
 #include "core/api/Records.h"
 #include "support/logging/VxLog.h"
 #include "ui/common/ContactIcons.h"
@@ -52,20 +52,19 @@ void IdentityPageController::loadIdentity() {
     // The user's picture may not be in the avatar cache yet: the contact changes when it
     // comes, and the well follows.
     if (!contactChanges_) {
-        contactChanges_ = api::ScopedSubscription::Event("contact.changed", this,
-                                                         &IdentityPageController::contactChanged);
+        contactChanges_ = api::subscribe<api::events::ContactChanged>(
+            this, &IdentityPageController::contactChanged);
     }
     LoadSelectedAvatar();
 }
 
-void IdentityPageController::contactChanged(void* contact) {
+void IdentityPageController::contactChanged(Q::Contactable* contact) {
     if (identityNewAvatarImage_ || contact == nullptr) {
         return;
     }
     ServiceHandle* const service = service_ ? service_() : nullptr;
     Q::Contact* const me = service != nullptr ? api::MyContactOf(service) : nullptr;
-    // The event names the contact by its Contactable base.
-    if (me != nullptr && contact == static_cast<void*>(static_cast<Q::Contactable*>(me))) {
+    if (me != nullptr && contact == static_cast<Q::Contactable*>(me)) {
         LoadSelectedAvatar();
     }
 }
@@ -118,7 +117,7 @@ bool IdentityPageController::saveIdentity() {
     api::IdentityRequest identity;
     identity.nickname = nickname.constData();
     identity.statusMessage = status.constData();
-    (void)api::VX_CallFunction(api::ServiceFunctionName(service, "SetIdentity").c_str(), &identity);
+    (void)api::call<api::commands::SetIdentity>(service, identity);
 
     const bool wellShown = view_ == nullptr || view_->avatarWellShown();
     if (!identityNewAvatarImage_ || !wellShown) {
@@ -137,7 +136,7 @@ bool IdentityPageController::saveIdentity() {
     avatar.bytes = bytes.constData();
     avatar.length = static_cast<std::int32_t>(bytes.size());
     avatar.group = nullptr;
-    (void)api::VX_CallFunction(api::ServiceFunctionName(service, "SetAvatar").c_str(), &avatar);
+    (void)api::call<api::commands::SetAvatar>(service, avatar);
     return true;
 }
 

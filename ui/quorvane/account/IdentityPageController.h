@@ -15,6 +15,10 @@ namespace media {
 class CameraSource;
 } // namespace media
 
+namespace Q {
+class Contactable;
+} // namespace Q
+
 namespace account {
 
 // The two text fields of the identity page.
@@ -100,7 +104,7 @@ public:
 
 private:
     void setAvatar(const QImage& image);
-    void contactChanged(void* contact);
+    void contactChanged(Q::Contactable* contact);
 
     std::function<ServiceHandle*()> service_;
     media::CameraSource& cameras_;

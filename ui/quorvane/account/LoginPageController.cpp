@@ -1,8 +1,7 @@
 #include "ui/quorvane/account/LoginPageController.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiSettings.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Commands.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/account/AccountCredentials.h"
@@ -64,9 +63,7 @@ bool LoginPageController::OnLoginButton(ServiceHandle* service, const void* shee
         return false;
     }
     saveLogin(service);
-    std::int32_t online = 1;
-    (void)api::VX_CallFunction(api::ServiceFunctionName(service, "SetPresenceStatus").c_str(),
-                               &online);
+    (void)api::call<api::commands::SetPresenceStatus>(service, 1);
     return true;
 }
 

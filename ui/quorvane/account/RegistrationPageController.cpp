@@ -1,11 +1,10 @@
 #include "ui/quorvane/account/RegistrationPageController.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiSettings.h"
 #include "core/api/ApiStore.h"
 #include "core/api/ApiVariables.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Commands.h"
 #include "core/api/Records.h"
 #include "core/api/RegistrationRecords.h"
 #include "ui/common/AlertPresenter.h"
@@ -124,8 +123,7 @@ void RegistrationPageController::startRegistration(bool mayWaitForOffline) {
     request.callback = &RegistrationPageController::Completion;
     request.context = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id_));
     request.facebook = false;
-    const std::string name = api::ServiceTypeFunctionName(host_.registrationService(), "Register");
-    if (api::VX_CallFunction(name.c_str(), &request) != 0) {
+    if (api::call<api::commands::Register>(host_.registrationService(), request) != 0) {
         host_.showProgress();
         return;
     }

@@ -1,10 +1,9 @@
 #include "ui/quorvane/account/VXFacebookConnectHelper.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiSettings.h"
 #include "core/api/ApiVariables.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Commands.h"
 #include "core/api/Records.h"
 #include "support/json/DictionaryJSONReading.h"
 #include "support/logging/VxLog.h"
@@ -214,9 +213,9 @@ void VXFacebookConnectHelper::registerOrUpdate() {
     request.callback = &VXFacebookConnectHelper::RegistrationCompleted;
     request.context = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id_));
     request.facebook = true;
-    const std::string name = api::ServiceTypeFunctionName(own, "Register");
+    const std::size_t taken = api::call<api::commands::Register>(own, request);
     api::VX_ReleaseService(own);
-    if (api::VX_CallFunction(name.c_str(), &request) == 0) {
+    if (taken == 0) {
         // The client did not take it (it was not offline): no answer will ever come.
         VX_LOG(logging::kLogWarning, "Facebook connect: the registration did not start");
         setState(kFacebookRegistrationFailed);

@@ -1,9 +1,8 @@
 #include "ui/quorvane/account/VXLoginController.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiSettings.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Commands.h"
 #include "ui/quorvane/account/AccountCredentials.h"
 #include "ui/quorvane/account/SignInSettings.h"
 
@@ -51,9 +50,7 @@ void VXLoginController::save() {
 }
 
 void VXLoginController::signIn() {
-    std::int32_t status = desiredOnlineStatus;
-    (void)api::VX_CallFunction(api::ServiceFunctionName(hService_, "SetPresenceStatus").c_str(),
-                               &status);
+    (void)api::call<api::commands::SetPresenceStatus>(hService_, desiredOnlineStatus);
 }
 
 } // namespace account

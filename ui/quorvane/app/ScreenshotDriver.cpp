@@ -7,11 +7,10 @@
 #include "ui/quorvane/shell/ShellHost.h"
 #include "ui/quorvane/shell/TrayTile.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiVariables.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Commands.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "core/quorvane/ContactLookup.h"
@@ -97,7 +96,7 @@ chat::ChatWindowWidget* chatWindowTitled(const char* title) {
 
 void openContactChat(std::int64_t id) {
     if (Q::Contact* contact = FindContact(api::VX_GetMyService(), id)) {
-        api::VX_CallFunction("Messaging/Chat/Contact", contact);
+        api::call<api::commands::OpenContactChat>(contact);
     }
 }
 
@@ -408,7 +407,7 @@ void ScreenshotDriver::addFirstRunSteps() {
         "chat", [] { return true; },
         [] {
             if (Q::Contact* alice = FindContact(api::VX_GetMyService(), kAliceId)) {
-                api::VX_CallFunction("Messaging/Chat/Contact", alice);
+                api::call<api::commands::OpenContactChat>(alice);
             }
         });
     step(
@@ -495,7 +494,7 @@ void ScreenshotDriver::addChatSteps() {
         "group", [] { return true; },
         [] {
             if (Q::Group* hikers = api::VX_GetGroup(kHikersId, false)) {
-                api::VX_CallFunction("Messaging/Chat/Group", hikers);
+                api::call<api::commands::OpenGroupChat>(hikers);
                 api::VX_ReleaseGroup(hikers);
             }
         });
@@ -596,12 +595,7 @@ void ScreenshotDriver::addSignedOutSteps() {
     // Registration needs the user signed out.
     step(
         "sign-out", [] { return true; },
-        [] {
-            std::int32_t offline = 0;
-            api::VX_CallFunction(
-                api::ServiceFunctionName(api::VX_GetMyService(), "SetPresenceStatus").c_str(),
-                &offline);
-        });
+        [] { api::call<api::commands::SetPresenceStatus>(api::VX_GetMyService(), 0); });
     step(
         "registration", [] { return api::VX_GetVariableInt("connection.state") == 0; },
         [this, account] {
@@ -636,12 +630,7 @@ void ScreenshotDriver::addSignedOutSteps() {
     // Last, a server that cannot be reached: the client waits to try again.
     step(
         "unreachable", [] { return true; },
-        [] {
-            std::int32_t offline = 0;
-            api::VX_CallFunction(
-                api::ServiceFunctionName(api::VX_GetMyService(), "SetPresenceStatus").c_str(),
-                &offline);
-        });
+        [] { api::call<api::commands::SetPresenceStatus>(api::VX_GetMyService(), 0); });
     step(
         "unreachable-window", [] { return api::VX_GetVariableInt("connection.state") == 0; },
         [this] { shell_.delegate().showServiceEditControllerForPrimaryService(); });

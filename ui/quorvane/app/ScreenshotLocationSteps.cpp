@@ -9,8 +9,8 @@
 #include "ui/quorvane/shell/ShellApplication.h"
 #include "ui/quorvane/shell/ShellHost.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
+#include "core/api/Commands.h"
 #include "core/quorvane/ContactLookup.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/chat/ChatWindowWidget.h"
@@ -132,7 +132,7 @@ void ScreenshotDriver::addLocationSteps() {
         "location-chat", [] { return shownDialog("LocationSettings") == nullptr; },
         [] {
             if (Q::Contact* alice = FindContact(api::VX_GetMyService(), kAliceId)) {
-                api::VX_CallFunction("Messaging/Chat/Contact", alice);
+                api::call<api::commands::OpenContactChat>(alice);
             }
         });
     step(

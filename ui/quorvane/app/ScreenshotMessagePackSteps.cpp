@@ -6,8 +6,8 @@
 #include "ui/quorvane/app/ScreenshotDriver.h"
 
 #include "core/api/ApiContacts.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "core/api/WebServiceRecords.h"
 #include "core/quorvane/ContactLookup.h"
@@ -88,7 +88,7 @@ void ScreenshotDriver::addMessagePackSteps() {
         [] {
             ServiceHandle* const mine = api::VX_GetMyService();
             if (Q::Contact* contact = FindContact(mine, kKiraId)) {
-                api::VX_CallFunction("Messaging/Chat/Contact", contact);
+                api::call<api::commands::OpenContactChat>(contact);
             }
             api::VX_ReleaseService(mine);
         });
@@ -136,7 +136,7 @@ void ScreenshotDriver::addMessagePackSteps() {
                 cancel.completion = [packsRemoved](const api::MessagePackCancelResult&) {
                     ++*packsRemoved;
                 };
-                api::VX_CallFunction(api::kMessagePackCancelCommand, &cancel);
+                api::call<api::commands::MessagePackCancel>(cancel);
             }
         });
     step(

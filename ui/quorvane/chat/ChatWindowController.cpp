@@ -8,6 +8,7 @@
 #include "core/api/ApiMessages.h"
 #include "core/api/ApiServices.h"
 #include "core/api/Contact.h"
+#include "core/api/Events.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "core/quorvane/ConversationReader.h"
@@ -71,9 +72,9 @@ ChatWindowController::ChatWindowController(Q::Contactable* target, bool isGroup,
     storedMark_ = newestStoredRow();
     pushToTalk_ = desktop_.makePushToTalk(*this);
     newMessageSubscription_ =
-        api::ScopedSubscription::Event("messages.new", this, &ChatWindowController::onNewMessage);
-    contactChangedSubscription_ = api::ScopedSubscription::Event(
-        "contact.changed", this, &ChatWindowController::onContactChanged);
+        api::subscribe<api::events::MessagesNew>(this, &ChatWindowController::onNewMessage);
+    contactChangedSubscription_ =
+        api::subscribe<api::events::ContactChanged>(this, &ChatWindowController::onContactChanged);
     // The account's record is read and nothing changes: the chat shows nothing of it.
     serviceSubscription_ = api::ScopedSubscription::Service(service_, [this] {
         VX_SERVICEDATA record{};
@@ -285,8 +286,7 @@ chatlog::JoinHelper& ChatWindowController::joinHelper() {
     return *joinHelper_;
 }
 
-void ChatWindowController::onNewMessage(void* argument) {
-    auto* const message = static_cast<Q::Message*>(argument);
+void ChatWindowController::onNewMessage(Q::Message* message) {
     if (message == nullptr || closed_) {
         return;
     }
@@ -327,8 +327,8 @@ void ChatWindowController::onNewMessage(void* argument) {
     api::VX_UpdateMessage(message, &read);
 }
 
-void ChatWindowController::onContactChanged(void* argument) {
-    if (argument == target_ && !closed_) {
+void ChatWindowController::onContactChanged(Q::Contactable* changed) {
+    if (changed == target_ && !closed_) {
         updateTargetDetails();
         updateVisibleComposePanels();
     }

@@ -190,8 +190,8 @@ private:
     void awakeFromNib();
     // Binds the message to this conversation and shows it in the log.
     void showOutgoingMessage(Q::Message* message);
-    void onNewMessage(void* argument);
-    void onContactChanged(void* argument);
+    void onNewMessage(Q::Message* message);
+    void onContactChanged(Q::Contactable* changed);
     // The conversation's unread count: the counter's, or the store's when the counter has none.
     [[nodiscard]] int unreadCount() const;
     // The newest stored row of the conversation (0 for none).

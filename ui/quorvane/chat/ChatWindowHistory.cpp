@@ -4,10 +4,10 @@
 
 #include "ui/quorvane/chat/ChatWindowController.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiMessages.h"
 #include "core/api/ApiVariables.h"
 #include "core/api/CommandRecords.h"
+#include "core/api/Commands.h"
 #include "core/api/UnreadCountKeeper.h"
 #include "core/quorvane/ConversationReader.h"
 #include "core/quorvane/ConversationStore.h"
@@ -192,7 +192,7 @@ void ChatWindowController::requestHistory() {
     historyKeepAlive_ = shared_from_this();
     nActiveHistoryDownloads_ = nHistoryDownloads_;
     stopHistoryTimer();
-    if (api::VX_CallFunction("Connection/RequestMessageHistory", &request) == 0) {
+    if (api::call<api::commands::RequestMessageHistory>(request) == 0) {
         // Nobody sends history requests: the download ends here instead of waiting forever.
         if (mesgHistRequestState_ == kHistorySending) {
             endHistoryRequest(false);

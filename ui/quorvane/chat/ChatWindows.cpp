@@ -3,6 +3,7 @@
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
@@ -17,9 +18,6 @@ namespace chat {
 namespace {
 
 ChatWindowDesktop* gDesktop = nullptr;
-
-constexpr const char* kContactFunction = "Messaging/Chat/Contact";
-constexpr const char* kGroupFunction = "Messaging/Chat/Group";
 
 std::uint64_t keyOf(const Q::Contactable* target) {
     return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(target));
@@ -39,13 +37,13 @@ std::pair<bool, std::int64_t> draftKeyOf(Q::Contactable* target, bool isGroup) {
 } // namespace
 
 ChatWindows::ChatWindows() {
-    api::VX_RegisterFunction(kContactFunction, &ChatWindows::OpenContactChat, this);
-    api::VX_RegisterFunction(kGroupFunction, &ChatWindows::OpenGroupChat, this);
+    api::registerCommand<api::commands::OpenContactChat, &ChatWindows::OpenContactChat>(this);
+    api::registerCommand<api::commands::OpenGroupChat, &ChatWindows::OpenGroupChat>(this);
 }
 
 ChatWindows::~ChatWindows() {
-    api::VX_UnregisterFunction(kContactFunction);
-    api::VX_UnregisterFunction(kGroupFunction);
+    api::unregisterCommand<api::commands::OpenContactChat>();
+    api::unregisterCommand<api::commands::OpenGroupChat>();
     // Moved out first, so that a window that asks the registry while it goes finds no entry.
     std::map<std::uint64_t, std::shared_ptr<ChatWindowController>> going;
     going.swap(windows_);
@@ -55,16 +53,16 @@ void ChatWindows::SetDesktop(ChatWindowDesktop* desktop) {
     gDesktop = desktop;
 }
 
-std::size_t ChatWindows::OpenContactChat(void* context, void* contact) {
+std::size_t ChatWindows::OpenContactChat(void* context, Q::Contact* contact) {
     if (context != nullptr) {
-        static_cast<ChatWindows*>(context)->OpenChat(static_cast<Q::Contactable*>(contact), false);
+        static_cast<ChatWindows*>(context)->OpenChat(contact, false);
     }
     return 0;
 }
 
-std::size_t ChatWindows::OpenGroupChat(void* context, void* group) {
+std::size_t ChatWindows::OpenGroupChat(void* context, Q::Group* group) {
     if (context != nullptr) {
-        static_cast<ChatWindows*>(context)->OpenChat(static_cast<Q::Contactable*>(group), true);
+        static_cast<ChatWindows*>(context)->OpenChat(group, true);
     }
     return 0;
 }

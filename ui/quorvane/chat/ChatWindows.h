@@ -11,7 +11,9 @@
 #include <QString>
 
 namespace Q {
+class Contact;
 class Contactable;
+class Group;
 } // namespace Q
 
 namespace chat {
@@ -37,8 +39,8 @@ public:
 
     // "Messaging/Chat/Contact" and "Messaging/Chat/Group": the partner's window, made when
     // there is none, shown and brought to the front. The result means nothing.
-    static std::size_t OpenContactChat(void* context, void* contact);
-    static std::size_t OpenGroupChat(void* context, void* group);
+    static std::size_t OpenContactChat(void* context, Q::Contact* contact);
+    static std::size_t OpenGroupChat(void* context, Q::Group* group);
 
     // A message arrived and its kind of chat opens by itself: a window made straight into the
     // dock when there is none; either way the user's attention is asked for.

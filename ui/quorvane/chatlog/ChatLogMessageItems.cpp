@@ -1,14 +1,13 @@
 #include "ui/quorvane/chatlog/ChatLogMessageItems.h"
 
 #include "core/api/ApiContacts.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiMessages.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiSettings.h"
 #include "core/api/ApiVariables.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
-#include "core/api/FunctionNames.h"
 #include "core/api/Group.h"
 #include "core/api/Message.h"
 #include "ui/common/ListedContact.h"
@@ -34,11 +33,10 @@ Q::Contact* myHandleOf(ServiceHandle* service) {
     if (service == nullptr) {
         return nullptr;
     }
-    const std::string name = api::ServiceFunctionName(service, "GetMyHandle");
-    if (!api::VX_FunctionExists(name.c_str(), nullptr, nullptr)) {
+    if (!api::exists<api::commands::GetMyHandle>(service)) {
         return nullptr;
     }
-    return reinterpret_cast<Q::Contact*>(api::VX_CallFunction(name.c_str(), nullptr));
+    return api::call<api::commands::GetMyHandle>(service);
 }
 
 constexpr std::uint32_t kStaff = 0x1000;

@@ -1,7 +1,7 @@
 #include "ui/quorvane/chatlog/ChatLogSchemes.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/CommandRecords.h"
+#include "core/api/Commands.h"
 #include "platform/web/BundleScheme.h"
 #include "platform/web/ImageMessageURLProtocol.h"
 #include "ui/quorvane/chatlog/FetchedThumbnails.h"
@@ -43,8 +43,8 @@ public:
         request.callback = &ClientImageFetcher::completed;
         request.context = reinterpret_cast<void*>(static_cast<std::uintptr_t>(ticket));
         // Without the client there is no command: not connected, as the queue would say.
-        if (!api::VX_FunctionExists(kCommand, nullptr, nullptr) ||
-            api::VX_CallFunction(kCommand, &request) == 0) {
+        if (!api::exists<api::commands::GetImage>() ||
+            api::call<api::commands::GetImage>(request) == 0) {
             finish(ticket, kNotConnected, {});
         }
         return ticket;
@@ -53,7 +53,6 @@ public:
     void clearCompletion(std::uint64_t ticket) override { pending_.erase(ticket); }
 
 private:
-    static constexpr const char* kCommand = "Connection/GetImage";
     static constexpr int kNotConnected = 100;
 
     static void completed(void* context, int code, const char* data, std::uint64_t length);

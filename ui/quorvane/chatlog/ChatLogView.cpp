@@ -1,9 +1,9 @@
 #include "ui/quorvane/chatlog/ChatLogView.h"
 
 #include "core/api/ApiContacts.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiMessages.h"
+#include "core/api/Commands.h"
 #include "core/api/Contactable.h"
 #include "core/api/Group.h"
 #include "core/api/Message.h"
@@ -26,11 +26,6 @@ namespace {
 
 constexpr int kHistoryDownloadCount = 3;
 constexpr int kAvatarSize = 52;
-
-// The record "Connection/AdvertAction" takes.
-struct AdAction {
-    const char* impressionId = nullptr;
-};
 
 QString typeOf(Q::Message* message) {
     VX_MESSAGEDATA record{};
@@ -324,7 +319,7 @@ Q::Group* ChatLogView::groupNamed(const QString& name) {
 
 void ChatLogView::openGroupChatOrJoin(const QString& name, bool withJoinHelper) {
     if (Q::Group* group = groupNamed(name)) {
-        api::VX_CallFunction("Messaging/Chat/Group", group);
+        api::call<api::commands::OpenGroupChat>(group);
         api::VX_ReleaseGroup(group);
         return;
     }
@@ -392,8 +387,8 @@ void ChatLogView::handleAdClick(ItemId itemId, const QString& tag) {
         return;
     }
     const QByteArray impression = item->advertUID().toUtf8();
-    AdAction action{impression.constData()};
-    api::VX_CallFunction("Connection/AdvertAction", &action);
+    api::AdAction action{impression.constData()};
+    api::call<api::commands::AdvertAction>(action);
 
     const QString url = item->advertURL();
     if (!url.startsWith(u'[')) {

@@ -2,13 +2,11 @@
 
 #include "core/api/ApiAvatarCache.h"
 #include "core/api/ApiContacts.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiSettings.h"
-#include "core/api/CommandRecords.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
-#include "core/api/FunctionNames.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "ui/common/AlertPresenter.h"
@@ -38,11 +36,6 @@ bool ofMyAccount(ServiceHandle* service) {
     const bool same = mine != nullptr && mine == service;
     api::VX_ReleaseService(mine);
     return same;
-}
-
-bool functionExists(ServiceHandle* service, const char* name) {
-    const std::string full = api::ServiceFunctionName(service, name);
-    return api::VX_FunctionExists(full.c_str(), nullptr, nullptr);
 }
 
 } // namespace
@@ -100,9 +93,8 @@ void ContactDetailController::setContactWithHandle(Q::Contact* contact) {
     if (changed) {
         VX_CONTACTDATA record{};
         api::VX_GetContactInfo(contact_, &record);
-        const std::string name = api::ServiceFunctionName(record.hService, "RequestProfile");
-        std::uint64_t id = static_cast<std::uint64_t>(record.contactId);
-        api::VX_CallFunction(name.c_str(), &id);
+        (void)api::call<api::commands::RequestProfile>(
+            record.hService, static_cast<std::uint64_t>(record.contactId));
     }
 }
 
@@ -177,7 +169,7 @@ void ContactDetailController::requestLargeAvatar() {
     request.contactable = contact_;
     request.avatarId = static_cast<std::int32_t>(std::strtol(side, nullptr, 10));
     request.size = 0;
-    api::VX_CallFunction("Connection/GetQuorvaneAvatar", &request);
+    (void)api::call<api::commands::GetQuorvaneAvatar>(request);
 }
 
 ContactDetailButtons ContactDetailController::decideButtons() const {
@@ -194,11 +186,11 @@ ContactDetailButtons ContactDetailController::decideButtons() const {
         buttons.blockTitle = ui::LocalizedString(blocked ? "Unblock Contact" : "Block Contact");
         buttons.blockTag = blocked ? 0 : 1;
     }
-    if (online && !onList && functionExists(record.hService, "AddContact")) {
+    if (online && !onList && api::exists<api::commands::AddContact>(record.hService)) {
         buttons.addVisible = true;
         buttons.addTitle = ui::LocalizedString("Add Contact");
         buttons.addTag = 1;
-    } else if (onList && online && functionExists(record.hService, "DeleteContact")) {
+    } else if (onList && online && api::exists<api::commands::DeleteContact>(record.hService)) {
         buttons.addVisible = true;
         buttons.addTitle = ui::LocalizedString("Delete Contact");
         buttons.addTag = 0;
@@ -216,8 +208,7 @@ void ContactDetailController::blockButton(int tag) {
     request.targetId = static_cast<std::uint64_t>(record.contactId);
     request.kinds = api::IgnoreRequest::kPrivate;
     request.remove = tag == 0;
-    const std::string name = api::ServiceFunctionName(record.hService, "SetIgnore");
-    api::VX_CallFunction(name.c_str(), &request);
+    (void)api::call<api::commands::SetIgnore>(record.hService, request);
 }
 
 void ContactDetailController::addButton(int tag) {
@@ -248,8 +239,7 @@ void ContactDetailController::addButton(int tag) {
         if (button == 0 && self.get() != nullptr) {
             VX_CONTACTDATA info{};
             api::VX_GetContactInfo(target, &info);
-            const std::string name = api::ServiceFunctionName(info.hService, "DeleteContact");
-            api::VX_CallFunction(name.c_str(), target);
+            (void)api::call<api::commands::DeleteContact>(info.hService, target);
         }
         api::VX_ReleaseContact(target);
     });

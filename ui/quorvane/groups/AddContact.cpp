@@ -1,9 +1,8 @@
 #include "ui/quorvane/groups/AddContact.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
 #include "core/api/CommandRecords.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Commands.h"
 #include "core/api/Records.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/common/LocalizedStrings.h"
@@ -85,8 +84,7 @@ void AddContact::addContact(const QString& name, const QString& message, Service
                             AddContactWindow& windowController) {
     VX_SERVICEDATA record{};
     api::VX_GetServiceInfo(service, &record);
-    const std::string function = api::ServiceFunctionName(service, "AddContact");
-    if (!api::VX_FunctionExists(function.c_str(), nullptr, nullptr)) {
+    if (!api::exists<api::commands::AddContact>(service)) {
         refuse(windowController, "Unsupported", "This service does not support this function.");
         return;
     }
@@ -115,7 +113,7 @@ void AddContact::addContact(const QString& name, const QString& message, Service
     // The sheet goes up first: a client that cannot send answers at once, and that answer
     // takes the sheet down.
     windowController.progressWindowController().beginSheetModalForWindow(windowController.window());
-    if (api::VX_CallFunction(function.c_str(), &request) == 0) {
+    if (api::call<api::commands::AddContact>(service, request) == 0) {
         // Nobody took the request: no answer will come to take the sheet down.
         long long disconnected = 100;
         answered(request.context, &disconnected);

@@ -1,7 +1,7 @@
 #include "ui/quorvane/groups/ContactDiscoveryController.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/common/LocalizedStrings.h"
@@ -13,8 +13,6 @@
 namespace groups {
 
 namespace {
-
-constexpr const char* kSearchContactsCommand = "Connection/SearchContacts";
 
 QString text(const char* key) {
     return ui::LocalizedString(key);
@@ -113,7 +111,7 @@ void ContactDiscoveryController::doSearch() {
             (*self)->onSearchResponse(search, outcome);
         }
     };
-    if (api::VX_CallFunction(kSearchContactsCommand, &command) == 0 && latest_ == search) {
+    if (api::call<api::commands::SearchContacts>(command) == 0 && latest_ == search) {
         // No client took the search: it ends here as a failed one.
         api::ContactSearchOutcome failed;
         failed.failureKind = api::ContactSearchOutcome::kFailedWithCode;

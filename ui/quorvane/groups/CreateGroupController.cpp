@@ -1,8 +1,8 @@
 #include "ui/quorvane/groups/CreateGroupController.h"
 
 #include "core/api/ApiContacts.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "core/api/Records.h"
 #include "core/api/WebServiceRecords.h"
@@ -185,7 +185,7 @@ void CreateGroupController::createGroup() {
     };
 
     creating_ = true;
-    const std::size_t taken = api::VX_CallFunction(api::kCreateGroupWebCommand, &args);
+    const std::size_t taken = api::call<api::commands::CreateGroupWeb>(args);
     // No client to take the request: no answer will come to end the progress sheet.
     if (taken == 0 && creating_) {
         creating_ = false;

@@ -1,12 +1,12 @@
 #include "ui/quorvane/groups/GroupDetailController.h"
 
 #include "core/api/ApiAvatarCache.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiSettings.h"
 #include "core/api/ApiVariables.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Commands.h"
+#include "core/api/Events.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "core/api/WebServiceRecords.h"
@@ -36,8 +36,8 @@ QString text(const std::string& value) {
 GroupDetailController::GroupDetailController(GroupDetailView& view, ui::AlertPresenter& alerts,
                                              platform::TimerService& timers, Clock clock)
     : view_(view), alerts_(alerts), timers_(timers), clock_(std::move(clock)) {
-    groupsChangedSubscription_ = api::ScopedSubscription::Event(
-        "groups.changed", [this](void* argument) { OnGroupDetailsUpdated(argument); });
+    groupsChangedSubscription_ = api::subscribe<api::events::GroupsChanged>(
+        this, &GroupDetailController::OnGroupDetailsUpdated);
 }
 
 GroupDetailController::~GroupDetailController() {
@@ -98,7 +98,7 @@ void GroupDetailController::requestGroupInfo() {
         }
         page->clearPGroupInfoRequest();
     };
-    if (api::VX_CallFunction(api::kGroupInfoCommand, &args) == 0) {
+    if (api::call<api::commands::GroupInfo>(args) == 0) {
         groupInfoPending_ = false;
     }
 }
@@ -122,13 +122,12 @@ void GroupDetailController::requestSubscriptionInfo() {
             page->subscriptionInfoReceived_ = true;
         }
     };
-    (void)api::VX_CallFunction(api::kGroupSubscriptionInfoCommand, &args);
+    (void)api::call<api::commands::GroupSubscriptionInfo>(args);
 }
 
-void GroupDetailController::OnGroupDetailsUpdated(void* argument) {
+void GroupDetailController::OnGroupDetailsUpdated(Q::Group* changed) {
     // The page is kept per group id: another group's change only refreshes it. The same
     // group under a new object (joined again) is shown from then on.
-    auto* const changed = static_cast<Q::Group*>(argument);
     if (changed != nullptr && group_ != nullptr &&
         api::VX_GetGroupId(changed) == api::VX_GetGroupId(group_)) {
         setGroupWithHandle(changed);
@@ -334,8 +333,7 @@ void GroupDetailController::joinLeaveAction(int tag) {
         }
         ServiceHandle* const service = page->group_ != nullptr ? page->group_->service() : nullptr;
         if (button == 0 && service != nullptr) {
-            const std::string name = api::ServiceFunctionName(service, "LeaveGroup");
-            (void)api::VX_CallFunction(name.c_str(), page->group_);
+            (void)api::call<api::commands::LeaveGroup>(service, page->group_);
         } else {
             // Nothing was sent, so no change of the group will enable the button again.
             page->enableJoinLeave();
@@ -449,7 +447,7 @@ void GroupDetailController::subscribeGroup() {
             page->showGroupChat();
         }
     };
-    if (api::VX_CallFunction(api::kGroupSubscriptionSubscribeCommand, &args) == 0) {
+    if (api::call<api::commands::GroupSubscriptionSubscribe>(args) == 0) {
         enableJoinLeave();
     }
 }
@@ -458,7 +456,7 @@ void GroupDetailController::showGroupChat() {
     if (preventShowingGroupAfterJoining_ || group_ == nullptr) {
         return;
     }
-    (void)api::VX_CallFunction("Messaging/Chat/Group", group_);
+    (void)api::call<api::commands::OpenGroupChat>(group_);
 }
 
 void GroupDetailController::tabSelected(int identifier) {

@@ -129,7 +129,7 @@ private:
         GroupDetailController& page_;
     };
 
-    void OnGroupDetailsUpdated(void* argument);
+    void OnGroupDetailsUpdated(Q::Group* changed);
     void updateActions();
     void showGeneralImage();
     [[nodiscard]] QString avatarFile() const;

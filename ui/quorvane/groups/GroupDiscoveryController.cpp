@@ -1,8 +1,9 @@
 #include "ui/quorvane/groups/GroupDiscoveryController.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiVariables.h"
+#include "core/api/Commands.h"
+#include "core/api/Events.h"
 #include "core/api/Group.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/common/ConnectionState.h"
@@ -16,7 +17,6 @@ namespace groups {
 
 namespace {
 
-constexpr const char* kSearchGroupsCommand = "Connection/SearchGroups";
 constexpr const char* kGroupsAction = "quorvane_groups";
 
 QString text(const char* key) {
@@ -31,7 +31,7 @@ GroupDiscoveryController::GroupDiscoveryController(ui::AlertPresenter& alerts,
     : alerts_(alerts), api_(api), profileLanguage_(std::move(profileLanguage)),
       self_(std::make_shared<GroupDiscoveryController*>(this)) {
     resetCriteria();
-    groupsChanged_ = api::ScopedSubscription::Event("groups.changed", [this] { groupsChanged(); });
+    groupsChanged_ = api::subscribe<api::events::GroupsChanged>([this] { groupsChanged(); });
 }
 
 GroupDiscoveryController::~GroupDiscoveryController() {
@@ -204,7 +204,7 @@ void GroupDiscoveryController::doSearch(bool more) {
             (*self)->onSearchResponse(results);
         }
     };
-    const std::size_t taken = api::VX_CallFunction(kSearchGroupsCommand, &command);
+    const std::size_t taken = api::call<api::commands::SearchGroups>(command);
     if (taken == 0 && isLoading_) {
         // No client took the search: it ends here as a failed one.
         onSearchResponse({});

@@ -1,10 +1,10 @@
 #include "ui/quorvane/groups/GroupJoinHelper.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiServices.h"
 #include "core/api/CommandRecords.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Commands.h"
+#include "core/api/Events.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "ui/common/AccountLevel.h"
@@ -44,7 +44,7 @@ GroupJoinHelper::GroupJoinHelper(ui::AlertPresenter& alerts)
     : alerts_(alerts), id_(nextHelperNumber()) {
     liveHelpers().emplace(id_, this);
     groupsChanged_ =
-        api::ScopedSubscription::Event("groups.changed", this, &GroupJoinHelper::groupsChanged);
+        api::subscribe<api::events::GroupsChanged>(this, &GroupJoinHelper::groupsChanged);
 }
 
 GroupJoinHelper::~GroupJoinHelper() {
@@ -84,8 +84,7 @@ void GroupJoinHelper::joinGroup() {
     // Until the server says the join is done, a group of that name in the list is not ours
     // to report (the user may be in it already).
     awaitingArrival_ = false;
-    const std::size_t taken =
-        api::VX_CallFunction(api::ServiceFunctionName(service, "GroupSubscribe").c_str(), &request);
+    const std::size_t taken = api::call<api::commands::JoinGroup>(service, request);
     api::VX_ReleaseService(service);
     // No client to take the request: no answer will come to end the progress sheet.
     if (taken == 0 && loading_) {

@@ -1,7 +1,7 @@
 #include "ui/quorvane/groups/JoinGroupWindowController.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
+#include "core/api/Commands.h"
 #include "core/api/Group.h"
 #include "ui/common/VXString.h"
 
@@ -93,7 +93,7 @@ void JoinGroupWindowController::groupJoinHelperDidJoinGroupWithId(GroupJoinHelpe
     if (group == nullptr) {
         return;
     }
-    api::VX_CallFunction("Messaging/Chat/Group", group);
+    api::call<api::commands::OpenGroupChat>(group);
     api::VX_ReleaseGroup(group);
 }
 

@@ -1,4 +1,5 @@
 #include "ui/quorvane/media/MediaTrayController.h"
+#include "core/api/Events.h"
 
 #include <cmath>
 #include <utility>
@@ -15,8 +16,8 @@ MediaTrayController::MediaTrayController(MediaTrayHost& host, MediaTrayView& vie
                                          MessagePackPanel& packs, platform::TimerService* timers)
     : host_(host), view_(view), packs_(packs),
       timers_(timers != nullptr ? *timers : platform::timers()),
-      purchasedSubscription_(api::ScopedSubscription::Event(
-          "VXMessagePackPurchasedNotification", [this] { messagePackPurchasedNotification(); })) {}
+      purchasedSubscription_(api::subscribe<api::events::MessagePackPurchased>(
+          [this] { messagePackPurchasedNotification(); })) {}
 
 MediaTrayController::~MediaTrayController() {
     cancel(gutterTimer_);
@@ -34,10 +35,8 @@ void MediaTrayController::toggleMessagePacks() {
     const double slide = slideInMediaTrayAnimated(true);
     const double fade = switchToMessagePacksAnimated(oldMode == kEmoticons);
     if (!messagePacksRequested_) {
-        clearCacheSubscription_ =
-            api::ScopedSubscription::Event("notification/received/clearcache", [this] {
-                packs_.requestMessagePackListAndClearCache(true);
-            });
+        clearCacheSubscription_ = api::subscribe<api::events::NotificationClearCache>(
+            [this] { packs_.requestMessagePackListAndClearCache(true); });
         messagePacksRequested_ = true;
         // The list is fetched once the tray is in, so the request does not disturb the slide.
         after(packListTimer_, slide != 0.0 ? slide : fade,

@@ -1,10 +1,10 @@
 #include "ui/quorvane/media/MessagePackTrayController.h"
 
 #include "core/api/ApiContacts.h"
-#include "core/api/ApiEvents.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiMessages.h"
 #include "core/api/ApiServices.h"
+#include "core/api/Commands.h"
+#include "core/api/Events.h"
 #include "core/api/Records.h"
 #include "core/api/WebServiceRecords.h"
 #include "support/json/DictionaryJSONReading.h"
@@ -255,7 +255,7 @@ void MessagePackTrayController::cancelExpiredPack() {
                 withNumber("The Pack could not be removed from the tray. (%i)", result.errorCode));
         }
     };
-    if (api::VX_CallFunction(api::kMessagePackCancelCommand, &args) == 0) {
+    if (api::call<api::commands::MessagePackCancel>(args) == 0) {
         alert(ui::LocalizedString("Error"),
               withNumber("The Pack could not be removed from the tray. (%i)", -1));
     }
@@ -465,7 +465,7 @@ void MessagePackTrayController::sendWithValues(std::int32_t entryId, const QStri
             if (writeHistory) {
                 writeHistory(message);
             }
-            api::VX_EmitEvent("messages.new.richmessage", message);
+            api::emitEvent<api::events::MessagesNewRichMessage>(message);
         }
         if (tray != nullptr) {
             tray->sendCompleted(result.succeeded, result.throttled, result.timeToWait,
@@ -473,7 +473,7 @@ void MessagePackTrayController::sendWithValues(std::int32_t entryId, const QStri
         }
         api::VX_ReleaseMessage(message);
     };
-    if (api::VX_CallFunction(api::kMessagePackSendCommand, &args) == 0) {
+    if (api::call<api::commands::MessagePackSend>(args) == 0) {
         // Refused outright: the completion never runs.
         VX_MESSAGEDATA failed{};
         failed.uFlags = VX_MESSAGEDATA::kFailed;

@@ -1,6 +1,6 @@
 #include "ui/quorvane/notifications/ChatWindowsOpener.h"
 
-#include "core/api/ApiFunctions.h"
+#include "core/api/Commands.h"
 #include "core/api/Contactable.h"
 #include "ui/quorvane/chat/ChatWindows.h"
 
@@ -13,11 +13,11 @@ void ChatWindowsOpener::openChatMinimised(Q::Contactable* target, bool isGroup) 
 }
 
 void ChatWindowsOpener::openContactChat(Q::Contact* contact) {
-    (void)api::VX_CallFunction("Messaging/Chat/Contact", contact);
+    (void)api::call<api::commands::OpenContactChat>(contact);
 }
 
 void ChatWindowsOpener::openGroupChat(Q::Group* group) {
-    (void)api::VX_CallFunction("Messaging/Chat/Group", group);
+    (void)api::call<api::commands::OpenGroupChat>(group);
 }
 
 } // namespace notifications

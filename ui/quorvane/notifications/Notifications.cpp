@@ -1,12 +1,12 @@
 #include "ui/quorvane/notifications/Notifications.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiStore.h"
 #include "core/api/ApiVariables.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Events.h"
 #include "core/api/Group.h"
 #include "core/api/Message.h"
 #include "core/quorvane/ContactLookup.h"
@@ -57,9 +57,7 @@ Notifications::Notifications(NotificationPorts ports) : ports_(std::move(ports))
         ports_.center->setDelegate(this);
     }
     hEvtSub_Message =
-        api::ScopedSubscription::Event("messages.new.complete", [this](void* argument) {
-            messageCompleted(static_cast<Q::Message*>(argument));
-        });
+        api::subscribe<api::events::MessagesNewComplete>(this, &Notifications::messageCompleted);
 }
 
 Notifications::~Notifications() {
@@ -200,8 +198,7 @@ void Notifications::didActivateNotification(const DeliveredNotification& notific
             ContactHandleRequest lookup;
             lookup.id = sourceId;
             lookup.create = true;
-            api::VX_CallFunction(api::ServiceFunctionName(service, "GetContactHandle").c_str(),
-                                 &lookup);
+            (void)api::call<api::commands::GetContactHandle>(service, lookup);
             api::VX_ReleaseService(service);
             if (lookup.result != nullptr) {
                 ports_.chats->openContactChat(lookup.result);

@@ -1,6 +1,7 @@
 #include "ui/quorvane/notifications/VXNotificationUI.h"
 
 #include "core/api/ApiVariables.h"
+#include "core/api/Events.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/notifications/UserNotificationStore.h"
 
@@ -16,10 +17,10 @@ VXNotificationUI* sharedBanner = nullptr;
 } // namespace
 
 VXNotificationUI::VXNotificationUI(UserNotificationStore& store) : store_(store) {
-    _receivedSubscription = api::ScopedSubscription::Event("notifications/received", this,
-                                                           &VXNotificationUI::notificationReceived);
-    _clearSubscription = api::ScopedSubscription::Event("notifications/clearall", this,
-                                                        &VXNotificationUI::clearNotifications);
+    _receivedSubscription = api::subscribe<api::events::NotificationsReceived>(
+        this, &VXNotificationUI::notificationReceived);
+    _clearSubscription = api::subscribe<api::events::NotificationsClearAll>(
+        this, &VXNotificationUI::clearNotifications);
     _connectionSubscription = api::ScopedSubscription::Variable(
         "connection.state", this, &VXNotificationUI::connectionStateChanged);
 }
@@ -68,8 +69,8 @@ void VXNotificationUI::connectionStateChanged() {
 VXNotificationBannerButton::VXNotificationBannerButton(UserNotificationStore& store,
                                                        std::function<void(const QString&)> setTitle)
     : store_(store), setTitle_(std::move(setTitle)) {
-    _notificationSubscription = api::ScopedSubscription::Event("notifications/received", this,
-                                                               &VXNotificationBannerButton::update);
+    _notificationSubscription = api::subscribe<api::events::NotificationsReceived>(
+        this, &VXNotificationBannerButton::update);
 }
 
 void VXNotificationBannerButton::update() {

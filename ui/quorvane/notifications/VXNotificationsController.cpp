@@ -2,6 +2,7 @@
 
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiServices.h"
+#include "core/api/Events.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "ui/common/AutoSignIn.h"
@@ -81,8 +82,8 @@ VXNotificationsController::~VXNotificationsController() = default;
 void VXNotificationsController::awakeFromNib(NotificationsWindowView& view) {
     view_ = &view;
     (void)dataSource();
-    hNotificationSubscription = api::ScopedSubscription::Event(
-        "notifications/received", this, &VXNotificationsController::notificationsReceived);
+    hNotificationSubscription = api::subscribe<api::events::NotificationsReceived>(
+        this, &VXNotificationsController::notificationsReceived);
 }
 
 VXNotificationsDataSource& VXNotificationsController::dataSource() {

@@ -1,11 +1,10 @@
 #include "ui/quorvane/profile/ExtendedProfile.h"
 
 #include "core/api/ApiContacts.h"
-#include "core/api/ApiFunctions.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "core/api/DataMap.h"
 #include "core/api/DataMapHandle.h"
-#include "core/api/FunctionNames.h"
 #include "ui/common/AtoiValue.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/common/QuorvaneLanguage.h"
@@ -65,9 +64,8 @@ void ExtendedProfile::setContact(Q::Contact* contact, bool requestProfile) {
     }
     contact_->addObserver(this);
     if (requestProfile) {
-        auto id = static_cast<std::uint64_t>(contact_->id);
-        (void)api::VX_CallFunction(
-            api::ServiceFunctionName(contact_->service(), "RequestProfile").c_str(), &id);
+        (void)api::call<api::commands::RequestProfile>(contact_->service(),
+                                                       static_cast<std::uint64_t>(contact_->id));
     }
 }
 

@@ -1,13 +1,13 @@
 #include "ui/quorvane/shell/HistoryWriteAlert.h"
 
+#include "core/api/Events.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/common/LocalizedStrings.h"
 
 namespace shell {
 
 HistoryWriteAlert::HistoryWriteAlert(ui::AlertPresenter& alerts) : alerts_(alerts) {
-    failed_ = api::ScopedSubscription::Event("messages.unwritten.failed",
-                                             [this](void*) { writingFailed(); });
+    failed_ = api::subscribe<api::events::MessagesUnwrittenFailed>([this] { writingFailed(); });
 }
 
 void HistoryWriteAlert::writingFailed() {

@@ -1,5 +1,6 @@
 #include "ui/quorvane/shell/QuorvaneAppDelegate.h"
 
+#include "core/api/Events.h"
 #include "ui/quorvane/shell/AppDelegateHost.h"
 #include "ui/quorvane/shell/ShellParts.h"
 
@@ -99,8 +100,8 @@ void QuorvaneAppDelegate::startUp() {
     // 7: windows closing.
     host_.watchWindowsClosing([this](const void* window) { windowWillClose(window); });
     // 8: the server's order to empty the caches.
-    clearCacheSubscription_ = api::ScopedSubscription::Event("notification/received/clearcache",
-                                                             [this] { clearDownloadCaches(); });
+    clearCacheSubscription_ =
+        api::subscribe<api::events::NotificationClearCache>([this] { clearDownloadCaches(); });
 }
 
 void QuorvaneAppDelegate::clearDownloadCaches() {

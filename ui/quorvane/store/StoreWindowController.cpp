@@ -1,10 +1,10 @@
 #include "ui/quorvane/store/StoreWindowController.h"
 
 #include "core/api/ApiContacts.h"
-#include "core/api/ApiEvents.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiVariables.h"
+#include "core/api/Commands.h"
+#include "core/api/Events.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "core/api/WebServiceRecords.h"
@@ -231,7 +231,7 @@ void StoreWindowController::purchase(std::int32_t productID, std::int64_t target
         }
         (*self)->onPurchaseResponse(result.succeeded);
     };
-    if (api::VX_CallFunction(api::kProductPurchaseCommand, &args) == 0) {
+    if (api::call<api::commands::ProductPurchase>(args) == 0) {
         onPurchaseResponse(false);
     }
 }
@@ -365,7 +365,7 @@ void StoreWindowController::setGroupPopUp(
 void StoreWindowController::startMonitoringGroups() {
     if (!groupsWatch_.active()) {
         groupsWatch_ =
-            api::ScopedSubscription::Event("groups.changed", [this] { loadPremiumGroupsList(); });
+            api::subscribe<api::events::GroupsChanged>([this] { loadPremiumGroupsList(); });
     }
 }
 
@@ -414,7 +414,7 @@ void StoreWindowController::loadPremiumGroups(bool force) {
         }
         store.loadPremiumGroupsList();
     };
-    if (api::VX_CallFunction(api::kProductInfoCommand, &args) == 0) {
+    if (api::call<api::commands::ProductInfo>(args) == 0) {
         showError(ui::LocalizedString("Failed to retrieve product details."));
     }
     loadPremiumGroupsList();
@@ -651,7 +651,7 @@ void StoreWindowController::onPurchaseMessagePackButton() {
             }
             (*again)->messagePacksLoaded_ = false;
             (*again)->loadMessagePacks();
-            api::VX_EmitEvent(kMessagePackPurchasedNotification, nullptr);
+            api::emitEvent<api::events::MessagePackPurchased>();
         });
     });
 }

@@ -3,8 +3,8 @@
 
 #include "tests/support/ui/ChatWindowFixture.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiMessages.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "core/api/Message.h"
 #include "core/api/UnreadCountKeeper.h"
@@ -143,7 +143,7 @@ TEST_F(ChatHistoryTest, LiveMessagesBeforeThePageLoadsAreShownOnce) {
     Q::Contact* const bob = contact(201);
     storeReceived(bob, 2);
     // The window is made; its page has not loaded yet.
-    api::VX_CallFunction("Messaging/Chat/Contact", bob);
+    api::call<api::commands::OpenContactChat>(bob);
     ChatWindowController& chat = *chat::ChatWindows::Instance()->FindChat(bob);
     receiveComplete(bob, me(), "early", 500);
     Q::Message* const partial = receive(bob, me(), "still arriving", 501);

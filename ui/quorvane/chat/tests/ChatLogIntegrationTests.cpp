@@ -3,8 +3,8 @@
 
 #include "tests/support/ui/ChatWindowFixture.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiMessages.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindows.h"
@@ -33,7 +33,7 @@ protected:
 TEST_F(ChatLogIntegrationTest, LiveMessagesBeforeThePageLoadsAreNeitherLostNorShownTwice) {
     Q::Contact* const bob = contact(201);
     receiveComplete(bob, me(), "stored before", 100);
-    api::VX_CallFunction("Messaging/Chat/Contact", bob);
+    api::call<api::commands::OpenContactChat>(bob);
     ChatWindowController& chat = *chat::ChatWindows::Instance()->FindChat(bob);
     // Stored as soon as they are complete, while the page still loads.
     receiveComplete(bob, me(), "early", 200);

@@ -2,8 +2,8 @@
 // composer are answered, come back from the store when the chat opens again, and older
 // messages come from the server's history into the log.
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "core/api/Group.h"
 #include "core/api/Message.h"
@@ -66,7 +66,7 @@ protected:
     ChatWindowController& openGroup(long long id) {
         Q::Group* const group = api::VX_GetGroup(id, false);
         EXPECT_NE(group, nullptr);
-        api::VX_CallFunction("Messaging/Chat/Group", group);
+        api::call<api::commands::OpenGroupChat>(group);
         ChatWindowController* const chat = ChatWindows::Instance()->FindChat(group);
         api::VX_ReleaseGroup(group);
         EXPECT_NE(chat, nullptr);

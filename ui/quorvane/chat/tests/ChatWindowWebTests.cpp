@@ -3,7 +3,7 @@
 
 #include "tests/support/ui/ChatWindowFixture.h"
 
-#include "core/api/ApiFunctions.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "core/api/Group.h"
 #include "core/api/Message.h"
@@ -53,7 +53,7 @@ protected:
 
     // The window of the contact, shown, its page loaded.
     ChatWindowWidget& open(Q::Contact* contact) {
-        api::VX_CallFunction("Messaging/Chat/Contact", contact);
+        api::call<api::commands::OpenContactChat>(contact);
         ChatWindowController* const chat = chat::ChatWindows::Instance()->FindChat(contact);
         EXPECT_NE(chat, nullptr);
         auto& window = static_cast<ChatWindowWidget&>(chat->view());
@@ -149,7 +149,7 @@ TEST_F(ChatWindowWebTest, TheTraySlidesUpUnderTheComposerAndTheLogEndsAboveBoth)
 
 TEST_F(ChatWindowWebTest, TheMemberDrawerWidensTheWindowAndClosingGivesTheWidthBack) {
     Q::Group* const hikers = group(77);
-    api::VX_CallFunction("Messaging/Chat/Group", hikers);
+    api::call<api::commands::OpenGroupChat>(hikers);
     ChatWindowController* const chat = chat::ChatWindows::Instance()->FindChat(hikers);
     ASSERT_NE(chat, nullptr);
     auto& window = static_cast<ChatWindowWidget&>(chat->view());
@@ -225,7 +225,7 @@ TEST_F(ChatWindowWebTest, AChatOpenedMinimisedShowsItsMessagesWhereTheWindowSyst
         }
 
         // Opened again from the lists.
-        api::VX_CallFunction("Messaging/Chat/Contact", bob);
+        api::call<api::commands::OpenContactChat>(bob);
         EXPECT_TRUE(waitUntil([&] { return !window.isMiniaturised() && window.isVisible(); }));
         EXPECT_TRUE(waitUntil([&] { return chat->chatLog().itemCount() == said.size() + 1; }));
         QString text;

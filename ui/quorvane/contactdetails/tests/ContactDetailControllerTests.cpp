@@ -6,6 +6,7 @@
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiLocation.h"
 #include "core/api/ApiVariables.h"
+#include "core/api/Commands.h"
 #include "core/api/Group.h"
 
 #include <gtest/gtest.h>
@@ -264,15 +265,14 @@ TEST_F(ContactDetailTest, ABurstOfChangesRebuildsEachOpenWindowOnce) {
     api::VX_ReleaseGroup(contacts);
 }
 
-std::size_t recordAvatarRequest(void* context, void* argument) {
-    static_cast<std::vector<api::AvatarFetchRequest>*>(context)->push_back(
-        *static_cast<const api::AvatarFetchRequest*>(argument));
+std::size_t recordAvatarRequest(void* context, const api::AvatarFetchRequest& request) {
+    static_cast<std::vector<api::AvatarFetchRequest>*>(context)->push_back(request);
     return 1;
 }
 
 TEST_F(ContactDetailTest, ASmallAvatarAsksForTheLargeOneOncePerWindow) {
     std::vector<api::AvatarFetchRequest> requests;
-    api::VX_RegisterFunction("Connection/GetQuorvaneAvatar", &recordAvatarRequest, &requests);
+    api::registerCommand<api::commands::GetQuorvaneAvatar, &recordAvatarRequest>(&requests);
     VX_CONTACTDATA avatar{};
     avatar.uFlags = VX_CONTACTDATA::kHasAvatar;
     avatar.bHasAvatar = true;

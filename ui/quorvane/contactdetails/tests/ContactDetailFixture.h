@@ -6,7 +6,7 @@
 #include "core/api/ApiLocation.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiVariables.h"
-#include "core/api/CommandRecords.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "core/api/DataMap.h"
 #include "core/api/DataMapHandle.h"
@@ -85,29 +85,30 @@ protected:
     ContactDetailTest() {
         bob = makeContact(42);
         setContact(bob, "Bob", "bob", 0);
-        registerRecorder("RequestProfile", profileRequests);
-        registerRecorder("DeleteContact", deletes);
-        api::VX_RegisterFunction(api::ServiceFunctionName(myService, "SetIgnore").c_str(),
-                                 &recordIgnore, this);
-        api::VX_RegisterFunction(api::ServiceFunctionName(myService, "AddContact").c_str(),
-                                 &recordAdd, this);
+        // The fakes take their arguments as the real commands do: through the declarations.
+        api::RegisterCommand(api::Entry<api::commands::RequestProfile, &recordProfile>(), myService,
+                             this);
+        api::RegisterCommand(api::Entry<api::commands::DeleteContact, &recordDelete>(), myService,
+                             this);
+        api::RegisterCommand(api::Entry<api::commands::SetIgnore, &recordIgnore>(), myService,
+                             this);
+        api::RegisterCommand(api::Entry<api::commands::AddContact, &recordAdd>(), myService, this);
         setOnline(true);
     }
 
-    void registerRecorder(const char* name, std::vector<void*>& into) {
-        api::VX_RegisterFunction(api::ServiceFunctionName(myService, name).c_str(), &record, &into);
-    }
-    static std::size_t record(void* context, void* argument) {
-        static_cast<std::vector<void*>*>(context)->push_back(argument);
+    static std::size_t recordProfile(void* context, const std::uint64_t& userId) {
+        static_cast<ContactDetailTest*>(context)->profileRequests.push_back(userId);
         return 1;
     }
-    static std::size_t recordIgnore(void* context, void* argument) {
-        static_cast<ContactDetailTest*>(context)->ignores.push_back(
-            *static_cast<const api::IgnoreRequest*>(argument));
+    static std::size_t recordDelete(void* context, Q::Contact* contact) {
+        static_cast<ContactDetailTest*>(context)->deletes.push_back(contact);
         return 1;
     }
-    static std::size_t recordAdd(void* context, void* argument) {
-        const auto& request = *static_cast<const api::AddContactRequest*>(argument);
+    static std::size_t recordIgnore(void* context, const api::IgnoreRequest& request) {
+        static_cast<ContactDetailTest*>(context)->ignores.push_back(request);
+        return 1;
+    }
+    static std::size_t recordAdd(void* context, const api::AddContactRequest& request) {
         auto* self = static_cast<ContactDetailTest*>(context);
         self->adds.push_back(request.target);
         self->addCallback = request.callback;
@@ -159,8 +160,8 @@ protected:
     ui::RecordingAlertPresenter alerts;
     NullSheet sheet;
     qvtest::FakeTimerService timers;
-    std::vector<void*> profileRequests;
-    std::vector<void*> deletes;
+    std::vector<std::uint64_t> profileRequests;
+    std::vector<Q::Contact*> deletes;
     std::vector<api::IgnoreRequest> ignores;
     std::vector<std::string> adds;
     api::CommandCallback addCallback = nullptr;

@@ -1,9 +1,9 @@
 #include "ui/quorvane/lists/contacts/BlockedContactListSource.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiServices.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Commands.h"
+#include "core/api/Events.h"
 #include "core/quorvane/ContactLookup.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/common/VXDelayedUpdater.h"
@@ -19,10 +19,7 @@ namespace {
 // The argument record of "Service/%p/GetBlockedContacts": with no buffer, or a count that
 // is not the number of blocked contacts, the call writes that number into the count;
 // otherwise it fills the buffer in ascending order.
-struct BlockedContactsRequest {
-    std::uint64_t* ids = nullptr;
-    std::uint64_t count = 0;
-};
+using BlockedContactsRequest = api::BlockedContactsRequest;
 
 // More blocked contacts than this is not a list the client can hold; such a count is not
 // believed before memory is reserved for it.
@@ -34,7 +31,7 @@ BlockedContactListSource::BlockedContactListSource(ContactListController& contro
     : ContactListSource(controller, false), primaryService_(api::VX_GetMyService()),
       blockedSection_(ui::LocalizedString("Blocked Contacts")) {
     blockedContactsEvent_ =
-        api::ScopedSubscription::Event("contacts.blocked.changed", [this] { update(); });
+        api::subscribe<api::events::ContactsBlockedChanged>([this] { update(); });
     realUpdate();
 }
 
@@ -55,16 +52,15 @@ void BlockedContactListSource::getBlockedContacts() {
         return;
     }
     blockedSection_.clear();
-    const std::string name = api::ServiceFunctionName(primaryService_, "GetBlockedContacts");
     BlockedContactsRequest request;
-    (void)api::VX_CallFunction(name.c_str(), &request);
+    (void)api::call<api::commands::GetBlockedContacts>(primaryService_, request);
     qInfo("You have %u blocked contacts", static_cast<unsigned>(request.count));
     std::vector<std::uint64_t> ids;
     if (request.count != 0 && request.count <= kMaxBlockedContacts) {
         ids.resize(request.count);
         const std::uint64_t expected = request.count;
         request.ids = ids.data();
-        (void)api::VX_CallFunction(name.c_str(), &request);
+        (void)api::call<api::commands::GetBlockedContacts>(primaryService_, request);
         // A count that changed in between means the buffer was not filled.
         if (request.count != expected) {
             ids.clear();

@@ -1,7 +1,8 @@
 #include "ui/quorvane/lists/contacts/ContactListController.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
+#include "core/api/Commands.h"
+#include "core/api/Events.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "ui/common/LocalizedStrings.h"
@@ -37,7 +38,7 @@ ContactListController::ContactListController(std::int64_t groupId) {
     group_ = lookUpGroup(groupId);
     setTitleForGroup(group_, groupId);
     userChangedEvent_ =
-        api::ScopedSubscription::Event("user/changed", this, &ContactListController::OnUserChanged);
+        api::subscribe<api::events::UserChanged>(this, &ContactListController::OnUserChanged);
 }
 
 ContactListController::~ContactListController() {
@@ -149,9 +150,9 @@ void ContactListController::showBlockedContacts() {
 
 void ContactListController::doubleClick(const ContactListRow& row) {
     if (ContactListItem* item = contactItemOf(row)) {
-        (void)api::VX_CallFunction("Messaging/Chat/Contact", item->pContact());
+        (void)api::call<api::commands::OpenContactChat>(item->pContact());
     } else if (GroupListItem* group = groupItemOf(row)) {
-        (void)api::VX_CallFunction("Messaging/Chat/Group", group->pGroup());
+        (void)api::call<api::commands::OpenGroupChat>(group->pGroup());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/quorvane/lists/contacts/GroupListController.h"
 
 #include "core/api/ApiGroups.h"
+#include "core/api/Events.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "ui/common/LocalizedStrings.h"
@@ -52,8 +53,8 @@ GroupListSource::GroupListSource(GroupListController& controller) : controller_(
             view->setNeedsDisplay();
         }
     });
-    groupsChanged_ = api::ScopedSubscription::Event("groups.changed", [this] { update(); });
-    userChanged_ = api::ScopedSubscription::Event("user/changed", [this] { update(); });
+    groupsChanged_ = api::subscribe<api::events::GroupsChanged>([this] { update(); });
+    userChanged_ = api::subscribe<api::events::UserChanged>([this] { update(); });
 }
 
 GroupListSource::~GroupListSource() {

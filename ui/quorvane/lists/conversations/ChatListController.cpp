@@ -1,7 +1,7 @@
 #include "ui/quorvane/lists/conversations/ChatListController.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "core/api/Contactable.h"
 #include "core/api/Group.h"
@@ -40,8 +40,11 @@ void ChatListController::doubleClick(int clickedRow) {
     if (partner == nullptr) {
         return;
     }
-    api::VX_CallFunction(partner->isGroup() ? "Messaging/Chat/Group" : "Messaging/Chat/Contact",
-                         partner);
+    if (partner->isGroup()) {
+        api::call<api::commands::OpenGroupChat>(static_cast<Q::Group*>(partner));
+    } else {
+        api::call<api::commands::OpenContactChat>(static_cast<Q::Contact*>(partner));
+    }
 }
 
 void ChatListController::deleteAll() {

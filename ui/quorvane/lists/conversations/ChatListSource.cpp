@@ -7,6 +7,7 @@
 #include "core/api/ApiVariables.h"
 #include "core/api/Contact.h"
 #include "core/api/Contactable.h"
+#include "core/api/Events.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "core/api/UnreadCountKeeper.h"
@@ -36,15 +37,15 @@ ChatListSource::ChatListSource(ContactRoster& roster, ChatListWindows& windows,
           std::make_unique<ui::VXDelayedUpdater>([this] { realUpdate(); }, kUpdateDelay, timers)) {
     QV_ASSERT_MAIN_THREAD();
     hEvtSub_RecvMessage_ =
-        api::ScopedSubscription::Event("messages.new", this, &ChatListSource::onMessage);
+        api::subscribe<api::events::MessagesNew>(this, &ChatListSource::onMessage);
     hEvtSub_SentMessage_ =
-        api::ScopedSubscription::Event("messages.new.outgoing", this, &ChatListSource::onMessage);
-    hEvtSub_SentRichMessage_ = api::ScopedSubscription::Event("messages.new.richmessage", this,
-                                                              &ChatListSource::onMessage);
+        api::subscribe<api::events::MessagesNewOutgoing>(this, &ChatListSource::onMessage);
+    hEvtSub_SentRichMessage_ =
+        api::subscribe<api::events::MessagesNewRichMessage>(this, &ChatListSource::onMessage);
     hEvtSub_ContactChanged_ =
-        api::ScopedSubscription::Event("contact.changed", [this] { update(false); });
+        api::subscribe<api::events::ContactChanged>([this] { update(false); });
     userChangedEvent_ =
-        api::ScopedSubscription::Event("user/changed", this, &ChatListSource::OnUserChanged);
+        api::subscribe<api::events::UserChanged>(this, &ChatListSource::OnUserChanged);
     // The unread badges are drawn from the counter, not from the rows.
     hVarSub_UnreadMessages_ =
         api::ScopedSubscription::Variable("messages.unread", [this] { setNeedsDisplay(); });

@@ -1,12 +1,11 @@
 #include "ui/quorvane/lists/home/AwaitingContacts.h"
 
 #include "core/api/ApiContacts.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/AwaitingContact.h"
 #include "core/api/AwaitingContactsUI.h"
 #include "core/api/CommandRecords.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Commands.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
 #include "ui/common/AlertPresenter.h"
@@ -33,8 +32,7 @@ ServiceHandle* serviceOf(const Q::Contact* contact) {
 
 void answer(const AwaitingContactRecord& record, bool accepted) {
     api::AcceptContactRequest request{record.requestId(), accepted};
-    (void)api::VX_CallFunction(api::ServiceFunctionName(record.service(), "AcceptContact").c_str(),
-                               &request);
+    (void)api::call<api::commands::AcceptContact>(record.service(), request);
 }
 
 } // namespace
@@ -159,8 +157,7 @@ void MnuAwaitingContact::alertDidEnd(const AwaitingContactRecord& record, int re
     request.size = 40;
     request.target = target.c_str();
     request.message = message.c_str();
-    (void)api::VX_CallFunction(
-        api::ServiceFunctionName(serviceOf(record.contact()), "AddContact").c_str(), &request);
+    (void)api::call<api::commands::AddContact>(serviceOf(record.contact()), request);
 }
 
 void MnuAwaitingContact::decline() {

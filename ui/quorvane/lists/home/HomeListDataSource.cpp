@@ -1,5 +1,6 @@
 #include "ui/quorvane/lists/home/HomeListDataSource.h"
 
+#include "core/api/Events.h"
 #include "ui/quorvane/lists/home/HomeListItems.h"
 #include "ui/quorvane/lists/home/HomeViewController.h"
 #include "ui/quorvane/lists/home/LocationListItem.h"
@@ -22,28 +23,26 @@ HomeListDataSource::HomeListDataSource(HomeViewController& controller,
                                        locationui::LocationPluginPort& location,
                                        platform::TimerService& timers)
     : controller_(controller), location_(location) {
-    servicesChanged_ = api::ScopedSubscription::Event("services.changed", [this] { update(); });
+    servicesChanged_ = api::subscribe<api::events::ServicesChanged>([this] { update(); });
     ServiceHandle* const mine = api::VX_GetMyService();
     myService_ = api::ScopedSubscription::Service(mine, [this] { update(); });
     api::VX_ReleaseService(mine);
     awaitingContacts_ =
         api::ScopedSubscription::Variable("Connection/AwaitingContacts", [this] { update(); });
-    showPlugin_ = api::ScopedSubscription::Event("location/show_plugin", [this] {
+    showPlugin_ = api::subscribe<api::events::LocationShowPlugin>([this] {
         if (!bShowLocation_) {
             bShowLocation_ = true;
             update();
         }
     });
-    hidePlugin_ = api::ScopedSubscription::Event("location/hide_plugin", [this] {
+    hidePlugin_ = api::subscribe<api::events::LocationHidePlugin>([this] {
         if (bShowLocation_) {
             bShowLocation_ = false;
             update();
         }
     });
-    userDataUpdated_ =
-        api::ScopedSubscription::Event("my_profile/user_data/updated", [this] { update(); });
-    locationModeChanged_ =
-        api::ScopedSubscription::Event("location/mode_changed", [this] { update(); });
+    userDataUpdated_ = api::subscribe<api::events::UserDataUpdated>([this] { update(); });
+    locationModeChanged_ = api::subscribe<api::events::LocationModeChanged>([this] { update(); });
     // The plug-in's answer comes before the updater exists: the rebuild below shows it.
     location.updatePluginState();
     creditBalance_ = api::ScopedSubscription::Variable("credits/balance", [this] { update(); });

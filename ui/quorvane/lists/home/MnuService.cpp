@@ -2,10 +2,9 @@
 
 #include "ui/quorvane/lists/home/HomeParts.h"
 
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiVariables.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Commands.h"
 #include "core/api/Records.h"
 #include "ui/common/ConnectionState.h"
 #include "ui/common/LocalizedStrings.h"
@@ -30,9 +29,7 @@ bool isPrimary(ServiceHandle* service) {
 } // namespace
 
 std::size_t setPresenceStatus(ServiceHandle* service, int status) {
-    std::int32_t value = status;
-    return api::VX_CallFunction(api::ServiceFunctionName(service, "SetPresenceStatus").c_str(),
-                                &value);
+    return api::call<api::commands::SetPresenceStatus>(service, status);
 }
 
 MnuService::MnuService(ServiceHandle* service, HomeWindows& windows)

@@ -4,9 +4,8 @@
 #include "ui/quorvane/lists/home/HomeViewController.h"
 
 #include "core/api/ApiContacts.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiServices.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Commands.h"
 #include "core/api/Records.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/account/SignInSettings.h"
@@ -44,9 +43,7 @@ QString failCodeText(std::int32_t code) {
 
 // The user's own numeric id, which the protocol client keeps for the account.
 long long ownUserId(ServiceHandle* service) {
-    const std::string name = api::ServiceFunctionName(service, "GetMyHandle");
-    const auto* me =
-        reinterpret_cast<const Q::Contact*>(api::VX_CallFunction(name.c_str(), nullptr));
+    const Q::Contact* const me = api::call<api::commands::GetMyHandle>(service);
     return me != nullptr ? api::VX_GetContactId(me) : 0;
 }
 

@@ -1,13 +1,12 @@
 #include "ui/quorvane/lists/menus/AdminMenuModel.h"
 
 #include "core/api/ApiContacts.h"
-#include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroupAdmin.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiMessages.h"
 #include "core/api/ApiServices.h"
 #include "core/api/ApiVariables.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Commands.h"
 #include "core/api/Records.h"
 #include "core/quorvane/ContactLookup.h"
 #include "ui/common/LocalizedStrings.h"
@@ -132,7 +131,7 @@ void AdminMenuModel::adminAction(std::int32_t code) {
     request.target = contact_;
     request.group = group_;
     request.action = effective;
-    api::VX_CallFunction(api::ServiceFunctionName(service_, "AdminContact").c_str(), &request);
+    api::call<api::commands::AdminContact>(service_, request);
 }
 
 void AdminMenuModel::sendProxyCommand(std::int32_t code) {
@@ -145,7 +144,7 @@ void AdminMenuModel::sendProxyCommand(std::int32_t code) {
     ContactHandleRequest lookup;
     lookup.id = kProxyContactId;
     lookup.create = true;
-    api::VX_CallFunction(api::ServiceFunctionName(service_, "GetContactHandle").c_str(), &lookup);
+    api::call<api::commands::GetContactHandle>(service_, lookup);
     if (lookup.result == nullptr) {
         return;
     }

@@ -1,8 +1,7 @@
 #include "ui/quorvane/lists/menus/ContactMenuModel.h"
 
 #include "core/api/ApiContacts.h"
-#include "core/api/ApiFunctions.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Commands.h"
 #include "core/api/Records.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/common/LocalizedStrings.h"
@@ -92,7 +91,7 @@ void ContactMenuModel::perform(int action) {
 
 void ContactMenuModel::chatAction() {
     if (contact_ != nullptr) {
-        api::VX_CallFunction("Messaging/Chat/Contact", contact_);
+        api::call<api::commands::OpenContactChat>(contact_);
     }
 }
 
@@ -123,8 +122,7 @@ void ContactMenuModel::alertDidEnd(int returnCode) {
     if (returnCode != 1 || contact_ == nullptr || service_ == nullptr) {
         return;
     }
-    Q::Contact* contact = contact_;
-    api::VX_CallFunction(api::ServiceFunctionName(service_, "DeleteContact").c_str(), &contact);
+    api::call<api::commands::DeleteContact>(service_, contact_);
 }
 
 void ContactMenuModel::setHContact(Q::Contact* contact) {

@@ -1,7 +1,6 @@
 #include "ui/quorvane/lists/menus/GroupMenuModel.h"
 
-#include "core/api/ApiFunctions.h"
-#include "core/api/FunctionNames.h"
+#include "core/api/Commands.h"
 #include "core/api/Records.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/lists/menus/CountedRefs.h"
@@ -50,7 +49,7 @@ void GroupMenuModel::perform(int action) {
 
 void GroupMenuModel::chatAction() {
     if (group_ != nullptr) {
-        api::VX_CallFunction("Messaging/Chat/Group", group_);
+        api::call<api::commands::OpenGroupChat>(group_);
     }
 }
 
@@ -62,8 +61,7 @@ void GroupMenuModel::leaveAction() {
     api::VX_GetGroupInfo(group_, &record);
     // A group without an account has no leave command to call.
     if (record.hService != nullptr) {
-        api::VX_CallFunction(api::ServiceFunctionName(record.hService, "LeaveGroup").c_str(),
-                             group_);
+        api::call<api::commands::LeaveGroup>(record.hService, group_);
     }
 }
 

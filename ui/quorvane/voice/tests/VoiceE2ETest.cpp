@@ -1,7 +1,7 @@
 // A voice message recorded in a chat window from a fake microphone, streamed to the test
 // chat server while it is recorded, arrives at the other user byte for byte.
 
-#include "core/api/ApiFunctions.h"
+#include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "core/client/VexilonClient.h"
 #include "platform/media/FakeAudioDevices.h"
@@ -127,7 +127,7 @@ protected:
 TEST_F(VoiceE2E, AVoiceMessageRecordedFromAFakeMicrophoneArrivesByteForByte) {
     ASSERT_TRUE(signIn());
     Q::Contact* const bob = VexilonClient::Instance()->GetContact(kBobId, true);
-    api::VX_CallFunction("Messaging/Chat/Contact", bob);
+    api::call<api::commands::OpenContactChat>(bob);
     ChatWindowController* const chat = ChatWindows::Instance()->FindChat(bob);
     ASSERT_NE(chat, nullptr);
     static_cast<chattest::FakeChatWindowView&>(chat->view()).memory->page.finishLoading();
