@@ -1,4 +1,5 @@
 #include "platform/location/NmeaLogPositionSource.h"
+#include "ui/common/InstanceFolders.h"
 #include "ui/common/ServiceHosts.h"
 #include "ui/quorvane/app/QuorvaneProgram.h"
 #include "ui/quorvane/app/ScreenshotDriver.h"
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
                      qPrintable(shell::CommandLineOptions::usage()));
         return 2;
     }
+    // The temporary folders that crashed or killed instances left behind, pictures and all.
+    ui::InstanceFolders::sweepLeftovers();
     std::optional<QByteArray> positionLog;
     if (!options.positionLog.isEmpty()) {
         QString error;
