@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLoggingCategory>
+#include <QProcessEnvironment>
 
 #include <dlfcn.h>
 
@@ -68,8 +69,10 @@ int main(int argc, char** argv) {
     // Makes the application object (which takes the toolkit's own arguments out of argv).
     const std::unique_ptr<QApplication> application =
         shell::ShellApplication::createApplication(argc, argv);
-    const shell::CommandLineOptions options =
-        shell::CommandLineOptions::parse(QApplication::arguments().mid(1));
+    const shell::CommandLineOptions options = shell::CommandLineOptions::parse(
+        QApplication::arguments().mid(1), QProcessEnvironment::systemEnvironment());
+    // Read once; the browsers and helpers the program starts need not inherit it.
+    qunsetenv(shell::CommandLineOptions::kPasswordVariable);
     if (options.help) {
         std::fputs(qPrintable(shell::CommandLineOptions::usage()), stdout);
         return 0;
