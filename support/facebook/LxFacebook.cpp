@@ -7,8 +7,12 @@
 #include "support/facebook/LxWebViewController.h"
 #include "support/webrequests/WRCookieStore.h"
 
+#include <QRandomGenerator>
 #include <QStringDecoder>
+#include <QUrlQuery>
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 namespace facebook {
@@ -62,7 +66,8 @@ void LxFacebook::getAccessTokenForPermissions(const std::optional<QStringList>& 
         return;
     }
     clearToken();
-    const QUrl url = authorizeURL(parts_.hosts, appID_, scope);
+    pendingState_ = newState();
+    const QUrl url = authorizeURL(parts_.hosts, appID_, scope, *pendingState_);
     if (delegate_ != nullptr && delegate_->needsAuthentication(url, scope.value_or(QString()))) {
         return;
     }
@@ -78,14 +83,100 @@ void LxFacebook::getAccessTokenForPermissions(const std::optional<QStringList>& 
 }
 
 QUrl LxFacebook::authorizeURL(const LxFacebookHosts& hosts, const QString& appID,
-                              const std::optional<QString>& scope) {
+                              const std::optional<QString>& scope, const QString& state) {
     QString text = hosts.authorizePage() + QStringLiteral("?client_id=") + appID +
                    QStringLiteral("&redirect_uri=") + hosts.redirectPage();
     if (scope) {
         text += QStringLiteral("&scope=") + *scope;
     }
     text += QStringLiteral("&type=user_agent&display=popup");
+    if (!state.isEmpty()) {
+        text += QStringLiteral("&state=") + state;
+    }
     return QUrl(text);
+}
+
+QString LxFacebook::newState() {
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    QString text;
+    for (const quint32 word : words) {
+        text += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+    }
+    return text;
+}
+
+namespace {
+
+// Host and port of an address, the port made explicit from its scheme.
+bool sameServer(const QUrl& url, const QUrl& server) {
+    const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : 80;
+    const int wanted = server.port(-1);
+    return url.userInfo().isEmpty() && !url.host().isEmpty() &&
+           url.host().compare(server.host(), Qt::CaseInsensitive) == 0 &&
+           url.port(defaultPort) == (wanted < 0 ? defaultPort : wanted);
+}
+
+bool isWebScheme(const QUrl& url) {
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+// The "state" values of the outcome's pairs, in the fragment (a token) or the query (an
+// error).
+QStringList statesOf(const QUrl& url) {
+    QStringList states;
+    for (const QString& pairs : {url.fragment(QUrl::FullyEncoded), url.query(QUrl::FullyEncoded)}) {
+        states += QUrlQuery(pairs).allQueryItemValues(QStringLiteral("state"), QUrl::FullyDecoded);
+    }
+    return states;
+}
+
+} // namespace
+
+bool LxFacebook::isSocialNetworkPage(const QUrl& url) const {
+    if (!url.isValid() || !isWebScheme(url)) {
+        return false;
+    }
+    const LxFacebookHosts& hosts = parts_.hosts;
+    for (const QString& host : {hosts.graphHost, hosts.webHost, hosts.apiHost}) {
+        if (!host.isEmpty() && sameServer(url, QUrl(QStringLiteral("http://") + host))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LxFacebook::isRedirectAddress(const QUrl& url) const {
+    const QUrl redirect(parts_.hosts.redirectPage());
+    return url.isValid() && url.scheme() == redirect.scheme() && sameServer(url, redirect) &&
+           url.path(QUrl::FullyEncoded) == redirect.path(QUrl::FullyEncoded);
+}
+
+void LxFacebook::finishAuthorization(const QUrl& redirect, const std::optional<QString>& token,
+                                     double expires, const QString& permissions,
+                                     const std::optional<QString>& error) {
+    if (!pendingState_) {
+        return;
+    }
+    const QString state = *std::exchange(pendingState_, std::nullopt);
+    const QStringList states = statesOf(redirect);
+    const bool ours = isRedirectAddress(redirect) && !states.isEmpty() &&
+                      std::all_of(states.begin(), states.end(),
+                                  [&state](const QString& value) { return value == state; });
+    if (!ours) {
+        // Whoever sent it did not get it from this request's dialog.
+        setAccessToken(std::nullopt, 0, permissions, std::nullopt);
+        return;
+    }
+    setAccessToken(token, expires, permissions, error);
+}
+
+void LxFacebook::refuseAuthorization(const QString& permissions) {
+    if (!pendingState_) {
+        return;
+    }
+    pendingState_.reset();
+    setAccessToken(std::nullopt, 0, permissions, std::nullopt);
 }
 
 std::optional<QString> LxFacebook::accessToken() const {

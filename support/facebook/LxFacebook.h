@@ -84,6 +84,24 @@ public:
     void webViewWillShowUI();
     void didDismissUI();
 
+    // Whether the dialog may show the address: one of the social network's hosts (scheme http
+    // or https, host and port as configured).
+    [[nodiscard]] bool isSocialNetworkPage(const QUrl& url) const;
+    // Whether the address is the redirect page that the authorize address names: scheme, host,
+    // port and path exactly; its query and fragment are the outcome.
+    [[nodiscard]] bool isRedirectAddress(const QUrl& url) const;
+    // The dialog reached the redirect address with this outcome. It counts only when the
+    // address carries the state of the request waiting for it; any other state ends that
+    // request as an invalid token. Without a request waiting, nothing happens.
+    void finishAuthorization(const QUrl& redirect, const std::optional<QString>& token,
+                             double expires, const QString& permissions,
+                             const std::optional<QString>& error);
+    // The dialog was led where it may not go: the request waiting, if any, ends as an invalid
+    // token.
+    void refuseAuthorization(const QString& permissions);
+    // Whether a dialog request waits for its outcome.
+    [[nodiscard]] bool awaitsAuthorization() const { return pendingState_.has_value(); }
+
     [[nodiscard]] const LxFacebookHosts& hosts() const { return parts_.hosts; }
     [[nodiscard]] const QString& applicationID() const { return appID_; }
     [[nodiscard]] const std::optional<LxAuthenticationToken>& authToken() const {
@@ -100,9 +118,14 @@ public:
                                                       bool usePostRequest);
     [[nodiscard]] static LxHttpExchange fqlExchange(const LxFacebookHosts& hosts,
                                                     const QString& query, const QString& token);
-    // The authorize address for the scope text (none: no "scope" pair).
+    // The authorize address for the scope text (none: no "scope" pair), ending in the
+    // request's "state" pair when there is one.
     [[nodiscard]] static QUrl authorizeURL(const LxFacebookHosts& hosts, const QString& appID,
-                                           const std::optional<QString>& scope);
+                                           const std::optional<QString>& scope,
+                                           const QString& state = {});
+    // A fresh state for a request: 128 bits from the system's secure random source, as
+    // lower-case hexadecimal digits.
+    [[nodiscard]] static QString newState();
     // An answer's text: UTF-8, or Latin 1 when the bytes are not UTF-8.
     [[nodiscard]] static QString resultText(const QByteArray& bytes);
 
@@ -116,6 +139,8 @@ private:
     LxFacebookParts parts_;
     std::unique_ptr<LxAuthorizationDialog> webViewController_;
     std::optional<LxAuthenticationToken> authToken_;
+    // The state the waiting dialog request sent; the redirect must bring it back. Used once.
+    std::optional<QString> pendingState_;
     // Answers that arrive after the client has gone find it expired.
     std::shared_ptr<LxFacebook*> self_;
 };

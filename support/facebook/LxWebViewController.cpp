@@ -5,13 +5,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
-#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWidget>
@@ -20,7 +18,6 @@
 #include <charconv>
 #include <cmath>
 #include <string>
-#include <utility>
 
 namespace facebook {
 
@@ -57,28 +54,31 @@ private:
     LxWebViewController& controller_;
 };
 
-// The dialog's pages: they may go from page to page of the web (the social network's sign-in
-// takes several), but to nothing else.
+// The dialog's pages: they may go from page to page of the social network (its sign-in takes
+// several), but nowhere else.
 class LxWebViewController::Page final : public QWebEnginePage {
 public:
-    Page(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+    Page(LxWebViewController& controller, QWebEngineProfile* profile, QObject* parent)
+        : QWebEnginePage(profile, parent), controller_(controller) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType /*type*/,
-                                 bool /*isMainFrame*/) override {
-        return isWebAddress(url);
+                                 bool isMainFrame) override {
+        return controller_.mayNavigate(url, isMainFrame);
     }
+    // A new window would be a page outside the dialog's confinement.
+    QWebEnginePage* createWindow(WebWindowType /*type*/) override { return nullptr; }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel /*level*/,
                                   const QString& /*message*/, int /*lineNumber*/,
                                   const QString& /*sourceID*/) override {}
+
+private:
+    LxWebViewController& controller_;
 };
 
 LxWebViewController::LxWebViewController(const std::function<QString(const char*)>& localizedString,
-                                         OpenExternally openExternally, QWebEngineProfile* profile)
-    : openExternally_(std::move(openExternally)), window_(std::make_unique<Window>(*this)) {
-    if (!openExternally_) {
-        openExternally_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    }
+                                         QWebEngineProfile* profile)
+    : window_(std::make_unique<Window>(*this)) {
     const auto text = [&localizedString](const char* key) {
         return localizedString ? localizedString(key) : QString::fromUtf8(key);
     };
@@ -88,7 +88,7 @@ LxWebViewController::LxWebViewController(const std::function<QString(const char*
 
     webView_ = new QWebEngineView(window_.get());
     webView_->setObjectName(QStringLiteral("webView"));
-    page_ = new Page(profile != nullptr ? profile : LxWebCookies::dialogProfile(), webView_);
+    page_ = new Page(*this, profile != nullptr ? profile : LxWebCookies::dialogProfile(), webView_);
     webView_->setPage(page_);
 
     cancelButton_ = new QPushButton(window_.get());
@@ -113,10 +113,6 @@ LxWebViewController::LxWebViewController(const std::function<QString(const char*
                     info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
                     webViewDidFinishLoad(info.url());
                 }
-            });
-    connect(page_, &QWebEnginePage::newWindowRequested, this,
-            [this](QWebEngineNewWindowRequest& request) {
-                decidePolicyForNewWindowAction(request.requestedUrl());
             });
 }
 
@@ -186,8 +182,11 @@ void LxWebViewController::webViewDidFinishLoad(const QUrl& url) {
     if (parent_ == nullptr) {
         return;
     }
-    if (!isPage(url, parent_->hosts().redirectPageWithoutScheme())) {
-        showUI();
+    if (!parent_->isRedirectAddress(url)) {
+        // A page that was refused never loaded; it shows nothing.
+        if (parent_->isSocialNetworkPage(url)) {
+            showUI();
+        }
         return;
     }
     const QString text = url.toString(QUrl::FullyEncoded);
@@ -196,14 +195,27 @@ void LxWebViewController::webViewDidFinishLoad(const QUrl& url) {
     const std::optional<QString> error =
         extractParameter(QStringLiteral("error_description="), text);
     window_->hide();
-    parent_->setAccessToken(token, expires ? leadingNumber(*expires) : 0.0, permissions_, error);
+    parent_->finishAuthorization(url, token, expires ? leadingNumber(*expires) : 0.0, permissions_,
+                                 error);
 }
 
-void LxWebViewController::decidePolicyForNewWindowAction(const QUrl& url) {
-    // Only web addresses leave for the browser; anything else a page asks for is dropped.
-    if (isWebAddress(url)) {
-        openExternally_(url);
+bool LxWebViewController::mayNavigate(const QUrl& url, bool isMainFrame) {
+    if (parent_ != nullptr && isWebAddress(url) && parent_->isSocialNetworkPage(url)) {
+        return true;
     }
+    if (isMainFrame && parent_ != nullptr && parent_->awaitsAuthorization()) {
+        window_->hide();
+        // Told once the web engine's question is answered: the delegate may start anew.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (parent_ != nullptr) {
+                    parent_->refuseAuthorization(permissions_);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    return false;
 }
 
 std::optional<QString> LxWebViewController::extractParameter(const QString& name,

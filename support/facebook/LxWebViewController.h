@@ -19,19 +19,17 @@ namespace facebook {
 
 // The window that shows the social network's OAuth dialog in a web view ("FacebookBrowser"):
 // hidden while the authorize address leads to the dialog page, shown on that page (or on any
-// other page it ends on), and hidden again at the login-success page, whose address carries
-// the token, its lifetime or the error; those go to the parent client. New windows the pages
-// ask for open in the user's browser. Closing the window or Cancel tells the parent that the
-// user dismissed it. Main thread only.
+// other of the social network's pages it ends on), and hidden again at the login-success page,
+// whose address carries the token, its lifetime or the error; those go to the parent client,
+// which takes them only with the state its request sent. The pages stay on the social
+// network's hosts: a page that leads anywhere else ends the request as an invalid token. New
+// windows the pages ask for are refused. Closing the window or Cancel tells the parent that
+// the user dismissed it. Main thread only.
 class LxWebViewController final : public QObject, public LxAuthorizationDialog {
 public:
-    using OpenExternally = std::function<void(const QUrl& url)>;
-
-    // `localizedString` gives the window's title and the button's text; `openExternally` opens
-    // an address in the user's browser (the desktop's by default); `profile` is the web profile
-    // of the pages (the dialog's own by default).
+    // `localizedString` gives the window's title and the button's text; `profile` is the web
+    // profile of the pages (the dialog's own by default).
     explicit LxWebViewController(const std::function<QString(const char*)>& localizedString,
-                                 OpenExternally openExternally = {},
                                  QWebEngineProfile* profile = nullptr);
     ~LxWebViewController() override;
     LxWebViewController(const LxWebViewController&) = delete;
@@ -51,7 +49,9 @@ public:
     // The web view's news.
     void webViewDidCommitLoad(const QUrl& url);
     void webViewDidFinishLoad(const QUrl& url);
-    void decidePolicyForNewWindowAction(const QUrl& url);
+    // Whether a frame may go to the address: only the social network's pages; the main frame
+    // led elsewhere ends the request.
+    [[nodiscard]] bool mayNavigate(const QUrl& url, bool isMainFrame);
 
     [[nodiscard]] QWidget* window() const;
     [[nodiscard]] QWebEngineView* webView() const { return webView_; }
@@ -76,7 +76,6 @@ private:
 
     LxFacebook* parent_ = nullptr;
     QString permissions_;
-    OpenExternally openExternally_;
     std::unique_ptr<Window> window_;
     QWebEngineView* webView_ = nullptr;
     Page* page_ = nullptr;

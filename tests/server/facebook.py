@@ -4,7 +4,7 @@ the demo.  The client is pointed at it with --facebook-host 127.0.0.1:<port>
 (plain http, since it is on the loopback).
 
   GET  /oauth/authorize?client_id=..&redirect_uri=..[&scope=..]&type=user_agent
-       &display=popup
+       &display=popup[&state=..]
        302 to the dialog page with the same query; 400 without a client id, a
        user_agent type or a redirect to the login-success page.  With
        auto_allow set, 302 straight to the login-success page with the token.
@@ -14,6 +14,8 @@ the demo.  The client is pointed at it with --facebook-host 127.0.0.1:<port>
        error=access_denied and an error_description.
   POST /connect/uiserver.php      302 to <redirect_uri>#access_token=<token>
        &expires_in=<seconds>.
+  Every outcome carries the request's state back as it came, when it had one:
+  a "state" pair at the end of the fragment (a token) or of the query (Cancel).
   GET  /connect/login_success.html   a plain "Success" page.
   GET  /me?access_token=..        {"id": "..", "name": ".."} of the token's
        user; 400 with an OAuthException for an unknown token.  /me/<edge> the
@@ -115,7 +117,7 @@ class FakeFacebook:
         if problem:
             return _text(400, problem)
         if self.auto_allow:
-            return self._allow(request.arg("redirect_uri"))
+            return self._allow(request.arg("redirect_uri"), request.arg("state"))
         query = urllib.parse.urlsplit(request.target).query
         return Response(302, b"", [("Location", DIALOG_PATH + "?" + query)])
 
@@ -125,7 +127,7 @@ class FakeFacebook:
             redirect = (form.get("redirect_uri") or [""])[0]
             if not _is_redirect_page(redirect):
                 return _text(400, "redirect_uri is not the login-success page")
-            return self._allow(redirect)
+            return self._allow(redirect, (form.get("state") or [None])[0])
         problem = _check_authorize(request)
         if problem:
             return _text(400, problem)
@@ -134,16 +136,19 @@ class FakeFacebook:
         redirect = request.arg("redirect_uri")
         scope = request.arg("scope")
         scope_text = ", ".join(s for s in (scope or "").split(",") if s) or "your public profile"
+        state = request.arg("state")
         denied = redirect + "?" + urllib.parse.urlencode({
             "error_reason": "user_denied", "error": "access_denied",
-            "error_description": "The user denied your request."})
+            "error_description": "The user denied your request."}) + _state_pair(state)
+        kept = ('<input type="hidden" name="state" value="%s">' % html.escape(state)
+                if state is not None else "")
         page = _DIALOG_PAGE.format(
             name=html.escape(name), app=html.escape(request.arg("client_id")),
             scope=html.escape(scope_text), action=html.escape(DIALOG_PATH),
-            redirect=html.escape(redirect), cancel=html.escape(denied))
+            redirect=html.escape(redirect), cancel=html.escape(denied), state=kept)
         return Response(200, page.encode("utf-8"), [("Content-Type", "text/html; charset=utf-8")])
 
-    def _allow(self, redirect):
+    def _allow(self, redirect, state=None):
         with self.lock:
             user_id = self.current
             token = self._token_for(user_id)
@@ -152,7 +157,7 @@ class FakeFacebook:
             told = self.on_issued
         if told is not None:
             told(user_id)
-        fragment = "access_token=%s&expires_in=%d" % (token, expires)
+        fragment = "access_token=%s&expires_in=%d" % (token, expires) + _state_pair(state)
         return Response(302, b"", [("Location", redirect + "#" + fragment)])
 
     def _success(self, request):
@@ -184,6 +189,11 @@ def _check_authorize(request):
     if not _is_redirect_page(request.arg("redirect_uri") or ""):
         return "redirect_uri is not the login-success page"
     return ""
+
+
+def _state_pair(state):
+    """The request's state, escaped for the outcome's pairs; nothing without one."""
+    return "" if state is None else "&state=" + urllib.parse.quote(state, safe="")
 
 
 def _is_redirect_page(url):
@@ -226,7 +236,7 @@ a.button {{ color: #4267b2; text-decoration: none; margin-right: 6px; }}
 <p>Signed in as <strong id="user">{name}</strong>.</p>
 <p>Application {app} would like to access {scope}.</p>
 <form method="post" action="{action}">
-<input type="hidden" name="redirect_uri" value="{redirect}">
+<input type="hidden" name="redirect_uri" value="{redirect}">{state}
 <div class="buttons"><a class="button" id="cancel" href="{cancel}">Cancel</a>
 <button id="allow" type="submit">Allow</button></div>
 </form>

@@ -74,6 +74,29 @@ class FakeFacebookTest(unittest.TestCase):
         self.assertIn("error_description=The+user+denied+your+request.", cancel)
         self.assertEqual(self.get(cancel[len("http://127.0.0.1:%d" % self.server.port):])[0], 200)
 
+    def test_every_outcome_carries_the_requests_state_back(self):
+        state = "a1b2 &=c"
+        query = self.authorize_query(state=urllib.parse.quote(state, safe=""))
+        _, headers, _ = self.get("/oauth/authorize?" + query)
+        _, _, page = self.get(headers["Location"])
+        self.assertIn(b'<input type="hidden" name="state" value="a1b2 &amp;=c">', page)
+        start = page.index(b'id="cancel" href="') + len(b'id="cancel" href="')
+        cancel = page[start:page.index(b'"', start)].decode().replace("&amp;", "&")
+        self.assertTrue(cancel.endswith("&state=a1b2%20%26%3Dc"), cancel)
+
+        form = urllib.parse.urlencode({"redirect_uri": self.redirect, "state": state})
+        _, headers, _ = self.get("/connect/uiserver.php", "POST", form,
+                                 {"Content-Type": "application/x-www-form-urlencoded"})
+        fragment = headers["Location"].partition("#")[2]
+        self.assertEqual(dict(urllib.parse.parse_qsl(fragment))["state"], state)
+
+        self.facebook.auto_allow = True
+        _, headers, _ = self.get("/oauth/authorize?" + query)
+        self.assertTrue(headers["Location"].endswith("&state=a1b2%20%26%3Dc"))
+        # No state asked for, none given back.
+        _, headers, _ = self.get("/oauth/authorize?" + self.authorize_query())
+        self.assertNotIn("state=", headers["Location"])
+
     def test_names_reach_the_dialog_page_as_text(self):
         self.facebook.set_user("42", "<b>Eve</b> & co")
         _, headers, _ = self.get("/oauth/authorize?" + self.authorize_query())

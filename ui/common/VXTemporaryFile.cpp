@@ -1,12 +1,16 @@
 #include "ui/common/VXTemporaryFile.h"
 
+#include "ui/common/InstanceFolders.h"
+
 #include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <utility>
+
 namespace ui {
 
-PrivateTemporaryFolder::PrivateTemporaryFolder() = default;
+PrivateTemporaryFolder::PrivateTemporaryFolder(QString kind) : kind_(std::move(kind)) {}
 
 // QTemporaryDir removes the folder and what is in it.
 PrivateTemporaryFolder::~PrivateTemporaryFolder() = default;
@@ -15,8 +19,8 @@ QString PrivateTemporaryFolder::path() {
     const std::lock_guard lock(mutex_);
     if (!dir_) {
         // mkdtemp makes the folder for the owner alone, under a name nobody can take first.
-        auto dir =
-            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quorvane-XXXXXX"));
+        auto dir = std::make_unique<QTemporaryDir>(
+            InstanceFolders::pattern(QDir::cleanPath(QDir::tempPath()), kind_));
         if (!dir->isValid()) {
             return {};
         }

@@ -11,10 +11,12 @@ namespace ui {
 
 // A folder of our own under the system's temporary folder: made on first use for the owner
 // alone (mode 0700, under a name nobody can take first), and removed with everything in it
-// when the object goes.
+// when the object goes. Its name tells its kind and owner, so that one left by a crash is
+// swept at the next start (InstanceFolders).
 class PrivateTemporaryFolder final {
 public:
-    PrivateTemporaryFolder();
+    // kind: lower-case letters, as InstanceFolders names it.
+    explicit PrivateTemporaryFolder(QString kind = QStringLiteral("files"));
     ~PrivateTemporaryFolder();
 
     PrivateTemporaryFolder(const PrivateTemporaryFolder&) = delete;
@@ -24,6 +26,7 @@ public:
     [[nodiscard]] QString path();
 
 private:
+    QString kind_;
     std::mutex mutex_;
     std::unique_ptr<QTemporaryDir> dir_;
 };

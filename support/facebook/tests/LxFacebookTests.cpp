@@ -1,8 +1,10 @@
 #include "support/facebook/LxFacebook.h"
 #include "support/facebook/LxTokenCache.h"
+#include "support/facebook/LxWebViewController.h"
 #include "support/facebook/tests/LxFacebookFixture.h"
 #include "support/webrequests/WRCookieStore.h"
 
+#include <QRegularExpression>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -104,8 +106,139 @@ TEST_F(LxFacebookTest, TheAuthorizeAddressCarriesTheScopeOnlyWhenThereIsAList) {
         client.getAccessTokenForPermissions(row.permissions, false);
         ASSERT_EQ(dialogs_.size(), 1U);
         ASSERT_EQ(dialogs_[0]->loaded.size(), 1U);
-        EXPECT_EQ(dialogs_[0]->loaded[0].toString(QUrl::FullyEncoded), start + row.query);
+        // The request's state comes last.
+        const QString loaded = dialogs_[0]->loaded[0].toString(QUrl::FullyEncoded);
+        const QString expected = start + row.query + QStringLiteral("&state=");
+        EXPECT_EQ(loaded.left(expected.size()), expected);
+        EXPECT_EQ(loaded.size(), expected.size() + 32);
     }
+}
+
+// The state of the authorize address the client had its dialog load.
+QString stateOf(const QUrl& authorize) {
+    return QUrlQuery(authorize).queryItemValue(QStringLiteral("state"));
+}
+
+TEST_F(LxFacebookTest, EachRequestSendsAFreshUnguessableState) {
+    LxFacebook& client = makeClient();
+    client.getAccessTokenForPermissions(kPermissions, false);
+    client.getAccessTokenForPermissions(kPermissions, false);
+    ASSERT_EQ(dialogs_[0]->loaded.size(), 2U);
+    const QString first = stateOf(dialogs_[0]->loaded[0]);
+    const QString second = stateOf(dialogs_[0]->loaded[1]);
+    const QRegularExpression hex(QStringLiteral("^[0-9a-f]{32}$"));
+    EXPECT_TRUE(hex.match(first).hasMatch()) << first.toStdString();
+    EXPECT_TRUE(hex.match(second).hasMatch()) << second.toStdString();
+    EXPECT_NE(first, second);
+    EXPECT_NE(LxFacebook::newState(), LxFacebook::newState());
+    EXPECT_TRUE(client.awaitsAuthorization());
+}
+
+TEST_F(LxFacebookTest, OnlyTheNamedRedirectAddressWithTheRequestsStateGivesAToken) {
+    const QString redirect = QStringLiteral("http://www.facebook.com/connect/login_success.html");
+    struct Case {
+        const char* name;
+        // "%s" stands for the request's state.
+        QString address;
+        bool valid;
+        std::optional<QString> error;
+    };
+    const Case cases[] = {
+        {"RightStateInTheFragment", redirect + "#access_token=TOK&expires_in=60&state=%s", true,
+         std::nullopt},
+        {"RightStateWithAnError",
+         redirect + "?error=access_denied&error_description=Denied.&state=%s", false,
+         QStringLiteral("Denied.")},
+        {"WrongState", redirect + "#access_token=TOK&expires_in=60&state=0123", false,
+         std::nullopt},
+        {"NoState", redirect + "#access_token=TOK&expires_in=60", false, std::nullopt},
+        {"TwoStatesOneWrong", redirect + "#access_token=TOK&state=%s&state=0123", false,
+         std::nullopt},
+        {"ForeignHost",
+         "http://foreign.example/connect/login_success.html#access_token=TOK&state=%s", false,
+         std::nullopt},
+        {"HostInsideAnother",
+         "http://www.facebook.com.foreign.example/connect/login_success.html"
+         "#access_token=TOK&state=%s",
+         false, std::nullopt},
+        {"UserInfo",
+         "http://me@www.facebook.com/connect/login_success.html#access_token=TOK&state=%s", false,
+         std::nullopt},
+        {"OtherPort",
+         "http://www.facebook.com:8080/connect/login_success.html#access_token=TOK&state=%s", false,
+         std::nullopt},
+        {"OtherScheme",
+         "https://www.facebook.com/connect/login_success.html#access_token=TOK&state=%s", false,
+         std::nullopt},
+        {"LongerPath", redirect + "x#access_token=TOK&state=%s", false, std::nullopt},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        delegate_.tokens.clear();
+        dialogs_.clear();
+        LxTokenCache::remove();
+        LxFacebook& client = makeClient();
+        client.getAccessTokenForPermissions(kPermissions, false);
+        ASSERT_EQ(dialogs_.size(), 1U);
+        const QString state = stateOf(dialogs_[0]->loaded[0]);
+        const QUrl address(QString(row.address).replace(QStringLiteral("%s"), state));
+        const QString text = address.toString(QUrl::FullyEncoded);
+
+        client.finishAuthorization(
+            address, facebook::LxWebViewController::extractParameter("access_token=", text), 60,
+            QStringLiteral("email"),
+            facebook::LxWebViewController::extractParameter("error_description=", text));
+
+        ASSERT_EQ(delegate_.tokens.size(), 1U);
+        EXPECT_EQ(delegate_.tokens[0].valid, row.valid);
+        EXPECT_EQ(delegate_.tokens[0].error, row.error);
+        EXPECT_EQ(client.accessToken(),
+                  row.valid ? std::optional<QString>(QStringLiteral("TOK")) : std::nullopt);
+        EXPECT_EQ(stored(LxTokenCache::kTokenKey),
+                  row.valid ? std::optional<std::string>("TOK") : std::nullopt);
+        EXPECT_FALSE(client.awaitsAuthorization());
+
+        // The state is used once: the same address again reports nothing more.
+        client.finishAuthorization(address, QStringLiteral("TOK2"), 0, QStringLiteral("email"),
+                                   std::nullopt);
+        EXPECT_EQ(delegate_.tokens.size(), 1U);
+    }
+}
+
+TEST_F(LxFacebookTest, TheDialogStaysOnTheSocialNetworksHosts) {
+    LxFacebook& client = makeClient();
+    struct Case {
+        const char* url;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://graph.facebook.com/oauth/authorize?client_id=1", true},
+        {"https://WWW.Facebook.com/connect/uiserver.php", true},
+        {"http://www.facebook.com/connect/login_success.html#access_token=x", true},
+        {"https://www.facebook.com:443/login.php", true},
+        {"https://api.facebook.com/method/fql.query", true},
+        {"https://www.facebook.com:8443/", false},
+        {"https://foreign.example/connect/login_success.html", false},
+        {"https://www.facebook.com.foreign.example/", false},
+        {"https://www.facebook.com@foreign.example/", false},
+        {"https://me@www.facebook.com/", false},
+        {"ftp://www.facebook.com/", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+    };
+    for (const Case& row : cases) {
+        EXPECT_EQ(client.isSocialNetworkPage(QUrl(QString::fromLatin1(row.url))), row.allowed)
+            << row.url;
+    }
+
+    // Led elsewhere, the request ends as an invalid token, once.
+    client.getAccessTokenForPermissions(kPermissions, false);
+    client.refuseAuthorization(QStringLiteral("email"));
+    client.refuseAuthorization(QStringLiteral("email"));
+    ASSERT_EQ(delegate_.tokens.size(), 1U);
+    EXPECT_FALSE(delegate_.tokens[0].valid);
+    EXPECT_EQ(delegate_.tokens[0].error, std::nullopt);
+    EXPECT_FALSE(client.awaitsAuthorization());
 }
 
 TEST_F(LxFacebookTest, ADelegateThatTakesOverAuthenticationGetsNoWindow) {

@@ -25,6 +25,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -176,20 +177,77 @@ TEST_F(LxWebViewControllerWebTest, CancelOnThePageIsAnInvalidTokenWithItsErrorTe
     EXPECT_EQ(delegate_.dismissed, 0);
 }
 
-TEST_F(LxWebViewControllerWebTest, ClosingTheWindowIsADismissalAndNewWindowsGoToTheBrowser) {
+TEST_F(LxWebViewControllerWebTest, ADialogLedAwayFromItsOwnOutcomeGivesNoToken) {
+    // Another social network of its own, whose authorize page hands out its tokens at once.
+    facebooktest::FacebookServerProcess foreign;
+    ASSERT_TRUE(foreign.started());
+    ASSERT_EQ(foreign.command("FBAUTO 1"), "OK");
+    const QString redirect = hosts().redirectPage();
+    struct Case {
+        const char* name;
+        QString address;
+    };
+    const Case cases[] = {
+        // A foreign page that sends its own token to the very redirect address.
+        {"ForeignPage",
+         QStringLiteral("http://127.0.0.1:%1/oauth/authorize?client_id=1&redirect_uri=%2"
+                        "&type=user_agent")
+             .arg(foreign.port())
+             .arg(redirect)},
+        // The right page, but not with this request's state.
+        {"WrongState", redirect + QStringLiteral("#access_token=FORGED&expires_in=0&state=0123")},
+        {"NoState", redirect + QStringLiteral("#access_token=FORGED&expires_in=0")},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        delegate_.tokens.clear();
+        LxFacebook& client = makeClient();
+        client.getAccessTokenForPermissions(QStringList{QStringLiteral("email")}, false);
+        ASSERT_TRUE(qvtest::runEventsUntil([] { return browserWindow() != nullptr; }));
+        QWidget* const window = browserWindow();
+
+        runScript(window, QStringLiteral("location.href = '%1'").arg(row.address));
+
+        ASSERT_TRUE(qvtest::runEventsUntil([this] { return !delegate_.tokens.empty(); }));
+        EXPECT_FALSE(delegate_.tokens[0].valid);
+        EXPECT_EQ(client.accessToken(), std::nullopt);
+        EXPECT_EQ(
+            platform::UserDefaults::standard().stringForKey(facebook::LxTokenCache::kTokenKey),
+            std::nullopt);
+        EXPECT_FALSE(window->isVisible());
+        // Nothing more follows, whatever the page does next.
+        QTest::qWait(300);
+        EXPECT_EQ(delegate_.tokens.size(), 1U);
+    }
+    EXPECT_EQ(foreign.ok("FBISSUED"), "");
+}
+
+TEST_F(LxWebViewControllerWebTest, ClosingTheWindowIsADismissalAndNewWindowsAreRefused) {
     LxFacebook& client = makeClient();
-    std::vector<QUrl> opened;
-    LxWebViewController controller(&texts, [&opened](const QUrl& url) { opened.push_back(url); });
+    LxWebViewController controller(&texts);
     controller.setParentClient(&client);
     controller.setPermissions(QStringLiteral("email"));
     controller.loadAuthorizeURL(
         LxFacebook::authorizeURL(hosts(), QStringLiteral("1"), QStringLiteral("email")));
     ASSERT_TRUE(qvtest::runEventsUntil([&] { return controller.window()->isVisible(); }));
 
+    // window.open gets no window: the address goes nowhere, not even to the desktop.
     const QString elsewhere = QStringLiteral("http://127.0.0.1:%1/help").arg(server_.port());
-    runScript(controller.window(), QStringLiteral("window.open('%1')").arg(elsewhere));
-    ASSERT_TRUE(qvtest::runEventsUntil([&] { return !opened.empty(); }));
-    EXPECT_EQ(opened[0], QUrl(elsewhere));
+    const auto ask = [&controller](const QString& script) {
+        std::optional<bool> answer;
+        controller.webView()->page()->runJavaScript(
+            script, [&answer](const QVariant& value) { answer = value.toBool(); });
+        EXPECT_TRUE(qvtest::runEventsUntil([&answer] { return answer.has_value(); }));
+        return answer.value_or(false);
+    };
+    EXPECT_TRUE(ask(QStringLiteral("window.opened = window.open('%1'); true").arg(elsewhere)));
+    QTest::qWait(500);
+    EXPECT_TRUE(ask(QStringLiteral("window.opened === null || window.opened.closed")));
+    const int requests = std::stoi(server_.ok("REQUESTS"));
+    for (int index = 0; index < requests; ++index) {
+        EXPECT_EQ(server_.ok("REQUEST " + std::to_string(index)).find("GET /help"),
+                  std::string::npos);
+    }
 
     QTest::mouseClick(controller.cancelButton(), Qt::LeftButton);
     EXPECT_EQ(delegate_.dismissed, 1);
@@ -211,7 +269,7 @@ TEST_F(LxWebViewControllerWebTest, TheDialogOpensOverTheActiveWindowOrInTheMiddl
 
     // No window is active: the middle of the screen.
     {
-        LxWebViewController controller(&texts, [](const QUrl&) {});
+        LxWebViewController controller(&texts);
         controller.setParentClient(&client);
         controller.showUI();
         EXPECT_LE(
@@ -228,7 +286,7 @@ TEST_F(LxWebViewControllerWebTest, TheDialogOpensOverTheActiveWindowOrInTheMiddl
     account.show();
     account.activateWindow();
     ASSERT_TRUE(qvtest::runEventsUntil([&] { return QApplication::activeWindow() == &account; }));
-    LxWebViewController controller(&texts, [](const QUrl&) {});
+    LxWebViewController controller(&texts);
     controller.setParentClient(&client);
     controller.showUI();
     // The window manager's frame may move it by a few pixels.

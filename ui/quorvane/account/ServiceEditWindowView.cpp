@@ -1,5 +1,6 @@
 #include "ui/quorvane/account/ServiceEditWindowView.h"
 
+#include "ui/common/DesktopLinks.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/account/CaptchaSheet.h"
 #include "ui/quorvane/account/LoginPageController.h"
@@ -9,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -326,7 +326,7 @@ void ServiceEditWindowView::closeWindow() {
 }
 
 void ServiceEditWindowView::openURL(const QString& url) {
-    QDesktopServices::openUrl(QUrl(url));
+    ui::openURLOnDesktop(QUrl(url));
 }
 
 void ServiceEditWindowView::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,7 @@
 #include "platform/foundation/TerminationSignals.h"
 #include "platform/location/NmeaLogPositionSource.h"
 #include "support/logging/VxLog.h"
+#include "ui/common/InstanceFolders.h"
 #include "ui/common/ServiceHosts.h"
 #include "ui/quorvane/app/QuorvaneProgram.h"
 #include "ui/quorvane/app/ScreenshotDriver.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLoggingCategory>
+#include <QProcessEnvironment>
 
 #include <dlfcn.h>
 
@@ -70,8 +72,10 @@ int main(int argc, char** argv) {
     // Makes the application object (which takes the toolkit's own arguments out of argv).
     const std::unique_ptr<QApplication> application =
         shell::ShellApplication::createApplication(argc, argv);
-    const shell::CommandLineOptions options =
-        shell::CommandLineOptions::parse(QApplication::arguments().mid(1));
+    const shell::CommandLineOptions options = shell::CommandLineOptions::parse(
+        QApplication::arguments().mid(1), QProcessEnvironment::systemEnvironment());
+    // Read once; the browsers and helpers the program starts need not inherit it.
+    qunsetenv(shell::CommandLineOptions::kPasswordVariable);
     if (options.help) {
         std::fputs(qPrintable(shell::CommandLineOptions::usage()), stdout);
         return 0;
@@ -86,6 +90,8 @@ int main(int argc, char** argv) {
                      qPrintable(shell::CommandLineOptions::usage()));
         return 2;
     }
+    // The temporary folders that crashed or killed instances left behind, pictures and all.
+    ui::InstanceFolders::sweepLeftovers();
     std::optional<QByteArray> positionLog;
     if (!options.positionLog.isEmpty()) {
         QString error;

@@ -3,9 +3,8 @@
 #include "core/api/ApiFolders.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/SerialQueue.h"
+#include "ui/common/DesktopLinks.h"
 #include "ui/quorvane/chatlog/VoiceRx.h"
-
-#include <QDesktopServices>
 
 #include <utility>
 
@@ -51,7 +50,7 @@ QTimeZone SystemChatLogEnvironment::timeZone() const {
 }
 
 void SystemChatLogEnvironment::openURL(const QUrl& url) {
-    QDesktopServices::openUrl(url);
+    ui::openURLOnDesktop(url);
 }
 
 void SystemChatLogEnvironment::openJoinGroupWindow(const QString& groupName) {

@@ -92,7 +92,7 @@ public:
 private:
     VoicePlayerFactory makeVoicePlayer_;
     JoinGroupOpener openJoinGroupWindow_;
-    ui::PrivateTemporaryFolder previewFolder_;
+    ui::PrivateTemporaryFolder previewFolder_{QStringLiteral("preview")};
     // Last, so that it drains before the rest goes.
     std::unique_ptr<platform::SerialQueue> pictureQueue_;
 };

@@ -1,5 +1,6 @@
 #include "ui/quorvane/groups/CreateGroupWidget.h"
 
+#include "ui/common/DesktopLinks.h"
 #include "ui/common/LanguageComboModel.h"
 #include "ui/common/LanguageDataSource.h"
 #include "ui/common/LocalizedStrings.h"
@@ -10,7 +11,6 @@
 #include <QAbstractListModel>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -231,7 +231,7 @@ ModalSheet& CreateGroupWidget::completeSheet() {
 }
 
 void CreateGroupWidget::openURL(const QString& url) {
-    QDesktopServices::openUrl(QUrl(url));
+    ui::openURLOnDesktop(QUrl(url));
 }
 
 } // namespace groups

@@ -1,11 +1,11 @@
 #include "ui/quorvane/notifications/NotificationsWindow.h"
 
 #include "platform/appkit/PlainText.h"
+#include "ui/common/DesktopLinks.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/notifications/VXNotificationCellView.h"
 
 #include <QAbstractTableModel>
-#include <QDesktopServices>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -25,7 +25,7 @@
 namespace notifications {
 
 void DesktopLinkActions::openURL(const QUrl& url) {
-    QDesktopServices::openUrl(url);
+    ui::openURLOnDesktop(url);
 }
 
 void DesktopLinkActions::showGroupPropertiesForGroup(Q::Group* group) {

@@ -1,5 +1,6 @@
 #include "ui/quorvane/notifications/QtSystemSounds.h"
 
+#include "ui/common/InstanceFolders.h"
 #include "ui/quorvane/notifications/ToneSynthesiser.h"
 #include "ui/quorvane/notifications/VXTone.h"
 
@@ -50,8 +51,9 @@ std::uint32_t QtSystemSounds::createSound(const VXTone& tone) {
         return 0;
     }
     if (folder_ == nullptr) {
-        folder_ = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                                  QStringLiteral("/quorvane-tones-XXXXXX"));
+        // Named for its owner: one left by a crash is swept at the next start.
+        folder_ = std::make_unique<QTemporaryDir>(ui::InstanceFolders::pattern(
+            QDir::cleanPath(QDir::tempPath()), QStringLiteral("tones")));
     }
     if (!folder_->isValid()) {
         return 0;

@@ -1,5 +1,7 @@
 #include "ui/quorvane/shell/CommandLine.h"
 
+#include <QFile>
+
 namespace shell {
 
 namespace {
@@ -12,7 +14,7 @@ enum class Option {
     StaticMapHost,
     TileHost,
     User,
-    Password,
+    PasswordFile,
     ConfigDir,
     PositionLog,
     ScreenshotDir,
@@ -39,8 +41,8 @@ Option optionNamed(const QString& name) {
     if (name == QLatin1String("--user")) {
         return Option::User;
     }
-    if (name == QLatin1String("--password")) {
-        return Option::Password;
+    if (name == QLatin1String("--password-file")) {
+        return Option::PasswordFile;
     }
     if (name == QLatin1String("--config-dir")) {
         return Option::ConfigDir;
@@ -61,15 +63,15 @@ Option optionNamed(const QString& name) {
 
 QString CommandLineOptions::usage() {
     return QStringLiteral(
-        "usage: quorvane [--server HOST:PORT] [--web-host HOST:PORT] [--user NAME] [--password "
-        "PW]\n"
-        "                [--config-dir DIR] [--facebook-host HOST:PORT]\n"
+        "usage: quorvane [--server HOST:PORT] [--web-host HOST:PORT] [--user NAME]\n"
+        "                [--password-file FILE] [--config-dir DIR] [--facebook-host HOST:PORT]\n"
         "                [--static-map-host HOST:PORT] [--tile-host HOST:PORT]\n"
         "                [--position-log FILE] [--version]\n"
         "  --server HOST:PORT         connect to this chat server instead of the configured ones\n"
         "  --web-host HOST:PORT       call the web API on this host instead of the service's\n"
         "  --user NAME                put the user name in the sign-in window\n"
-        "  --password PW              put the password in the sign-in window\n"
+        "  --password-file FILE       put the password in the sign-in window: the file's first\n"
+        "                             line (or set QUORVANE_PASSWORD)\n"
         "  --config-dir DIR           keep settings, history, caches and logs under DIR\n"
         "  --facebook-host HOST:PORT  sign in with Facebook through this server (plain http\n"
         "                             when it is on the loopback)\n"
@@ -81,8 +83,43 @@ QString CommandLineOptions::usage() {
         "  --version                  print the program's name and version\n");
 }
 
-CommandLineOptions CommandLineOptions::parse(const QStringList& arguments) {
+QString CommandLineOptions::readPasswordFile(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error =
+            QStringLiteral("cannot read the password file %1: %2").arg(path, file.errorString());
+        return {};
+    }
+    // One byte past the limit tells a file that is too long without reading all of it.
+    const QByteArray bytes = file.read(kPasswordFileLimit + 1);
+    if (bytes.size() > kPasswordFileLimit) {
+        *error = QStringLiteral("the password file %1 is longer than %2 bytes")
+                     .arg(path)
+                     .arg(kPasswordFileLimit);
+        return {};
+    }
+    if (file.error() != QFileDevice::NoError) {
+        *error =
+            QStringLiteral("cannot read the password file %1: %2").arg(path, file.errorString());
+        return {};
+    }
+    const qsizetype end = bytes.indexOf('\n');
+    QByteArray line = end < 0 ? bytes : bytes.left(end);
+    if (line.endsWith('\r')) {
+        line.chop(1);
+    }
+    if (line.isEmpty()) {
+        *error =
+            QStringLiteral("the password file %1 holds no password on its first line").arg(path);
+        return {};
+    }
+    return QString::fromUtf8(line);
+}
+
+CommandLineOptions CommandLineOptions::parse(const QStringList& arguments,
+                                             const QProcessEnvironment& environment) {
     CommandLineOptions options;
+    QString passwordFile;
     for (qsizetype index = 0; index < arguments.size(); ++index) {
         const QString& argument = arguments[index];
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
@@ -103,6 +140,12 @@ CommandLineOptions CommandLineOptions::parse(const QStringList& arguments) {
             hasValue = true;
         }
         const Option option = optionNamed(name);
+        if (name == QLatin1String("--password")) {
+            options.error = QStringLiteral("--password is not taken: other users can read the "
+                                           "command line. Use --password-file FILE or %1")
+                                .arg(QLatin1String(kPasswordVariable));
+            return options;
+        }
         if (option == Option::None) {
             options.error = QStringLiteral("unknown argument: %1").arg(argument);
             return options;
@@ -156,8 +199,12 @@ CommandLineOptions CommandLineOptions::parse(const QStringList& arguments) {
         case Option::User:
             options.user = value;
             break;
-        case Option::Password:
-            options.password = value;
+        case Option::PasswordFile:
+            if (value.isEmpty()) {
+                options.error = QStringLiteral("--password-file needs a file");
+                return options;
+            }
+            passwordFile = value;
             break;
         case Option::ConfigDir:
             if (value.isEmpty()) {
@@ -187,6 +234,11 @@ CommandLineOptions CommandLineOptions::parse(const QStringList& arguments) {
         case Option::None:
             break;
         }
+    }
+    if (!passwordFile.isEmpty()) {
+        options.password = readPasswordFile(passwordFile, &options.error);
+    } else {
+        options.password = environment.value(QLatin1String(kPasswordVariable));
     }
     return options;
 }

@@ -2,6 +2,7 @@
 
 #include "ui/common/ServerOverride.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -9,11 +10,17 @@
 
 namespace shell {
 
-// quorvane [--server HOST:PORT] [--web-host HOST:PORT] [--user NAME] [--password PW]
+// quorvane [--server HOST:PORT] [--web-host HOST:PORT] [--user NAME] [--password-file FILE]
 //          [--config-dir DIR] [--facebook-host HOST:PORT] [--static-map-host HOST:PORT]
 //          [--tile-host HOST:PORT] [--position-log FILE|demo] [--version]
-// Each option takes its value as the next argument or after "=".
+// Each option takes its value as the next argument or after "=". A password never comes on the
+// command line, which every local user can read: it comes from a file or from QUORVANE_PASSWORD.
 struct CommandLineOptions {
+    // The environment variable that may hold the password for the sign-in window.
+    static constexpr const char* kPasswordVariable = "QUORVANE_PASSWORD";
+    // A password file larger than this is refused rather than read.
+    static constexpr qint64 kPasswordFileLimit = 4096;
+
     // A chat server in place of the configured ones.
     std::optional<ui::ServerOverride> server;
     // "host:port" of the web API in place of the built-in web host; empty when not given.
@@ -44,8 +51,12 @@ struct CommandLineOptions {
     // Empty when the arguments were understood.
     QString error;
 
-    // The arguments after the program's name.
-    [[nodiscard]] static CommandLineOptions parse(const QStringList& arguments);
+    // The arguments after the program's name; the password from --password-file (its first
+    // line), else from the environment's QUORVANE_PASSWORD.
+    [[nodiscard]] static CommandLineOptions parse(const QStringList& arguments,
+                                                  const QProcessEnvironment& environment = {});
+    // The first line of a password file; an error text when it cannot be read or holds none.
+    [[nodiscard]] static QString readPasswordFile(const QString& path, QString* error);
     [[nodiscard]] static QString usage();
 };
 

@@ -1,5 +1,6 @@
 #include "ui/quorvane/shell/ShellHost.h"
 
+#include "ui/common/DesktopLinks.h"
 #include "ui/quorvane/shell/ApplicationMenu.h"
 #include "ui/quorvane/shell/MainWindow.h"
 #include "ui/quorvane/shell/MainWindowController.h"
@@ -10,7 +11,6 @@
 #include "platform/appkit/WindowPlacement.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
@@ -92,7 +92,7 @@ void ShellHost::showMainWindow() {
 }
 
 void ShellHost::openURL(const QString& url) {
-    QDesktopServices::openUrl(QUrl(url));
+    ui::openURLOnDesktop(QUrl(url));
 }
 
 void ShellHost::quitApplication(bool askWindows) {

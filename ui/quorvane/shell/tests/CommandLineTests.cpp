@@ -1,5 +1,8 @@
+#include "tests/support/TempFolder.h"
 #include "ui/quorvane/shell/CommandLine.h"
 #include "ui/quorvane/shell/ShellApplication.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -7,12 +10,23 @@ namespace {
 
 using shell::CommandLineOptions;
 
+// A file with these bytes in the folder; its path.
+QString writeFile(const qvtest::TempFolder& folder, const char* name, const QByteArray& bytes) {
+    const QString path = QString::fromStdString(folder.path()) + u'/' + QLatin1String(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
 TEST(CommandLineTest, EveryOptionInBothForms) {
+    const qvtest::TempFolder folder("qv-command-line");
+    const QString passwordFile = writeFile(folder, "password", "demo 1234\n");
     const CommandLineOptions options = CommandLineOptions::parse(
-        {"--server", "127.0.0.1:4040", "--web-host=127.0.0.1:4041", "--user=demo", "--password",
-         "demo 1234", "--config-dir=/tmp/x", "--screenshot-steps=reopen", "--facebook-host",
-         "127.0.0.1:8081", "--static-map-host", "127.0.0.1:8082", "--tile-host=127.0.0.1:8083",
-         "--position-log", "walk.nmea"});
+        {"--server", "127.0.0.1:4040", "--web-host=127.0.0.1:4041", "--user=demo",
+         "--password-file", passwordFile, "--config-dir=/tmp/x", "--screenshot-steps=reopen",
+         "--facebook-host", "127.0.0.1:8081", "--static-map-host", "127.0.0.1:8082",
+         "--tile-host=127.0.0.1:8083", "--position-log", "walk.nmea"});
     ASSERT_TRUE(options.error.isEmpty()) << options.error.toStdString();
     ASSERT_TRUE(options.server.has_value());
     EXPECT_EQ(options.server->host, "127.0.0.1");
@@ -78,13 +92,69 @@ TEST(CommandLineTest, MistakesAreReported) {
         EXPECT_FALSE(CommandLineOptions::parse(arguments).error.isEmpty())
             << arguments.join(' ').toStdString();
     }
-    // A password may contain "=" and start with dashes.
-    const CommandLineOptions tricky = CommandLineOptions::parse({"--password", "--a=b"});
-    EXPECT_TRUE(tricky.error.isEmpty());
-    EXPECT_EQ(tricky.password, "--a=b");
     EXPECT_TRUE(CommandLineOptions::parse({"--help"}).help);
     EXPECT_TRUE(CommandLineOptions::parse({"--version"}).version);
     EXPECT_FALSE(CommandLineOptions::parse({"--password", "--version"}).version);
+}
+
+TEST(CommandLineTest, ThePasswordComesFromAFileOrTheEnvironmentNeverFromTheCommandLine) {
+    const qvtest::TempFolder folder("qv-command-line");
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("QUORVANE_PASSWORD"), QStringLiteral("from the environment"));
+    struct Case {
+        const char* name;
+        QByteArray fileBytes;
+        bool useEnvironment;
+        // Empty: an error is wanted.
+        QString password;
+    };
+    const Case cases[] = {
+        // The first line, without its line end; "=", dashes and spaces are the password's own.
+        {"FirstLine", "--a=b c\nsecond line\n", false, QStringLiteral("--a=b c")},
+        {"WindowsLineEnd", "s3cret\r\n", false, QStringLiteral("s3cret")},
+        {"NoLineEnd", "s3cret", false, QStringLiteral("s3cret")},
+        {"Utf8", "p\xc3\xa4ss\n", false, QStringLiteral(u"p\u00e4ss")},
+        {"TheFileWinsOverTheEnvironment", "file\n", true, QStringLiteral("file")},
+        {"Empty", "", false, QString()},
+        {"EmptyFirstLine", "\nsecond\n", false, QString()},
+        {"TooLong", QByteArray(CommandLineOptions::kPasswordFileLimit + 1, 'x'), false, QString()},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString path = writeFile(folder, row.name, row.fileBytes);
+        const CommandLineOptions options = CommandLineOptions::parse(
+            {"--password-file", path}, row.useEnvironment ? environment : QProcessEnvironment());
+        if (row.password.isEmpty()) {
+            EXPECT_TRUE(options.error.contains(path)) << options.error.toStdString();
+            EXPECT_TRUE(options.password.isEmpty());
+        } else {
+            EXPECT_TRUE(options.error.isEmpty()) << options.error.toStdString();
+            EXPECT_EQ(options.password, row.password);
+        }
+    }
+
+    // A missing file and a folder are named in the error.
+    for (const QString& path : {QString::fromStdString(folder.path()) + QStringLiteral("/none"),
+                                QString::fromStdString(folder.path())}) {
+        const CommandLineOptions options = CommandLineOptions::parse({"--password-file=" + path});
+        EXPECT_TRUE(
+            options.error.startsWith(QStringLiteral("cannot read the password file ") + path))
+            << options.error.toStdString();
+    }
+    EXPECT_FALSE(CommandLineOptions::parse({"--password-file="}).error.isEmpty());
+
+    // Without a file, the environment's; without either, none.
+    EXPECT_EQ(CommandLineOptions::parse({}, environment).password, "from the environment");
+    EXPECT_TRUE(CommandLineOptions::parse({}).password.isEmpty());
+
+    // The password itself is refused in both forms, and the error says what to use instead.
+    for (const QStringList& arguments :
+         {QStringList{"--password", "demo1234"}, QStringList{"--password=demo1234"}}) {
+        const CommandLineOptions options = CommandLineOptions::parse(arguments, environment);
+        EXPECT_TRUE(options.error.contains(QStringLiteral("--password-file")))
+            << options.error.toStdString();
+        EXPECT_FALSE(options.error.contains(QStringLiteral("demo1234")));
+    }
 }
 
 } // namespace
