@@ -4,12 +4,18 @@
 
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiGroups.h"
+#include "core/api/ApiLocation.h"
+#include "core/api/ApiMessages.h"
 #include "core/api/Commands.h"
 #include "core/api/Contact.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
+#include "core/api/ScopedSubscription.h"
 #include "core/client/VexilonClient.h"
+#include "core/location/LocationPluginComponent.h"
+#include "platform/location/FakePositionSource.h"
 #include "tests/e2e/ChatServerProcess.h"
+#include "tests/support/FakeWebApiClient.h"
 #include "tests/support/e2e/SignedInClient.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/common/WebApiClient.h"
@@ -20,12 +26,21 @@
 #include "ui/quorvane/groups/GroupDetailController.h"
 #include "ui/quorvane/groups/GroupJoinSheets.h"
 #include "ui/quorvane/groups/JoinGroupWindowController.h"
+#include "ui/quorvane/lists/contacts/ContactListItem.h"
+#include "ui/quorvane/location/ApiLocationPlugin.h"
+#include "ui/quorvane/location/LocationWindowController.h"
+#include "ui/quorvane/media/MessagePackTrayController.h"
+#include "ui/quorvane/store/StoreWindowController.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,7 +75,9 @@ class Windows final : public profile::ContactDetailView,
                       public groups::JoinGroupWindowView,
                       public groups::AddContactWindow,
                       public groups::CreateGroupView,
-                      public groups::ContactDiscoveryView {
+                      public groups::ContactDiscoveryView,
+                      public store::StoreView,
+                      public locationui::LocationWindowView {
 public:
     explicit Windows(ui::AlertPresenter& alerts) : alerts_(alerts) {}
 
@@ -126,6 +143,33 @@ public:
     void setAddContactUsername(const QString& text) override { username = text; }
     [[nodiscard]] QString addContactMessage() const override { return description; }
 
+    // Store: what each pane offers, and the row and pop-up item the test chose.
+    void selectTabAtIndex(int /*index*/) override {}
+    void loadCreditsPage(const QString& /*address*/) override {}
+    void setCreditsProgressVisible(bool /*visible*/) override {}
+    void setPremiumHeader(const QString& /*text*/) override {}
+    void setPopUpItems(store::StorePane pane, const std::vector<store::PopUpItem>& items) override {
+        popUps[index(pane)] = items;
+    }
+    [[nodiscard]] int popUpSelectedIndex(store::StorePane pane) const override {
+        return chosen[index(pane)];
+    }
+    void setPurchaseEnabled(store::StorePane /*pane*/, bool /*enabled*/) override {}
+    void reloadProducts(store::StorePane /*pane*/) override {}
+    [[nodiscard]] int selectedProductRow(store::StorePane pane) const override {
+        return rows[index(pane)];
+    }
+    void showProductDetail(store::StorePane /*pane*/,
+                           const std::shared_ptr<store::VXStoreProduct>& /*product*/) override {}
+    static std::size_t index(store::StorePane pane) { return static_cast<std::size_t>(pane); }
+
+    // Location settings.
+    void setEnabledChecked(bool checked) override { sharing = checked; }
+    [[nodiscard]] bool enabledChecked() const override { return sharing; }
+    void selectPrivacyTag(int tag) override { privacy = tag; }
+    [[nodiscard]] int selectedPrivacyTag() const override { return privacy; }
+    void closeWindow() override { closed = true; }
+
     QString field;
     QString username;
     QString description;
@@ -133,10 +177,118 @@ public:
     Sheet password;
     Sheet progress;
     Sheet complete;
+    std::array<std::vector<store::PopUpItem>, 3> popUps;
+    std::array<int, 3> chosen{-1, -1, -1};
+    std::array<int, 3> rows{-1, -1, -1};
+    bool sharing = false;
+    int privacy = 0;
 
 private:
     ui::AlertPresenter& alerts_;
 };
+
+// The message-pack panel of a chat with bob: its view, its chat window, and the web API's pack
+// lists (which this server does not serve over HTTP), answered by the test.
+class PackPanel final : public media::MessagePackTrayView,
+                        public media::MessagePackTrayHost,
+                        public media::CachedWebGet {
+public:
+    PackPanel(ui::AlertPresenter& alerts, ServiceHandle* account, Q::Contactable* partner)
+        : alerts_(alerts), account_(account), partner_(partner) {}
+    PackPanel(const PackPanel&) = delete;
+    PackPanel& operator=(const PackPanel&) = delete;
+    // The log keeps what it shows.
+    ~PackPanel() override {
+        for (Q::Message* message : log) {
+            api::VX_ReleaseMessage(message);
+        }
+    }
+
+    // View.
+    void showPage(int shown) override { page = shown; }
+    [[nodiscard]] int currentPage() const override { return page; }
+    void setMaskVisible(bool visible, bool /*animated*/) override { mask = visible; }
+    void showError(const QString& text) override { error = text; }
+    void hideError() override { error.clear(); }
+    void setPacks(const std::vector<std::shared_ptr<ui::VXMessagePack>>& /*packs*/) override {}
+    void setMessages(const std::vector<ui::VXMessagePackMessage>& /*messages*/) override {}
+    void scrollToMessage(int /*index*/) override {}
+    void setSelector(bool /*visible*/, bool /*previous*/, bool /*next*/) override {}
+    void setSendButtonEnabled(bool /*enabled*/) override {}
+    // The entries in sight ask for no values.
+    void evaluateInVisibleEntry(const QString& /*script*/,
+                                std::function<void(const QString&)> done) override {
+        done(QString());
+    }
+
+    // Chat window.
+    [[nodiscard]] ServiceHandle* service() const override { return account_; }
+    [[nodiscard]] Q::Contactable* target() const override { return partner_; }
+    [[nodiscard]] ui::AlertPresenter& alerts() override { return alerts_; }
+    [[nodiscard]] const void* sheetWindow() const override { return this; }
+    void toggleMessagePacks() override { trayOpen = !trayOpen; }
+    void setComposerBarEnabled(bool /*enabled*/) override {}
+    void showOutgoingRichMessage(Q::Message* message) override {
+        log.push_back(api::VX_RetainMessage(message));
+    }
+    void scrollLogToBottom() override {}
+    void openURL(const QString& /*url*/) override {}
+
+    // The web API's lists.
+    Ticket get(const QUrl& url, double /*seconds*/, Completion done) override {
+        gets.push_back({url, std::move(done)});
+        return gets.size();
+    }
+    void cancel(Ticket ticket) override {
+        if (ticket != 0 && ticket <= gets.size()) {
+            gets[ticket - 1].done = nullptr;
+        }
+    }
+    void removeCachedResponse(const QUrl& url) override { removed.push_back(url); }
+    // Answers the last request with the body; false when it has no answer to wait for.
+    bool reply(const char* body) {
+        if (gets.empty() || !gets.back().done) {
+            return false;
+        }
+        const Completion done = std::exchange(gets.back().done, nullptr);
+        done(media::CachedWebReply{true, 0, {}, body, false});
+        return true;
+    }
+
+    struct Get {
+        QUrl url;
+        Completion done;
+    };
+    std::vector<Get> gets;
+    std::vector<QUrl> removed;
+    int page = 0;
+    bool mask = false;
+    QString error;
+    bool trayOpen = true;
+    std::vector<Q::Message*> log;
+
+private:
+    ui::AlertPresenter& alerts_;
+    ServiceHandle* account_;
+    Q::Contactable* partner_;
+};
+
+// Alice's packs as the web API lists them: "Greetings" and "Celebrations", which has expired.
+constexpr char kOwnedPacks[] =
+    R"([{"name":"message_packs","value":[
+        {"name":"message_pack","value":{"message_pack_id":1,"message_pack_type_id":1,
+          "name":"Greetings","purchased":1}},
+        {"name":"message_pack","value":{"message_pack_id":2,"message_pack_type_id":1,
+          "name":"Celebrations","purchased":1,
+          "expiry_data":{"name":"expiry_data","value":{"expired":true,"expire_time":1}}}}]}])";
+constexpr char kGreetings[] =
+    R"([{"name":"message_entries","value":[
+        {"name":"message_entry","value":{"message_pack_entry_id":101,"message_pack_id":1,
+          "name":"Hello there!","content":"<p>Hello there!</p>"}}]}])";
+// The store's message packs as the web API lists them.
+constexpr char kPacksOnSale[] =
+    R"([{"productId":61,"productType":6,"name":"Party Pack","credits":120,"days":365,
+         "productCode":"partypack"}])";
 
 // The web API of the create-group window's lists: never answers; the window creates without
 // a category or language.
@@ -150,6 +302,11 @@ public:
 private:
     Ticket tickets_ = 0;
 };
+
+// Where the location sharing finds alice, and the report of it that the server must get.
+constexpr double kLatitude = 53.5529;
+constexpr double kLongitude = 9.9926;
+constexpr const char* kPositionReport = "LOC:alice:acc=10.000000,lat=53.552898,lng=9.992600";
 
 Q::Contact* contact(long long id) {
     return VexilonClient::Instance()->GetContact(id, true);
@@ -192,10 +349,17 @@ class WindowActionsE2E : public connectiontest::SignedInClient,
                          public ::testing::WithParamInterface<WindowAction> {
 public:
     WindowActionsE2E()
-        : SignedInClient({session::CorePart::ProtocolClient, session::CorePart::CommandTable}) {}
+        : SignedInClient({session::CorePart::ProtocolClient, session::CorePart::CommandTable}) {
+        platform::location::bindPositionSources(&positions);
+        session_.add(std::make_unique<location::LocationPluginComponent>());
+    }
+    ~WindowActionsE2E() override { platform::location::bindPositionSources(nullptr); }
+    WindowActionsE2E(const WindowActionsE2E&) = delete;
+    WindowActionsE2E& operator=(const WindowActionsE2E&) = delete;
 
     // For the table's actions.
     using SignedInClient::ok;
+    using SignedInClient::passSeconds;
     using SignedInClient::pumpUntil;
     using SignedInClient::server;
 
@@ -237,8 +401,50 @@ public:
         return ::testing::AssertionFailure() << command << " answered \"" << last << "\"";
     }
 
+    // One list of the server's web state ("purchases", "sent", ...), comma-separated.
+    std::string webState(const std::string& list) {
+        const std::string state = " " + ok(server.command("WEBSTATE"));
+        const std::size_t at = state.find(" " + list + "=");
+        if (at == std::string::npos) {
+            return "?";
+        }
+        const std::size_t from = at + list.size() + 2;
+        return state.substr(from, state.find(' ', from) - from);
+    }
+    // The parameters of the last "URL QUERY" to that url that the server received.
+    std::string lastQuery(const std::string& url) {
+        std::istringstream seen(ok(server.command("WEBSEEN")));
+        int index = 0;
+        int found = -1;
+        for (std::string request; seen >> request; ++index) {
+            if (request.rfind("query:" + url + ":", 0) == 0) {
+                found = index;
+            }
+        }
+        return found < 0 ? std::string()
+                         : ChatServerProcess::unescape(
+                               ok(server.command("WEBPARAMS " + std::to_string(found))));
+    }
+    // Alice's credits, as the server tells them to the client.
+    ::testing::AssertionResult credits(int amount) {
+        ok(server.command("CREDITS alice " + std::to_string(amount)));
+        if (pumpUntil([&] { return store::StoreWindowController::balance() == amount; })) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+               << "the balance stayed at " << store::StoreWindowController::balance();
+    }
+    // The title of the last alert, once there is one more than `before`.
+    std::string nextAlert(std::size_t before) {
+        if (!pumpUntil([&] { return alerts.alerts().size() > before; })) {
+            return "none";
+        }
+        return alerts.alerts().back().message.toStdString();
+    }
+
     ui::RecordingAlertPresenter alerts;
     Windows windows{alerts};
+    platform::location::FakePositionSources positions;
 };
 
 TEST_P(WindowActionsE2E, ReachesTheServer) {
@@ -374,6 +580,146 @@ const WindowAction kActions[] = {
          EXPECT_EQ(state.rfind("created=", 0), 0U) << state;
          EXPECT_NE(state.rfind("created= ", 0), 0U) << "no group was created: " << state;
          controller.setView(nullptr);
+     }},
+    {"StorePremiumGroup",
+     [](WindowActionsE2E& t) {
+         ASSERT_TRUE(t.credits(1000));
+         qvtest::FakeWebApiClient lists;
+         store::StoreWindowController store(t.alerts, lists);
+         store.windowDidLoad(t.windows);
+         store.tabSelected(1);
+         // The price comes from the server's "product" endpoint.
+         ASSERT_TRUE(t.pumpUntil([&] { return store.premiumPriceKnown(); }));
+         EXPECT_EQ(store.premiumGroupCost(), 500);
+         const auto& groups = store.eligibleGroups(store::StorePane::PremiumGroups);
+         ASSERT_EQ(groups.size(), 1U);
+         ASSERT_EQ(groups[0]->groupName(), "hikers");
+         t.windows.chosen[Windows::index(store::StorePane::PremiumGroups)] = 0;
+         store.onPurchasePremiumGroupButton();
+         ASSERT_EQ(t.alerts.alerts().back().message, "Confirm Your Purchase");
+         ASSERT_TRUE(t.alerts.answer(0)) << "Buy";
+         EXPECT_TRUE(t.windows.progress.up);
+         EXPECT_EQ(t.nextAlert(1), "Success");
+         EXPECT_FALSE(t.windows.progress.up);
+         EXPECT_EQ(t.webState("purchases"), "2001:1:300");
+         EXPECT_TRUE(t.pumpUntil([] { return store::StoreWindowController::balance() == 500; }));
+     }},
+    {"StoreMessagePackForAContact",
+     [](WindowActionsE2E& t) {
+         ASSERT_TRUE(t.credits(1000));
+         int announced = 0;
+         const auto heard = api::ScopedSubscription::Event(store::kMessagePackPurchasedNotification,
+                                                           [&] { ++announced; });
+         qvtest::FakeWebApiClient lists;
+         store::StoreWindowController store(t.alerts, lists);
+         store.windowDidLoad(t.windows);
+         store.tabSelected(4);
+         ASSERT_EQ(lists.calls().size(), 1U);
+         EXPECT_EQ(lists.calls()[0].fields,
+                   (ui::WebApiClient::Fields{{"product_type_id", "6"}, {"user_id", "2001"}}));
+         ASSERT_TRUE(lists.replyBody(kPacksOnSale));
+         ASSERT_EQ(store.products(store::StorePane::MessagePacks).size(), 1U);
+         // The pack goes to bob, chosen among the recipients.
+         const auto& recipients = t.windows.popUps[Windows::index(store::StorePane::MessagePacks)];
+         int bob = -1;
+         for (std::size_t i = 0; i < recipients.size(); ++i) {
+             if (recipients[i].tag == kBob) {
+                 bob = static_cast<int>(i);
+                 EXPECT_EQ(recipients[i].title, "(2002) Bob");
+             }
+         }
+         ASSERT_GT(bob, 1);
+         t.windows.rows[Windows::index(store::StorePane::MessagePacks)] = 0;
+         store.messagePackSelected(0);
+         t.windows.chosen[Windows::index(store::StorePane::MessagePacks)] = bob;
+         store.onPurchaseMessagePackButton();
+         ASSERT_EQ(t.alerts.alerts().back().informativeText,
+                   "Do you want to buy this item for 120 credits?");
+         ASSERT_TRUE(t.alerts.answer(0)) << "Buy";
+         EXPECT_EQ(t.nextAlert(1), "Success");
+         EXPECT_EQ(t.webState("purchases"), "2001:61:2002");
+         EXPECT_TRUE(t.pumpUntil([] { return store::StoreWindowController::balance() == 880; }));
+         // Announced to the chat windows, and the list asked for again.
+         EXPECT_EQ(announced, 1);
+         EXPECT_EQ(lists.calls().size(), 2U);
+     }},
+    {"MessagePackSend",
+     [](WindowActionsE2E& t) {
+         PackPanel panel(t.alerts, myService(), contact(kBob));
+         int written = 0;
+         media::MessagePackTrayController tray(panel, panel, panel,
+                                               [&](Q::Message* /*message*/) { ++written; });
+         int announced = 0;
+         const auto heard =
+             api::ScopedSubscription::Event("messages.new.richmessage", [&] { ++announced; });
+         tray.requestMessagePackList();
+         ASSERT_TRUE(panel.reply(kOwnedPacks));
+         ASSERT_EQ(tray.messagePacks().size(), 3U) << "Get More, Greetings, Celebrations";
+         tray.messagePackChosen(tray.messagePacks()[1]);
+         ASSERT_TRUE(panel.reply(kGreetings));
+         ASSERT_EQ(panel.page, media::MessagePackTrayView::kEntriesPage);
+         tray.sendCurrentMessage();
+         EXPECT_FALSE(panel.trayOpen);
+         EXPECT_EQ(t.lastQuery("api"),
+                   "format=json&action=quorvane.message.pack.entry.send&message_entry_id=101"
+                   "&message_content=%7B%7D&target_id=2002");
+         // The log's pending message becomes the service's rich message.
+         ASSERT_EQ(panel.log.size(), 1U);
+         VX_MESSAGEDATA record{};
+         ASSERT_TRUE(t.pumpUntil([&] {
+             api::VX_GetMessageInfo(panel.log[0], &record);
+             return record.isComplete;
+         }));
+         EXPECT_NE(std::string(record.pData, record.cbData).find("Hello there!"),
+                   std::string::npos);
+         EXPECT_EQ(t.webState("sent"), "2001:101:2002:0");
+         EXPECT_FALSE(panel.mask);
+         EXPECT_EQ(written, 1);
+         EXPECT_EQ(announced, 1);
+         EXPECT_TRUE(t.alerts.alerts().empty());
+     }},
+    {"MessagePackCancel",
+     [](WindowActionsE2E& t) {
+         PackPanel panel(t.alerts, myService(), contact(kBob));
+         media::MessagePackTrayController tray(panel, panel, panel, {});
+         tray.requestMessagePackList();
+         ASSERT_TRUE(panel.reply(kOwnedPacks));
+         ASSERT_EQ(tray.messagePacks().size(), 3U);
+         // "Celebrations" has expired: not renewed, but taken off the tray.
+         tray.messagePackChosen(tray.messagePacks()[2]);
+         ASSERT_EQ(t.alerts.alerts().back().message, "Expired");
+         ASSERT_TRUE(t.alerts.answer(1)) << "No";
+         t.passSeconds(1);
+         ASSERT_EQ(t.alerts.alerts().back().message, "Remove from Tray?");
+         ASSERT_TRUE(t.alerts.answer(0)) << "Yes";
+         // Once the server agreed, the list comes again past the cache.
+         ASSERT_TRUE(t.pumpUntil([&] { return panel.gets.size() == 2; }));
+         EXPECT_EQ(t.lastQuery("api"),
+                   "format=json&action=quorvane.message.pack.cancel&message_pack_id=2");
+         EXPECT_EQ(panel.removed, std::vector<QUrl>{panel.gets[1].url});
+         EXPECT_EQ(t.alerts.alerts().size(), 2U);
+     }},
+    {"LocationSettingsShare",
+     [](WindowActionsE2E& t) {
+         locationui::ApiLocationPlugin plugin;
+         locationui::LocationWindowController window(plugin);
+         window.setView(&t.windows);
+         window.windowDidLoad();
+         ASSERT_FALSE(t.windows.sharing);
+         t.windows.sharing = true;
+         window.onSaveButton();
+         EXPECT_TRUE(t.windows.closed);
+         EXPECT_EQ(api::VX_GetLocationMode(), 2);
+         // The device finds alice; the first report goes ten seconds later.
+         t.positions.pushToAll(kLatitude, kLongitude, 10.0);
+         t.passSeconds(10);
+         t.ok(t.server.command("PLSWAIT 20000 1"));
+         std::string seen;
+         EXPECT_TRUE(t.pumpUntil([&] {
+             seen = t.ok(t.server.command("PLSSEEN"));
+             return seen.find(kPositionReport) != std::string::npos;
+         })) << seen;
+         window.setView(nullptr);
      }},
 };
 
