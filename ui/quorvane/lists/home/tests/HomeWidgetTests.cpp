@@ -29,8 +29,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QTest>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QTextItem>
 #include <QWindow>
 
