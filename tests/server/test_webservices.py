@@ -263,7 +263,7 @@ class WebServicesTest(ServiceCase):
         self.a.expect("BALANCE CHANGED")
         # Not owned, so its entries cannot be sent.
         refused = self.api("quorvane.message.pack.entry.send", message_entry_id="301",
-                           message_content="%7B%7D", target_id="2009")[0]
+                           message_content="{}", target_id="2009")[0]
         self.assertEqual((refused["name"], refused["value"]["code"]), ("error", 3))
 
         # For the buyer, then a gift for a contact: each recipient owns the pack bought.
@@ -273,7 +273,7 @@ class WebServicesTest(ServiceCase):
         self.assertEqual(owned("carol"), ["Greetings", "Celebrations", "Thank You Notes"])
         self.assertEqual(owned("alice"), ["Greetings", "Celebrations", "Party Pack"])
         sent = self.api("quorvane.message.pack.entry.send", message_entry_id="301",
-                        message_content="%7B%7D", target_id="2009")[0]
+                        message_content="{}", target_id="2009")[0]
         self.assertEqual(sent["value"]["message_html"],
                          '<div class="message-pack-entry" data-entry="301">Party time!</div>')
         # A failed purchase adds nothing.
