@@ -69,6 +69,23 @@ int main(int argc, char** argv) {
     // The web engine prints its graphics set-up at start as information; its warnings and
     // errors still show. QT_LOGGING_RULES wins over this for whoever wants the set-up back.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    // --help and --version answer on a terminal, where there may be no display to start on.
+    {
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i) {
+            arguments << QString::fromLocal8Bit(argv[i]);
+        }
+        const shell::CommandLineOptions early =
+            shell::CommandLineOptions::parse(arguments, QProcessEnvironment::systemEnvironment());
+        if (early.error.isEmpty() && early.help) {
+            std::fputs(qPrintable(shell::CommandLineOptions::usage()), stdout);
+            return 0;
+        }
+        if (early.error.isEmpty() && early.version) {
+            std::printf("%s\n", qPrintable(shell::ShellApplication::versionLine()));
+            return 0;
+        }
+    }
     // Makes the application object (which takes the toolkit's own arguments out of argv).
     const std::unique_ptr<QApplication> application =
         shell::ShellApplication::createApplication(argc, argv);
@@ -81,8 +98,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::printf("%s %s\n", qPrintable(QApplication::applicationDisplayName()),
-                    qPrintable(QApplication::applicationVersion()));
+        std::printf("%s\n", qPrintable(shell::ShellApplication::versionLine()));
         return 0;
     }
     if (!options.error.isEmpty()) {

@@ -26,6 +26,10 @@ void ShellApplication::registerUrlSchemes() {
     web::registerUrlSchemes();
 }
 
+QString ShellApplication::versionLine() {
+    return QStringLiteral(QV_DISPLAY_NAME " " QV_APPLICATION_VERSION);
+}
+
 std::unique_ptr<QApplication> ShellApplication::createApplication(int& argc, char** argv) {
     registerUrlSchemes();
     // The web views need the contexts shared, and that is settled before the application.

@@ -63,6 +63,8 @@ public:
     // before it exists), with numbers formatted the C way afterwards.
     [[nodiscard]] static std::unique_ptr<QApplication> createApplication(int& argc, char** argv);
     static void registerUrlSchemes();
+    // "Name version", as --version prints it.
+    [[nodiscard]] static QString versionLine();
 
     // The session's options for the command line's folder (settings, data, caches and logs
     // under it) and server.
