@@ -48,6 +48,18 @@ protected:
     static QVariant js(QWebEnginePage& page, const QString& script) {
         return qvtest::pageScript(page, script, QWebEngineScript::MainWorld);
     }
+    // The document of the log's newest rich message: the log's page cannot look inside the
+    // message's frame, so it is read from the frame's in-memory document.
+    static QString lastRichFrameDocument(QWebEnginePage& log) {
+        const QUrl frame(js(log, QStringLiteral("(function(){var f=document.querySelectorAll("
+                                                "'.richmessage iframe');"
+                                                "return f.length?f[f.length-1].src:'';})()"))
+                             .toString());
+        const auto buffer = chatlog::isRichFrameDocument(frame)
+                                ? web::MemoryBuffers::lookup(frame.toString().mid(9))
+                                : std::nullopt;
+        return buffer ? QString::fromUtf8(buffer->bytes) : QString();
+    }
 };
 
 TEST_F(MessagePackE2ETest, AnOwnedPacksEntryGoesToTheServerAndShowsAsARichMessage) {
@@ -111,14 +123,7 @@ TEST_F(MessagePackE2ETest, AnOwnedPacksEntryGoesToTheServerAndShowsAsARichMessag
     // The entry shows in a frame of its own, whose document is the service's HTML.
     QString document;
     ASSERT_TRUE(qvtest::runEventsUntil([&] {
-        const QUrl frame(js(*window.chatLogWidget().page(),
-                            QStringLiteral("(function(){var e=document.querySelector("
-                                           "'.richmessage iframe');return e?e.src:'';})()"))
-                             .toString());
-        const auto buffer = chatlog::isRichFrameDocument(frame)
-                                ? web::MemoryBuffers::lookup(frame.toString().mid(9))
-                                : std::nullopt;
-        document = buffer ? QString::fromUtf8(buffer->bytes) : QString();
+        document = lastRichFrameDocument(*window.chatLogWidget().page());
         return document.contains(QStringLiteral("Hello there!"));
     })) << document.toStdString();
     EXPECT_TRUE(document.contains(QStringLiteral("message-pack-entry"))) << document.toStdString();
@@ -180,13 +185,15 @@ TEST_F(MessagePackE2ETest, AnEntrysTypedValueReachesTheServiceDecodedOnce) {
     ASSERT_TRUE(qvtest::runEventsUntil([&] {
         return server_.command("WEBSTATE").find("sent=2000:202:2012:0") != std::string::npos;
     })) << server_.command("WEBSTATE");
+    // The entry shows in a frame of its own, whose document carries the service's HTML, with
+    // the typed value as the user typed it, as a script string ("&", "<" and ">" as \u escapes).
+    const QString expected = QStringLiteral(
+        "data-entry=\\\"202\\\"\\u003eCongratulations, Bo \\u0026amp; Al=1 +1!\\u003c/div\\u003e");
+    QString document;
     ASSERT_TRUE(qvtest::runEventsUntil([&] {
-        return js(*window.chatLogWidget().page(),
-                  QStringLiteral("(function(){var e=document.querySelector('.richmessage "
-                                 ".message-pack-entry[data-entry=\"202\"]');"
-                                 "return e?e.textContent:'';})()"))
-                   .toString() == QStringLiteral("Congratulations, %1!").arg(typed);
-    }));
+        document = lastRichFrameDocument(*window.chatLogWidget().page());
+        return document.contains(expected);
+    })) << document.toStdString();
 }
 
 } // namespace
