@@ -1,4 +1,5 @@
 #include "tests/e2e/ChatServerProcess.h"
+#include "tests/e2e/HistoryHelperReports.h"
 #include "tests/e2e/StoredHistory.h"
 #include "tests/support/ScriptProcess.h"
 #include "tests/support/TempFolder.h"
@@ -16,35 +17,13 @@ namespace {
 
 using connectiontest::ChatServerProcess;
 using connectiontest::ok;
+using connectiontest::Progress;
+using connectiontest::readUntil;
 using connectiontest::storedIndices;
 
 constexpr int kLength = 120;
 // The helper's file-size limit: the history's write-ahead log cannot take a single page.
 constexpr const char* kFullDisk = "LIMIT 1024";
-
-// What the helper client has reported.
-struct Progress {
-    long got = 0;
-    long unwritten = 0;
-};
-
-// Reads the helper's reports until the condition holds; false when it falls silent first.
-bool readUntil(qvtest::ScriptProcess& helper, Progress& progress,
-               const std::function<bool(const Progress&)>& done) {
-    while (!done(progress)) {
-        const std::string line = helper.readLine(std::chrono::seconds(30));
-        if (line.rfind("GOT ", 0) == 0) {
-            progress.got = std::strtol(line.c_str() + 4, nullptr, 10);
-        } else if (line.rfind("UNWRITTEN ", 0) == 0) {
-            progress.unwritten = std::strtol(line.c_str() + 10, nullptr, 10);
-        } else {
-            ADD_FAILURE() << "the helper said \"" << line << "\" after " << progress.got
-                          << " messages with " << progress.unwritten << " unwritten";
-            return false;
-        }
-    }
-    return true;
-}
 
 // The disk fills up in the middle of 1,000 messages, all of which the client acknowledges as
 // they come; once there is room again every one of them is in the history, once, in order.

@@ -1,4 +1,5 @@
 #include "tests/e2e/ChatServerProcess.h"
+#include "tests/e2e/HistoryHelperReports.h"
 #include "tests/e2e/StoredHistory.h"
 #include "tests/support/ScriptProcess.h"
 #include "tests/support/TempFolder.h"
@@ -20,6 +21,10 @@ namespace {
 
 using connectiontest::ChatServerProcess;
 using connectiontest::ok;
+using connectiontest::Progress;
+using connectiontest::readUntil;
+using connectiontest::SessionCounts;
+using connectiontest::sessionOf;
 using connectiontest::storedIndices;
 
 constexpr int kLength = 120;
@@ -38,43 +43,6 @@ const char* nameOf(Ending ending) {
         return "SIGKILL";
     }
     return "?";
-}
-
-struct Progress {
-    long got = 0;
-    long unwritten = 0;
-};
-
-// Reads the helper's reports until the condition holds; false when it falls silent first.
-bool readUntil(qvtest::ScriptProcess& helper, Progress& progress,
-               const std::function<bool(const Progress&)>& done) {
-    while (!done(progress)) {
-        const std::string line = helper.readLine(std::chrono::seconds(30));
-        if (line.rfind("GOT ", 0) == 0) {
-            progress.got = std::strtol(line.c_str() + 4, nullptr, 10);
-        } else if (line.rfind("UNWRITTEN ", 0) == 0) {
-            progress.unwritten = std::strtol(line.c_str() + 10, nullptr, 10);
-        } else {
-            ADD_FAILURE() << "the helper said \"" << line << "\" after " << progress.got
-                          << " messages with " << progress.unwritten << " unwritten";
-            return false;
-        }
-    }
-    return true;
-}
-
-// SESSION's reply: client id, packets sent, packets acknowledged, ...
-struct SessionCounts {
-    long sent = 0;
-    long acknowledged = 0;
-};
-
-SessionCounts sessionOf(ChatServerProcess& server, const char* user) {
-    std::istringstream words(ok(server.command(std::string("SESSION ") + user)));
-    std::string client;
-    SessionCounts counts;
-    words >> client >> counts.sent >> counts.acknowledged;
-    return counts;
 }
 
 // The disk fills up in the middle of 1,000 messages, all of which the client acknowledges;

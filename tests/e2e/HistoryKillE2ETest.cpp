@@ -1,4 +1,5 @@
 #include "tests/e2e/ChatServerProcess.h"
+#include "tests/e2e/HistoryHelperReports.h"
 #include "tests/e2e/StoredHistory.h"
 #include "tests/support/ScriptProcess.h"
 #include "tests/support/TempFolder.h"
@@ -18,24 +19,12 @@ namespace {
 
 using connectiontest::ChatServerProcess;
 using connectiontest::ok;
+using connectiontest::SessionCounts;
+using connectiontest::sessionOf;
 using connectiontest::storedIndices;
 
 constexpr int kMessages = 4000;
 constexpr int kLength = 120;
-
-// SESSION's reply: client id, packets sent, packets acknowledged, ...
-struct SessionCounts {
-    long sent = 0;
-    long acknowledged = 0;
-};
-
-SessionCounts sessionOf(ChatServerProcess& server, const char* user) {
-    std::istringstream words(ok(server.command(std::string("SESSION ") + user)));
-    std::string client;
-    SessionCounts counts;
-    words >> client >> counts.sent >> counts.acknowledged;
-    return counts;
-}
 
 // A client killed in the middle of a burst of messages has stored every message that it had
 // acknowledged to the server: an acknowledgement never goes out ahead of the history.
