@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 
 namespace {
@@ -178,6 +179,27 @@ std::optional<std::string> readFile(const std::string& path) {
     return bytes;
 }
 
+// The user's own folder in the temporary folder ("quorvane-<uid>", made 0700); empty when
+// it cannot be made, or when what stands there is not a folder that only this user can reach
+// (another user may have put it there first).
+std::string privateTemporaryFolder() {
+    const char* const base = std::getenv("TMPDIR");
+    std::string folder = withSlash(base != nullptr && base[0] == '/' ? base : "/tmp") +
+                         std::string(platform::Paths::kApplicationName) + "-" +
+                         std::to_string(::getuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return {};
+    }
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != ::getuid() || (status.st_mode & 077) != 0) {
+        VX_LOG(logging::kLogError, "Not keeping waiting messages in %s: not a private folder",
+               folder.c_str());
+        return {};
+    }
+    return withSlash(std::move(folder));
+}
+
 } // namespace
 
 UnwrittenSpill::UnwrittenSpill(std::vector<std::string> folders) {
@@ -196,6 +218,10 @@ std::vector<std::string> UnwrittenSpill::FoldersFor(const std::string& historyFo
         if (runtime != nullptr && runtime[0] == '/') {
             folders.push_back(withSlash(runtime) + std::string(platform::Paths::kApplicationName) +
                               "/");
+        } else if (std::string temporary = privateTemporaryFolder(); !temporary.empty()) {
+            // A session without a runtime folder (a console, a container) still has one
+            // place off the history's disk.
+            folders.push_back(std::move(temporary));
         }
     }
     return folders;

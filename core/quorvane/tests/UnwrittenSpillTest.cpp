@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -155,6 +157,33 @@ TEST(UnwrittenSpillFolders, TheFirstFolderThatTakesTheFileHoldsItAlone) {
     ASSERT_TRUE(later.Save({}));
     EXPECT_FALSE(exists(history + "/conversations.unwritten"));
     EXPECT_FALSE(exists(runtime + "/conversations.unwritten"));
+}
+
+// Without a runtime folder (a console or container session) the second place is the user's
+// own folder in the temporary folder; one that another user could reach is not used.
+TEST(UnwrittenSpillFolders, WithoutARuntimeFolderTheUsersPrivateTemporaryFolderIsTheSecond) {
+    const qvtest::TempFolder root("qv-spill-tmp");
+    const std::string runtime =
+        std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    const std::string tmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", root.path().c_str(), 1);
+    const std::string mine = root.path() + "/quorvane-" + std::to_string(::getuid()) + "/";
+
+    EXPECT_EQ(UnwrittenSpill::FoldersFor("/history", true),
+              (std::vector<std::string>{"/history/", mine}));
+    struct stat status {};
+    ASSERT_EQ(::lstat(mine.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    // Opened to others since: no longer a place for the user's messages.
+    ASSERT_EQ(::chmod(mine.c_str(), 0777), 0);
+    EXPECT_EQ(UnwrittenSpill::FoldersFor("/history", true), std::vector<std::string>{"/history/"});
+    // Tests' own histories never reach past their folder.
+    EXPECT_EQ(UnwrittenSpill::FoldersFor("/history", false), std::vector<std::string>{"/history/"});
+
+    runtime.empty() ? ::unsetenv("XDG_RUNTIME_DIR")
+                    : ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    tmpdir.empty() ? ::unsetenv("TMPDIR") : ::setenv("TMPDIR", tmpdir.c_str(), 1);
 }
 
 } // namespace
