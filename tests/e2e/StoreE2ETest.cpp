@@ -24,10 +24,14 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QStringList>
 #include <QTabWidget>
+#include <QWindow>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -178,6 +182,63 @@ TEST_F(StoreE2ETest, APremiumGroupABotAndAPackForAContactAreBoughtWithTheBalance
               "You do not have enough Credits to make this purchase.\n\n"
               "Your Credit balance is: 4080");
     EXPECT_EQ(store->tabs().currentIndex(), store::StoreWindowController::kCreditsTab);
+}
+
+// Closed with its title bar's close button, a window comes back at the next request: the
+// store, and every other window that the application delegate makes once and drops on close.
+TEST_F(StoreE2ETest, WindowsClosedByTheUserOpenAgain) {
+    ASSERT_TRUE(server_.started());
+    ui::ServiceHosts::setWebHostOverride(QStringLiteral("127.0.0.1:%1").arg(server_.webPort()));
+    startAndSignIn();
+    shell::QuorvaneAppDelegate& delegate = program_->shell().delegate();
+    // The window that a request showed: visible now, and not before it.
+    const auto shownWindow = [](const QSet<QWidget*>& before) -> QWidget* {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && !before.contains(window) &&
+                window->windowHandle() != nullptr) {
+                return window;
+            }
+        }
+        return nullptr;
+    };
+    const auto visibleWindows = [] {
+        QSet<QWidget*> shown;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible()) {
+                shown.insert(window);
+            }
+        }
+        return shown;
+    };
+    const std::pair<const char*, std::function<void()>> openers[] = {
+        {"store", [&] { delegate.showStore(); }},
+        {"settings", [&] { delegate.preferences(); }},
+        {"contact discovery", [&] { delegate.contactDiscovery(); }},
+        {"group discovery", [&] { delegate.groupDiscovery(); }},
+        {"join group", [&] { delegate.joinGroup(); }},
+        {"create group", [&] { delegate.createGroup(); }},
+        {"notifications", [&] { delegate.showNotificationsWindow(); }},
+        {"location", [&] { delegate.showLocationWindow(); }},
+        {"account", [&] { delegate.showServiceEditControllerForPrimaryService(); }},
+    };
+    for (const auto& [name, open] : openers) {
+        SCOPED_TRACE(name);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            const QSet<QWidget*> before = visibleWindows();
+            open();
+            QWidget* window = nullptr;
+            ASSERT_TRUE(qvtest::runEventsUntil([&] {
+                window = shownWindow(before);
+                return window != nullptr;
+            }));
+            // The title bar's close button: the close reaches the window system's window.
+            window->windowHandle()->close();
+            ASSERT_TRUE(qvtest::runEventsUntil([&] { return !window->isVisible(); }));
+            // The registry hears of the close on the next turn of the loop.
+            qvtest::runEventsUntil([] { return false; }, 100);
+        }
+    }
 }
 
 // A pack bought for the user appears in the pack panel of a chat that is open at the time.
