@@ -660,9 +660,11 @@ const WindowAction kActions[] = {
          ASSERT_EQ(panel.page, media::MessagePackTrayView::kEntriesPage);
          tray.sendCurrentMessage();
          EXPECT_FALSE(panel.trayOpen);
-         EXPECT_EQ(t.lastQuery("api"),
-                   "format=json&action=quorvane.message.pack.entry.send&message_entry_id=101"
-                   "&message_content=%7B%7D&target_id=2002");
+         // The request reaches the server once the client's queue has sent it.
+         const std::string sent =
+             "format=json&action=quorvane.message.pack.entry.send&message_entry_id=101"
+             "&message_content=%7B%7D&target_id=2002";
+         EXPECT_TRUE(t.pumpUntil([&] { return t.lastQuery("api") == sent; })) << t.lastQuery("api");
          // The log's pending message becomes the service's rich message.
          ASSERT_EQ(panel.log.size(), 1U);
          VX_MESSAGEDATA record{};
