@@ -6,6 +6,7 @@
 // loop, into a shown window: the time per message of each thousand, so that a cost that grows
 // with the rows already there shows as a rising line, and the whole against the static page.
 
+#include "benchmarks/common/Quick.h"
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiMessages.h"
@@ -45,23 +46,25 @@
 namespace {
 
 constexpr int kStored = 250;
-constexpr int kLive = 10000;
-constexpr int kSamples = 3;
-constexpr int kBlock = 1000;
+// A quick run takes fewer live messages, in smaller blocks, once.
+const int kLive = qvbench::FullOrQuick(10000, 300);
+const int kSamples = qvbench::FullOrQuick(3, 1);
+const int kBlock = qvbench::FullOrQuick(1000, 100);
 // A live run that takes longer than this is reported as unfinished.
 constexpr qint64 kLiveLimitMs = 180000;
 
-bool waitUntil(const std::function<bool()>& condition) {
+// Runs the event loop until the condition holds; a page that never gets there is a set-up
+// that failed (the engine, the page or its script), and ends the program.
+void waitUntil(const std::function<bool()>& condition, const char* what) {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
-        if (clock.elapsed() > 600000) {
-            return false;
+        if (clock.elapsed() > qvbench::FullOrQuick(600000, 120000)) {
+            qvbench::SetupFailed("chatlog bench", std::string("no end of waiting for ") + what);
         }
         // Sleeps until something happens rather than spinning beside the engine.
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     }
-    return true;
 }
 
 int rowCount(QWebEnginePage& page) {
@@ -72,7 +75,7 @@ int rowCount(QWebEnginePage& page) {
                            count = value.toInt();
                            done = true;
                        });
-    waitUntil([&] { return done; });
+    waitUntil([&] { return done; }, "a script's answer");
     return count;
 }
 
@@ -175,12 +178,12 @@ double appendSample(const World& world) {
     controller.stored = &world.stored;
     widget.chatLog().setController(&controller);
     widget.chatLog().awakeFromNib();
-    waitUntil([&] { return controller.loaded; });
+    waitUntil([&] { return controller.loaded; }, "the stored messages");
     for (Q::Message* message : world.live) {
         widget.chatLog().addMessage(message);
     }
     const int rows = 1 + kStored + kLive;
-    waitUntil([&] { return rowCount(*widget.page()) == rows; });
+    waitUntil([&] { return rowCount(*widget.page()) == rows; }, "the appended rows");
     return clock.elapsed() / 1000.0;
 }
 
@@ -216,11 +219,16 @@ double staticSample(const QString& url) {
     view.setPage(&page);
     view.resize(600, 800);
     bool loaded = false;
-    QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
+    QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) {
+        if (!ok) {
+            qvbench::SetupFailed("chatlog bench", "the static page did not load");
+        }
+        loaded = true;
+    });
     page.load(QUrl(url));
-    waitUntil([&] { return loaded; });
+    waitUntil([&] { return loaded; }, "the static page");
     const int rows = 1 + kStored + kLive;
-    waitUntil([&] { return rowCount(page) == rows; });
+    waitUntil([&] { return rowCount(page) == rows; }, "the static page's rows");
     const double seconds = clock.elapsed() / 1000.0;
     view.setPage(nullptr);
     return seconds;
@@ -238,7 +246,7 @@ double lastRow(QWebEnginePage& page) {
                            id = value.toDouble();
                            done = true;
                        });
-    waitUntil([&] { return done; });
+    waitUntil([&] { return done; }, "a script's answer");
     return id;
 }
 
@@ -266,8 +274,8 @@ LiveRun liveRun(const World& world) {
     controller.stored = &world.stored;
     widget.chatLog().setController(&controller);
     widget.chatLog().awakeFromNib();
-    waitUntil([&] { return controller.loaded; });
-    waitUntil([&] { return showsLastItem(widget); });
+    waitUntil([&] { return controller.loaded; }, "the stored messages");
+    waitUntil([&] { return showsLastItem(widget); }, "the last stored row");
 
     LiveRun run;
     QElapsedTimer total;
@@ -291,8 +299,8 @@ LiveRun liveRun(const World& world) {
             }
         };
         QTimer::singleShot(0, &widget, step);
-        waitUntil([&] { return sent; });
-        waitUntil([&] { return showsLastItem(widget); });
+        waitUntil([&] { return sent; }, "a block of live messages");
+        waitUntil([&] { return showsLastItem(widget); }, "the block's last row");
         run.perMessageMs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6 / kBlock);
     }
     run.seconds = total.elapsed() / 1000.0;

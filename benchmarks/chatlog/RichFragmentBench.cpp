@@ -5,6 +5,7 @@
 // level of nesting would make the ratio fall below 1/10000.
 // Samples alternate between the two; medians are compared.
 
+#include "benchmarks/common/Quick.h"
 #include "ui/quorvane/chatlog/RichMessageFragment.h"
 
 #include <benchmark/benchmark.h>
@@ -19,7 +20,7 @@
 namespace {
 
 constexpr qsizetype kSize = 1 << 20;
-constexpr int kSamples = 21;
+const int kSamples = qvbench::FullOrQuick(21, 3);
 
 QString nestedFragment() {
     const qsizetype depth = kSize / 6;

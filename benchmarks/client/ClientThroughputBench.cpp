@@ -6,10 +6,13 @@
 // sending, in alternating rounds, a floor that sends the same messages over a bare socket and
 // only counts the replies shows how much of the rate is the round trips and the server.
 //
-// Arguments: [--messages=N] (default 2000 each way) [--length=N] (payload bytes, default 100);
-// others (those scripts/bench passes to every program) are ignored.
+// Arguments: [--messages=N] (default 2000 each way, 50 in a quick run) [--length=N] (payload
+// bytes, default 100); others (those scripts/bench passes to every program) are ignored. A
+// set-up that fails (the server, either sign-in, a request the server refuses) ends the program
+// with status 1 and a line that says what failed.
 
 #include "benchmarks/client/SocketFloor.h"
+#include "benchmarks/common/Quick.h"
 #include "core/api/ApiMessages.h"
 #include "core/api/ApiSettings.h"
 #include "core/api/Contact.h"
@@ -57,10 +60,21 @@ bool runUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
 
 std::string ok(const std::string& reply) {
     if (reply.substr(0, 2) != "OK") {
-        std::fprintf(stderr, "client bench: server said %s\n", reply.c_str());
-        std::exit(1);
+        qvbench::SetupFailed("client bench", "the test chat server said " + reply);
     }
     return reply.size() > 3 ? reply.substr(3) : std::string();
+}
+
+// What the server refused of the client's and the floor's packets since the last look, one
+// line each; empty when it refused nothing.
+std::string refusals(connectiontest::ChatServerProcess& server) {
+    return connectiontest::ChatServerProcess::unescape(ok(server.command("REFUSED")));
+}
+
+// Ends the program for a set-up that failed, with the server's refusals, which tell why.
+[[noreturn]] void failed(connectiontest::ChatServerProcess& server, const std::string& what) {
+    const std::string refused = refusals(server);
+    qvbench::SetupFailed("client bench", refused.empty() ? what : what + "; " + refused);
 }
 
 int argument(int argc, char** argv, std::string_view name, int fallback) {
@@ -74,7 +88,7 @@ int argument(int argc, char** argv, std::string_view name, int fallback) {
 }
 
 // Rounds of sending, the client's and the floor's in turn.
-constexpr int kRounds = 5;
+const int kRounds = qvbench::FullOrQuick(5, 1);
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -89,7 +103,7 @@ void report(const char* what, int messages, double seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int messages = argument(argc, argv, "--messages=", 2000);
+    const int messages = argument(argc, argv, "--messages=", qvbench::FullOrQuick(2000, 50));
     const int length = argument(argc, argv, "--length=", 100);
     if (messages <= 0 || length <= 0 || length > 1 << 20) {
         std::fprintf(stderr, "client bench: --messages and --length must be positive\n");
@@ -103,6 +117,13 @@ int main(int argc, char** argv) {
         std::perror("client bench: mkdtemp");
         return 1;
     }
+    // Gone at any end, a failed set-up's included.
+    static std::string removedAtExit;
+    removedAtExit = folder;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(removedAtExit, ignored);
+    });
 
     int status = 0;
     {
@@ -119,8 +140,7 @@ int main(int argc, char** argv) {
         session.makeDataStore();
         connectiontest::ChatServerProcess server;
         if (!server.started()) {
-            std::fprintf(stderr, "client bench: the test chat server did not start\n");
-            return 1;
+            qvbench::SetupFailed("client bench", "the test chat server did not start");
         }
         ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
         ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
@@ -140,73 +160,81 @@ int main(int argc, char** argv) {
         api::VX_SetSettingString("connection.pswd", MD5HexDigest("secret").c_str());
         session.start();
         OutgoingMessageQueue* const queue = OutgoingMessageQueue::Instance();
-        const auto limit = std::chrono::seconds(120);
+        // Signing in on loopback takes milliseconds: a quick run need not wait long to fail.
+        const auto limit = std::chrono::seconds(qvbench::FullOrQuick(120, 30));
         std::vector<Q::Message*> sent;
         if (!runUntil([] { return VexilonClient::GetConnectionState() == 100; }, limit)) {
-            std::fprintf(stderr, "client bench: no sign-in\n");
+            failed(server, "the client did not sign in (connection state " +
+                               std::to_string(VexilonClient::GetConnectionState()) + " after " +
+                               std::to_string(limit.count()) + " s)");
+        }
+        std::printf("protocol client through the test chat server (loopback), "
+                    "%d-byte messages\n",
+                    length);
+        // Out: queued at once as a user typing fast would, done when every block is
+        // acknowledged (the message leaves the queue). Beside it, in alternating rounds,
+        // the floor: the same messages over a bare socket, only the round trips.
+        Q::Contact* const bob = VexilonClient::Instance()->GetContact(2002, true);
+        const auto clientRound = [&]() -> std::optional<Clock::duration> {
+            const auto start = Clock::now();
+            for (int i = 0; i < messages; ++i) {
+                std::string payload = std::to_string(i) + ":";
+                payload.resize(static_cast<std::size_t>(length), 'x');
+                Q::Message* message = nullptr;
+                api::VX_SendMessage(bob, false, "text/plain", payload.data(), payload.size(), true,
+                                    &message);
+                sent.push_back(message);
+            }
+            if (!runUntil([&] { return queue->Size() == 0; }, limit)) {
+                return std::nullopt;
+            }
+            return Clock::now() - start;
+        };
+        qvbench::SocketFloor floor(limit);
+        if (!floor.signIn(server.port(), "carol", "secret")) {
+            failed(server, "the floor's bare-socket sign-in got no \"SUB PROFILE\"");
+        }
+        bool acknowledged = true;
+        std::vector<double> clientSeconds;
+        std::vector<double> floorSeconds;
+        for (int round = 0; round < kRounds && acknowledged; ++round) {
+            const std::optional<Clock::duration> ours = clientRound();
+            const std::optional<Clock::duration> theirs = floor.round(messages, length, 2002);
+            acknowledged = ours && theirs;
+            if (acknowledged) {
+                clientSeconds.push_back(std::chrono::duration<double>(*ours).count());
+                floorSeconds.push_back(std::chrono::duration<double>(*theirs).count());
+            }
+        }
+
+        // In: the server sends them all; done when every one is complete (and so stored:
+        // the store writes in the announcement).
+        const auto receiveStart = Clock::now();
+        ok(server.command("FLOOD bob alice " + std::to_string(messages) + " " +
+                          std::to_string(length)));
+        const bool received = runUntil([&] { return completed >= messages; }, limit);
+        const auto receiveTime = Clock::now() - receiveStart;
+
+        const std::string refused = refusals(server);
+        if (!acknowledged || !received || !refused.empty()) {
+            std::fflush(stdout);
+            std::fprintf(stderr,
+                         "client bench: set-up failed: %zu still queued, floor %s, %d of %d "
+                         "received%s%s\n",
+                         queue->Size(), acknowledged ? "done" : "failed or behind", completed,
+                         messages, refused.empty() ? "" : "; ", refused.c_str());
             status = 1;
         } else {
-            std::printf("protocol client through the test chat server (loopback), "
-                        "%d-byte messages\n",
-                        length);
-            // Out: queued at once as a user typing fast would, done when every block is
-            // acknowledged (the message leaves the queue). Beside it, in alternating rounds,
-            // the floor: the same messages over a bare socket, only the round trips.
-            Q::Contact* const bob = VexilonClient::Instance()->GetContact(2002, true);
-            const auto clientRound = [&]() -> std::optional<Clock::duration> {
-                const auto start = Clock::now();
-                for (int i = 0; i < messages; ++i) {
-                    std::string payload = std::to_string(i) + ":";
-                    payload.resize(static_cast<std::size_t>(length), 'x');
-                    Q::Message* message = nullptr;
-                    api::VX_SendMessage(bob, false, "text/plain", payload.data(), payload.size(),
-                                        true, &message);
-                    sent.push_back(message);
-                }
-                if (!runUntil([&] { return queue->Size() == 0; }, limit)) {
-                    return std::nullopt;
-                }
-                return Clock::now() - start;
-            };
-            qvbench::SocketFloor floor;
-            bool acknowledged = floor.signIn(server.port(), "carol", "secret");
-            std::vector<double> clientSeconds;
-            std::vector<double> floorSeconds;
-            for (int round = 0; round < kRounds && acknowledged; ++round) {
-                const std::optional<Clock::duration> ours = clientRound();
-                const std::optional<Clock::duration> theirs = floor.round(messages, length, 2002);
-                acknowledged = ours && theirs;
-                if (acknowledged) {
-                    clientSeconds.push_back(std::chrono::duration<double>(*ours).count());
-                    floorSeconds.push_back(std::chrono::duration<double>(*theirs).count());
-                }
-            }
-
-            // In: the server sends them all; done when every one is complete (and so stored:
-            // the store writes in the announcement).
-            const auto receiveStart = Clock::now();
-            ok(server.command("FLOOD bob alice " + std::to_string(messages) + " " +
-                              std::to_string(length)));
-            const bool received = runUntil([&] { return completed >= messages; }, limit);
-            const auto receiveTime = Clock::now() - receiveStart;
-
-            if (!acknowledged || !received) {
-                std::fprintf(
-                    stderr, "client bench: %zu still queued, floor %s, %d of %d received\n",
-                    queue->Size(), acknowledged ? "done" : "failed or behind", completed, messages);
-                status = 1;
-            } else {
-                const double ours = median(clientSeconds);
-                const double theirs = median(floorSeconds);
-                report("sent and acknowledged", messages, ours);
-                report("socket round trips (floor)", messages, theirs);
-                // No goal: the line shows how much of the floor the client reaches.
-                std::printf("ratio client_sent_acknowledged_vs_socket_floor = %.2f (goal >= 0.00)"
-                            "   median of %d alternating rounds\n",
-                            ours > 0 ? theirs / ours : 0.0, kRounds);
-                report("received and stored", messages,
-                       std::chrono::duration<double>(receiveTime).count());
-            }
+            const double ours = median(clientSeconds);
+            const double theirs = median(floorSeconds);
+            report("sent and acknowledged", messages, ours);
+            report("socket round trips (floor)", messages, theirs);
+            // No goal: the line shows how much of the floor the client reaches.
+            std::printf("ratio client_sent_acknowledged_vs_socket_floor = %.2f (goal >= 0.00)"
+                        "   median of %d alternating rounds\n",
+                        ours > 0 ? theirs / ours : 0.0, kRounds);
+            report("received and stored", messages,
+                   std::chrono::duration<double>(receiveTime).count());
         }
 
         complete.reset();
@@ -216,7 +244,5 @@ int main(int argc, char** argv) {
         }
         session.stop();
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     return status;
 }

@@ -1,5 +1,6 @@
 #include "benchmarks/client/SocketFloor.h"
 
+#include "core/client/VexilonClient.h"
 #include "core/connection/PacketWriter.h"
 #include "core/libcommon/VexilonObject.h"
 
@@ -19,7 +20,6 @@ namespace qvbench {
 
 namespace {
 
-constexpr auto kLimit = std::chrono::seconds(120);
 constexpr std::string_view kContentLength = "content-length:";
 
 } // namespace
@@ -46,16 +46,12 @@ bool SocketFloor::signIn(int port, const std::string& name, const std::string& p
     }
     const vexilon::PacketWriter writer([this] { return nextId_++; });
     std::string bytes;
-    fwk::VexilonPacket logon("LOGON");
-    logon.SetHeader("Name", name);
+    // The client's own login packets, so that the server reads them as it reads the client's.
+    fwk::VexilonPacket logon = VexilonClient::LogonPacket(name, 0, 0);
     writer.Write(logon, nullptr, bytes);
     // The server answers the name with its challenge, which a plain answer does not read; the
     // reader keeps the order, so the answer may follow at once.
-    fwk::VexilonPacket answer("AUTH");
-    answer.SetHeaderInt("Encryption-Type", 0);
-    answer.SetHeaderInt("Online-Status", 1);
-    answer.SetHeader("Name", name);
-    answer.body = password;
+    fwk::VexilonPacket answer = VexilonClient::PlainAuthPacket(name, password, 1);
     writer.Write(answer, nullptr, bytes);
     return sendAndWait(std::move(bytes), [this] { return profile_; });
 }
@@ -87,7 +83,7 @@ std::optional<SocketFloor::Clock::duration> SocketFloor::round(int messages, int
 bool SocketFloor::sendAndWait(std::string bytes, const std::function<bool()>& done) {
     pending_ = std::move(bytes);
     sent_ = 0;
-    const Clock::time_point deadline = Clock::now() + kLimit;
+    const Clock::time_point deadline = Clock::now() + limit_;
     while (!done()) {
         if (Clock::now() > deadline || !pump(100)) {
             return false;

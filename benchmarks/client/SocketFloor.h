@@ -17,13 +17,14 @@ class SocketFloor final {
 public:
     using Clock = std::chrono::steady_clock;
 
-    SocketFloor() = default;
+    // Each wait (the sign-in, a round's replies) gives up after `limit`.
+    explicit SocketFloor(std::chrono::seconds limit) : limit_(limit) {}
     ~SocketFloor();
     SocketFloor(const SocketFloor&) = delete;
     SocketFloor& operator=(const SocketFloor&) = delete;
 
-    // Connects to the server on loopback and signs in with a plain answer; true once the
-    // server's first "SUB PROFILE" came.
+    // Connects to the server on loopback and signs in as the client does, with a plain answer;
+    // true once the server's first "SUB PROFILE" came.
     bool signIn(int port, const std::string& name, const std::string& password);
 
     // Sends `messages` text messages of `length` bytes to the user `target` and waits for a
@@ -37,6 +38,7 @@ private:
     void parse();
     bool sendAndWait(std::string bytes, const std::function<bool()>& done);
 
+    std::chrono::seconds limit_;
     int fd_ = -1;
     std::string pending_;
     std::size_t sent_ = 0;

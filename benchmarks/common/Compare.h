@@ -1,5 +1,7 @@
 #pragma once
 
+#include "benchmarks/common/Quick.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -67,7 +69,7 @@ inline double Median(std::vector<double> values) {
     return n == 0 ? 0 : (n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
 }
 
-// "--quick" (for smoke runs) shortens every comparison.
+// "--quick" on the command line shortens every comparison, as a quick run does.
 inline bool& QuickFlag() {
     static bool quick = false;
     return quick;
@@ -86,7 +88,7 @@ inline void ParseArguments(int argc, char** argv) {
 }
 
 inline Result Compare(const Work& ours, const Work& theirs, Options options = {}) {
-    if (detail::QuickFlag()) {
+    if (detail::QuickFlag() || Quick()) {
         options.samples = std::min(options.samples, 3);
         options.sampleSeconds = std::min(options.sampleSeconds, 0.01);
     }

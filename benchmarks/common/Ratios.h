@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,12 +30,31 @@ public:
     void ReportRuns(const std::vector<Run>& reports) override {
         ConsoleReporter::ReportRuns(reports);
         for (const Run& run : reports) {
+            if (run.error_occurred) {
+                failures_.push_back(run.benchmark_name() + ": " + run.error_message);
+            }
             if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
                 const std::string name =
                     key_ == Key::FullName ? run.benchmark_name() : run.run_name.function_name;
                 seconds_[name] = run.real_accumulated_time / double(run.iterations);
             }
         }
+    }
+
+    // The runs that stopped with an error ("name: message"): their ratios are missing because
+    // something failed, not because a filter left them out.
+    [[nodiscard]] const std::vector<std::string>& failures() const { return failures_; }
+
+    // Ends with status 1, a line each, when any run failed; for the end of a program's main.
+    void exitOnFailures(const char* program) const {
+        if (failures_.empty()) {
+            return;
+        }
+        std::fflush(stdout);
+        for (const std::string& failure : failures_) {
+            std::fprintf(stderr, "%s: set-up failed: %s\n", program, failure.c_str());
+        }
+        std::exit(1);
     }
 
     // Seconds per iteration of the named run; none when it did not run or failed.
@@ -84,6 +105,7 @@ public:
 private:
     Key key_ = Key::FullName;
     std::map<std::string, double> seconds_;
+    std::vector<std::string> failures_;
 };
 
 } // namespace qvbench

@@ -49,8 +49,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMessages = 10000;
+// Fewer in a quick run, which only shows that every side still runs.
+const int kMessages = qvbench::FullOrQuick(10000, 500);
 constexpr int kBurst = 100;
+
+// A side that failed or wrote a history unlike the other's: no ratio for it, and the program
+// ends with status 1.
+bool failures = false;
+void failed(const std::string& what) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "conversations bench: %s\n", what.c_str());
+    failures = true;
+}
 constexpr int kPage = 250;
 constexpr std::int64_t kContactId = 7;
 constexpr std::int64_t kFirstSecond = 1700000000;
@@ -393,7 +403,7 @@ void checkSameRows(const std::string& name, bool received) {
     const std::string store = (scene->Folder() / ConversationDatabase::kFileName).string();
     if (!table || sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
-        std::printf("%s: the history cannot be read back\n", name.c_str());
+        failed(name + ": the history cannot be read back");
         return;
     }
     const std::string attach = "ATTACH '" + scene->PlainPath() + "' AS plain";
@@ -418,7 +428,7 @@ void checkSameRows(const std::string& name, bool received) {
     sqlite3_finalize(select);
     sqlite3_close(db);
     if (!same) {
-        std::printf("%s: the history differs from the plain rows or counts\n", name.c_str());
+        failed(name + ": the history differs from the plain rows or counts");
     }
 }
 
@@ -438,10 +448,11 @@ void compareWrites(const std::string& name, const std::function<void()>& ours, i
         },
         qvbench::Options{.samples = 9, .sampleSeconds = 0, .fixedIterations = 1});
     if (!plainOk) {
-        std::printf("%s: the plain SQLite writes failed\n", name.c_str());
+        failed(name + ": the plain SQLite writes failed");
         return;
     }
-    qvbench::PrintRatio(name + "_" + where(), result, goal, "per 10,000 messages");
+    qvbench::PrintRatio(name + "_" + where(), result, goal,
+                        ("per " + std::to_string(kMessages) + " messages").c_str());
     checkSameRows(name, received);
 }
 
@@ -473,7 +484,7 @@ std::string textOf(sqlite3_stmt* select, int column) {
 void compareReads(const std::vector<Q::Message*>& messages) {
     receiveAll(messages, 1);
     if (!writePlain(1, true)) {
-        std::printf("read: the plain SQLite writes failed\n");
+        failed("read: the plain SQLite writes failed");
         return;
     }
     // Opened as the store opens its file: without SQLite's own locking of each call, which
@@ -533,7 +544,8 @@ void compareReads(const std::vector<Q::Message*>& messages) {
         });
     sqlite3_close(db);
     if (storeRead != kPage || plainRead != kPage) {
-        std::printf("read: fewer rows than a page (store %d, plain %d)\n", storeRead, plainRead);
+        failed("read: fewer rows than a page (store " + std::to_string(storeRead) + ", plain " +
+               std::to_string(plainRead) + ")");
         return;
     }
     qvbench::PrintRatio("history_read_newest_250_" + where(), result, 0.9, "per page");
@@ -596,5 +608,5 @@ int main(int argc, char** argv) {
     }
     delete scene;
     scene = nullptr;
-    return 0;
+    return failures ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 // the escaper costs over touching the bytes at all. The two are sampled in turn, so that a
 // busy machine slows both alike, and the medians are compared.
 
+#include "benchmarks/common/Quick.h"
 #include "support/html/HTMLEscaping.h"
 
 #include <benchmark/benchmark.h>
@@ -16,7 +17,7 @@
 namespace {
 
 constexpr std::size_t kSize = 1 << 20;
-constexpr int kSamples = 41;
+const int kSamples = qvbench::FullOrQuick(41, 3);
 
 // Chat lines as people type them: mostly plain words, some markup characters, accented
 // letters, typographic punctuation, CJK and emoji.

@@ -7,6 +7,7 @@
 // of samples run one after the other (the bare handle's time over ours, so above 1 means ours
 // is faster).
 
+#include "benchmarks/common/BenchmarkArguments.h"
 #include "benchmarks/common/Ratios.h"
 #include "platform/dispatch/MainQueue.h"
 #include "support/webrequests/WRHTTPRequest.h"
@@ -37,9 +38,9 @@ namespace {
 
 using webrequests::WRHTTPRequest;
 
-constexpr std::size_t kDownloadBytes = 100 * 1024 * 1024;
-constexpr int kSmallRequests = 1000;
-constexpr int kSamples = 9;
+const std::size_t kDownloadBytes = qvbench::FullOrQuick<std::size_t>(100, 1) * 1024 * 1024;
+const int kSmallRequests = qvbench::FullOrQuick(1000, 20);
+const int kSamples = qvbench::FullOrQuick(9, 1);
 constexpr char kSmallBody[] = "small";
 
 // An HTTP/1.1 server on 127.0.0.1 with keep-alive and Content-Length bodies, one thread per
@@ -387,8 +388,7 @@ int main(int argc, char** argv) {
     mainQueue = &queue;
     LoopbackServer loopback;
     if (!loopback.started()) {
-        std::fprintf(stderr, "the loopback HTTP server did not start\n");
-        return 1;
+        qvbench::SetupFailed("http bench", "the loopback HTTP server did not start");
     }
     server = &loopback;
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -408,15 +408,14 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(sampleName(task.task, "http", sample).c_str(), task.ours)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
-                ->MinTime(0.3);
+                ->MinTime(qvbench::FullOrQuick(0.3, 0.001));
             benchmark::RegisterBenchmark(sampleName(task.task, "curl", sample).c_str(), task.theirs)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
-                ->MinTime(0.3);
+                ->MinTime(qvbench::FullOrQuick(0.3, 0.001));
         }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!qvbench::InitializeBenchmark(&argc, argv)) {
         return 1;
     }
     qvbench::RatioReporter reporter(qvbench::RatioReporter::Key::FunctionName);
@@ -441,5 +440,6 @@ int main(int argc, char** argv) {
     }
     bare = nullptr;
     platform::bindMainQueue(nullptr);
+    reporter.exitOnFailures("http bench");
     return 0;
 }

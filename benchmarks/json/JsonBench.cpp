@@ -7,6 +7,7 @@
 // the run touches all of them alike; each ratio is the median of the ratios of the samples
 // run in the same turn.
 
+#include "benchmarks/common/BenchmarkArguments.h"
 #include "benchmarks/common/Ratios.h"
 #include "support/json/DictionaryJSONReading.h"
 #include "support/json/JSONSerializer.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr int kSamples = 5;
+const int kSamples = qvbench::FullOrQuick(5, 1);
 const char* const kLibraries[] = {"json", "jsoncpp", "rapidjson"};
 
 // A small deterministic generator, so every run reads the same documents.
@@ -327,13 +328,12 @@ int main(int argc, char** argv) {
                         sampleName(taskName(action, document), kLibraries[i], sample).c_str(),
                         runs[i], std::cref(document.text))
                         ->Unit(benchmark::kMillisecond)
-                        ->MinTime(0.2);
+                        ->MinTime(qvbench::FullOrQuick(0.2, 0.001));
                 }
             }
         }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!qvbench::InitializeBenchmark(&argc, argv)) {
         return 1;
     }
     for (const Document& document : documents()) {
@@ -352,5 +352,6 @@ int main(int argc, char** argv) {
             printRatio(reporter, task, "jsoncpp", nullptr);
         }
     }
+    reporter.exitOnFailures("json bench");
     return 0;
 }

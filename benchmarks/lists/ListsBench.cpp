@@ -6,6 +6,8 @@
 // offscreen into an image. Everything is made before the timed loops; the summary at the end
 // gives the wall time per rebuild and per repaint.
 
+#include "benchmarks/common/BenchmarkArguments.h"
+#include "benchmarks/common/Quick.h"
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiEvents.h"
 #include "core/api/ApiFunctions.h"
@@ -459,6 +461,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            if (run.error_occurred) {
+                failures_.push_back(run.benchmark_name() + ": " + run.error_message);
+            }
             if (run.iterations > 0 && !run.error_occurred) {
                 lines_.emplace_back(run.benchmark_name(), run.real_accumulated_time /
                                                               static_cast<double>(run.iterations));
@@ -475,8 +480,12 @@ public:
         std::fflush(stdout);
     }
 
+    // The runs that stopped with an error, "name: message".
+    [[nodiscard]] const std::vector<std::string>& failures() const { return failures_; }
+
 private:
     std::vector<std::pair<std::string, double>> lines_;
+    std::vector<std::string> failures_;
 };
 
 void registerBenchmarks() {
@@ -517,8 +526,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!qvbench::InitializeBenchmark(&argc, argv)) {
         return 1;
     }
     {
@@ -528,6 +536,12 @@ int main(int argc, char** argv) {
         registerBenchmarks();
         SummaryReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
+        for (const std::string& failure : reporter.failures()) {
+            std::fprintf(stderr, "lists bench: set-up failed: %s\n", failure.c_str());
+        }
+        if (!reporter.failures().empty()) {
+            return 1;
+        }
     }
     benchmark::Shutdown();
     return 0;

@@ -36,9 +36,11 @@ class ScratchFolder {
 public:
     ScratchFolder() {
         std::string pattern = (fs::temp_directory_path() / "qv-bench-logging-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
+        if (mkdtemp(pattern.data()) == nullptr) {
+            qvbench::SetupFailed("logging bench",
+                                 "no scratch folder in " + fs::temp_directory_path().string());
         }
+        path_ = pattern;
     }
     ~ScratchFolder() {
         std::error_code ignored;
@@ -123,6 +125,18 @@ void fileLines() {
     LgLog::removeLogger(logger);
     LgLog::flushLog();
     logger->loggerQueue()->sync([] {}); // the removal rolls the file; let it finish first
+
+    // A logger that could not write would have measured nothing.
+    std::uintmax_t written = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(oursFolder.path())) {
+        if (entry.is_regular_file()) {
+            written += entry.file_size();
+        }
+    }
+    if (written == 0) {
+        qvbench::SetupFailed("logging bench",
+                             "our file logger wrote nothing into " + oursFolder.path());
+    }
 }
 
 } // namespace

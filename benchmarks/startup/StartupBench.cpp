@@ -6,6 +6,7 @@
 // it when QUORVANE_EXIT_AFTER_FIRST_PAINT is set). The program gets a fresh configuration
 // folder each time, as on a first start.
 
+#include "benchmarks/common/Quick.h"
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -25,7 +26,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int kSamples = 15;
+const int kSamples = qvbench::FullOrQuick(15, 1);
 
 // Runs the command with the extra environment until it prints "first paint"; the seconds that
 // took, or none when it never did. The process is waited for after the clock stops.

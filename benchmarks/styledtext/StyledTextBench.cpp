@@ -189,18 +189,21 @@ int main(int argc, char** argv) {
     compareWithEscape("styled_text_brackets_64k_vs_escape", bracketText(kShown));
     compareWithEscape("styled_text_brackets_1m_vs_escape", bracketText(kLarge));
 
-    // The same turn for messages of "[ " and of chat text, each the median of a few.
+    // The same turn for messages of "[ " and of chat text, each the median of a few (a quick run
+    // takes one of 2 MiB).
+    const qsizetype mebibytes = qvbench::FullOrQuick(16, 2);
     for (const bool brackets : {true, false}) {
-        const qsizetype size = 16 * kLarge;
+        const qsizetype size = mebibytes * kLarge;
         const QByteArray payload = (brackets ? bracketText(size) : chatText(size)).toUtf8();
         std::vector<double> samples;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < qvbench::FullOrQuick(5, 1); ++i) {
             samples.push_back(hugeMessageTurnMs(payload));
         }
         std::sort(samples.begin(), samples.end());
         const double ms = samples[samples.size() / 2];
         const char* kind = brackets ? "brackets" : "chat";
-        std::printf("16 MiB message of %s into the log: %.2f ms in one turn\n", kind, ms);
+        std::printf("%lld MiB message of %s into the log: %.2f ms in one turn\n",
+                    static_cast<long long>(mebibytes), kind, ms);
         // The turn's budget over its time: at least 1 keeps the main loop free.
         std::printf("ratio styled_text_16m_%s_turn_vs_50ms = %.2f (goal >= 1.00)\n", kind,
                     ms > 0 ? kTaskBudgetMs / ms : 0.0);

@@ -6,6 +6,7 @@
 //   - both, one after the other.
 // Each is the median of several samples, taken in turn.
 
+#include "benchmarks/common/Quick.h"
 #include "platform/media/FakeAudioDevices.h"
 #include "ui/quorvane/voice/VoiceRxSpeex.h"
 #include "ui/quorvane/voice/VoiceTxSpeex.h"
@@ -21,8 +22,9 @@
 
 namespace {
 
-constexpr int kSeconds = 60;
-constexpr int kSamples = 7;
+// A quick run takes a few seconds of audio, once.
+const int kSeconds = qvbench::FullOrQuick(60, 5);
+const int kSamples = qvbench::FullOrQuick(7, 1);
 constexpr qsizetype kBufferBytes = 3200;
 
 struct Collector final : chat::VoiceTxDelegate {
@@ -64,8 +66,7 @@ qsizetype play(const QByteArray& payload) {
     speakers.played.reserve(kSeconds * 32000 + 65536);
     speakers.playAll();
     if (!listener.finished) {
-        std::fprintf(stderr, "playback did not finish\n");
-        std::exit(1);
+        qvbench::SetupFailed("voice bench", "playback did not finish");
     }
     return speakers.played.size();
 }
@@ -87,6 +88,9 @@ double median(std::vector<double> values) {
 int main() {
     const QByteArray audio = voicetest::speechLikeAudio(kSeconds * 1000);
     const QByteArray payload = record(audio); // warm up, and the payload to play
+    if (payload.isEmpty()) {
+        qvbench::SetupFailed("voice bench", "the recorder gave no payload");
+    }
     qsizetype playedBytes = play(payload);
     std::vector<double> encodeTimes;
     std::vector<double> decodeTimes;

@@ -6,7 +6,8 @@
 // some not in ASCII; prices and periods vary. The summary at the end gives the wall time per
 // repaint and per fill, and the ratio of full to empty.
 
-#include "../common/Ratios.h"
+#include "benchmarks/common/BenchmarkArguments.h"
+#include "benchmarks/common/Ratios.h"
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiGroups.h"
@@ -478,7 +479,7 @@ void registerBenchmarks() {
     benchmark::RegisterBenchmark(kFillFull, discoveryFillFull)
         ->Unit(ms)
         ->UseRealTime()
-        ->MinTime(2.0);
+        ->MinTime(qvbench::FullOrQuick(2.0, 0.01));
     benchmark::RegisterBenchmark(kFillEmpty, discoveryFillEmpty)->Unit(ms)->UseRealTime();
 }
 
@@ -516,8 +517,7 @@ int main(int argc, char** argv) {
     // The store window holds the credits page.
     qvtest::prepareWebEngine();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!qvbench::InitializeBenchmark(&argc, argv)) {
         return 1;
     }
     {
@@ -527,6 +527,7 @@ int main(int argc, char** argv) {
         qvbench::RatioReporter reporter(qvbench::RatioReporter::Key::FunctionName);
         benchmark::RunSpecifiedBenchmarks(&reporter);
         printSummary(reporter);
+        reporter.exitOnFailures("windows bench");
     }
     benchmark::Shutdown();
     return 0;

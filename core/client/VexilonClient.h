@@ -81,6 +81,14 @@ public:
     // The delay of the next reconnect after one that waited previous seconds: 5, doubling up
     // to 30 in power-save mode while attempts fail to connect.
     [[nodiscard]] static int NextReconnectDelay(int previous, bool powerSave);
+    // The login's packets as the client writes them, also for what signs in on a socket of its
+    // own (the client benchmark's floor). "LOGON" with the platform's texts and the
+    // capabilities setting; "Redirect-count" and "Sub-Id" (a resume) only when nonzero.
+    [[nodiscard]] static fwk::VexilonPacket
+    LogonPacket(const std::string& userName, int redirectCount, std::uint64_t resumeUserId);
+    // The plain answer to the server's challenge.
+    [[nodiscard]] static fwk::VexilonPacket
+    PlainAuthPacket(const std::string& userName, const std::string& password, int onlineStatus);
 
     ~VexilonClient() override;
 

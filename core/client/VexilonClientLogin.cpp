@@ -97,8 +97,8 @@ int VexilonClient::FailCodeFromReason(const char* reason) {
     return 0;
 }
 
-void VexilonClient::SendPacket_Logon(const char* userName) {
-    SetConnectionState(kLoggingIn);
+fwk::VexilonPacket VexilonClient::LogonPacket(const std::string& userName, int redirectCount,
+                                              std::uint64_t resumeUserId) {
     fwk::VexilonPacket packet("LOGON");
     packet.SetHeader("Protocol-Version", "2.0");
 
@@ -114,28 +114,48 @@ void VexilonClient::SendPacket_Logon(const char* userName) {
     if (GetClientVersion(clientVersion, sizeof clientVersion) != 0) {
         packet.SetHeader("Client-Version", clientVersion);
     }
-    if (redirectCount_ != 0) {
-        packet.SetHeaderInt("Redirect-count", redirectCount_);
+    if (redirectCount != 0) {
+        packet.SetHeaderInt("Redirect-count", redirectCount);
     }
     char clientId[64] = {};
     if (GetClientId(clientId, sizeof clientId)) {
         packet.SetHeader("Client-ID", clientId);
     }
-    packet.SetHeader("Name", userName != nullptr ? userName : "");
+    packet.SetHeader("Name", userName);
 
     char operatorName[32] = {};
     packet.SetHeader("Operator", GetOperatorName(operatorName, sizeof operatorName) ? operatorName
                                                                                     : "OSX_CLIENT");
-    if (ownUserId_ != 0 && !reconnectKey_.empty()) {
-        VX_LOG(logging::kLogVerbose, "We're going to try and reconnect\nRK = %s",
-               reconnectKey_.c_str());
-        packet.SetHeaderInt64("Sub-Id", ownUserId_);
+    if (resumeUserId != 0) {
+        packet.SetHeaderInt64("Sub-Id", resumeUserId);
     }
     packet.SetHeaderInt("Capabilities",
                         api::VX_GetSettingInt("Connection/EnablePrimarySpamFilter", 0) != 0
                             ? kCapabilitiesSpamFilter
                             : kCapabilities);
     packet.encrypted = false;
+    return packet;
+}
+
+fwk::VexilonPacket VexilonClient::PlainAuthPacket(const std::string& userName,
+                                                  const std::string& password, int onlineStatus) {
+    fwk::VexilonPacket packet("AUTH");
+    packet.SetHeaderInt("Encryption-Type", 0);
+    packet.SetHeaderInt("Online-Status", onlineStatus);
+    packet.SetHeader("Name", userName);
+    packet.body = password;
+    return packet;
+}
+
+void VexilonClient::SendPacket_Logon(const char* userName) {
+    SetConnectionState(kLoggingIn);
+    const bool resuming = ownUserId_ != 0 && !reconnectKey_.empty();
+    if (resuming) {
+        VX_LOG(logging::kLogVerbose, "We're going to try and reconnect\nRK = %s",
+               reconnectKey_.c_str());
+    }
+    fwk::VexilonPacket packet =
+        LogonPacket(userName != nullptr ? userName : "", redirectCount_, resuming ? ownUserId_ : 0);
     writePacket(packet);
 }
 
@@ -205,11 +225,7 @@ bool VexilonClient::OnPacket_Auth(VexilonClient* client, fwk::VexilonPacket& pac
 
 void VexilonClient::SendPlainAuth(const std::string& userName, const std::string& password,
                                   int onlineStatus) {
-    fwk::VexilonPacket packet("AUTH");
-    packet.SetHeaderInt("Encryption-Type", 0);
-    packet.SetHeaderInt("Online-Status", onlineStatus);
-    packet.SetHeader("Name", userName);
-    packet.body = password;
+    fwk::VexilonPacket packet = PlainAuthPacket(userName, password, onlineStatus);
     writePacket(packet);
 }
 
