@@ -190,9 +190,7 @@ std::optional<double> sample(const std::vector<Q::Message*>& messages, int frame
     }
     const int rows = static_cast<int>(messages.size());
     const bool shown = waitUntil(
-        [&] {
-            return clock.elapsed() > kLimitMs || pageShows(*widget.page(), rows, frames);
-        },
+        [&] { return clock.elapsed() > kLimitMs || pageShows(*widget.page(), rows, frames); },
         kLimitMs + 1000);
     if (!shown || clock.elapsed() > kLimitMs) {
         return std::nullopt;
@@ -254,8 +252,8 @@ int main(int argc, char** argv) {
         }
         const double plainSeconds = median(plainTimes);
         const double richSeconds = median(richTimes);
-        std::printf("%5d messages: plain %8.3f s, rich %8.3f s, rich per message %.3f ms\n",
-                    size, plainSeconds, richSeconds, richSeconds * 1000 / size);
+        std::printf("%5d messages: plain %8.3f s, rich %8.3f s, rich per message %.3f ms\n", size,
+                    plainSeconds, richSeconds, richSeconds * 1000 / size);
         lastRatio = richSeconds > 0 ? plainSeconds / richSeconds : 0;
         lastSize = size;
     }

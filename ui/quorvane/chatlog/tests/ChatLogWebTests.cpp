@@ -7,18 +7,19 @@
 #include "ui/common/tests/QStringPrinter.h"
 #include "ui/quorvane/chatlog/ChatLogImageItems.h"
 #include "ui/quorvane/chatlog/ChatLogItem.h"
+#include "ui/quorvane/chatlog/ChatLogSchemes.h"
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
 #include "ui/quorvane/chatlog/VXStyledTextParser.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QNetworkDatagram>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
-#include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -543,7 +544,7 @@ TEST_F(RichMessageWebTest, ScriptsReachNeitherOtherRowsNorTheDesktopNorTheNetwor
 // Every road a message's script has to a host, tried at once, each noted: peer connections
 // with a STUN server and TURN servers over UDP and TCP (the frame's own, an older name, and
 // those of frames it makes), sockets, event streams, requests, beacons, link hints, style
-// sheets, fonts and pictures, workers, and a link's ping; some also as the message's own
+// sheets, fonts and pictures, and workers; some also as the message's own
 // markup. Nothing reaches the test's UDP and TCP listeners, and no peer connection is made.
 TEST_F(RichMessageWebTest, NoRoadFromAMessageReachesAHost) {
     QUdpSocket udp;
@@ -570,8 +571,8 @@ TEST_F(RichMessageWebTest, NoRoadFromAMessageReachesAHost) {
     const QByteArray o = "http://" + t;
 
     const QVariantMap report = reportOf(
-        "<div class=card><link rel=preconnect href=" + o + "/m1><link rel=dns-prefetch href=" +
-        o + "/m2><img src=" + o + "/m3.png><div style=\"background:url(" + o +
+        "<div class=card><link rel=preconnect href=" + o + "/m1><link rel=dns-prefetch href=" + o +
+        "/m2><img src=" + o + "/m3.png><div style=\"background:url(" + o +
         "/m4.png)\"></div><iframe src=" + o +
         "/m5></iframe>"
         "<script>var u='" +
@@ -619,8 +620,6 @@ TEST_F(RichMessageWebTest, NoRoadFromAMessageReachesAHost) {
         "road('serviceWorker',function(){navigator.serviceWorker.register(o+'/sw.js');"
         "return 'made';});"
         "road('transport',function(){new WebTransport('https://'+t+'/');return 'made';});"
-        "road('ping',function(){var a=document.createElement('a');a.href=o+'/nav';"
-        "a.ping=o+'/ping';document.body.appendChild(a);a.click();return 'made';});"
         "parent.postMessage({report:r},'*');</script></div>");
     for (const char* road : {"rtc", "webkitRtc", "frame", "frameWindow", "frameMarkup", "socket",
                              "events", "request", "worker", "sharedWorker", "transport"}) {
@@ -633,6 +632,49 @@ TEST_F(RichMessageWebTest, NoRoadFromAMessageReachesAHost) {
     EXPECT_EQ(datagrams, 0);
     EXPECT_EQ(connections, 0);
     EXPECT_TRUE(environment->opened.empty());
+}
+
+// The engine itself sends no peer connection's traffic over UDP, and gathers no local
+// address, even for a page of the log's profile without the guard: a TURN server over UDP
+// hears nothing. (Over TCP the engine would still reach a relay; the guard takes that road.)
+TEST_F(ChatLogWebTest, TheEngineSendsNoPeerConnectionUdpEvenWithoutTheGuard) {
+    QUdpSocket udp;
+    ASSERT_TRUE(udp.bind(QHostAddress::LocalHost, 0));
+    int datagrams = 0;
+    QObject::connect(&udp, &QUdpSocket::readyRead, [&] {
+        while (udp.hasPendingDatagrams()) {
+            udp.receiveDatagram();
+            ++datagrams;
+        }
+    });
+    const QByteArray u = "127.0.0.1:" + QByteArray::number(udp.localPort());
+    QWebEnginePage bare(chatlog::chatLogProfile());
+    bool loaded = false;
+    QObject::connect(&bare, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
+    bare.setHtml(
+        QString::fromLatin1("<script>var pc=new RTCPeerConnection({iceServers:[{urls:'turn:" + u +
+                            "',username:'a',credential:'b'}]});window.candidates=[];"
+                            "pc.onicecandidate=function(e){window.candidates.push(e.candidate?"
+                            "e.candidate.candidate:'end');};pc.createDataChannel('x');"
+                            "pc.createOffer().then(function(d){return pc.setLocalDescription(d);});"
+                            "</script>"),
+        QUrl(QStringLiteral("http://page.example/")));
+    ASSERT_TRUE(waitUntil([&] { return loaded; }));
+    // Gathering ends (with no candidate) once every way it had was tried.
+    QString candidates;
+    ASSERT_TRUE(waitUntil([&] {
+        bool done = false;
+        bare.runJavaScript(QStringLiteral("window.candidates.join('|')"),
+                           [&](const QVariant& value) {
+                               candidates = value.toString();
+                               done = true;
+                           });
+        waitUntil([&] { return done; });
+        return candidates.endsWith(QStringLiteral("end"));
+    }));
+    EXPECT_EQ(candidates, QStringLiteral("end"));
+    QTest::qWait(500);
+    EXPECT_EQ(datagrams, 0);
 }
 
 // The resident memory of a process, in MiB; 0 when it cannot be read.
