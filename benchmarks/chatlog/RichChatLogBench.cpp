@@ -32,7 +32,7 @@
 namespace {
 
 constexpr int kSizes[] = {250, 500, 1000, 2000};
-constexpr int kSamples = 3;
+constexpr int kDefaultSamples = 3;
 // A side that takes longer than this is reported as unfinished, and larger sizes are skipped.
 constexpr qint64 kLimitMs = 240000;
 
@@ -212,9 +212,13 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qvtest::prepareWebEngine();
     QApplication app(argc, argv);
-    // "--sizes=N,M": only those sizes.
+    // "--sizes=N,M": only those sizes; "--samples=N": that many samples of each side.
     std::vector<int> sizes(std::begin(kSizes), std::end(kSizes));
+    int samples = kDefaultSamples;
     for (const QString& argument : QCoreApplication::arguments()) {
+        if (argument.startsWith(QStringLiteral("--samples="))) {
+            samples = std::max(1, argument.mid(10).toInt());
+        }
         if (argument.startsWith(QStringLiteral("--sizes="))) {
             sizes.clear();
             for (const QString& size : argument.mid(8).split(u',')) {
@@ -231,7 +235,7 @@ int main(int argc, char** argv) {
         std::vector<double> plainTimes;
         std::vector<double> richTimes;
         bool finished = true;
-        for (int i = 0; i < kSamples && finished; ++i) {
+        for (int i = 0; i < samples && finished; ++i) {
             // Alternate which goes first, so that neither always finds the engine warm.
             for (int side = 0; side < 2 && finished; ++side) {
                 const bool isRich = (side + i) % 2 == 0;
