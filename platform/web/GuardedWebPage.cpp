@@ -17,6 +17,10 @@ GuardedWebPage::GuardedWebPage(QWebEngineProfile* profile, QUrl pageUrl, LinkHan
     s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
     s->setAttribute(QWebEngineSettings::WebGLEnabled, false);
     s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    // Our pages and the content they hold look up no names ahead and, should a peer connection
+    // ever be made despite the engine's switches, show it no private address.
+    s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
 }
 
 void GuardedWebPage::loadOnce() {

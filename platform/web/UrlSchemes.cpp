@@ -1,5 +1,7 @@
 #include "platform/web/UrlSchemes.h"
 
+#include "platform/web/EngineSwitches.h"
+
 #include <QWebEngineUrlScheme>
 
 namespace web {
@@ -22,6 +24,9 @@ void registerUrlSchemes() {
         return;
     }
     done = true;
+    // Every program with a web view comes through here before the engine starts: its switches
+    // are settled at the same time.
+    addEngineSwitches();
     // Our pages: an origin of their own (the host), allowed to load the other schemes.
     declare(kBundleScheme, QWebEngineUrlScheme::Syntax::Host,
             QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::CorsEnabled);

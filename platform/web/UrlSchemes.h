@@ -13,8 +13,8 @@ inline constexpr char kMemoryScheme[] = "memory";
 inline constexpr char kVidizErirScheme[] = "quorvane-vidizerir";
 
 // Declares the schemes to the web engine. The program calls it once in main, before it makes
-// the application object (the engine reads the declarations when it starts); later calls do
-// nothing.
+// the application object (the engine reads the declarations when it starts), and sets the
+// engine's switches with them (addEngineSwitches); later calls do nothing.
 void registerUrlSchemes();
 
 } // namespace web

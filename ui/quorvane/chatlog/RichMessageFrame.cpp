@@ -3,11 +3,9 @@
 #include "platform/web/BundleScheme.h"
 #include "platform/web/MemoryURLProtocol.h"
 #include "platform/web/UrlSchemes.h"
-#include "ui/common/ServiceHosts.h"
+#include "ui/quorvane/chatlog/PeerContentGuard.h"
 
 #include <QFile>
-#include <QRegularExpression>
-#include <QStringList>
 
 namespace chatlog {
 
@@ -24,13 +22,6 @@ const QString& frameScript() {
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }();
     return script;
-}
-
-// A host as the configuration gives it ("host" or "host:port"), when it can stand in a
-// content policy as it is.
-bool isPlainHost(const QString& host) {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?$"));
-    return plain.match(host).hasMatch();
 }
 
 } // namespace
@@ -78,26 +69,17 @@ QString richFrameLiteral(const QString& text) {
 }
 
 QString richFrameContentPolicy() {
-    QStringList pictures{QStringLiteral("data:"), QString::fromLatin1(web::kBundleScheme) + u':'};
-    for (const QString& host : {ui::ServiceHosts::webHost(), ui::ServiceHosts::mediaHost()}) {
-        if (isPlainHost(host)) {
-            pictures << QStringLiteral("http://") + host << QStringLiteral("https://") + host;
-        }
-    }
-    return QStringLiteral("default-src 'none'; script-src 'unsafe-inline' 'unsafe-eval'; "
-                          "style-src 'unsafe-inline' %1:; img-src %2; base-uri 'none'; "
-                          "form-action 'none'")
-        .arg(QString::fromLatin1(web::kBundleScheme), pictures.join(u' '));
+    return peerContentPolicy(false);
 }
 
 QByteArray richFrameDocument(const QString& fragmentLiteral, const QString& nicknameHTML,
                              const QString& timestampHTML, const QString& flagsHTML) {
     QString document;
     document.reserve(fragmentLiteral.size() + frameScript().size() + 1024);
-    document += QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
-                               "<meta http-equiv=\"Content-Security-Policy\" content=\"");
-    document += richFrameContentPolicy();
-    document += QStringLiteral("\"><link rel=\"stylesheet\" type=\"text/css\" href=\"");
+    document += QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">");
+    // First, before anything of the peer's can run.
+    document += peerContentGuardHead(false);
+    document += QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"");
     document += web::bundleURL(QStringLiteral("chatlog/theme_messages.css"));
     document += QStringLiteral("\"></head><body class=\"mac\"><script>");
     document += frameScript();

@@ -16,6 +16,7 @@
 #include "ui/common/VXFrameworkFunctions.h"
 #include "ui/common/VXQuery.h"
 #include "ui/common/VXString.h"
+#include "ui/quorvane/chatlog/PeerContentGuard.h"
 #include "ui/quorvane/media/MessagePackTiles.h"
 
 #include "platform/web/BundleScheme.h"
@@ -87,7 +88,8 @@ QUrl MessagePackTrayController::messageListURL(std::int64_t packId) {
 }
 
 QString MessagePackTrayController::entryPageHTML(const ui::VXMessagePackMessage& message) {
-    return QStringLiteral("<html><head><link rel='stylesheet' type='text/css' href='%1' />"
+    // The guard goes first, before anything of the entry's can run.
+    return QStringLiteral("<html><head>%6<link rel='stylesheet' type='text/css' href='%1' />"
                           "<script language='javascript' src='%2'></script>"
                           "<script language='javascript' src='%3'></script>"
                           "<script language='javascript' src='%4'></script></head>"
@@ -96,7 +98,7 @@ QString MessagePackTrayController::entryPageHTML(const ui::VXMessagePackMessage&
              web::bundleURL(QStringLiteral("web/messagepack/MessagePack.js")),
              web::bundleURL(QStringLiteral("web/messagepack/jquery-1.6.2.min.js")),
              web::bundleURL(QStringLiteral("web/messagepack/jquery-ui-1.8.16.custom.min.js")),
-             message.content());
+             message.content(), chatlog::peerContentGuardHead(true));
 }
 
 // ---- the pack list ----

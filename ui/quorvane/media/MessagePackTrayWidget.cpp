@@ -42,6 +42,8 @@ public:
         settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+        settings()->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+        settings()->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
         setUrlRequestInterceptor(new chatlog::ChatLogRequestFilter(this));
     }
 

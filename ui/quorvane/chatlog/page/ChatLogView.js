@@ -110,10 +110,29 @@ function scrollToBottom() {
         }
     }
 
+    // The rich messages' frames by their windows, so that a frame's message finds its frame
+    // without a look at every frame of the log.
+    // A frame has its window once it is in the document: rows put in are noted, and their
+    // frames found when the batch is done.
+    var framesByWindow = new WeakMap();
+    var putRows = [];
+
     function put(id, element) {
         if (element) {
             rows.set(id, element);
+            putRows.push(element);
         }
+    }
+
+    function notePutFrames() {
+        for (var r = 0; r < putRows.length; ++r) {
+            var frames = putRows[r].getElementsByClassName("richframe");
+            for (var i = 0; i < frames.length; ++i) {
+                var frameWindow = frames[i].contentWindow;
+                if (frameWindow) framesByWindow.set(frameWindow, frames[i]);
+            }
+        }
+        putRows = [];
     }
 
     // Changes wait for the next frame to be scrolled to, so that rows arriving one by one cost
@@ -192,6 +211,7 @@ function scrollToBottom() {
                 break;
             }
         }
+        notePutFrames();
         return true;
     };
 
@@ -239,17 +259,15 @@ function scrollToBottom() {
         var data = event.data;
         if (!data || typeof data.richFrameHeight !== "number" || !isFinite(data.richFrameHeight))
             return;
-        var frames = document.getElementsByClassName("richframe");
-        for (var i = 0; i < frames.length; ++i) {
-            if (frames[i].contentWindow !== event.source) continue;
-            var height = Math.max(kMinFrameHeight,
-                                  Math.min(kMaxFrameHeight, Math.ceil(data.richFrameHeight)));
-            if (frames[i].style.height !== height + "px") {
-                beforeChanges();
-                frames[i].style.height = height + "px";
-                if (String(bScrolledToBottom) === "true") scrollWanted = true;
-            }
-            return;
+        if (!event.source) return;
+        var frame = framesByWindow.get(event.source);
+        if (!frame || !frame.isConnected || frame.contentWindow !== event.source) return;
+        var height = Math.max(kMinFrameHeight,
+                              Math.min(kMaxFrameHeight, Math.ceil(data.richFrameHeight)));
+        if (frame.style.height !== height + "px") {
+            beforeChanges();
+            frame.style.height = height + "px";
+            if (String(bScrolledToBottom) === "true") scrollWanted = true;
         }
     });
 

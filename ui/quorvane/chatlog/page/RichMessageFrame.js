@@ -6,7 +6,13 @@
 
 function richFrame(html, fields) {
     var body = document.body;
-    body.innerHTML = html;
+    // Parsed where nothing is shown or loaded, bounded (PeerContentGuard.js), then shown.
+    var holder = document.createElement("template");
+    holder.innerHTML = html;
+    boundPeerMarkup(holder.content, body);
+    // In place of what the body held (this script among it).
+    body.textContent = "";
+    body.appendChild(holder.content);
 
     // Form elements give way to their content, so that nothing here can be submitted.
     var forms = body.getElementsByTagName("form");

@@ -7,22 +7,31 @@
 #include "ui/common/tests/QStringPrinter.h"
 #include "ui/quorvane/chatlog/ChatLogImageItems.h"
 #include "ui/quorvane/chatlog/ChatLogItem.h"
+#include "ui/quorvane/chatlog/ChatLogSchemes.h"
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
 #include "ui/quorvane/chatlog/VXStyledTextParser.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QNetworkDatagram>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <QUdpSocket>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <fstream>
 #include <functional>
+#include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace qvtest {
 namespace {
@@ -530,6 +539,247 @@ TEST_F(RichMessageWebTest, ScriptsReachNeitherOtherRowsNorTheDesktopNorTheNetwor
         QStringLiteral("my secret"));
     EXPECT_EQ(js(QStringLiteral("location.href")).toString(), QString::fromLatin1(kPage));
     EXPECT_TRUE(controller.downloads.empty());
+}
+
+// Every road a message's script has to a host, tried at once, each noted: peer connections
+// with a STUN server and TURN servers over UDP and TCP (the frame's own, an older name, and
+// those of frames it makes), sockets, event streams, requests, beacons, link hints, style
+// sheets, fonts and pictures, and workers; some also as the message's own
+// markup. Nothing reaches the test's UDP and TCP listeners, and no peer connection is made.
+TEST_F(RichMessageWebTest, NoRoadFromAMessageReachesAHost) {
+    QUdpSocket udp;
+    ASSERT_TRUE(udp.bind(QHostAddress::LocalHost, 0));
+    int datagrams = 0;
+    QObject::connect(&udp, &QUdpSocket::readyRead, [&] {
+        while (udp.hasPendingDatagrams()) {
+            udp.receiveDatagram();
+            ++datagrams;
+        }
+    });
+    QTcpServer tcp;
+    ASSERT_TRUE(tcp.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&tcp, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = tcp.nextPendingConnection()) {
+            ++connections;
+            socket->abort();
+            socket->deleteLater();
+        }
+    });
+    const QByteArray u = "127.0.0.1:" + QByteArray::number(udp.localPort());
+    const QByteArray t = "127.0.0.1:" + QByteArray::number(tcp.serverPort());
+    const QByteArray o = "http://" + t;
+
+    const QVariantMap report = reportOf(
+        "<div class=card><link rel=preconnect href=" + o + "/m1><link rel=dns-prefetch href=" + o +
+        "/m2><img src=" + o + "/m3.png><div style=\"background:url(" + o +
+        "/m4.png)\"></div><iframe src=" + o +
+        "/m5></iframe>"
+        "<script>var u='" +
+        u + "',t='" + t + "',o='" + o +
+        "',r={};"
+        "function road(k,f){try{r[k]=String(f());}catch(e){r[k]='refused';}}"
+        "var ice=[{urls:'stun:'+u},{urls:'turn:'+u,username:'a',credential:'b'},"
+        "{urls:'turn:'+t+'?transport=tcp',username:'a',credential:'b'}];"
+        "function peer(P){var pc=new P({iceServers:ice,iceCandidatePoolSize:1});"
+        "pc.createDataChannel('x');pc.createOffer().then(function(d){"
+        "return pc.setLocalDescription(d);}).catch(function(){});"
+        "pc.addIceCandidate({candidate:'candidate:1 1 tcp 1 127.0.0.1 '+t.split(':')[1]+"
+        "' typ host tcptype passive',sdpMid:'0',sdpMLineIndex:0}).catch(function(){});"
+        "return 'made';}"
+        "road('rtc',function(){return peer(RTCPeerConnection);});"
+        "road('webkitRtc',function(){return peer(webkitRTCPeerConnection);});"
+        "road('frame',function(){document.body.appendChild(document.createElement('iframe'));"
+        "return peer(frames[0].RTCPeerConnection);});"
+        "road('frameWindow',function(){var f=document.createElement('iframe');"
+        "document.body.appendChild(f);return peer(f.contentWindow.RTCPeerConnection);});"
+        "road('frameMarkup',function(){var d=document.createElement('div');"
+        "d.innerHTML='<iframe></iframe><iframe srcdoc=x></iframe>';document.body.appendChild(d);"
+        "return peer(frames[frames.length-1].RTCPeerConnection);});"
+        "road('socket',function(){new WebSocket('ws://'+t+'/');return 'made';});"
+        "road('events',function(){new EventSource(o+'/events');return 'made';});"
+        "road('fetch',function(){fetch(o+'/fetch',{mode:'no-cors'}).catch(function(){});"
+        "return 'made';});"
+        "road('request',function(){var x=new XMLHttpRequest();x.open('GET',o+'/xhr');x.send();"
+        "return 'made';});"
+        "road('beacon',function(){return navigator.sendBeacon(o+'/beacon','x');});"
+        "road('hints',function(){['preconnect','prefetch','dns-prefetch','preload',"
+        "'prerender','modulepreload'].forEach(function(rel){var l=document.createElement('link');"
+        "l.rel=rel;l.href=o+'/'+rel;l.as='image';document.head.appendChild(l);});"
+        "return 'made';});"
+        "road('styles',function(){var s=document.createElement('style');"
+        "s.textContent='@import url('+o+'/import.css);body{background:url('+o+'/bg.png)}"
+        "@font-face{font-family:x;src:url('+o+'/f.woff)}p{font-family:x}';"
+        "document.head.appendChild(s);document.body.style.backgroundImage='url('+o+'/own.png)';"
+        "return 'made';});"
+        "road('picture',function(){new Image().src=o+'/img.png';return 'made';});"
+        "road('worker',function(){new Worker('data:text/javascript,fetch(\"'+o+'/w\")');"
+        "return 'made';});"
+        "road('sharedWorker',function(){new SharedWorker('data:text/javascript,1');"
+        "return 'made';});"
+        "road('serviceWorker',function(){navigator.serviceWorker.register(o+'/sw.js');"
+        "return 'made';});"
+        "road('transport',function(){new WebTransport('https://'+t+'/');return 'made';});"
+        "parent.postMessage({report:r},'*');</script></div>");
+    for (const char* road : {"rtc", "webkitRtc", "frame", "frameWindow", "frameMarkup", "socket",
+                             "events", "request", "worker", "sharedWorker", "transport"}) {
+        EXPECT_EQ(report.value(QString::fromLatin1(road)).toString(), QStringLiteral("refused"))
+            << road;
+    }
+    // Gathering addresses, asking the servers and connecting take the engine a few
+    // milliseconds; a while of the main loop lets anything that was sent arrive.
+    QTest::qWait(2000);
+    EXPECT_EQ(datagrams, 0);
+    EXPECT_EQ(connections, 0);
+    EXPECT_TRUE(environment->opened.empty());
+}
+
+// The engine itself sends no peer connection's traffic over UDP, and gathers no local
+// address, even for a page of the log's profile without the guard: a TURN server over UDP
+// hears nothing. (Over TCP the engine would still reach a relay; the guard takes that road.)
+TEST_F(ChatLogWebTest, TheEngineSendsNoPeerConnectionUdpEvenWithoutTheGuard) {
+    QUdpSocket udp;
+    ASSERT_TRUE(udp.bind(QHostAddress::LocalHost, 0));
+    int datagrams = 0;
+    QObject::connect(&udp, &QUdpSocket::readyRead, [&] {
+        while (udp.hasPendingDatagrams()) {
+            udp.receiveDatagram();
+            ++datagrams;
+        }
+    });
+    const QByteArray u = "127.0.0.1:" + QByteArray::number(udp.localPort());
+    QWebEnginePage bare(chatlog::chatLogProfile());
+    bool loaded = false;
+    QObject::connect(&bare, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
+    bare.setHtml(
+        QString::fromLatin1("<script>var pc=new RTCPeerConnection({iceServers:[{urls:'turn:" + u +
+                            "',username:'a',credential:'b'}]});window.candidates=[];"
+                            "pc.onicecandidate=function(e){window.candidates.push(e.candidate?"
+                            "e.candidate.candidate:'end');};pc.createDataChannel('x');"
+                            "pc.createOffer().then(function(d){return pc.setLocalDescription(d);});"
+                            "</script>"),
+        QUrl(QStringLiteral("http://page.example/")));
+    ASSERT_TRUE(waitUntil([&] { return loaded; }));
+    // Gathering ends (with no candidate) once every way it had was tried.
+    QString candidates;
+    ASSERT_TRUE(waitUntil([&] {
+        bool done = false;
+        bare.runJavaScript(QStringLiteral("window.candidates.join('|')"),
+                           [&](const QVariant& value) {
+                               candidates = value.toString();
+                               done = true;
+                           });
+        waitUntil([&] { return done; });
+        return candidates.endsWith(QStringLiteral("end"));
+    }));
+    EXPECT_EQ(candidates, QStringLiteral("end"));
+    QTest::qWait(500);
+    EXPECT_EQ(datagrams, 0);
+}
+
+// The resident memory of a process, in MiB; 0 when it cannot be read.
+double residentMiB(qint64 pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string word;
+    while (status >> word) {
+        if (word == "VmRSS:") {
+            double kib = 0;
+            status >> kib;
+            return kib / 1024;
+        }
+    }
+    return 0;
+}
+
+// Watches the test's own process and a renderer from a thread of its own, keeping the
+// largest resident size of each; a renderer that passes the cap is killed and the test's own
+// process aborts past it, so that a failing run cannot take the machine.
+class MemoryWatch {
+public:
+    static constexpr double kCapMiB = 2048;
+
+    explicit MemoryWatch(qint64 renderer)
+        : renderer_(renderer), ownStart_(residentMiB(getpid())),
+          rendererStart_(residentMiB(renderer)), thread_([this] { watch(); }) {}
+    ~MemoryWatch() {
+        stop_ = true;
+        thread_.join();
+    }
+    double ownGrowth() const { return ownPeak_.load() - ownStart_; }
+    double rendererGrowth() const { return rendererPeak_.load() - rendererStart_; }
+
+private:
+    void watch() {
+        while (!stop_) {
+            const double own = residentMiB(getpid());
+            const double renderer = residentMiB(renderer_);
+            ownPeak_ = std::max(ownPeak_.load(), own);
+            rendererPeak_ = std::max(rendererPeak_.load(), renderer);
+            if (renderer - rendererStart_ > kCapMiB) {
+                ::kill(static_cast<pid_t>(renderer_), SIGKILL);
+            }
+            if (own - ownStart_ > kCapMiB) {
+                std::abort();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    qint64 renderer_;
+    double ownStart_;
+    double rendererStart_;
+    std::atomic<double> ownPeak_{0};
+    std::atomic<double> rendererPeak_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Markup that would take the engine gigabytes (2,000 nested boxes with a blur each: as the
+// message's markup, added by its script, and with the blur made important in the boxes' own
+// style) is bounded before it is shown: no deeper than the bound, with no blur left. The
+// test's process and the renderer grow by a few hundred MiB at most while the log shows it.
+TEST_F(RichMessageWebTest, DeepCostlyMarkupIsBoundedBeforeItIsShown) {
+    // Reports the deepest element's depth and filter, and the number of elements, once the
+    // page has had two frames to show what is there.
+    const QByteArray measure =
+        "<script>requestAnimationFrame(function(){requestAnimationFrame(function(){"
+        "var all=document.getElementsByTagName('*'),max=0,deep=document.body;"
+        "for(var i=0;i<all.length;++i){var d=0;for(var n=all[i];n&&n.nodeType===1;"
+        "n=n.parentNode)++d;if(d>max){max=d;deep=all[i];}}"
+        "parent.postMessage({report:{depth:max,elements:all.length,"
+        "filter:getComputedStyle(deep).filter,"
+        "text:document.body.textContent.indexOf('deepest')>=0}},'*');});});</script>";
+    QByteArray boxes;
+    for (int i = 0; i < 2000; ++i) {
+        boxes += "<div style=\"filter:blur(2px);padding:1px;border:1px solid red\">";
+    }
+    boxes += "deepest";
+    for (int i = 0; i < 2000; ++i) {
+        boxes += "</div>";
+    }
+    const QByteArray byScript =
+        "<script>var at=document.body;for(var i=0;i<2000;++i){var d=document.createElement('div');"
+        "d.setAttribute('style','filter:blur(2px)!important;padding:1px;"
+        "border:1px solid red');at.appendChild(d);at=d;}at.textContent='deepest';</script>";
+    const QByteArray important = QByteArray(boxes).replace("blur(2px)", "blur(2px)!important");
+
+    QWebEnginePage* const logPage = widget.page();
+    for (const QByteArray& fragment : {boxes, byScript, important}) {
+        SCOPED_TRACE(fragment.left(80).toStdString());
+        js(QStringLiteral("window.reports=[];"));
+        const qint64 renderer = logPage->renderProcessPid();
+        ASSERT_GT(renderer, 0);
+        MemoryWatch watch(renderer);
+        const QVariantMap report = reportOf(measure + fragment);
+        waitForFrames();
+        QTest::qWait(1000);
+        EXPECT_LE(report.value(QStringLiteral("depth")).toInt(), 32);
+        EXPECT_EQ(report.value(QStringLiteral("filter")).toString(), QStringLiteral("none"));
+        EXPECT_TRUE(report.value(QStringLiteral("text")).toBool());
+        EXPECT_LT(watch.rendererGrowth(), 400);
+        EXPECT_LT(watch.ownGrowth(), 200);
+        EXPECT_EQ(logPage->renderProcessPid(), renderer);
+    }
 }
 
 } // namespace

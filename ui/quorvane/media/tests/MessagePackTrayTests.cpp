@@ -10,6 +10,7 @@
 #include "tests/support/core/StoreFixture.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/common/ServiceHosts.h"
+#include "ui/quorvane/chatlog/PeerContentGuard.h"
 #include "ui/quorvane/media/MessagePackTiles.h"
 #include "ui/quorvane/media/MessagePackTrayController.h"
 
@@ -623,15 +624,17 @@ TEST_F(MessagePackTrayTest, RenewingAnExpiredPackOpensTheStoreAndAFailedRemovalS
 
 TEST(MessagePackEntryPage, TheTemplateTakesTheBundleFilesAndTheContent) {
     const ui::VXMessagePackMessage entry(1, 2, QStringLiteral("n"), QStringLiteral("<b>Hello</b>"));
-    EXPECT_EQ(media::MessagePackTrayController::entryPageHTML(entry).toStdString(),
-              "<html><head><link rel='stylesheet' type='text/css' "
-              "href='quorvane-bundle://app/chatlog/theme_messages.css' /><script "
-              "language='javascript' src='quorvane-bundle://app/web/messagepack/MessagePack.js'>"
-              "</script><script language='javascript' "
-              "src='quorvane-bundle://app/web/messagepack/jquery-1.6.2.min.js'></script><script "
-              "language='javascript' "
-              "src='quorvane-bundle://app/web/messagepack/jquery-ui-1.8.16.custom.min.js'>"
-              "</script></head><body class='mac'><b>Hello</b></body></html>");
+    EXPECT_EQ(
+        media::MessagePackTrayController::entryPageHTML(entry).toStdString(),
+        "<html><head>" + chatlog::peerContentGuardHead(true).toStdString() +
+            "<link rel='stylesheet' type='text/css' "
+            "href='quorvane-bundle://app/chatlog/theme_messages.css' /><script "
+            "language='javascript' src='quorvane-bundle://app/web/messagepack/MessagePack.js'>"
+            "</script><script language='javascript' "
+            "src='quorvane-bundle://app/web/messagepack/jquery-1.6.2.min.js'></script><script "
+            "language='javascript' "
+            "src='quorvane-bundle://app/web/messagepack/jquery-ui-1.8.16.custom.min.js'>"
+            "</script></head><body class='mac'><b>Hello</b></body></html>");
 }
 
 } // namespace

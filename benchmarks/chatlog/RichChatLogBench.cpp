@@ -1,0 +1,268 @@
+// A chat of rich messages against a chat of as many plain ones, in the same web engine: a log
+// opened with N messages, timed until its page shows them all (every rich message's frame
+// loaded and sized). Sizes N are run in turn from the smallest, so that a cost that grows
+// with the square of the messages shows as a ratio that falls with N. Samples alternate
+// between the two sides; each side's median counts.
+
+#include "core/api/ApiContacts.h"
+#include "core/api/ApiFunctions.h"
+#include "core/api/ApiMessages.h"
+#include "core/api/ApiServices.h"
+#include "core/api/Contact.h"
+#include "core/api/Data.h"
+#include "core/api/DataStoreObjects.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/web/WebEngineApplication.h"
+#include "ui/quorvane/chatlog/ChatLogController.h"
+#include "ui/quorvane/chatlog/ChatLogView.h"
+#include "ui/quorvane/chatlog/ChatLogWidget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int kSizes[] = {250, 500, 1000, 2000};
+constexpr int kDefaultSamples = 3;
+// A side that takes longer than this is reported as unfinished, and larger sizes are skipped.
+constexpr qint64 kLimitMs = 240000;
+
+bool waitUntil(const std::function<bool()>& condition, qint64 limitMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limitMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+// Rows on the page, and rich frames that have told their height.
+bool pageShows(QWebEnginePage& page, int rows, int frames) {
+    bool result = false;
+    bool done = false;
+    page.runJavaScript(
+        QStringLiteral("document.querySelectorAll('[chatlogitem]').length===%1&&"
+                       "Array.prototype.filter.call(document.getElementsByClassName('richframe'),"
+                       "function(f){return f.style.height!=='';}).length===%2")
+            .arg(rows)
+            .arg(frames),
+        [&](const QVariant& value) {
+            result = value.toBool();
+            done = true;
+        });
+    waitUntil([&] { return done; }, kLimitMs);
+    return result;
+}
+
+struct Controller final : chatlog::ChatLogController, chatlog::JoinHelper {
+    void chatLogLoaded() override {
+        for (Q::Message* message : *messages) {
+            view->addMessage(message);
+        }
+        loaded = true;
+    }
+    void downloadMessageHistory(int, int) override {}
+    int nHistoryDownloadRow() const override { return 0; }
+    chatlog::JoinHelper& joinHelper() override { return *this; }
+    void setGroupName(const QString&) override {}
+    void joinGroup() override {}
+
+    chatlog::ChatLogView* view = nullptr;
+    const std::vector<Q::Message*>* messages = nullptr;
+    bool loaded = false;
+};
+
+// The core's objects the messages need: the user's account, two contacts, and for each size
+// a chat of plain messages and one of rich messages (a card with a line of text and a
+// picture, as the service's cards are).
+struct World {
+    World() {
+        platform::UserDefaults::setStandard(
+            std::make_unique<platform::UserDefaults>(folder.path() + "/quorvane.ini"));
+        store.emplace();
+        service = api::VX_GetMyService();
+        for (long long id : {2LL, 3LL}) {
+            VX_CONTACTDATA record;
+            record.uFlags =
+                VX_CONTACTDATA::kContactId | VX_CONTACTDATA::kService | VX_CONTACTDATA::kNickname;
+            record.contactId = id;
+            record.hService = service;
+            record.szNickname = id == 2 ? "Ann" : "Bob";
+            contacts.push_back(api::VX_CreateContact(&record));
+        }
+    }
+    ~World() {
+        for (auto* list : {&plain, &rich}) {
+            for (Q::Message* message : *list) {
+                api::VX_ReleaseMessage(message);
+            }
+        }
+        for (Q::Contact* contact : contacts) {
+            api::VX_ReleaseContact(contact);
+        }
+        api::VX_ReleaseService(service);
+        store.reset();
+        platform::UserDefaults::setStandard(nullptr);
+    }
+
+    Q::Message* make(int i, bool isRich) {
+        QByteArray data;
+        if (isRich) {
+            data = QByteArray::fromHex("ffd8ffe000064a46ffd9ffd9") +
+                   QStringLiteral("<div class=\"card\"><p><strong class=\"nickname\"></strong> "
+                                  "<span class=\"timestamp\"></span></p><p>Card %1: see "
+                                  "<b>this</b> and <i>that</i></p><img width=\"40\" "
+                                  "height=\"40\" src=\"data:image/gif;base64,R0lGODlhAQABAAAA"
+                                  "ACw=\"></div>")
+                       .arg(i)
+                       .toUtf8();
+        } else {
+            data = QStringLiteral("Message %1: see www.example.com :) and <b>not bold</b>")
+                       .arg(i)
+                       .toUtf8();
+        }
+        VX_MESSAGEDATA record;
+        record.uFlags = VX_MESSAGEDATA::kSource | VX_MESSAGEDATA::kTarget | VX_MESSAGEDATA::kType |
+                        VX_MESSAGEDATA::kData | VX_MESSAGEDATA::kComplete |
+                        VX_MESSAGEDATA::kDeliveryType | VX_MESSAGEDATA::kServerTime;
+        record.hSource = contacts[static_cast<std::size_t>(i % 2)];
+        record.hTarget = contacts[0];
+        record.szType = isRich ? "image/jpeghtml" : "text/plain";
+        record.pData = data.constData();
+        record.cbData = static_cast<std::uint64_t>(data.size());
+        record.isComplete = true;
+        record.deliveryType = 1;
+        record.tvServerTime.tv_sec = 1700000000 + i;
+        return api::VX_CreateMessage(&record);
+    }
+
+    void resize(int count) {
+        for (auto* list : {&plain, &rich}) {
+            for (Q::Message* message : *list) {
+                api::VX_ReleaseMessage(message);
+            }
+            list->clear();
+        }
+        for (int i = 0; i < count; ++i) {
+            plain.push_back(make(i, false));
+            rich.push_back(make(i, true));
+        }
+    }
+
+    struct Folder {
+        QTemporaryDir dir;
+        std::string path() const { return dir.path().toStdString(); }
+    } folder;
+    std::optional<vexilon::DataStoreObjects> store;
+    ServiceHandle* service = nullptr;
+    std::vector<Q::Contact*> contacts;
+    std::vector<Q::Message*> plain;
+    std::vector<Q::Message*> rich;
+};
+
+// Opens a shown log with the messages and waits until its page shows them all; none when
+// it did not within the limit.
+std::optional<double> sample(const std::vector<Q::Message*>& messages, int frames) {
+    QElapsedTimer clock;
+    clock.start();
+    chatlog::ChatLogWidget widget;
+    widget.resize(600, 800);
+    widget.show();
+    Controller controller;
+    controller.view = &widget.chatLog();
+    controller.messages = &messages;
+    widget.chatLog().setController(&controller);
+    widget.chatLog().awakeFromNib();
+    if (!waitUntil([&] { return controller.loaded; }, kLimitMs)) {
+        return std::nullopt;
+    }
+    const int rows = static_cast<int>(messages.size());
+    const bool shown = waitUntil(
+        [&] { return clock.elapsed() > kLimitMs || pageShows(*widget.page(), rows, frames); },
+        kLimitMs + 1000);
+    if (!shown || clock.elapsed() > kLimitMs) {
+        return std::nullopt;
+    }
+    return clock.elapsed() / 1000.0;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    qvtest::prepareWebEngine();
+    QApplication app(argc, argv);
+    // "--sizes=N,M": only those sizes; "--samples=N": that many samples of each side.
+    std::vector<int> sizes(std::begin(kSizes), std::end(kSizes));
+    int samples = kDefaultSamples;
+    for (const QString& argument : QCoreApplication::arguments()) {
+        if (argument.startsWith(QStringLiteral("--samples="))) {
+            samples = std::max(1, argument.mid(10).toInt());
+        }
+        if (argument.startsWith(QStringLiteral("--sizes="))) {
+            sizes.clear();
+            for (const QString& size : argument.mid(8).split(u',')) {
+                sizes.push_back(size.toInt());
+            }
+        }
+    }
+
+    World world;
+    double lastRatio = 0;
+    int lastSize = 0;
+    for (const int size : sizes) {
+        world.resize(size);
+        std::vector<double> plainTimes;
+        std::vector<double> richTimes;
+        bool finished = true;
+        for (int i = 0; i < samples && finished; ++i) {
+            // Alternate which goes first, so that neither always finds the engine warm.
+            for (int side = 0; side < 2 && finished; ++side) {
+                const bool isRich = (side + i) % 2 == 0;
+                const std::optional<double> seconds =
+                    isRich ? sample(world.rich, size) : sample(world.plain, 0);
+                if (!seconds) {
+                    finished = false;
+                } else {
+                    (isRich ? richTimes : plainTimes).push_back(*seconds);
+                }
+            }
+        }
+        if (!finished) {
+            std::printf("%5d messages: unfinished after %.0f s\n", size, kLimitMs / 1000.0);
+            lastRatio = 0;
+            lastSize = size;
+            break;
+        }
+        const double plainSeconds = median(plainTimes);
+        const double richSeconds = median(richTimes);
+        std::printf("%5d messages: plain %8.3f s, rich %8.3f s, rich per message %.3f ms\n", size,
+                    plainSeconds, richSeconds, richSeconds * 1000 / size);
+        lastRatio = richSeconds > 0 ? plainSeconds / richSeconds : 0;
+        lastSize = size;
+    }
+    // Speed of a chat of rich messages as a share of a chat of as many plain ones, at the
+    // largest size: a constant share whatever the size when the cost grows linearly.
+    std::printf("ratio chatlog_rich_vs_plain_%d = %.4f (goal >= 0.05)\n", lastSize, lastRatio);
+    return 0;
+}
