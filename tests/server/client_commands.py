@@ -293,6 +293,22 @@ def cmd_contacts(controller, rest):
         return " ".join(svc.accounts[c].name for c in sorted(account.contacts))
 
 
+def cmd_members(controller, rest):
+    """MEMBERS <group id>: OK <name>:<capability> ..., the group's members by id"""
+    svc = controller.server.service
+    with svc.lock:
+        group = svc.group(int(rest))
+        return " ".join("%s:%d" % (svc.accounts[m].name, c)
+                        for m, c in sorted(group.members.items()) if m in svc.accounts)
+
+
+def cmd_presenceof(controller, rest):
+    """PRESENCEOF <user>: OK <status>, the presence the server holds for the user"""
+    svc = controller.server.service
+    with svc.lock:
+        return str(svc.account(rest).presence)
+
+
 ADMIN, MODERATOR, OWNER = 1, 2, 33
 ADMIN_ACTIONS = (0, 1, 2, 4, 8, 16)  # reset, admin, mod, ban, silence, kick
 

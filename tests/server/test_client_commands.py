@@ -162,6 +162,9 @@ class ClientCommandsTest(ServiceCase):
         self.assertEqual((update.get("Group-Id"), update.get("Type"), update.get("Contact-Id")),
                          (b"80", b"1", b"2002"))
         self.assertEqual(self.svc.group(80).members, {2001: 33, 2003: 2})
+        control = Controller(self.server)
+        self.assertEqual(control.handle("MEMBERS 80"), ("OK alice:33 carol:2", False))
+        self.assertEqual(control.handle("PRESENCEOF bob"), ("OK 1", False))
 
     def test_joining_needs_the_password_and_room_and_finds_names_in_any_case(self):
         self.svc.add_group(78, "secret garden", "bob")
