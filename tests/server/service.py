@@ -246,7 +246,7 @@ class ChatService:
     # Presence, profile updates and responses
 
     def set_presence(self, user, status):
-        """Changes a user's presence and tells the users who list it."""
+        """Changes a user's presence and tells the users who list it or share a group."""
         with self.lock:
             account = self.account(user)
             account.presence = int(status)
@@ -535,7 +535,7 @@ class ChatService:
                 self._push_presence(account)
 
     def push_contact_entries(self, account, entries, include_self=False):
-        """Tells the users online who list the account its new record
+        """Tells the users online who list the account, or share a group with it, its new record
         entries, in an incremental "SUB PROFILE" under contacts/<id>; with
         include_self the account's own session hears them too."""
         with self.lock:

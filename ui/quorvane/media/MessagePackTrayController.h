@@ -104,6 +104,8 @@ public:
     // The pack list's address for the user's own contact id.
     [[nodiscard]] static QUrl packListURL(std::uint64_t userId);
     [[nodiscard]] static QUrl messageListURL(std::int64_t packId);
+    // Drops the cached pack list of the signed-in user, so that the next panel asks again.
+    static void removeCachedPackList(CachedWebGet& web);
     // The entry page of an entry, with the bundle's style sheet and scripts.
     [[nodiscard]] static QString entryPageHTML(const ui::VXMessagePackMessage& message);
     // Answers are kept for a day.
