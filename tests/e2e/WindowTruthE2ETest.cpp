@@ -102,8 +102,9 @@ protected:
         for (int section = 0; section < model->rowCount(); ++section) {
             const QModelIndex parent = model->index(section, 0);
             for (int row = 0; row < model->rowCount(parent); ++row) {
-                out.append(parent.data().toString() + QLatin1Char('/') +
-                           model->index(row, 0, parent).data().toString());
+                // The section's title without its count ("Online (4)").
+                out.append(parent.data().toString().section(QStringLiteral(" ("), 0, 0) +
+                           QLatin1Char('/') + model->index(row, 0, parent).data().toString());
             }
         }
         return out;
