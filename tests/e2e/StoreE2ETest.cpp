@@ -1,7 +1,7 @@
 // The store in the program against the demo world: a premium group, a bot and a message pack
 // for a contact are bought through the store window, each confirmed and reported over the
 // window, and the balance follows the server's, on the credits page too; a pack bought for the
-// user reaches every pack panel.
+// user reaches the pack panel of a chat that is open, and every panel opened later.
 
 #include "core/api/ApiVariables.h"
 #include "core/api/Contact.h"
@@ -261,10 +261,8 @@ TEST_F(StoreE2ETest, WindowsClosedByTheUserOpenAgain) {
     }
 }
 
-// A pack bought for the user appears in every pack panel: the one open at the time, and the
-// panels opened afterwards in a chat that was open (its panel not yet shown) and in a new one,
-// which would otherwise read the list cached before the purchase.
-TEST_F(StoreE2ETest, APackBoughtForTheUserAppearsInEveryPackPanel) {
+// A pack bought for the user appears in the pack panel of a chat that is open at the time.
+TEST_F(StoreE2ETest, APackBoughtForTheUserAppearsInTheOpenChatsPackPanel) {
     ASSERT_TRUE(server_.started());
     ui::ServiceHosts::setWebHostOverride(QStringLiteral("127.0.0.1:%1").arg(server_.webPort()));
     startAndSignIn();
@@ -288,11 +286,6 @@ TEST_F(StoreE2ETest, APackBoughtForTheUserAppearsInEveryPackPanel) {
     chat->toggleMessagePacks();
     ASSERT_TRUE(qvtest::runEventsUntil([&] { return panel.tiles().size() == 3; }));
     EXPECT_EQ(packNames(panel), "Get More, Greetings, Celebrations");
-    Q::Contact* const kira = VexilonClient::Instance()->GetContact(kKira, false);
-    ASSERT_NE(kira, nullptr);
-    chat::ChatWindows::OpenContactChat(chat::ChatWindows::Instance(), kira);
-    chat::ChatWindowController* const oldChat = chat::ChatWindows::Instance()->FindChat(kira);
-    ASSERT_NE(oldChat, nullptr);
 
     store::StoreWindowWidget* store = openStore();
     ASSERT_NE(store, nullptr);
@@ -310,19 +303,67 @@ TEST_F(StoreE2ETest, APackBoughtForTheUserAppearsInEveryPackPanel) {
     EXPECT_TRUE(qvtest::runEventsUntil([&] { return panel.tiles().size() == 4; }))
         << packNames(panel);
     EXPECT_EQ(packNames(panel), "Get More, Greetings, Celebrations, Party Pack");
+}
 
-    Q::Contact* const hana = VexilonClient::Instance()->GetContact(kHana, false);
-    ASSERT_NE(hana, nullptr);
-    chat::ChatWindows::OpenContactChat(chat::ChatWindows::Instance(), hana);
-    chat::ChatWindowController* const newChat = chat::ChatWindows::Instance()->FindChat(hana);
+// With no pack panel open at the time, a pack bought for the user still appears in the panels
+// opened afterwards, in a chat that was open (its panel not yet shown) and in a new one: they
+// would otherwise read the list cached before the purchase.
+TEST_F(StoreE2ETest, APackBoughtForTheUserAppearsInThePanelsOpenedLater) {
+    ASSERT_TRUE(server_.started());
+    ui::ServiceHosts::setWebHostOverride(QStringLiteral("127.0.0.1:%1").arg(server_.webPort()));
+    startAndSignIn();
+    ASSERT_TRUE(balanceIs(5000));
+    const auto packNames = [](media::MessagePackTrayWidget& panel) {
+        QStringList names;
+        for (const auto* tile : panel.tiles()) {
+            names.push_back(tile->nameText());
+        }
+        return names.join(QStringLiteral(", ")).toStdString();
+    };
+    const auto openChat = [](long long id) -> chat::ChatWindowController* {
+        Q::Contact* const contact = VexilonClient::Instance()->GetContact(id, false);
+        if (contact == nullptr) {
+            return nullptr;
+        }
+        chat::ChatWindows::OpenContactChat(chat::ChatWindows::Instance(), contact);
+        return chat::ChatWindows::Instance()->FindChat(contact);
+    };
+    const auto panelOf = [](chat::ChatWindowController& chat) -> media::MessagePackTrayWidget& {
+        return static_cast<chat::ChatWindowWidget&>(chat.view()).packPanel();
+    };
+
+    // Alice's panel fills the cache with the two packs owned; her chat is closed again.
+    chat::ChatWindowController* const first = openChat(kAlice);
+    ASSERT_NE(first, nullptr);
+    first->toggleMessagePacks();
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return panelOf(*first).tiles().size() == 3; }));
+    static_cast<chat::ChatWindowWidget&>(first->view()).close();
+    Q::Contact* const alice = VexilonClient::Instance()->GetContact(kAlice, false);
+    ASSERT_TRUE(qvtest::runEventsUntil(
+        [&] { return chat::ChatWindows::Instance()->FindChat(alice) == nullptr; }));
+    chat::ChatWindowController* const oldChat = openChat(kKira);
+    ASSERT_NE(oldChat, nullptr);
+
+    store::StoreWindowWidget* store = openStore();
+    ASSERT_NE(store, nullptr);
+    store->tabs().setCurrentIndex(3);
+    ASSERT_TRUE(qvtest::runEventsUntil(
+        [&] { return store->productList(StorePane::MessagePacks).model()->rowCount() > 0; }));
+    selectRow(*store, StorePane::MessagePacks, 0);
+    store->purchaseButton(StorePane::MessagePacks).click();
+    EXPECT_EQ(answerAlert(*store, "Confirm Your Purchase", "Buy"),
+              "Do you want to buy this item for 120 credits?");
+    EXPECT_EQ(answerAlert(*store, "Success", "OK"), "Your purchase was successful.");
+    EXPECT_EQ(purchases(), "2000:61:2000");
+
+    chat::ChatWindowController* const newChat = openChat(kHana);
     ASSERT_NE(newChat, nullptr);
     for (chat::ChatWindowController* const later : {oldChat, newChat}) {
-        media::MessagePackTrayWidget& laterPanel =
-            static_cast<chat::ChatWindowWidget&>(later->view()).packPanel();
+        media::MessagePackTrayWidget& panel = panelOf(*later);
         later->toggleMessagePacks();
-        EXPECT_TRUE(qvtest::runEventsUntil([&] { return laterPanel.tiles().size() == 4; }))
-            << packNames(laterPanel);
-        EXPECT_EQ(packNames(laterPanel), "Get More, Greetings, Celebrations, Party Pack");
+        EXPECT_TRUE(qvtest::runEventsUntil([&] { return panel.tiles().size() == 4; }))
+            << packNames(panel);
+        EXPECT_EQ(packNames(panel), "Get More, Greetings, Celebrations, Party Pack");
     }
 }
 
