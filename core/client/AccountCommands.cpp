@@ -200,6 +200,11 @@ std::size_t ConnectionAPI::SetPresenceStatus(void* /*context*/, const std::int32
         if (state != VexilonClient::kConnected) {
             return 0;
         }
+        // The account's status follows at once: the link is up and the server takes the new
+        // status with the packet below, so the state button and the status bar say what was
+        // chosen rather than the status of the login.
+        desired.uFlags |= VX_SERVICEDATA::kOnlineStatus;
+        desired.nOnlineStatus = status;
         api::VX_UpdateService(client.MyService(), &desired);
         if (client.OwnUserId() != 0) {
             Q::Contact* const me =

@@ -15,8 +15,8 @@
 namespace e2e {
 
 // The whole program, with its web engine, against the demo world of the test chat server,
-// its settings in a temporary folder; signed in as the demo user through its own sign-in
-// window.
+// its settings in a temporary folder; signed in as the demo user (or another account) through
+// its own sign-in window.
 class DemoProgramTest : public ::testing::Test {
 protected:
     explicit DemoProgramTest(const char* folder) : folder_(folder) {
@@ -30,14 +30,15 @@ protected:
         }
     }
 
-    void startAndSignIn() {
+    // As the demo user, or as another account of the demo world.
+    void startAndSignIn(const QString& user = QStringLiteral("demo"),
+                        const QString& password = QStringLiteral("demo1234")) {
         shell::CommandLineOptions options;
         options.configDir = QString::fromStdString(folder_.path());
         options.server = ui::ServerOverride{"127.0.0.1", server_.port()};
         program_ = std::make_unique<app::QuorvaneProgram>(options);
         program_->launch();
-        ASSERT_TRUE(qvtest::signInThroughTheWindow(*program_, QStringLiteral("demo"),
-                                                   QStringLiteral("demo1234")))
+        ASSERT_TRUE(qvtest::signInThroughTheWindow(*program_, user, password))
             << qvtest::statusTitle(*program_).toStdString();
     }
 

@@ -1,7 +1,7 @@
 // The group page in the program against the demo world of the test chat server: opened from
 // the group list's "Properties" menu it shows the group's details from the server's group info
 // reply, its place, and its statistics tab; from the page the user leaves the group and joins
-// it again.
+// it again; the group list's "Leave" asks first.
 
 #include "core/api/ApiGroups.h"
 #include "core/api/Group.h"
@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -224,6 +225,64 @@ TEST_F(GroupPageE2ETest, TheUserLeavesAndJoinsAgainFromThePage) {
         return group != nullptr && window->controller().pGroup() == group &&
                window->joinLeaveButton().text() == QStringLiteral("Leave");
     }));
+}
+
+// The group list's "Leave" asks "Leave group 'Hikers'?" with Cancel the default: Cancel keeps
+// the group, "Leave" takes the user out of it on the server.
+TEST_F(GroupPageE2ETest, TheGroupListsLeaveAsksFirst) {
+    ASSERT_TRUE(server_.started());
+    startAndSignIn();
+    const auto chooseLeave = [this] {
+        lists::GroupListTableView* list = nullptr;
+        QModelIndex index;
+        EXPECT_TRUE(qvtest::runEventsUntil([&] {
+            list = groupList(QStringLiteral("Hikers"));
+            index = list != nullptr ? rowNamed(*list, QStringLiteral("Hikers")) : QModelIndex();
+            return index.isValid() && list->visualRect(index).isValid();
+        })) << describe(list);
+        if (!index.isValid()) {
+            return;
+        }
+        const std::unique_ptr<QMenu> menu(list->menuForPoint(list->visualRect(index).center()));
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("Leave")) {
+                action->trigger();
+            }
+        }
+    };
+    const auto question = [] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(window);
+                box != nullptr && box->isVisible()) {
+                return box;
+            }
+        }
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    const auto isMember = [this] {
+        return server_.command("MEMBERS 7001").find("demo:") != std::string::npos;
+    };
+
+    chooseLeave();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return (box = question()) != nullptr; }));
+    EXPECT_EQ(box->text(), QStringLiteral("Leave group 'Hikers'?"));
+    ASSERT_NE(box->defaultButton(), nullptr);
+    EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Cancel"));
+    box->defaultButton()->click();
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return question() == nullptr; }));
+    // Cancel sent nothing: the user is still in the group, here and on the server.
+    qvtest::runEventsUntil([] { return false; }, 200);
+    EXPECT_TRUE(isMember());
+    Q::Group* kept = api::VX_GetGroup(kHikers, false);
+    EXPECT_NE(kept, nullptr);
+    api::VX_ReleaseGroup(kept);
+
+    chooseLeave();
+    ASSERT_TRUE(pressAlertButton(QStringLiteral("Leave")));
+    EXPECT_TRUE(qvtest::runEventsUntil([&] { return !isMember(); }))
+        << server_.command("MEMBERS 7001");
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 // The store in the program against the demo world: a premium group, a bot and a message pack
 // for a contact are bought through the store window, each confirmed and reported over the
-// window, and the balance follows the server's; a pack bought for the user reaches the pack
-// panel of a chat that is open.
+// window, and the balance follows the server's, on the credits page too; a pack bought for the
+// user reaches the pack panel of a chat that is open, and every panel opened later.
 
 #include "core/api/ApiVariables.h"
 #include "core/api/Contact.h"
 #include "core/api/ScopedSubscription.h"
 #include "core/client/VexilonClient.h"
 #include "tests/e2e/DemoProgramTest.h"
+#include "tests/support/web/PageScript.h"
 #include "ui/common/ServiceHosts.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindowWidget.h"
@@ -27,6 +28,8 @@
 #include <QSet>
 #include <QStringList>
 #include <QTabWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QWindow>
 
 #include <functional>
@@ -39,6 +42,8 @@ using store::StorePane;
 
 constexpr long long kHikers = 7001;
 constexpr long long kAlice = 2002;
+constexpr long long kHana = 2009;
+constexpr long long kKira = 2012;
 
 class StoreE2ETest : public e2e::DemoProgramTest {
 protected:
@@ -105,6 +110,15 @@ protected:
         return state.substr(at + 10, state.find(' ', at) - at - 10);
     }
 
+    // The balance that the credits page shows; empty before it has loaded.
+    static std::string creditsPageBalance(store::StoreWindowWidget& store) {
+        return qvtest::pageScript(*store.creditsView().page(),
+                                  QStringLiteral("(function(){var b=document.querySelector("
+                                                 "'.balance b');return b?b.textContent:'';})()"))
+            .toString()
+            .toStdString();
+    }
+
     static void selectRow(store::StoreWindowWidget& store, StorePane pane, int row) {
         QListView& list = store.productList(pane);
         list.setCurrentIndex(list.model()->index(row, 0));
@@ -121,6 +135,8 @@ TEST_F(StoreE2ETest, APremiumGroupABotAndAPackForAContactAreBoughtWithTheBalance
                                                       [&] { ++packsAnnounced; });
     store::StoreWindowWidget* store = openStore();
     ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return creditsPageBalance(*store) == "5000"; }))
+        << creditsPageBalance(*store);
 
     // A premium group for "Hikers", once its price came.
     store->tabs().setCurrentIndex(1);
@@ -138,6 +154,10 @@ TEST_F(StoreE2ETest, APremiumGroupABotAndAPackForAContactAreBoughtWithTheBalance
     EXPECT_EQ(answerAlert(*store, "Success", "OK"), "Your purchase was successful.");
     EXPECT_TRUE(balanceIs(4500));
     EXPECT_EQ(purchases(), "2000:1:" + std::to_string(kHikers));
+    // The credits page, shown again, has the balance after the purchase.
+    store->tabs().setCurrentIndex(store::StoreWindowController::kCreditsTab);
+    EXPECT_TRUE(qvtest::runEventsUntil([&] { return creditsPageBalance(*store) == "4500"; }))
+        << creditsPageBalance(*store);
 
     // A bot for "Hikers": a paid bot may go into any group.
     store->tabs().setCurrentIndex(2);
@@ -283,6 +303,68 @@ TEST_F(StoreE2ETest, APackBoughtForTheUserAppearsInTheOpenChatsPackPanel) {
     EXPECT_TRUE(qvtest::runEventsUntil([&] { return panel.tiles().size() == 4; }))
         << packNames(panel);
     EXPECT_EQ(packNames(panel), "Get More, Greetings, Celebrations, Party Pack");
+}
+
+// With no pack panel open at the time, a pack bought for the user still appears in the panels
+// opened afterwards, in a chat that was open (its panel not yet shown) and in a new one: they
+// would otherwise read the list cached before the purchase.
+TEST_F(StoreE2ETest, APackBoughtForTheUserAppearsInThePanelsOpenedLater) {
+    ASSERT_TRUE(server_.started());
+    ui::ServiceHosts::setWebHostOverride(QStringLiteral("127.0.0.1:%1").arg(server_.webPort()));
+    startAndSignIn();
+    ASSERT_TRUE(balanceIs(5000));
+    const auto packNames = [](media::MessagePackTrayWidget& panel) {
+        QStringList names;
+        for (const auto* tile : panel.tiles()) {
+            names.push_back(tile->nameText());
+        }
+        return names.join(QStringLiteral(", ")).toStdString();
+    };
+    const auto openChat = [](long long id) -> chat::ChatWindowController* {
+        Q::Contact* const contact = VexilonClient::Instance()->GetContact(id, false);
+        if (contact == nullptr) {
+            return nullptr;
+        }
+        chat::ChatWindows::OpenContactChat(chat::ChatWindows::Instance(), contact);
+        return chat::ChatWindows::Instance()->FindChat(contact);
+    };
+    const auto panelOf = [](chat::ChatWindowController& chat) -> media::MessagePackTrayWidget& {
+        return static_cast<chat::ChatWindowWidget&>(chat.view()).packPanel();
+    };
+
+    // Alice's panel fills the cache with the two packs owned; her chat is closed again.
+    chat::ChatWindowController* const first = openChat(kAlice);
+    ASSERT_NE(first, nullptr);
+    first->toggleMessagePacks();
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return panelOf(*first).tiles().size() == 3; }));
+    static_cast<chat::ChatWindowWidget&>(first->view()).close();
+    Q::Contact* const alice = VexilonClient::Instance()->GetContact(kAlice, false);
+    ASSERT_TRUE(qvtest::runEventsUntil(
+        [&] { return chat::ChatWindows::Instance()->FindChat(alice) == nullptr; }));
+    chat::ChatWindowController* const oldChat = openChat(kKira);
+    ASSERT_NE(oldChat, nullptr);
+
+    store::StoreWindowWidget* store = openStore();
+    ASSERT_NE(store, nullptr);
+    store->tabs().setCurrentIndex(3);
+    ASSERT_TRUE(qvtest::runEventsUntil(
+        [&] { return store->productList(StorePane::MessagePacks).model()->rowCount() > 0; }));
+    selectRow(*store, StorePane::MessagePacks, 0);
+    store->purchaseButton(StorePane::MessagePacks).click();
+    EXPECT_EQ(answerAlert(*store, "Confirm Your Purchase", "Buy"),
+              "Do you want to buy this item for 120 credits?");
+    EXPECT_EQ(answerAlert(*store, "Success", "OK"), "Your purchase was successful.");
+    EXPECT_EQ(purchases(), "2000:61:2000");
+
+    chat::ChatWindowController* const newChat = openChat(kHana);
+    ASSERT_NE(newChat, nullptr);
+    for (chat::ChatWindowController* const later : {oldChat, newChat}) {
+        media::MessagePackTrayWidget& panel = panelOf(*later);
+        later->toggleMessagePacks();
+        EXPECT_TRUE(qvtest::runEventsUntil([&] { return panel.tiles().size() == 4; }))
+            << packNames(panel);
+        EXPECT_EQ(packNames(panel), "Get More, Greetings, Celebrations, Party Pack");
+    }
 }
 
 } // namespace

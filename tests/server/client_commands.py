@@ -11,6 +11,7 @@ puts each user on the other's list, and each who is online gets the new
 contact's record in an incremental "SUB PROFILE" at once; a group joined
 reaches the user's list the same way, after its "RESPONSE"."""
 
+import events
 from datamap import DataMap, encode
 from packet import Packet
 from service import UNKNOWN_TARGET, response_packet
@@ -35,6 +36,7 @@ class ClientCommands:
                                  (b"GROUP SUBSCRIBE", self._on_group_subscribe),
                                  (b"GROUP UNSUB", self._on_group_unsub),
                                  (b"GROUP CREATE", self._on_group_create),
+                                 (b"GROUP ADMIN", self._on_group_admin),
                                  (b"SUB PROFILE QUERY", self._on_profile_query)):
             server.handlers[command] = handler
 
@@ -141,8 +143,13 @@ class ClientCommands:
             group.members[s.account.id] = 0
             self._respond(s, packet, OK)
             # The joined group reaches the user's group list as the first profile lists it.
-            s.send(self.svc._profile_packet({}, encode(
-                {"group_sub": {str(group.id): self.svc.group_record(group)}})))
+            # The members he does not list come with their public records, as in a first
+            # profile.
+            update = {"group_sub": {str(group.id): self.svc.group_record(group)}}
+            members = self.svc.member_records(s.account, [group])
+            if members:
+                update["contacts"] = members
+            s.send(self.svc._profile_packet({}, encode(update)))
 
     def _on_group_unsub(self, server, conn, packet):
         with self.svc.lock:
@@ -154,6 +161,25 @@ class ClientCommands:
                 return self._respond(s, packet, UNKNOWN_TARGET)
             group.remove_member(s.account.id)
             self._respond(s, packet, OK)
+
+    def _on_group_admin(self, server, conn, packet):
+        """A member's rights set by an administrator or a moderator; untracked, so a refused
+        one is dropped.  Every member online hears the "GROUP ADMIN"; a kicked member then
+        leaves the group, which the others hear as a "GROUP UPDATE"."""
+        with self.svc.lock:
+            s = self._session(conn)
+            if s is None:
+                return
+            group = self.svc.groups.get(packet.get_u64(b"group-id"))
+            target = packet.get_u64(b"target-id")
+            action = packet.get_int(b"action")
+            if group is None or target not in group.members or \
+                    not _may_administer(group.members.get(s.account.id), group.members[target],
+                                        action):
+                return
+            events.admin(self.svc, group.id, s.account, target, action)
+            if action == events.KICK:
+                events.traffic(self.svc, group.id, target, joined=False)
 
     def _on_group_create(self, server, conn, packet):
         with self.svc.lock:
@@ -265,3 +291,36 @@ def cmd_contacts(controller, rest):
     with svc.lock:
         account = svc.account(rest)
         return " ".join(svc.accounts[c].name for c in sorted(account.contacts))
+
+
+def cmd_members(controller, rest):
+    """MEMBERS <group id>: OK <name>:<capability> ..., the group's members by id"""
+    svc = controller.server.service
+    with svc.lock:
+        group = svc.group(int(rest))
+        return " ".join("%s:%d" % (svc.accounts[m].name, c)
+                        for m, c in sorted(group.members.items()) if m in svc.accounts)
+
+
+def cmd_presenceof(controller, rest):
+    """PRESENCEOF <user>: OK <status>, the presence the server holds for the user"""
+    svc = controller.server.service
+    with svc.lock:
+        return str(svc.account(rest).presence)
+
+
+ADMIN, MODERATOR, OWNER = 1, 2, 33
+ADMIN_ACTIONS = (0, 1, 2, 4, 8, 16)  # reset, admin, mod, ban, silence, kick
+
+
+def _may_administer(actor, target, action):
+    """Whether a member of state actor may set action on a member of state target: an
+    administrator (the owner too) acts on anyone but the owner; a moderator only on plain,
+    banned or silenced members, and grants no administrator or moderator rights."""
+    if actor is None or action not in ADMIN_ACTIONS or target == OWNER:
+        return False
+    if actor & ADMIN:
+        return True
+    if not actor & MODERATOR:
+        return False
+    return target not in (ADMIN, MODERATOR) and action not in (ADMIN, MODERATOR)

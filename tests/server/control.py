@@ -9,7 +9,8 @@ import binascii
 import time
 
 from avatars import cmd_avatar, cmd_avatarack, cmd_callback, cmd_identity, cmd_update
-from client_commands import cmd_askcontact, cmd_asked, cmd_contacts
+from client_commands import (cmd_askcontact, cmd_asked, cmd_contacts, cmd_members,
+                             cmd_presenceof)
 from events import cmd_admin, cmd_sayas, cmd_traffic
 from flood import cmd_flood
 from holds import cmd_held, cmd_hold
@@ -128,6 +129,8 @@ class Controller:
     _cmd_askcontact = cmd_askcontact  # contact requests and lists (client_commands.py)
     _cmd_asked = cmd_asked
     _cmd_contacts = cmd_contacts
+    _cmd_members = cmd_members
+    _cmd_presenceof = cmd_presenceof
     _cmd_sayas = cmd_sayas  # messages of every kind, event lines (events.py)
     _cmd_rich = cmd_rich  # rich messages: a picture and HTML (richmessages.py)
     _cmd_admin = cmd_admin

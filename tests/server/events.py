@@ -14,6 +14,7 @@ from accounts import Message
 from datamap import encode
 from history import send_blocks
 from packet import Packet
+from service import public_record
 
 KICK = 16  # the admin action that removes the member
 
@@ -71,22 +72,11 @@ def traffic(svc, group_id, user, joined, state=None):
             grp.members[member.id] = int(state or 0)
             if state is not None:
                 update["State"] = int(state)
-            update["contacts"] = {str(member.id): _public_record(member)}
+            update["contacts"] = {str(member.id): public_record(member)}
         told = _tell_members(svc, grp, lambda: Packet("GROUP UPDATE", {}, encode(update)))
         if not joined:
             grp.remove_member(member.id)
         return told
-
-
-def _public_record(account):
-    """What anyone may see of an account: names, presence, device, status."""
-    record = {"Username": account.name, "Nickname": account.nickname,
-              "Online-Status": account.presence, "Device-Type": account.device_type}
-    if account.status_text:
-        record["Status"] = account.status_text
-    if account.icon_id:
-        record["Icon-Id"] = account.icon_id
-    return record
 
 
 def _tell_members(svc, grp, make):

@@ -29,6 +29,17 @@ REFUSED = 13
 UNKNOWN_TARGET = 1  # the target is neither a user nor a group of this server
 
 
+
+def public_record(account):
+    """What anyone may see of an account: names, presence, device, status."""
+    record = {"Username": account.name, "Nickname": account.nickname,
+              "Online-Status": account.presence, "Device-Type": account.device_type}
+    if account.status_text:
+        record["Status"] = account.status_text
+    if account.icon_id:
+        record["Icon-Id"] = account.icon_id
+    return record
+
 class ChatService:
     def __init__(self, server):
         self.server = server
@@ -235,7 +246,7 @@ class ChatService:
     # Presence, profile updates and responses
 
     def set_presence(self, user, status):
-        """Changes a user's presence and tells the users who list it."""
+        """Changes a user's presence and tells the users who list it or share a group."""
         with self.lock:
             account = self.account(user)
             account.presence = int(status)
@@ -524,7 +535,7 @@ class ChatService:
                 self._push_presence(account)
 
     def push_contact_entries(self, account, entries, include_self=False):
-        """Tells the users online who list the account its new record
+        """Tells the users online who list the account, or share a group with it, its new record
         entries, in an incremental "SUB PROFILE" under contacts/<id>; with
         include_self the account's own session hears them too."""
         with self.lock:
@@ -535,7 +546,7 @@ class ChatService:
                 if other is account:
                     if not include_self:
                         continue
-                elif account.id not in other.contacts:
+                elif account.id not in other.contacts and not self._share_group(account, other):
                     continue
                 update = {"contacts": {str(account.id): dict(entries)}}
                 s.send(self._profile_packet({}, encode(update)))
@@ -634,6 +645,10 @@ class ChatService:
                "Status": account.status_text, "notify": account.notify,
                "contacts": {str(cid): self.contact_record(account, cid)
                             for cid in account.contacts}}
+        # Fellow members of the user's groups who are not his contacts: their public record
+        # (no "contact" entry), so that he sees their names and presence.
+        groups_of_user = [g for g in self.groups.values() if account.id in g.members]
+        top["contacts"].update(self.member_records(account, groups_of_user))
         for key, value in (("rep", account.rep), ("Privileges", account.privileges),
                            ("Icon-Id", account.icon_id)):
             if value:
@@ -653,6 +668,22 @@ class ChatService:
         for key, value in account.profile_extra.items():
             built.set(key, value)
         return built
+
+    def member_records(self, account, groups):
+        """Public records of the members of those groups who are neither the account nor on
+        its contact list, by id text."""
+        records = {}
+        for group in groups:
+            for member_id in sorted(group.members):
+                if member_id == account.id or member_id in account.contacts:
+                    continue
+                member = self.accounts.get(member_id)
+                if member is not None:
+                    records[str(member_id)] = public_record(member)
+        return records
+
+    def _share_group(self, one, other):
+        return any(one.id in g.members and other.id in g.members for g in self.groups.values())
 
     def contact_record(self, owner, contact_id):
         """A contact record as the owner's profile lists it."""

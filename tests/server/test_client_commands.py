@@ -113,6 +113,59 @@ class ClientCommandsTest(ServiceCase):
                           joined.map("2002").get("capabilities")), (b"0", b"0"))
         self.assertEqual(self.svc.group(80).members, {2001: 0, 2002: 0})
 
+    def test_fellow_members_who_are_not_contacts_come_with_their_public_records(self):
+        self.svc.add_contact("alice", "bob")
+        self.svc.add_group(80, "Book Club", "bob", members=["alice", "carol"])
+        self.svc.add_group(81, "Walkers", "carol")
+        self.carol.presence = 2
+        # The first profile: bob as a contact, carol as a fellow member only.
+        contacts = profile_map(self.client().login("alice", "secret")).map("contacts")
+        self.assertEqual(contacts.map("2002").get("contact"), b"1")
+        carol = contacts.map("2003")
+        self.assertEqual((carol.get("Username"), carol.get("Nickname"),
+                          carol.get("Online-Status"), carol.get("contact")),
+                         (b"carol", b"Carol", b"2", None))
+        # A group joined later brings its members' records along.
+        a = self.online("alice", "secret")
+        self.assertEqual(self.command(a, "GROUP SUBSCRIBE", {"Name": "Walkers"}), 0)
+        joined = profile_map(a.expect("SUB PROFILE"))
+        self.assertIsNotNone(joined.map("group_sub").get("81"))
+        self.assertEqual(joined.map("contacts").map("2003").get("Nickname"), b"Carol")
+        # A fellow member's presence reaches her as a contact's does.
+        self.online("carol", "pw")
+        heard = profile_map(a.expect("SUB PROFILE")).map("contacts").map("2003")
+        self.assertEqual(heard.get("Online-Status"), b"1")
+
+    def test_an_owner_mods_and_kicks_and_a_plain_member_cannot(self):
+        self.svc.add_group(80, "Book Club", "alice", members=["bob", "carol"])
+        a = self.online("alice", "secret")
+        b = self.online("bob", "hunter2")
+        a.expect("SUB PROFILE")  # bob's presence
+        # A plain member's action is dropped: nobody hears of it.
+        b.send("GROUP ADMIN", {"Group-Id": 80, "Target-Id": 2003, "Action": 2})
+        self.assertEqual(self.svc.group(80).members[2003], 0)
+        # The owner's: every member online hears it, and the server keeps it.
+        a.send("GROUP ADMIN", {"Group-Id": 80, "Target-Id": 2003, "Action": 2})
+        for client in (a, b):
+            told = client.expect("GROUP ADMIN")
+            self.assertEqual((told.get("group-id"), told.get("target-id"), told.get("source-id"),
+                              told.get("action")), (b"80", b"2003", b"2001", b"2"))
+        self.assertEqual(self.svc.group(80).members[2003], 2)
+        # The owner himself is out of reach.
+        b.send("GROUP ADMIN", {"Group-Id": 80, "Target-Id": 2001, "Action": 16})
+        # A kick: the "GROUP ADMIN" 16, then the member leaves the group.
+        a.send("GROUP ADMIN", {"Group-Id": 80, "Target-Id": 2002, "Action": 16})
+        self.assertEqual(b.expect("GROUP ADMIN").get("action"), b"16")
+        self.assertEqual(a.expect("GROUP ADMIN").get("action"), b"16")
+        left = a.expect("GROUP UPDATE")
+        update = DataMap.parse(left.body)
+        self.assertEqual((update.get("Group-Id"), update.get("Type"), update.get("Contact-Id")),
+                         (b"80", b"1", b"2002"))
+        self.assertEqual(self.svc.group(80).members, {2001: 33, 2003: 2})
+        control = Controller(self.server)
+        self.assertEqual(control.handle("MEMBERS 80"), ("OK alice:33 carol:2", False))
+        self.assertEqual(control.handle("PRESENCEOF bob"), ("OK 1", False))
+
     def test_joining_needs_the_password_and_room_and_finds_names_in_any_case(self):
         self.svc.add_group(78, "secret garden", "bob")
         self.svc.add_group(79, "Full House", "bob", members=["carol"])

@@ -424,6 +424,9 @@ class MessageTest(ServiceCase):
         carol = self.svc.add_account("carol", "pw")
         self.svc.add_group(77, "Hikers", "alice", members=["bob", "carol"])
         a, b = self.online("alice", "secret"), self.online("bob", "hunter2")
+        # A fellow member hears bob come online, as his contacts do.
+        self.assertEqual(profile_map(a.expect("SUB PROFILE")).map("contacts").map("2002")
+                         .get("Online-Status"), b"1")
         a.send("MESG", {"Mesg-Id": 9, "Content-Type": "text/plain", "Mesg-Target": 1,
                         "Target-Id": 77, "Last": 1}, b"all")
         self.assertEqual(a.expect("RESPONSE").body[-1], 4)

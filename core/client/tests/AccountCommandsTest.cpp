@@ -285,6 +285,7 @@ TEST_F(AccountCommandsTest, PresenceOnlineGoesToTheServerAndTheOwnContact) {
     ExpectPacket("SetPresenceStatus", &away,
                  "CONTACT DETAIL\nlast: 1\nmesg-id: {id}\nonline-status: 2\n\n");
     EXPECT_EQ(Account().nDesiredOnlineStatus, 2);
+    EXPECT_EQ(Account().nOnlineStatus, 2);
     EXPECT_EQ(client().GetContact(kMyId, false)->onlineStatus, 2);
 }
 

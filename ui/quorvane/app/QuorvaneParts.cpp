@@ -10,6 +10,7 @@
 #include "ui/quorvane/account/FacebookConnectComponent.h"
 #include "ui/quorvane/chat/ChatWindowsComponent.h"
 #include "ui/quorvane/lists/conversations/ChatListItem.h"
+#include "ui/quorvane/media/BoughtPackListKeeper.h"
 #include "ui/quorvane/notifications/NotificationBannerComponent.h"
 #include "ui/quorvane/notifications/Notifications.h"
 #include "ui/quorvane/notifications/NotificationsComponent.h"
@@ -63,6 +64,7 @@ std::vector<std::unique_ptr<session::SessionComponent>> QuorvaneShellParts::star
     chatMedia.memberMenus = memberMenus_;
     components.push_back(
         std::make_unique<chat::ChatWindowsComponent>(alerts_, std::move(chatMedia)));
+    components.push_back(std::make_unique<media::BoughtPackListKeeper>());
     components.push_back(std::make_unique<client::UserNotificationManagerComponent>());
     components.push_back(std::make_unique<notifications::NotificationBannerComponent>(store_));
     // Facebook connect follows the connection from start-up on; the delegate and the lists

@@ -360,6 +360,23 @@ void ScreenshotDriver::addFirstRunSteps() {
     step(
         "home", [] { return true; },
         [this] { shell_.host().mainWindowController()->showPageWithIndex(0); });
+    // Away, as the presence menu sets it: the state button and the status bar say so.
+    const auto setPresence = [](int status) {
+        ServiceHandle* const mine = api::VX_GetMyService();
+        api::call<api::commands::SetPresenceStatus>(mine, status);
+        api::VX_ReleaseService(mine);
+    };
+    step(
+        "away", [] { return true; }, [setPresence] { setPresence(2); });
+    step(
+        "away-shown",
+        [mainWindow] {
+            return mainWindow()->stateButton()->text().startsWith(QStringLiteral("Away"));
+        },
+        [this, mainWindow, setPresence] {
+            save(mainWindow(), "main-window-away");
+            setPresence(1);
+        });
     // The notices the server kept for the user arrive after the sign-in; the button in the
     // main window says so.
     step(

@@ -339,7 +339,10 @@ void ChatWindowWidget::focusComposerAtEnd() {
 
 void ChatWindowWidget::setDrawerContent(lists::ContactListController& memberList) {
     QWidget* const placeholder = drawer_->widget();
-    memberList_ = new lists::ContactListWidget(memberList, memberMenus_, drawer_);
+    // A member's questions (a kick) are sheets on this chat window, where the user acts.
+    lists::MenuServices menus = memberMenus_;
+    menus.mainWindow = this;
+    memberList_ = new lists::ContactListWidget(memberList, menus, drawer_);
     drawer_->setWidget(memberList_);
     delete placeholder;
 }

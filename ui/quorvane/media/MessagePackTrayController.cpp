@@ -81,6 +81,15 @@ QUrl MessagePackTrayController::packListURL(std::uint64_t userId) {
                    {QStringLiteral("user_id"), QString::number(userId)}});
 }
 
+void MessagePackTrayController::removeCachedPackList(CachedWebGet& web) {
+    ServiceHandle* const mine = api::VX_GetMyService();
+    Q::Contact* const me = ownContactOf(mine);
+    api::VX_ReleaseService(mine);
+    if (me != nullptr) {
+        web.removeCachedResponse(packListURL(contactIdOf(me)));
+    }
+}
+
 QUrl MessagePackTrayController::messageListURL(std::int64_t packId) {
     return apiURL(
         {{QStringLiteral("action"), QStringLiteral("quorvane.message.pack.entry.list")},

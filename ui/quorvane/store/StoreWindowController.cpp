@@ -27,6 +27,7 @@ namespace store {
 
 namespace {
 
+constexpr int kCreditsTabIdentifier = 0;
 constexpr int kPremiumTabIdentifier = 1;
 constexpr int kBotsTabIdentifier = 3;
 constexpr int kMessagePacksTabIdentifier = 4;
@@ -97,10 +98,23 @@ void StoreWindowController::windowDidLoad(StoreView& view) {
     view_ = &view;
     startMonitoringGroups();
     loadCreditsWebPage();
+    // The page shows the balance as it was when loaded: a purchase made on another tab
+    // changes it, and the page is loaded again when its tab comes back.
+    balanceWatch_ = api::ScopedSubscription::Variable("credits/balance", [this] {
+        if (currentTab_ != kCreditsTabIdentifier) {
+            creditsStale_ = true;
+        }
+    });
 }
 
 void StoreWindowController::tabSelected(int identifier) {
+    currentTab_ = identifier;
     switch (identifier) {
+    case kCreditsTabIdentifier:
+        if (creditsStale_) {
+            loadCreditsWebPage();
+        }
+        break;
     case kPremiumTabIdentifier:
         loadPremiumGroups();
         break;
@@ -130,6 +144,7 @@ bool StoreWindowController::hasEnoughCredits(std::int32_t price) {
 }
 
 void StoreWindowController::loadCreditsWebPage() {
+    creditsStale_ = false;
     if (view_ != nullptr) {
         view_->loadCreditsPage(ui::VXString::stringWithAutoSignIn(QLatin1String(kCreditsPagePath)));
     }
@@ -175,10 +190,14 @@ void StoreWindowController::showInsufficientCreditsAlert() {
             return;
         }
         StoreWindowController& store = **self;
+        // Loaded once: by the tab's coming back, or here when it was in front already.
+        store.creditsStale_ = true;
         if (store.view_ != nullptr) {
             store.view_->selectTabAtIndex(kCreditsTab);
         }
-        store.loadCreditsWebPage();
+        if (store.creditsStale_) {
+            store.loadCreditsWebPage();
+        }
     });
 }
 

@@ -101,7 +101,8 @@ public:
     // The window was loaded: the group list is watched and the credits page loaded.
     void windowDidLoad(StoreView& view);
 
-    // A tab was chosen, by its identifier: 1 premium groups, 3 bots, 4 message packs.
+    // A tab was chosen, by its identifier: 0 credits (loaded again when the balance changed
+    // since), 1 premium groups, 3 bots, 4 message packs.
     void tabSelected(int identifier);
 
     // Credit texts and checks.
@@ -192,6 +193,11 @@ private:
     std::shared_ptr<StoreWindowController*> alive_;
     api::ScopedSubscription groupsWatch_;
     api::ScopedSubscription contactWatch_;
+    // The tab in front, by identifier (the credits page's, 0, at first), and whether the
+    // balance changed while the credits page was out of sight.
+    int currentTab_ = 0;
+    bool creditsStale_ = false;
+    api::ScopedSubscription balanceWatch_;
 };
 
 } // namespace store

@@ -61,6 +61,7 @@ public:
     [[nodiscard]] QComboBox& popUp(StorePane pane) const;
     [[nodiscard]] QPushButton& purchaseButton(StorePane pane) const;
     [[nodiscard]] QLabel& premiumHeader() const { return *premiumHeader_; }
+    [[nodiscard]] QWebEngineView& creditsView() const { return *creditsView_; }
 
 private:
     // One product pane: its list and its detail view.

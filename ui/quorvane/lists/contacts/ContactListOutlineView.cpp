@@ -84,7 +84,7 @@ QMenu* ContactListOutlineView::menuForPoint(const QPoint& point) {
     case ContactListMenuRequest::Kind::Contact:
         return new MnuContact(request.contact, request.group, menus_, this);
     case ContactListMenuRequest::Kind::Group:
-        return new MnuGroup(request.group, menus_.groupProperties, this);
+        return new MnuGroup(request.group, menus_, this);
     case ContactListMenuRequest::Kind::None:
         break;
     }

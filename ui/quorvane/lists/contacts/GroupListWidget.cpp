@@ -98,7 +98,7 @@ QMenu* GroupListTableView::menuForPoint(const QPoint& point) {
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     }
     Q::Group* group = controller_->groupForMenuAtRow(index.row());
-    return group != nullptr ? new MnuGroup(group, menus_.groupProperties, this) : nullptr;
+    return group != nullptr ? new MnuGroup(group, menus_, this) : nullptr;
 }
 
 void GroupListTableView::contextMenuEvent(QContextMenuEvent* event) {

@@ -9,6 +9,7 @@
 #include "core/api/Commands.h"
 #include "core/api/Records.h"
 #include "core/quorvane/ContactLookup.h"
+#include "ui/common/AlertPresenter.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/lists/menus/CountedRefs.h"
 
@@ -50,9 +51,9 @@ ServiceHandle* serviceOf(const Q::Contact* contact) {
 } // namespace
 
 AdminMenuModel::AdminMenuModel(Q::Contact* contact, Q::Group* group, bool proxyAdmin,
-                               bool shiftHeld)
+                               bool shiftHeld, const MenuServices& services)
     : contact_(api::VX_RetainContact(contact)), group_(retainGroup(group)),
-      service_(serviceOf(contact)), proxyAdmin_(proxyAdmin) {
+      service_(serviceOf(contact)), proxyAdmin_(proxyAdmin), services_(services) {
     if (group_ == nullptr) {
         return;
     }
@@ -123,6 +124,45 @@ void AdminMenuModel::adminAction(std::int32_t code) {
         return;
     }
     const std::int32_t effective = effectiveCode(memberState_, code);
+    if (effective == kKick && services_.alerts != nullptr) {
+        askKick(effective);
+        return;
+    }
+    send(effective);
+}
+
+void AdminMenuModel::askKick(std::int32_t code) {
+    VX_CONTACTDATA contact{};
+    api::VX_GetContactInfo(contact_, &contact);
+    const char* const name = contact.szCustomNickname != nullptr && contact.szCustomNickname[0]
+                                 ? contact.szCustomNickname
+                             : contact.szNickname != nullptr && contact.szNickname[0]
+                                 ? contact.szNickname
+                                 : contact.szUsername;
+    VX_GROUPDATA group{};
+    api::VX_GetGroupInfo(group_, &group);
+    ui::Alert alert;
+    alert.message = QStringLiteral("%1 '%2'?")
+                        .arg(ui::LocalizedString("Kick member"),
+                             QString::fromUtf8(name != nullptr ? name : ""));
+    alert.informativeText =
+        ui::LocalizedString("Kick member from group", "They will be removed from '%1'.")
+            .arg(QString::fromUtf8(group.szName != nullptr ? group.szName : ""));
+    // Cancel first: the default button must not put anyone out.
+    alert.buttons = {ui::LocalizedString("Cancel"), ui::LocalizedString("Kick")};
+    alert.sheetWindow = services_.mainWindow;
+    alert.style = ui::Alert::Style::Warning;
+    // A model that nobody shares (a test's) must outlive its question itself.
+    std::shared_ptr<AdminMenuModel> keep = weak_from_this().lock();
+    services_.alerts->present(alert, [keep, self = this, code](int button) {
+        (void)keep;
+        if (button == 1) {
+            self->send(code);
+        }
+    });
+}
+
+void AdminMenuModel::send(std::int32_t effective) {
     if (proxyAdmin_) {
         sendProxyCommand(effective);
         return;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ui/quorvane/lists/menus/MenuItem.h"
+#include "ui/quorvane/lists/menus/MenuServices.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct ServiceHandle;
@@ -17,9 +19,11 @@ namespace lists {
 // What the administration submenu of a group member (MnuAdmin) shows and sends. Each item
 // carries the code it sends, which is also the flag of the member state it toggles. In
 // proxy-admin mode (staff acting through the service's proxy account) the items are always
-// enabled and the action goes out as a private message to that account. Keeps a counted
-// reference to the contact and the group while it lives. Main thread only.
-class AdminMenuModel final {
+// enabled and the action goes out as a private message to that account. A kick is asked first
+// (Cancel the default) when the services carry an alert presenter. Keeps a counted reference
+// to the contact and the group while it lives; held by a shared pointer, it lives on while its
+// question is open. Main thread only.
+class AdminMenuModel final : public std::enable_shared_from_this<AdminMenuModel> {
 public:
     enum Action : std::int32_t {
         kAdmin = 1,
@@ -39,7 +43,8 @@ public:
 
     // Without a group the menu is empty. shiftHeld: the event that opened the menu had Shift
     // down, which enables every item.
-    AdminMenuModel(Q::Contact* contact, Q::Group* group, bool proxyAdmin, bool shiftHeld);
+    AdminMenuModel(Q::Contact* contact, Q::Group* group, bool proxyAdmin, bool shiftHeld,
+                   const MenuServices& services = {});
     ~AdminMenuModel();
     AdminMenuModel(const AdminMenuModel&) = delete;
     AdminMenuModel& operator=(const AdminMenuModel&) = delete;
@@ -52,7 +57,7 @@ public:
     // Runs the action of an entry (a code of Action).
     void perform(int action) { adminAction(action); }
     // Sends the code for the member: normally as the service's admin command, in proxy-admin
-    // mode as a private message to the proxy account.
+    // mode as a private message to the proxy account. A kick waits for the user's yes.
     void adminAction(std::int32_t code);
 
     // The code that goes out for an item chosen on a member of that state: choosing a role
@@ -68,9 +73,12 @@ public:
     void setHGroup(Q::Group* group);
     [[nodiscard]] bool proxyAdmin() const { return proxyAdmin_; }
     void setProxyAdmin(bool proxyAdmin) { proxyAdmin_ = proxyAdmin; }
+    [[nodiscard]] const MenuServices& services() const { return services_; }
 
 private:
     void buildItems(bool shiftHeld);
+    void askKick(std::int32_t code);
+    void send(std::int32_t effective);
     void sendProxyCommand(std::int32_t code);
 
     Q::Contact* contact_ = nullptr;
@@ -78,6 +86,7 @@ private:
     ServiceHandle* service_ = nullptr;
     std::uint32_t memberState_ = 0;
     bool proxyAdmin_ = false;
+    MenuServices services_;
     MenuItems items_;
 };
 

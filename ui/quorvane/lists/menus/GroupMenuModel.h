@@ -6,19 +6,25 @@ namespace Q {
 class Group;
 } // namespace Q
 
+namespace ui {
+class AlertPresenter;
+} // namespace ui
+
 namespace lists {
 
 class GroupPropertiesOpener;
 
 // What the context menu of a group row (MnuGroup) shows and does: open the group's chat,
-// leave the group at once (no question asked), open the group's page. Keeps a counted
-// reference to the group while it lives. Main thread only.
+// leave the group (asked first, Cancel the default, when an alert presenter is given), open
+// the group's page. Keeps a counted reference to the group while it lives. Main thread only.
 class GroupMenuModel final {
 public:
     enum Action { kChat = 1, kLeave, kProperties };
 
-    // The opener must outlive the model; null leaves "Properties" doing nothing.
-    GroupMenuModel(Q::Group* group, GroupPropertiesOpener* groupProperties);
+    // The opener and the presenter must outlive the model; a null opener leaves "Properties"
+    // doing nothing, a null presenter leaves at once. The question is a sheet on sheetWindow.
+    GroupMenuModel(Q::Group* group, GroupPropertiesOpener* groupProperties,
+                   ui::AlertPresenter* alerts = nullptr, const void* sheetWindow = nullptr);
     ~GroupMenuModel();
     GroupMenuModel(const GroupMenuModel&) = delete;
     GroupMenuModel& operator=(const GroupMenuModel&) = delete;
@@ -38,6 +44,8 @@ public:
 private:
     Q::Group* group_ = nullptr;
     GroupPropertiesOpener* groupProperties_ = nullptr;
+    ui::AlertPresenter* alerts_ = nullptr;
+    const void* sheetWindow_ = nullptr;
     MenuItems items_;
 };
 

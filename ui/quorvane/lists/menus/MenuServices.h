@@ -62,7 +62,8 @@ private:
 struct MenuServices {
     // Asks the delete question.
     ui::AlertPresenter* alerts = nullptr;
-    // The application's main window, on which the delete question is a sheet.
+    // The window of the list the menus belong to (the application's main window, or a chat
+    // window for its member drawer), on which their questions are sheets.
     const void* mainWindow = nullptr;
     ContactDetailOpener* contactDetails = nullptr;
     GroupPropertiesOpener* groupProperties = nullptr;

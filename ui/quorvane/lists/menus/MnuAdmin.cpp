@@ -8,15 +8,16 @@
 namespace lists {
 
 MnuAdmin::MnuAdmin(Q::Contact* contact, Q::Group* group, bool proxyAdmin, bool shiftHeld,
-                   QWidget* parent)
+                   const MenuServices& services, QWidget* parent)
     : QMenu(parent),
-      model_(std::make_unique<AdminMenuModel>(contact, group, proxyAdmin, shiftHeld)) {
+      model_(std::make_shared<AdminMenuModel>(contact, group, proxyAdmin, shiftHeld, services)) {
     setTitle(ui::LocalizedString(AdminMenuModel::title()));
     AdminMenuModel* const model = model_.get();
     fillMenu(
         *this, model_->items(), [model](int action) { model->perform(action); },
         [model, shiftHeld](int /*action*/, QMenu& menu) -> QMenu* {
-            return new MnuAdmin(model->pContact(), model->hGroup(), true, shiftHeld, &menu);
+            return new MnuAdmin(model->pContact(), model->hGroup(), true, shiftHeld,
+                                model->services(), &menu);
         });
 }
 

@@ -14,8 +14,9 @@ MnuContact::MnuContact(Q::Contact* contact, Q::Group* group, bool hideDeleteItem
     ContactMenuModel* const model = model_.get();
     fillMenu(
         *this, model_->items(), [model](int action) { model->perform(action); },
-        [model, shiftHeld](int /*action*/, QMenu& menu) -> QMenu* {
-            return new MnuAdmin(model->hContact(), model->hGroup(), false, shiftHeld, &menu);
+        [model, shiftHeld, services](int /*action*/, QMenu& menu) -> QMenu* {
+            return new MnuAdmin(model->hContact(), model->hGroup(), false, shiftHeld, services,
+                                &menu);
         });
 }
 

@@ -5,8 +5,9 @@
 
 namespace lists {
 
-MnuGroup::MnuGroup(Q::Group* group, GroupPropertiesOpener* groupProperties, QWidget* parent)
-    : QMenu(parent), model_(std::make_unique<GroupMenuModel>(group, groupProperties)) {
+MnuGroup::MnuGroup(Q::Group* group, const MenuServices& services, QWidget* parent)
+    : QMenu(parent), model_(std::make_unique<GroupMenuModel>(
+                         group, services.groupProperties, services.alerts, services.mainWindow)) {
     setTitle(ui::LocalizedString(GroupMenuModel::title()));
     GroupMenuModel* const model = model_.get();
     fillMenu(*this, model_->items(), [model](int action) { model->perform(action); });

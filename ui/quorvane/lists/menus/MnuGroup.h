@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/quorvane/lists/menus/GroupMenuModel.h"
+#include "ui/quorvane/lists/menus/MenuServices.h"
 
 #include <QMenu>
 
@@ -9,10 +10,10 @@
 namespace lists {
 
 // The context menu of a group row (group list, contact list): "Chat", "Leave" and
-// "Properties", built complete when made.
+// "Properties", built complete when made; leaving is asked first.
 class MnuGroup final : public QMenu {
 public:
-    MnuGroup(Q::Group* group, GroupPropertiesOpener* groupProperties, QWidget* parent = nullptr);
+    MnuGroup(Q::Group* group, const MenuServices& services, QWidget* parent = nullptr);
     ~MnuGroup() override;
 
     [[nodiscard]] GroupMenuModel& model() { return *model_; }

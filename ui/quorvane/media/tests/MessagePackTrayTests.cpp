@@ -3,6 +3,7 @@
 #include "core/api/ApiMessages.h"
 #include "core/api/ApiServices.h"
 #include "core/api/Contact.h"
+#include "core/api/Events.h"
 #include "core/api/FunctionNames.h"
 #include "core/api/Records.h"
 #include "core/api/WebServiceRecords.h"
@@ -11,6 +12,7 @@
 #include "ui/common/AlertPresenter.h"
 #include "ui/common/ServiceHosts.h"
 #include "ui/quorvane/chatlog/PeerContentGuard.h"
+#include "ui/quorvane/media/BoughtPackListKeeper.h"
 #include "ui/quorvane/media/MessagePackTiles.h"
 #include "ui/quorvane/media/MessagePackTrayController.h"
 
@@ -317,6 +319,21 @@ TEST_F(MessagePackTrayTest, PackListAddressIsTheOwnContactsAndIsCachedForADay) {
     EXPECT_EQ(media::MessagePackTrayController::messageListURL(11).toString(),
               "http://web.test/c/api.php?action=quorvane.message.pack.entry.list&"
               "message_pack_id=11");
+}
+
+// A purchase drops the cached pack list, while the keeper runs, whether or not a panel asked
+// for it: the panels opened afterwards ask the web API again.
+TEST_F(MessagePackTrayTest, APurchaseDropsTheCachedPackListWhileTheKeeperRuns) {
+    FakeWeb shared;
+    media::BoughtPackListKeeper keeper(&shared);
+    keeper.start();
+    api::emitEvent<api::events::MessagePackPurchased>();
+    ASSERT_EQ(shared.removed.size(), 1U);
+    EXPECT_EQ(shared.removed[0], media::MessagePackTrayController::packListURL(2001));
+    keeper.stop();
+    api::emitEvent<api::events::MessagePackPurchased>();
+    EXPECT_EQ(shared.removed.size(), 1U);
+    EXPECT_TRUE(web_.removed.empty());
 }
 
 TEST_F(MessagePackTrayTest, OwnedPacksFollowTheGetMoreTile) {

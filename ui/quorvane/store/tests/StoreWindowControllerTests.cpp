@@ -550,6 +550,30 @@ TEST_F(StoreTest, WithoutAnOwnContactTheListsAndPurchasesReportErrors) {
 
 // ---- the credits page -------------------------------------------------------------------
 
+// The credits page is loaded again when its tab comes back after the balance changed out of
+// its sight; in sight, or unchanged, it is left as it is.
+TEST_F(StoreTest, TheCreditsPageFollowsABalanceChangedOutOfSight) {
+    open();
+    ASSERT_EQ(view_.pages.size(), 1U);
+    controller_.tabSelected(4);
+    controller_.tabSelected(0);
+    EXPECT_EQ(view_.pages.size(), 1U);
+    controller_.tabSelected(1);
+    api::VX_SetVariableInt("credits/balance", 380);
+    EXPECT_EQ(view_.pages.size(), 1U);
+    controller_.tabSelected(0);
+    ASSERT_EQ(view_.pages.size(), 2U);
+    EXPECT_EQ(view_.pages[1], view_.pages[0]);
+    controller_.tabSelected(3);
+    controller_.tabSelected(0);
+    EXPECT_EQ(view_.pages.size(), 2U);
+    // A change while the page is in front (credits bought on it) leaves the page alone.
+    api::VX_SetVariableInt("credits/balance", 880);
+    controller_.tabSelected(1);
+    controller_.tabSelected(0);
+    EXPECT_EQ(view_.pages.size(), 2U);
+}
+
 TEST_F(StoreTest, TheCreditsPageIndicatorAndItsFailures) {
     open();
     ASSERT_EQ(view_.pages.size(), 1U);

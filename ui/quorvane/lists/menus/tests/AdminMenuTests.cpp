@@ -151,6 +151,35 @@ TEST_F(AdminMenuTest, ChoosingARoleTheMemberHoldsTakesItAway) {
     EXPECT_THAT(outgoing_, IsEmpty());
 }
 
+// A kick (chosen, or a banned member's Ban) asks "Kick member '<name>'?" first; Cancel, the
+// default, sends nothing. Other actions ask nothing.
+TEST_F(AdminMenuTest, AKickAsksFirstWithCancelTheDefault) {
+    const lists::MenuServices withAlerts = services();
+    for (const auto& [state, chosen] : {std::pair{0U, std::int32_t{AdminMenuModel::kKick}},
+                                        std::pair{4U, std::int32_t{AdminMenuModel::kBan}}}) {
+        adminCalls_.clear();
+        Q::Group* const group = groupWith(33, state);
+        AdminMenuModel menu(contact(1), group, false, false, withAlerts);
+        for (const int button : {0, 1}) {
+            menu.perform(chosen);
+            ASSERT_EQ(alerts_.unanswered(), 1U);
+            const ui::Alert& asked = alerts_.alerts().back();
+            EXPECT_TRUE(asked.message.startsWith(QStringLiteral("Kick member '")));
+            EXPECT_EQ(asked.buttons, (QStringList{"Cancel", "Kick"}));
+            EXPECT_THAT(adminCalls_, IsEmpty());
+            ASSERT_TRUE(alerts_.answer(button));
+        }
+        ASSERT_EQ(adminCalls_.size(), 1U);
+        EXPECT_EQ(adminCalls_[0].action, 16);
+    }
+    const std::size_t asked = alerts_.alerts().size();
+    AdminMenuModel menu(contact(1), groupWith(33, 0), false, false, withAlerts);
+    menu.perform(AdminMenuModel::kMod);
+    EXPECT_EQ(alerts_.alerts().size(), asked);
+    ASSERT_EQ(adminCalls_.size(), 2U);
+    EXPECT_EQ(adminCalls_[1].action, 2);
+}
+
 TEST_F(AdminMenuTest, StaffGetTheProxyAdminSubmenu) {
     Q::Group* const group = groupWith(0, 0);
     const auto tail = [&](bool proxy) {

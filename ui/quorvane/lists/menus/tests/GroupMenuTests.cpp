@@ -30,13 +30,30 @@ TEST_F(GroupMenuTest, ActionsReachChatLeaveAndThePage) {
     EXPECT_THAT(groupChatsOpened_, ElementsAre(group));
     EXPECT_THAT(left_, IsEmpty());
 
-    // Leaving asks nothing: the request goes at once.
+    // Without a presenter to ask through, the request goes at once.
     menu.perform(GroupMenuModel::kLeave);
     EXPECT_THAT(left_, ElementsAre(group));
     EXPECT_TRUE(alerts_.alerts().empty());
 
     menu.perform(GroupMenuModel::kProperties);
     EXPECT_THAT(openers_.groups, ElementsAre(group));
+}
+
+// "Leave group '<name>'?" on the list's window; only the second button, "Leave", leaves.
+TEST_F(GroupMenuTest, LeavingAsksFirstWithCancelTheDefault) {
+    Q::Group* const group = this->group(7);
+    GroupMenuModel menu(group, &openers_, &alerts_, &mainWindow_);
+    for (const int button : {0, 1}) {
+        menu.perform(GroupMenuModel::kLeave);
+        ASSERT_EQ(alerts_.unanswered(), 1U);
+        const ui::Alert& asked = alerts_.alerts().back();
+        EXPECT_TRUE(asked.message.startsWith(QStringLiteral("Leave group '")));
+        EXPECT_EQ(asked.buttons, (QStringList{"Cancel", "Leave"}));
+        EXPECT_EQ(asked.sheetWindow, &mainWindow_);
+        EXPECT_THAT(left_, IsEmpty());
+        ASSERT_TRUE(alerts_.answer(button));
+    }
+    EXPECT_THAT(left_, ElementsAre(group));
 }
 
 TEST_F(GroupMenuTest, HoldsTheGroupWhileItLives) {

@@ -84,14 +84,33 @@ TEST_F(MenuGuiTest, DeleteQuestionOutlivesTheMenu) {
     EXPECT_THAT(deleted_, ElementsAre(contact(1)));
 }
 
-TEST_F(MenuGuiTest, GroupMenuLeavesAtOnce) {
+// Leaving and kicking ask first, Cancel the default, and the questions outlive their menus.
+TEST_F(MenuGuiTest, LeaveAndKickAskFirstAndTheQuestionsOutliveTheMenus) {
     Q::Group* const group = this->group(5000000000);
-    lists::MnuGroup menu(group, &openers_);
-    EXPECT_EQ(menu.title(), QStringLiteral("Group"));
-    EXPECT_THAT(entries(menu), ElementsAre("Chat", "-", "Leave", "-", "Properties"));
-    actionTitled(menu, "Leave")->trigger();
+    auto menu = std::make_unique<lists::MnuGroup>(group, services());
+    EXPECT_EQ(menu->title(), QStringLiteral("Group"));
+    EXPECT_THAT(entries(*menu), ElementsAre("Chat", "-", "Leave", "-", "Properties"));
+    actionTitled(*menu, "Leave")->trigger();
+    menu.reset();
+    EXPECT_THAT(left_, IsEmpty());
+    ASSERT_EQ(alerts_.alerts().size(), 1U);
+    EXPECT_EQ(alerts_.alerts()[0].buttons, (QStringList{"Cancel", "Leave"}));
+    ASSERT_TRUE(alerts_.answer(1));
     EXPECT_THAT(left_, ElementsAre(group));
-    EXPECT_THAT(alerts_.alerts(), IsEmpty());
+
+    setMember(group, me(), 33);
+    auto member = std::make_unique<lists::MnuContact>(contact(1), group, services());
+    auto* const admin = dynamic_cast<lists::MnuAdmin*>(actionTitled(*member, "Admin")->menu());
+    ASSERT_NE(admin, nullptr);
+    actionTitled(*admin, "Kick")->trigger();
+    member.reset();
+    EXPECT_THAT(adminCalls_, IsEmpty());
+    ASSERT_EQ(alerts_.alerts().size(), 2U);
+    EXPECT_EQ(alerts_.alerts()[1].buttons, (QStringList{"Cancel", "Kick"}));
+    ASSERT_TRUE(alerts_.answer(1));
+    ASSERT_EQ(adminCalls_.size(), 1U);
+    EXPECT_EQ(adminCalls_[0].action, 16);
+    EXPECT_EQ(adminCalls_[0].target, contact(1));
 }
 
 } // namespace
