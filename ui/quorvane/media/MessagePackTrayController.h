@@ -104,14 +104,10 @@ public:
     // The pack list's address for the user's own contact id.
     [[nodiscard]] static QUrl packListURL(std::uint64_t userId);
     [[nodiscard]] static QUrl messageListURL(std::int64_t packId);
-<<<<<<< HEAD
-    // The entry page of an entry: the guard for peer content first, then the bundle's style
-    // sheet and scripts.
-=======
     // Drops the cached pack list of the signed-in user, so that the next panel asks again.
     static void removeCachedPackList(CachedWebGet& web);
-    // The entry page of an entry, with the bundle's style sheet and scripts.
->>>>>>> truth
+    // The entry page of an entry: the guard for peer content first, then the bundle's style
+    // sheet and scripts.
     [[nodiscard]] static QString entryPageHTML(const ui::VXMessagePackMessage& message);
     // Answers are kept for a day.
     static constexpr double kSecondsToCache = 86400.0;
