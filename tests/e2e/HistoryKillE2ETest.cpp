@@ -142,18 +142,19 @@ std::string replyTo(qvtest::ScriptProcess& helper, const std::string& command,
     }
 }
 
-// The server holds nothing for bob: nothing stored, every packet of the session acknowledged.
-bool drained(ChatServerProcess& server) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const SessionCounts counts = sessionOf(server, "bob");
-        if (ok(server.command("STORED bob")) == "0" && counts.sent > 0 &&
-            counts.acknowledged == counts.sent) {
-            return true;
+// The helper's "SIGNED IN", past its reports of messages that came before it (stored ones).
+std::string signedIn(qvtest::ScriptProcess& helper) {
+    for (;;) {
+        const std::string line = helper.readLine(std::chrono::seconds(60));
+        if (line.rfind("GOT ", 0) != 0 && line.rfind("UNWRITTEN ", 0) != 0) {
+            return line;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return false;
+}
+
+// What the server keeps for bob to send again: messages stored while he has no session.
+std::string storedFor(ChatServerProcess& server) {
+    return ok(server.command("STORED bob"));
 }
 
 // 1,000 messages arrive; the client is killed (SIGKILL) or told to end (SIGTERM) at a random
@@ -208,8 +209,12 @@ void runCampaign(const CampaignRun& run) {
             ASSERT_TRUE(WIFEXITED(status)) << status;
         }
     }
-    // Again with room. Half the runs are killed once more while the missed messages come.
-    for (int life = 0;; ++life) {
+    // Again with room, until the server holds nothing: each start has what the server sent
+    // again by the time it is signed in, and its orderly end acknowledges everything it took
+    // ("BYE" ends the session, so whatever it did not acknowledge is stored for the next).
+    // Half the runs are killed once more while the missed messages come.
+    bool drained = false;
+    for (int life = 0; life < 5 && !drained; ++life) {
         qvtest::ScriptProcess helper(arguments);
         ASSERT_TRUE(helper.running());
         if (life == 0 && draw(0, 1) == 1) {
@@ -217,12 +222,13 @@ void runCampaign(const CampaignRun& run) {
             helper.kill();
             continue;
         }
-        ASSERT_EQ(helper.readLine(std::chrono::seconds(60)), "SIGNED IN");
-        ASSERT_TRUE(drained(server)) << "the server still holds messages for the client";
+        ASSERT_EQ(signedIn(helper), "SIGNED IN");
         const int status = helper.closeAndWait(std::chrono::seconds(30));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        break;
+        drained = storedFor(server) == "0";
     }
+    ASSERT_TRUE(drained) << "the server still holds " << storedFor(server)
+                         << " messages for the client";
     const std::vector<long> stored = storedIndices(folder.path() + "/conversations.db3");
     std::vector<long> expected(kCampaignMessages);
     std::iota(expected.begin(), expected.end(), 0);
