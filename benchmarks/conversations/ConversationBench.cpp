@@ -317,6 +317,8 @@ void receiveAcknowledged(const std::vector<Q::Message*>& messages, int burst) {
     qvbench::Keep(ConversationDatabase::MakeLasting());
 }
 
+std::string where();
+
 // What the syncs before the acknowledgements cost: the history's writes with them against
 // the same writes without them.
 void compareAcknowledged(const std::string& name, const std::vector<Q::Message*>& messages,
