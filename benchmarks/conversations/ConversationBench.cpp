@@ -8,6 +8,8 @@
 //   - the same messages arriving in bursts of 100 (100 "MESG" in one read of the socket: one
 //     batch scope around them, as the connection opens it), against the plain INSERTs in
 //     transactions of 100;
+//   - both again with the acknowledgements' syncs (one before every acknowledgement, which
+//     leaves after every 251st packet), against the same writes without them;
 //   - 10,000 messages sent by the user ("messages.new.outgoing"), one at a time;
 //   - the newest 250 rows read back, as the chat window reads them, against one SELECT.
 // No window is open, so every received message counts as unread.
@@ -303,6 +305,49 @@ void receiveAll(const std::vector<Q::Message*>& messages, int burst) {
     }
 }
 
+// The same as the client acknowledges them: once more than 250 packets wait for an
+// acknowledgement (every 251st message here, inside the burst that brings it), the history's
+// commits are made to last before the ping leaves (one sync of the write-ahead log), and once
+// more after the last message.
+void receiveAcknowledged(const std::vector<Q::Message*>& messages, int burst) {
+    constexpr std::size_t kAcknowledgeEvery = 251;
+    emptyStore();
+    for (std::size_t n = 0; n < messages.size(); ++n) {
+        if (burst > 1 && n % std::size_t(burst) == 0) {
+            ConversationDatabase::BeginBatchScope();
+        }
+        receive(messages[n]);
+        if ((n + 1) % kAcknowledgeEvery == 0) {
+            qvbench::Keep(ConversationDatabase::MakeLasting());
+        }
+        if (burst > 1 && (n + 1) % std::size_t(burst) == 0) {
+            ConversationDatabase::EndBatchScope();
+        }
+    }
+    qvbench::Keep(ConversationDatabase::MakeLasting());
+}
+
+std::string where();
+
+// What the syncs before the acknowledgements cost: the history's writes with them against
+// the same writes without them.
+void compareAcknowledged(const std::string& name, const std::vector<Q::Message*>& messages,
+                         int burst) {
+    const qvbench::Result result = qvbench::Compare(
+        [&](std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) {
+                receiveAcknowledged(messages, burst);
+            }
+        },
+        [&](std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) {
+                receiveAll(messages, burst);
+            }
+        },
+        qvbench::Options{.samples = 9, .sampleSeconds = 0, .fixedIterations = 1});
+    qvbench::PrintRatio(name + "_" + where(), result, 0.9, "per 10,000 messages");
+}
+
 void sendAll(const std::vector<Q::Message*>& messages) {
     emptyStore();
     for (Q::Message* const message : messages) {
@@ -591,6 +636,12 @@ int main(int argc, char** argv) {
             compareWrites(
                 "history_received_bursts_of_100", [&] { receiveAll(received, kBurst); }, kBurst,
                 true, 0.9);
+        }
+        if (wanted("history_acknowledged_one_at_a_time" + place)) {
+            compareAcknowledged("history_acknowledged_one_at_a_time", received, 1);
+        }
+        if (wanted("history_acknowledged_bursts_of_100" + place)) {
+            compareAcknowledged("history_acknowledged_bursts_of_100", received, kBurst);
         }
         if (wanted("history_sent_one_at_a_time" + place)) {
             compareWrites(

@@ -29,7 +29,7 @@ IncomingMessageSet::~IncomingMessageSet() {
     }
 }
 
-void IncomingMessageSet::Add(Q::Message* message) {
+void IncomingMessageSet::Add(Q::Message* message, std::uint32_t firstPacket) {
     if (message == nullptr || contains(message)) {
         return;
     }
@@ -45,16 +45,70 @@ void IncomingMessageSet::Add(Q::Message* message) {
     if (contains(message)) {
         return;
     }
-    messages_.emplace(message, Member{nextAge_++, size});
+    messages_.emplace(message, Member{nextAge_++, size, firstPacket});
     bytes_ += size;
     message->retain();
 }
 
-void IncomingMessageSet::AppendData(Q::Contact* source, std::int64_t correlationId,
-                                    const char* data, std::uint32_t count, bool last) {
-    const auto it = std::find_if(messages_.begin(), messages_.end(), [&](const auto& entry) {
+std::map<Q::Message*, IncomingMessageSet::Member>::iterator
+IncomingMessageSet::Find(Q::Contact* source, std::int64_t correlationId) {
+    return std::find_if(messages_.begin(), messages_.end(), [&](const auto& entry) {
         return entry.first->correlationId == correlationId && entry.first->sender() == source;
     });
+}
+
+std::uint32_t IncomingMessageSet::EarliestFirstPacket() const {
+    std::uint32_t earliest = kNoPacket;
+    for (const auto& [message, member] : messages_) {
+        earliest = std::min(earliest, member.firstPacket);
+    }
+    return earliest;
+}
+
+bool IncomingMessageSet::Restart(Q::Contact* source, std::int64_t correlationId, const char* data,
+                                 std::uint32_t count, bool last, std::uint32_t firstPacket) {
+    const auto it = Find(source, correlationId);
+    if (it == messages_.end()) {
+        return false;
+    }
+    Q::Message* const message = it->first;
+    VX_LOG(logging::kLogInfo, "Incoming message %lld is sent again from its first part",
+           static_cast<long long>(correlationId));
+    if (last) {
+        Take(message);
+        VX_MESSAGEDATA empty;
+        empty.uFlags = VX_MESSAGEDATA::kData;
+        api::VX_UpdateMessage(message, &empty);
+        Complete(message, data, count);
+        return true;
+    }
+    bytes_ -= std::min(bytes_, it->second.bytes);
+    it->second.bytes = count;
+    it->second.firstPacket = firstPacket;
+    it->second.age = nextAge_++;
+    bytes_ += count;
+    const Q::Retained keep(message);
+    VX_MESSAGEDATA start;
+    start.uFlags = VX_MESSAGEDATA::kData;
+    start.pData = count != 0 ? data : nullptr;
+    start.cbData = count;
+    api::VX_UpdateMessage(message, &start);
+    return true;
+}
+
+void IncomingMessageSet::Complete(Q::Message* message, const char* data, std::uint32_t count) {
+    api::VX_AppendMessageData(message, data, count, true);
+    auto* const group =
+        message->targetIsGroup() ? static_cast<Q::Group*>(message->target()) : nullptr;
+    if (group == nullptr || group->state != kGroupStateLeft) {
+        api::emitEvent<api::events::MessagesNewComplete>(message);
+    }
+    message->release();
+}
+
+void IncomingMessageSet::AppendData(Q::Contact* source, std::int64_t correlationId,
+                                    const char* data, std::uint32_t count, bool last) {
+    const auto it = Find(source, correlationId);
     if (it == messages_.end()) {
         return;
     }
@@ -92,13 +146,7 @@ void IncomingMessageSet::AppendData(Q::Contact* source, std::int64_t correlation
     // The last part: the member leaves first, so that nothing an observer or subscriber
     // does while it is completed and announced can fail or release it a second time.
     Take(message);
-    api::VX_AppendMessageData(message, data, count, true);
-    auto* const group =
-        message->targetIsGroup() ? static_cast<Q::Group*>(message->target()) : nullptr;
-    if (group == nullptr || group->state != kGroupStateLeft) {
-        api::emitEvent<api::events::MessagesNewComplete>(message);
-    }
-    message->release();
+    Complete(message, data, count);
 }
 
 void IncomingMessageSet::FailAll() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -33,8 +34,21 @@ public:
     IncomingMessageSet& operator=(const IncomingMessageSet&) = delete;
 
     // Retains the incomplete message and keeps it until its last part; a message larger
-    // than the whole bound is failed at once.
-    void Add(Q::Message* message);
+    // than the whole bound is failed at once. firstPacket: the count of packets received
+    // before its first part, below which the acknowledgement stays while the message is
+    // held here (kNoPacket: it holds nothing back).
+    static constexpr std::uint32_t kNoPacket = UINT32_MAX;
+    void Add(Q::Message* message, std::uint32_t firstPacket = kNoPacket);
+
+    // The server sends again, from its first part, a message whose first parts are held here
+    // (the acknowledgement stayed below them when the link dropped): the held message starts
+    // over from this part instead of being shown a second time, and the parts that follow
+    // are appended as they come. False when no member is the sender's of that correlation id.
+    bool Restart(Q::Contact* source, std::int64_t correlationId, const char* data,
+                 std::uint32_t count, bool last, std::uint32_t firstPacket);
+
+    // The smallest firstPacket of the members; kNoPacket when none holds one.
+    [[nodiscard]] std::uint32_t EarliestFirstPacket() const;
 
     // Appends a continuation to the sender's message of that correlation id; data for no
     // member are dropped. The last part completes the message, which then leaves the set
@@ -64,7 +78,12 @@ private:
         std::uint64_t age = 0;
         // Its payload bytes, as counted into bytes_.
         std::size_t bytes = 0;
+        std::uint32_t firstPacket = kNoPacket;
     };
+    // The member of that sender and correlation id; end() when none.
+    std::map<Q::Message*, Member>::iterator Find(Q::Contact* source, std::int64_t correlationId);
+    // Completes the taken member with its last part and announces it.
+    static void Complete(Q::Message* message, const char* data, std::uint32_t count);
 
     // Takes the member out; the caller owns its reference from then on.
     void Take(Q::Message* message);

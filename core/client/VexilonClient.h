@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -192,7 +193,22 @@ public:
     [[nodiscard]] const fwk::Time& NextPingTime() const { return nextPingTime_; }
     [[nodiscard]] const fwk::Time& DeadLinkDeadline() const { return deadLinkDeadline_; }
     [[nodiscard]] std::uint32_t AcknowledgedSequence() const { return acknowledgedSequence_; }
-    void SetAcknowledgedSequence(std::uint32_t sequence) { acknowledgedSequence_ = sequence; }
+    void SetAcknowledgedSequence(std::uint32_t sequence) {
+        acknowledgedSequence_ = sequence;
+        ackCheckedAt_ = sequence;
+    }
+    // The "PS" of the acknowledgement about to leave: the packets received so far, less those
+    // whose messages could still be lost. It first makes the history's commits last (one
+    // sync for all of them); while a received message lasts nowhere (the history refused it
+    // and no spill file holds it), the count stays where the last acknowledgement left it;
+    // while an incoming message waits for its later parts, it stays below the message's
+    // first part. Never below the last count sent.
+    [[nodiscard]] std::uint32_t SequenceToAcknowledge();
+    // For tests: told the count of every acknowledgement as SequenceToAcknowledge gives it,
+    // just before the packet carrying it leaves. Empty to stop.
+    static void SetAcknowledgementObserver(std::function<void(std::uint32_t)> observer) {
+        acknowledgementObserver_ = std::move(observer);
+    }
     [[nodiscard]] bool AckDue() const { return ackDue_; }
 
     // ---- connection events ----
@@ -296,6 +312,11 @@ private:
     std::set<std::uint64_t> blockedIds_;
     std::unique_ptr<AwaitingContactRequests> awaitingContacts_;
     std::uint32_t acknowledgedSequence_ = 0;
+    // The packet count when the last acknowledgement was made, whatever it could cover: the
+    // threshold of unacknowledged packets counts from here, so that a count held back does
+    // not send a ping with every packet that follows.
+    std::uint32_t ackCheckedAt_ = 0;
+    static inline std::function<void(std::uint32_t)> acknowledgementObserver_;
     std::string reconnectKey_;
     fwk::Time reconnectKeyExpiry_{0};
     Salsa20Context sessionCipher_;

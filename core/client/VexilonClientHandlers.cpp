@@ -24,6 +24,7 @@
 #include "core/client/VexilonClient.h"
 #include "core/client/WireNumbers.h"
 #include "core/connection/BodyInflater.h"
+#include "core/quorvane/ConversationStore.h"
 #include "platform/dispatch/MainThread.h"
 #include "support/logging/VxLog.h"
 
@@ -121,8 +122,7 @@ bool VexilonClient::OnPacket(fwk::VexilonPacket& packet) {
     }
     // Objects released by the handler go now, before the next packet.
     Q::AutoreleasePool::Instance()->drain();
-    if (std::int64_t{packetsReceived} - std::int64_t{acknowledgedSequence_} >
-        std::int64_t{kAckThreshold}) {
+    if (std::int64_t{packetsReceived} - std::int64_t{ackCheckedAt_} > std::int64_t{kAckThreshold}) {
         ackDue_ = true;
         OnTimer();
     }
@@ -168,6 +168,12 @@ bool VexilonClient::OnPacket_Mesg(VexilonClient* client, fwk::VexilonPacket& pac
         client->PartialMessages().AppendData(source, static_cast<std::int64_t>(correlationId),
                                              packet.body.data(),
                                              static_cast<std::uint32_t>(packet.body.size()), last);
+    } else if (client->PartialMessages().Restart(source, static_cast<std::int64_t>(mesgId),
+                                                 packet.body.data(),
+                                                 static_cast<std::uint32_t>(packet.body.size()),
+                                                 last, client->packetsReceived - 1)) {
+        // Sent again after a resume that did not acknowledge its first parts: it goes on in
+        // the message shown already.
     } else {
         Q::Group* group = nullptr;
         Q::Contactable* target = nullptr;
@@ -219,20 +225,32 @@ bool VexilonClient::OnPacket_Mesg(VexilonClient* client, fwk::VexilonPacket& pac
                                       client->serverTimeDelta_.Microseconds());
         }
 
-        Q::Message* const message = api::VX_CreateMessage(&record);
-        api::emitEvent<api::events::MessagesNew>(message);
-        VX_MESSAGEDATA stored{};
-        api::VX_GetMessageInfo(message, &stored);
-        if (!stored.isRead && stored.deliveryType != kDeliveryHistory) {
-            api::VX_AddUnreadMessage(message);
-        }
-        if (stored.isComplete) {
-            api::emitEvent<api::events::MessagesNewComplete>(message);
+        if (ConversationStore::HasInstance() &&
+            ConversationStore::Instance()->DeliveredBefore(record)) {
+            // What the server sent after the last acknowledgement, sent again at this login:
+            // the history has it already. Its later parts find no message to join and go too.
+            VX_LOG(logging::kLogInfo,
+                   "Message %" PRIu64 " from %" PRIu64
+                   " was delivered before; it is not shown again",
+                   mesgId, sourceId);
+            api::VX_ReleaseGroup(group);
         } else {
-            client->PartialMessages().Add(message);
+            Q::Message* const message = api::VX_CreateMessage(&record);
+            api::emitEvent<api::events::MessagesNew>(message);
+            VX_MESSAGEDATA stored{};
+            api::VX_GetMessageInfo(message, &stored);
+            if (!stored.isRead && stored.deliveryType != kDeliveryHistory) {
+                api::VX_AddUnreadMessage(message);
+            }
+            if (stored.isComplete) {
+                api::emitEvent<api::events::MessagesNewComplete>(message);
+            } else {
+                // The acknowledgement stays below its first part until it is complete.
+                client->PartialMessages().Add(message, client->packetsReceived - 1);
+            }
+            api::VX_ReleaseMessage(message);
+            api::VX_ReleaseGroup(group);
         }
-        api::VX_ReleaseMessage(message);
-        api::VX_ReleaseGroup(group);
     }
 
     // Received messages are acknowledged within five seconds.

@@ -267,8 +267,9 @@ void VexilonClient::SendSalsa20Auth(const std::string& passwordDigest, const std
 
 void VexilonClient::SendPacket_AuthResume(const std::string& key, const std::string& salt) {
     fwk::VexilonPacket packet("AUTH");
-    packet.SetHeaderInt64("PS", packetsReceived);
-    acknowledgedSequence_ = packetsReceived;
+    const std::uint32_t sequence = SequenceToAcknowledge();
+    packet.SetHeaderInt64("PS", sequence);
+    acknowledgedSequence_ = sequence;
     const Digest proof = DigestOf(key.data(), key.size(), salt.data(), salt.size());
     packet.body.assign(reinterpret_cast<const char*>(proof.data()), proof.size());
     writePacket(packet);

@@ -12,6 +12,7 @@
 #include "core/client/Registration.h"
 #include "core/client/VexilonClient.h"
 #include "core/connection/ServerList.h"
+#include "core/quorvane/ConversationDatabase.h"
 #include "support/logging/VxLog.h"
 
 #include <algorithm>
@@ -111,16 +112,35 @@ void VexilonClient::OnTimer() {
     }
 }
 
+std::uint32_t VexilonClient::SequenceToAcknowledge() {
+    ackCheckedAt_ = packetsReceived;
+    const std::uint32_t previous = std::min(acknowledgedSequence_, packetsReceived);
+    std::uint32_t sequence = previous;
+    if (ConversationDatabase::MakeLasting()) {
+        sequence =
+            std::max(previous, std::min(packetsReceived, partialMessages_->EarliestFirstPacket()));
+    } else {
+        VX_LOG(logging::kLogWarning,
+               "Received messages are not yet where they last; acknowledging %u of %u packets",
+               previous, packetsReceived);
+    }
+    if (acknowledgementObserver_) {
+        acknowledgementObserver_(sequence);
+    }
+    return sequence;
+}
+
 void VexilonClient::SendPacket_Ping(int interval, int collate) {
     fwk::VexilonPacket packet("P");
-    packet.SetHeaderInt64("PS", packetsReceived);
+    const std::uint32_t sequence = SequenceToAcknowledge();
+    packet.SetHeaderInt64("PS", sequence);
     if (interval != 0) {
         packet.SetHeaderInt("I", interval);
     }
     if (collate != 0) {
         packet.SetHeaderInt("Collate-Interval", collate);
     }
-    acknowledgedSequence_ = packetsReceived;
+    acknowledgedSequence_ = sequence;
     writePacket(packet);
 }
 
@@ -141,8 +161,9 @@ void VexilonClient::setCollationInterval(int interval) {
 void VexilonClient::SendPacket_Bye() {
     VX_LOG(logging::kLogVerbose, "Sending BYE %d", stayConnectedSeconds_);
     fwk::VexilonPacket packet("BYE");
-    packet.SetHeaderInt64("PS", packetsReceived);
-    acknowledgedSequence_ = packetsReceived;
+    const std::uint32_t sequence = SequenceToAcknowledge();
+    packet.SetHeaderInt64("PS", sequence);
+    acknowledgedSequence_ = sequence;
     if (stayConnectedSeconds_ != 0) {
         packet.SetHeaderInt("Stay-Connected", stayConnectedSeconds_);
     }
@@ -292,5 +313,6 @@ void VexilonClient::OnSessionEnded() {
 
     packetsReceived = 0;
     acknowledgedSequence_ = 0;
+    ackCheckedAt_ = 0;
     reconnectKey_.clear();
 }

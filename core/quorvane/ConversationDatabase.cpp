@@ -151,6 +151,38 @@ void ConversationDatabase::CommitBatch() {
     }
 }
 
+bool ConversationDatabase::MakeLasting() {
+    CommitBatch();
+    bool synced = true;
+    if (HasInstance()) {
+        synced = Instance()->SyncCommitted();
+    }
+    return synced && (!lastingListener_ || lastingListener_());
+}
+
+void ConversationDatabase::SetLastingListener(std::function<bool()> listener) {
+    lastingListener_ = std::move(listener);
+}
+
+bool ConversationDatabase::SyncCommitted() {
+    if (!connection_.IsOpen()) {
+        return true;
+    }
+    const std::int64_t changes = connection_.TotalChanges();
+    if (syncedGeneration_ == connection_.Generation() && syncedChanges_ == changes) {
+        return true;
+    }
+    const int result = connection_.SyncLog();
+    if (result != SQLITE_OK) {
+        VX_LOG(logging::kLogError, "The conversation history could not be synced to disk (%d)",
+               result);
+        return false;
+    }
+    syncedGeneration_ = connection_.Generation();
+    syncedChanges_ = changes;
+    return true;
+}
+
 void ConversationDatabase::JoinBatch() {
     if (batchDepth_ == 0 || !connection_.IsOpen()) {
         return;

@@ -3,6 +3,7 @@
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiMessages.h"
 #include "core/api/ApiServices.h"
+#include "core/api/ApiVariables.h"
 #include "core/api/Contact.h"
 #include "core/api/Events.h"
 #include "core/api/Group.h"
@@ -86,9 +87,7 @@ bool olderFirst(const ConversationListEntry& a, const ConversationListEntry& b) 
 // The same message in the history and in the spill file (the discontinuity is the history's
 // own and the unread count is not a column).
 bool sameMessage(const HistoryRow& stored, const HistoryRow& kept) {
-    return stored.sender == kept.sender && stored.serverTime == kept.serverTime &&
-           stored.localTime == kept.localTime && stored.type == kept.type &&
-           stored.data == kept.data;
+    return SameDelivery(stored, kept);
 }
 
 // Leaves out the rows of an earlier run's spill file that the history has already: that run
@@ -141,7 +140,9 @@ void dropStored(std::vector<HistoryRow>& rows) {
 } // namespace
 
 ConversationStore::ConversationStore()
-    : newComplete_(api::subscribe<api::events::MessagesNewComplete>(
+    : connectionState_(api::ScopedSubscription::Variable(kConnectionStateVariable,
+                                                         [this] { ConnectionStateChanged(); })),
+      newComplete_(api::subscribe<api::events::MessagesNewComplete>(
           [this](void* message) { WriteMessage(static_cast<Q::Message*>(message)); })),
       newOutgoing_(api::subscribe<api::events::MessagesNewOutgoing>(
           [this](void* message) { WriteMessage(static_cast<Q::Message*>(message)); })),
@@ -152,7 +153,81 @@ ConversationStore::ConversationStore()
     ConversationUnreadCount::BindToApi();
     ConversationDatabase::SetBatchListener(
         [this](bool committed) { unwritten_.BatchEnded(committed); });
+    // What waits in memory only may not be acknowledged; what the spill file keeps may.
+    ConversationDatabase::SetLastingListener(
+        [this] { return !unwritten_.Waiting() || unwritten_.Kept(); });
     KeepUnwrittenOnDisk();
+}
+
+void ConversationStore::ConnectionStateChanged() {
+    const std::int64_t state = api::VX_GetVariableInt64(kConnectionStateVariable);
+    if (state == kLoggingIn) {
+        // Whatever the last session sent after its last acknowledgement may come again.
+        redelivery_ = true;
+        recent_.clear();
+    } else if (state == kConnected) {
+        // Everything sent again arrives before the login completes.
+        redelivery_ = false;
+        recent_.clear();
+    }
+}
+
+const std::vector<HistoryRow>& ConversationStore::RecentRows(const ConversationName& name) {
+    const std::uint64_t epoch = ConversationDatabase::Instance()->Epoch();
+    auto found = recent_.find(name.Text());
+    if (found != recent_.end() && found->second.epoch == epoch) {
+        return found->second.rows;
+    }
+    RecentRowsOf& recent = recent_[name.Text()];
+    recent.epoch = epoch;
+    recent.rows = ConversationWriter::NewestRows(name, kRedeliveryRows);
+    // The messages that wait to be written are the conversation's newest of all.
+    unwritten_.ForEachWaiting(
+        [this, &recent, &name](Q::Message* message) {
+            VX_MESSAGEDATA data{};
+            api::VX_GetMessageInfo(message, &data);
+            Q::Contactable* const partner = PartnerOf(data);
+            if (partner == nullptr) {
+                return;
+            }
+            std::optional<HistoryRow> row = GetWriter(partner)->RowOf(data);
+            if (row && row->conversation == name.Text()) {
+                recent.rows.push_back(std::move(*row));
+            }
+        },
+        [&recent, &name](const HistoryRow& row) {
+            if (row.conversation == name.Text()) {
+                recent.rows.push_back(row);
+            }
+        });
+    return recent.rows;
+}
+
+bool ConversationStore::DeliveredBefore(const VX_MESSAGEDATA& data) {
+    QV_ASSERT_MAIN_THREAD();
+    constexpr std::int32_t kLive = 1;
+    constexpr std::int32_t kStored = 2;
+    const bool timed = data.tvServerTime.tv_sec != 0 || data.tvServerTime.tv_usec != 0;
+    if (!redelivery_ || !timed || (data.deliveryType != kLive && data.deliveryType != kStored)) {
+        return false;
+    }
+    Q::Contactable* const partner = PartnerOf(data);
+    if (partner == nullptr) {
+        return false;
+    }
+    const counted_ptr<ConversationWriter> writer = GetWriter(partner);
+    const std::optional<HistoryRow> row = writer->RowOf(data);
+    if (!row || !writer->Name()) {
+        return false;
+    }
+    const std::vector<HistoryRow>& known = RecentRows(*writer->Name());
+    const std::size_t total = data.isComplete
+                                  ? row->data.size()
+                                  : std::max<std::size_t>(row->data.size(), data.in_cbTotalSize);
+    return std::any_of(known.rbegin(), known.rend(), [&](const HistoryRow& stored) {
+        return data.isComplete ? SameDelivery(stored, *row)
+                               : SameDeliveryStart(stored, *row, total);
+    });
 }
 
 void ConversationStore::KeepUnwrittenOnDisk() {
@@ -187,10 +262,12 @@ void ConversationStore::KeepUnwrittenOnDisk() {
 }
 
 ConversationStore::~ConversationStore() {
+    connectionState_.reset();
     newComplete_.reset();
     newOutgoing_.reset();
     sessionEnded_.reset();
     ConversationDatabase::SetBatchListener({});
+    ConversationDatabase::SetLastingListener({});
     // The last chance for the messages that wait: what is still refused now is kept on the
     // disk for the next start, or, where no folder takes it, lost.
     if (unwritten_.Waiting() && !unwritten_.Retry()) {
@@ -392,6 +469,9 @@ void ConversationStore::DeleteConversation(Q::Contactable* partner) {
         writers_.erase(found);
     }
     const std::optional<ConversationName> name = ConversationName::ForPartner(partner);
+    if (name) {
+        recent_.erase(name->Text());
+    }
     unwritten_.ForgetIf([partner](Q::Message* message) { return PartnerOf(message) == partner; },
                         name ? name->Text() : std::string());
     if (!name) {
@@ -409,6 +489,7 @@ void ConversationStore::DeleteConversation(Q::Contactable* partner) {
 
 void ConversationStore::DeleteAll() {
     QV_ASSERT_MAIN_THREAD();
+    recent_.clear();
     writers_.clear();
     ConversationDatabase::Instance()->Reset();
     unwritten_.Clear();

@@ -2,6 +2,7 @@
 
 #include "core/quorvane/TimeBlob.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,3 +24,21 @@ struct HistoryRow {
 
     bool operator==(const HistoryRow&) const = default;
 };
+
+// Whether two rows of one conversation are one message delivered twice: the same sender,
+// server time, type and data. The local time is left out (it follows the clock offset of the
+// login that received it), and so is the unread count; two equal texts sent at different
+// server times are two messages.
+[[nodiscard]] inline bool SameDelivery(const HistoryRow& a, const HistoryRow& b) {
+    return a.sender == b.sender && a.serverTime == b.serverTime && a.type == b.type &&
+           a.data == b.data;
+}
+
+// The same for the first part of a message that arrives in parts: `start` holds the first
+// bytes of its data and `total` the size that the whole will have.
+[[nodiscard]] inline bool SameDeliveryStart(const HistoryRow& stored, const HistoryRow& start,
+                                            std::size_t total) {
+    return stored.sender == start.sender && stored.serverTime == start.serverTime &&
+           stored.type == start.type && stored.data.size() == total &&
+           stored.data.compare(0, start.data.size(), start.data) == 0;
+}

@@ -105,6 +105,25 @@ int Connection::Changes() const {
     return db_ != nullptr ? sqlite3_changes(db_) : 0;
 }
 
+std::int64_t Connection::TotalChanges() const {
+    return db_ != nullptr ? sqlite3_total_changes64(db_) : 0;
+}
+
+int Connection::SyncLog() {
+    if (db_ == nullptr) {
+        return SQLITE_MISUSE;
+    }
+    sqlite3_file* log = nullptr;
+    const int found = sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log);
+    if (found != SQLITE_OK) {
+        return found;
+    }
+    if (log == nullptr || log->pMethods == nullptr) {
+        return SQLITE_OK;
+    }
+    return log->pMethods->xSync(log, SQLITE_SYNC_NORMAL | SQLITE_SYNC_DATAONLY);
+}
+
 std::string Connection::ErrorMessage() const {
     return db_ != nullptr ? sqlite3_errmsg(db_) : openError_;
 }

@@ -59,6 +59,13 @@ public:
 
     // Rows changed by the last completed INSERT, UPDATE or DELETE.
     [[nodiscard]] int Changes() const;
+    // Rows changed since the connection opened, by every statement (undone ones included).
+    [[nodiscard]] std::int64_t TotalChanges() const;
+
+    // Brings what was committed to the write-ahead log onto the disk: one data sync of the
+    // log file, through the file's own VFS. Nothing to do (SQLITE_OK) without an open log: a
+    // file in rollback mode syncs at each commit. SQLITE_MISUSE when the connection is closed.
+    int SyncLog();
 
     // The connection's latest error, or the reason why it is closed.
     [[nodiscard]] std::string ErrorMessage() const;

@@ -157,8 +157,16 @@ bool UnwrittenMessages::Retry() {
         return false;
     }
     const std::size_t before = Count();
-    if (!RetryCarried()) {
+    // Rows leave the spill file only once the history holds them where a power cut spares
+    // them.
+    const auto publish = [this, database, before] {
+        if (Count() != before && !database->SyncCommitted()) {
+            return;
+        }
         Publish(Count() != before);
+    };
+    if (!RetryCarried()) {
+        publish();
         return false;
     }
     while (!waiting_.empty()) {
@@ -186,7 +194,7 @@ bool UnwrittenMessages::Retry() {
         }
         writtenSinceSave_ += count;
     }
-    Publish(Count() != before);
+    publish();
     return waiting_.empty();
 }
 

@@ -75,6 +75,18 @@ public:
     [[nodiscard]] bool Waiting() const { return !waiting_.empty() || !carried_.empty(); }
     [[nodiscard]] std::size_t Count() const { return waiting_.size() + carried_.size(); }
 
+    // Calls `message` with each message that waits and `row` with each row carried from an
+    // earlier run.
+    void ForEachWaiting(const std::function<void(Q::Message*)>& message,
+                        const std::function<void(const HistoryRow&)>& row) const {
+        for (Q::Message* const waiting : waiting_) {
+            message(waiting);
+        }
+        for (const HistoryRow& carried : carried_) {
+            row(carried);
+        }
+    }
+
     // A message that could not be written: kept (retained) behind the others.
     void Keep(Q::Message* message);
     // A message written inside the open batch: held until the batch ends.

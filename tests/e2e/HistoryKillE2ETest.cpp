@@ -1,14 +1,23 @@
 #include "tests/e2e/ChatServerProcess.h"
 #include "tests/e2e/HistoryHelperReports.h"
 #include "tests/e2e/StoredHistory.h"
+#include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/ScriptProcess.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,6 +28,8 @@ namespace {
 
 using connectiontest::ChatServerProcess;
 using connectiontest::ok;
+using connectiontest::Progress;
+using connectiontest::readUntil;
 using connectiontest::SessionCounts;
 using connectiontest::sessionOf;
 using connectiontest::storedIndices;
@@ -83,6 +94,174 @@ TEST(HistoryKillE2E, EveryAcknowledgedMessageIsStoredWhenTheClientIsKilled) {
     EXPECT_TRUE(missing.empty()) << missing.size() << " of " << acknowledged
                                  << " acknowledged messages are not in the history, the first "
                                  << missing.front();
+}
+
+// ---- the kill campaign ----
+
+constexpr long kCampaignMessages = 1000;
+
+// Where the client's files go while the messages arrive.
+enum class Disk {
+    Room,
+    // The history's log cannot grow; smaller files (the spill file of waiting messages) can.
+    Filling,
+    // Nothing can grow past a few hundred bytes, and there is no runtime folder: no place
+    // lasts for a message the history refuses.
+    NoSecondPlace,
+};
+
+struct CampaignRun {
+    Disk disk = Disk::Room;
+    int signal = SIGKILL;
+    unsigned seed = 0;
+};
+
+std::string describe(const CampaignRun& run) {
+    const char* const disk = run.disk == Disk::Room      ? "room"
+                             : run.disk == Disk::Filling ? "disk filling"
+                                                         : "no second place";
+    return std::string(disk) + ", " + (run.signal == SIGKILL ? "SIGKILL" : "SIGTERM") + ", seed " +
+           std::to_string(run.seed);
+}
+
+// Sends the helper a command and reads its reports up to the reply ("OK ..." or "ERR ...").
+std::string replyTo(qvtest::ScriptProcess& helper, const std::string& command,
+                    connectiontest::Progress& progress) {
+    if (!helper.send(command)) {
+        return "ERR not sent";
+    }
+    for (;;) {
+        const std::string line = helper.readLine(std::chrono::seconds(30));
+        if (line.rfind("GOT ", 0) == 0) {
+            progress.got = std::strtol(line.c_str() + 4, nullptr, 10);
+        } else if (line.rfind("UNWRITTEN ", 0) == 0) {
+            progress.unwritten = std::strtol(line.c_str() + 10, nullptr, 10);
+        } else {
+            return line;
+        }
+    }
+}
+
+// The helper's "SIGNED IN", past its reports of messages that came before it (stored ones).
+std::string signedIn(qvtest::ScriptProcess& helper) {
+    for (;;) {
+        const std::string line = helper.readLine(std::chrono::seconds(60));
+        if (line.rfind("GOT ", 0) != 0 && line.rfind("UNWRITTEN ", 0) != 0) {
+            return line;
+        }
+    }
+}
+
+// What the server keeps for bob to send again: messages stored while he has no session.
+std::string storedFor(ChatServerProcess& server) {
+    return ok(server.command("STORED bob"));
+}
+
+// 1,000 messages arrive; the client is killed (SIGKILL) or told to end (SIGTERM) at a random
+// moment, the disk maybe filling up before it; then it starts again with room, maybe killed
+// once more while the server sends again what it never heard acknowledged, until the server
+// holds nothing. Every message is then in the history once, in order.
+void runCampaign(const CampaignRun& run) {
+    SCOPED_TRACE(describe(run));
+    ChatServerProcess server;
+    ASSERT_TRUE(server.started());
+    ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
+    ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
+    ok(server.command("CONTACT bob alice"));
+    ok(server.command("KEEP 600"));
+    // No "P" answers: once the client has acknowledged everything, the server holds nothing.
+    ok(server.command("PINGS off"));
+    const qvtest::TempFolder folder("qv-kill-campaign");
+    const std::vector<std::string> arguments{
+        QV_HISTORY_CLIENT_HELPER, std::to_string(server.port()), folder.path(), "bob", "hunter2"};
+    std::mt19937 random(run.seed);
+    const auto draw = [&random](long low, long high) {
+        return std::uniform_int_distribution<long>(low, high)(random);
+    };
+    {
+        std::optional<qvtest::ScopedEnvironmentVariable> runtime;
+        if (run.disk == Disk::NoSecondPlace) {
+            runtime.emplace("XDG_RUNTIME_DIR");
+            ::unsetenv("XDG_RUNTIME_DIR");
+        }
+        qvtest::ScriptProcess helper(arguments);
+        runtime.reset();
+        ASSERT_TRUE(helper.running());
+        ASSERT_EQ(helper.readLine(std::chrono::seconds(30)), "SIGNED IN");
+        ok(server.command("FLOOD alice bob " + std::to_string(kCampaignMessages) + " 120"));
+        Progress progress;
+        const long fillAt = draw(1, 30) * 20;
+        const long endAt = draw(fillAt / 20 + 1, kCampaignMessages / 20 - 1) * 20;
+        if (run.disk != Disk::Room) {
+            ASSERT_TRUE(readUntil(helper, progress,
+                                  [fillAt](const Progress& p) { return p.got >= fillAt; }));
+            const std::string reply =
+                replyTo(helper, run.disk == Disk::Filling ? "LIMIT WAL" : "LIMIT 256", progress);
+            ASSERT_EQ(reply.substr(0, 2), "OK") << reply;
+        }
+        ASSERT_TRUE(
+            readUntil(helper, progress, [endAt](const Progress& p) { return p.got >= endAt; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(draw(0, 40)));
+        if (run.signal == SIGKILL) {
+            helper.kill();
+        } else {
+            const int status = helper.signalAndWait(SIGTERM, std::chrono::seconds(30));
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+        }
+    }
+    // Again with room, until the server holds nothing: each start has what the server sent
+    // again by the time it is signed in, and its orderly end acknowledges everything it took
+    // ("BYE" ends the session, so whatever it did not acknowledge is stored for the next).
+    // Half the runs are killed once more while the missed messages come.
+    bool drained = false;
+    for (int life = 0; life < 5 && !drained; ++life) {
+        qvtest::ScriptProcess helper(arguments);
+        ASSERT_TRUE(helper.running());
+        if (life == 0 && draw(0, 1) == 1) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(draw(0, 600)));
+            helper.kill();
+            continue;
+        }
+        ASSERT_EQ(signedIn(helper), "SIGNED IN");
+        const int status = helper.closeAndWait(std::chrono::seconds(30));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        drained = storedFor(server) == "0";
+    }
+    ASSERT_TRUE(drained) << "the server still holds " << storedFor(server)
+                         << " messages for the client";
+    const std::vector<long> stored = storedIndices(folder.path() + "/conversations.db3");
+    std::vector<long> expected(kCampaignMessages);
+    std::iota(expected.begin(), expected.end(), 0);
+    std::map<long, int> seen;
+    for (const long index : stored) {
+        ++seen[index];
+    }
+    long doubled = 0;
+    for (const auto& [index, times] : seen) {
+        doubled += times > 1 ? 1 : 0;
+    }
+    EXPECT_TRUE(stored == expected)
+        << "the history holds " << stored.size() << " rows for " << kCampaignMessages
+        << " messages (" << seen.size() << " different, " << doubled << " more than once)";
+}
+
+// The runs: each kind of disk with each ending, on seeds that QV_KILL_CAMPAIGN_ROUNDS (1 by
+// default) multiplies; the full campaign runs under its own label.
+TEST(HistoryKillCampaign, EveryMessageOnceAndInOrderThroughKillsAndFullDisks) {
+    const char* const rounds = std::getenv("QV_KILL_CAMPAIGN_ROUNDS");
+    const long count = rounds != nullptr ? std::max(1L, std::strtol(rounds, nullptr, 10)) : 1;
+    for (long round = 0; round < count; ++round) {
+        for (const Disk disk : {Disk::Room, Disk::Filling, Disk::NoSecondPlace}) {
+            for (const int signal : {SIGKILL, SIGTERM}) {
+                const auto seed = static_cast<unsigned>(round * 6 + static_cast<int>(disk) * 2 +
+                                                        (signal == SIGKILL ? 0 : 1) + 1);
+                runCampaign({disk, signal, seed});
+                if (HasFatalFailure()) {
+                    return;
+                }
+            }
+        }
+    }
 }
 
 } // namespace

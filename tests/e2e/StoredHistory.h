@@ -12,11 +12,11 @@
 namespace connectiontest {
 
 // The index at the start of every payload stored in the conversation tables of the file, in
-// the order of the rows.
-inline std::vector<long> storedIndices(const std::string& path) {
+// the order of the rows; read through the named VFS (the default one when null).
+inline std::vector<long> storedIndices(const std::string& path, const char* vfs = nullptr) {
     std::vector<long> indices;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, vfs) != SQLITE_OK) {
         ADD_FAILURE() << "cannot open " << path << ": " << sqlite3_errmsg(db);
         sqlite3_close(db);
         return indices;

@@ -114,7 +114,7 @@ int ScriptProcess::closeAndWait(std::chrono::milliseconds limit) {
     return waitFor(limit);
 }
 
-std::string ScriptProcess::command(std::string_view line) {
+bool ScriptProcess::send(std::string_view line) {
     std::string text(line);
     text += '\n';
     std::size_t done = 0;
@@ -124,9 +124,16 @@ std::string ScriptProcess::command(std::string_view line) {
             if (wrote < 0 && errno == EINTR) {
                 continue;
             }
-            return "ERR no reply";
+            return false;
         }
         done += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+std::string ScriptProcess::command(std::string_view line) {
+    if (!send(line)) {
+        return "ERR no reply";
     }
     std::string reply = readLine(std::chrono::seconds(30));
     return reply.empty() ? "ERR no reply" : reply;

@@ -27,6 +27,8 @@ public:
     std::string readLine(std::chrono::milliseconds limit);
     // The reply line to the command line, or "ERR no reply".
     std::string command(std::string_view line);
+    // Writes the line (a line feed is added) and reads nothing; false when it could not.
+    bool send(std::string_view line);
     // SIGKILL now: the child gets no chance to commit or flush anything.
     void kill();
     // Sends the signal and waits (up to the limit) for the child to end.

@@ -1,0 +1,152 @@
+#include "core/api/ApiMessages.h"
+#include "core/api/Message.h"
+#include "core/api/ScopedSubscription.h"
+#include "core/client/VexilonClient.h"
+#include "core/quorvane/ConversationDatabase.h"
+#include "tests/e2e/StoredHistory.h"
+#include "tests/e2e/UnsyncedWritesVfs.h"
+#include "tests/support/e2e/SignedInClient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The client against the test chat server, its history written through a VFS that keeps only
+// what was synced. At every acknowledgement that leaves the client, the folder is rebuilt as a
+// power cut at that moment would leave it, and a new connection reads it: every message that
+// the acknowledgement covers (its first packet counted in "PS") must be there, since the
+// server forgets what it has heard acknowledged.
+class HistoryPowerCutE2E : public connectiontest::SignedInClient {
+protected:
+    HistoryPowerCutE2E()
+        : SignedInClient(
+              {::session::CorePart::ConversationStore, ::session::CorePart::ProtocolClient}) {
+        waitLimit = std::chrono::seconds(60);
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(vfs_.installed());
+        SignedInClient::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
+        ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
+        ok(server.command("CONTACT alice bob"));
+        ok(server.command("CONTACT bob alice"));
+        // No "P" of the server's own numbers a packet between the messages.
+        ok(server.command("PINGS off"));
+        arrived_ = api::ScopedSubscription::Event("messages.new", [this](void* message) {
+            const auto* const m = static_cast<Q::Message*>(message);
+            firstPacket_[std::strtol(m->payload.c_str(), nullptr, 10)] =
+                VexilonClient::Instance()->packetsReceived;
+        });
+        complete_ =
+            api::ScopedSubscription::Event("messages.new.complete", [this] { ++complete_count_; });
+        VexilonClient::SetAcknowledgementObserver(
+            [this](std::uint32_t sequence) { CutPowerAt(sequence); });
+    }
+
+    void TearDown() override {
+        // The "BYE" of the stop is an acknowledgement too, checked as the others.
+        SignedInClient::TearDown();
+        VexilonClient::SetAcknowledgementObserver({});
+        arrived_.reset();
+        complete_.reset();
+    }
+
+    void CutPowerAt(std::uint32_t sequence) {
+        std::vector<long> covered;
+        for (const auto& [index, packet] : firstPacket_) {
+            if (packet <= sequence) {
+                covered.push_back(index);
+            }
+        }
+        ++acknowledgements_;
+        if (covered.empty()) {
+            return;
+        }
+        const std::string cut = folder() + "/after-power-cut";
+        vfs_.Rebuild(folder(), cut);
+        const std::vector<long> rows =
+            connectiontest::storedIndices(cut + "/" + ConversationDatabase::kFileName, "unix");
+        const std::set<long> kept(rows.begin(), rows.end());
+        std::vector<long> lost;
+        for (const long index : covered) {
+            if (kept.count(index) == 0) {
+                lost.push_back(index);
+            }
+        }
+        ++checked_;
+        coveredMost_ = std::max(coveredMost_, covered.size());
+        EXPECT_TRUE(lost.empty()) << "a power cut right after the acknowledgement of " << sequence
+                                  << " packets loses " << lost.size() << " of the "
+                                  << covered.size() << " messages it covers, the first "
+                                  << lost.front();
+        EXPECT_EQ(rows.size(), kept.size()) << "a message is twice in the history";
+    }
+
+    void flood(int first, int count, int length) {
+        ok(server.command("FLOOD bob alice " + std::to_string(count) + " " +
+                          std::to_string(length) + " " + std::to_string(first)));
+    }
+
+    // "SESSION alice": seq and acked.
+    std::pair<long, long> counts() {
+        std::istringstream words(ok(server.command("SESSION alice")));
+        std::string client;
+        long seq = 0;
+        long acked = 0;
+        words >> client >> seq >> acked;
+        return {seq, acked};
+    }
+
+    connectiontest::UnsyncedWritesVfs vfs_;
+    api::ScopedSubscription arrived_;
+    api::ScopedSubscription complete_;
+    std::map<long, std::uint32_t> firstPacket_;
+    long complete_count_ = 0;
+    int acknowledgements_ = 0;
+    int checked_ = 0;
+    std::size_t coveredMost_ = 0;
+};
+
+// Bursts (acknowledged every 250 packets, some acknowledgements falling inside a message of
+// three parts) and a slow conversation (each message acknowledged on its own, five seconds
+// after it came).
+TEST_F(HistoryPowerCutE2E, EveryAcknowledgedMessageSurvivesAPowerCutRightAfterIt) {
+    ASSERT_TRUE(signIn());
+    constexpr int kShort = 600;
+    constexpr int kLong = 40;
+    constexpr int kSlow = 12;
+    flood(0, kShort, 120);
+    flood(kShort, kLong, 1400);
+    ASSERT_TRUE(pumpUntil([this] { return complete_count_ >= kShort + kLong; }));
+    for (int n = 0; n < kSlow; ++n) {
+        flood(kShort + kLong + n, 1, 120);
+        ASSERT_TRUE(pumpUntil([this, n] { return complete_count_ >= kShort + kLong + n + 1; }));
+        passSeconds(6);
+    }
+    // The server has heard every packet acknowledged.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (counts().second < counts().first && std::chrono::steady_clock::now() < deadline) {
+        passSeconds(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto [seq, acked] = counts();
+    EXPECT_EQ(acked, seq);
+    EXPECT_GE(checked_, 2 + kSlow) << acknowledgements_ << " acknowledgements";
+    EXPECT_EQ(coveredMost_, static_cast<std::size_t>(kShort + kLong + kSlow));
+}
+
+} // namespace
