@@ -72,6 +72,8 @@ void ChatWindowController::showOutgoingMessage(Q::Message* message) {
     record.hTarget = target_;
     record.targetIsGroup = targetIsGroup_;
     api::VX_UpdateMessage(message, &record);
+    // What the user sends is always brought into view, even in a log he had scrolled up.
+    chatLog().followNewRows();
     if (logHeldBack()) {
         // The log shows it from the store, after what it held back.
         holdBackLog();
