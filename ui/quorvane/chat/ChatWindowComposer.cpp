@@ -1,6 +1,7 @@
 // The chat window's composer: typed text sent with Return, emoticons inserted into the text,
 // pictures dropped on the window, and the one path every outgoing message takes.
 
+#include "ui/quorvane/chat/ChatLog.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 
 #include "core/api/ApiMessages.h"
