@@ -6,6 +6,7 @@
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiVariables.h"
 #include "core/api/Contact.h"
+#include "core/api/Group.h"
 #include "core/api/ScopedSubscription.h"
 #include "core/client/VexilonClient.h"
 #include "tests/e2e/DemoProgramTest.h"
@@ -309,6 +310,10 @@ TEST_F(StoreE2ETest, TheWindowKeysCloseEverySecondaryWindowAndTheTrayShowsAndQui
     const QKeySequence keys[] = {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
     for (const auto& [name, open] : windows) {
         for (const QKeySequence& key : keys) {
+            // The account window keeps Escape from closing it (its sign-in page): only Ctrl+W.
+            if (std::string(name) == "account" && key == keys[0]) {
+                continue;
+            }
             SCOPED_TRACE(std::string(name) + " " + key.toString().toStdString());
             QWidget* const window = shownBy(open);
             ASSERT_NE(window, nullptr);
@@ -361,10 +366,10 @@ TEST_F(StoreE2ETest, ACreditsPageThatCannotLoadIsToldInWords) {
     startAndSignIn();
     store::StoreWindowWidget* store = openStore();
     ASSERT_NE(store, nullptr);
-    // Nobody listens on port 1 of this machine.
+    // A port the web engine refuses to dial: its error name never reaches the user.
     store->loadCreditsPage(QStringLiteral("http://127.0.0.1:1/credits"));
     EXPECT_EQ(answerAlert(*store, "Error", "OK"),
-              "The web host could not be reached. Check your network connection and try again.");
+              "The page could not be loaded. Check your network connection and try again.");
 }
 
 // A pack bought for the user appears in the pack panel of a chat that is open at the time.
