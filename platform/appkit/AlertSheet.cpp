@@ -55,7 +55,7 @@ void keepWideEnough(QMessageBox& box) {
 
 QWidget* showAlert(QWidget* sheetParent, const QString& message, const QString& informativeText,
                    const QStringList& buttons, std::function<void(int button)> done,
-                   AlertStyle style, const QIcon& applicationIcon) {
+                   AlertStyle style, const QIcon& applicationIcon, int defaultButton) {
     auto* box = new QMessageBox(sheetParent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::PlainText);
@@ -77,7 +77,7 @@ QWidget* showAlert(QWidget* sheetParent, const QString& message, const QString& 
             box->addButton(escapedTitle(titles[index]),
                            index == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
         order->push_back(button);
-        if (index == 0) {
+        if (index == defaultButton) {
             box->setDefaultButton(button);
         }
     }

@@ -19,14 +19,14 @@ enum class AlertStyle { Informational, Warning, Critical };
 inline constexpr int kAlertMinimumWidth = 340;
 
 // Shows an alert with plain-text message and informative text and the buttons in order (the
-// first is the default; none gives "OK"). With a parent window it is a sheet: modal to that
-// window only. The callback gets the index of the button pressed, from the event loop; the
-// alert deletes itself afterwards. An informational alert shows the application icon given
-// (else the application's window icon). The alert is wide enough for its whole title.
-// Returns the alert's window.
+// one at `defaultButton` is the default; none gives "OK"). With a parent window it is a sheet:
+// modal to that window only. The callback gets the index of the button pressed, from the event
+// loop; the alert deletes itself afterwards. An informational alert shows the application icon
+// given (else the application's window icon). The alert is wide enough for its whole title. Returns
+// the alert's window.
 QWidget* showAlert(QWidget* sheetParent, const QString& message, const QString& informativeText,
                    const QStringList& buttons, std::function<void(int button)> done,
                    AlertStyle style = AlertStyle::Informational,
-                   const QIcon& applicationIcon = QIcon());
+                   const QIcon& applicationIcon = QIcon(), int defaultButton = 0);
 
 } // namespace platform::appkit

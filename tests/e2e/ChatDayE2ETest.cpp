@@ -18,6 +18,7 @@
 #include "tests/support/RunEvents.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ui/ProgramWindows.h"
+#include "tests/support/web/PageScript.h"
 #include "tests/support/web/WebEngineApplication.h"
 #include "ui/quorvane/app/QuorvaneProgram.h"
 #include "ui/quorvane/chat/ChatLog.h"
@@ -35,6 +36,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 #include <QWebEnginePage>
 
 #include <gtest/gtest.h>
@@ -329,6 +331,53 @@ TEST_P(ChatDayUnreadE2ETest, UnreadMessagesSurviveSigningOutAndARestart) {
     ASSERT_TRUE(qvtest::runEventsUntil([&] { return chat->chatLog().itemCount() == 1; }));
     EXPECT_FALSE(pageText(windowOf(*chat)).contains(danaOne));
 }
+
+// A message the user sends comes into view, even in a log he had scrolled up and with the
+// smiley tray open, and stays there once its smileys have drawn.
+class ChatDayScrollE2ETest : public ChatDayE2ETest {};
+
+TEST_P(ChatDayScrollE2ETest, AMessageTheUserSendsIsScrolledIntoView) {
+    ASSERT_TRUE(server_.started());
+    start();
+    signIn();
+    const Friend& dana = kFriends[0];
+    ChatWindowController* const chat = open(dana);
+    ASSERT_NE(chat, nullptr);
+    ChatWindowWidget& window = windowOf(*chat);
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return window.isVisible(); }));
+    // A log longer than its view.
+    for (int line = 0; line < 30; ++line) {
+        ASSERT_EQ(say(dana, QStringLiteral("line-%1").arg(line)).rfind("OK", 0), 0U);
+    }
+    expectShown(window, {QStringLiteral("line-0"), QStringLiteral("line-29")});
+    QWebEnginePage& page = *window.chatLogWidget().page();
+    const QString atBottom = QStringLiteral(
+        "(function () { var root = document.scrollingElement;"
+        "  for (var i = 0; i < document.images.length; ++i)"
+        "    if (!document.images[i].complete) return false;"
+        "  return root.scrollHeight > root.clientHeight &&"
+        "         root.scrollTop + root.clientHeight >= root.scrollHeight - 2; })()");
+
+    // The user scrolls up to read, then opens the smiley tray.
+    ASSERT_TRUE(qvtest::runEventsUntil([&] {
+        qvtest::pageScript(page, QStringLiteral("window.scrollTo(0, 0); true"));
+        return qvtest::pageScript(page, QStringLiteral("String(bScrolledToBottom)")).toString() ==
+               QStringLiteral("false");
+    }));
+    ASSERT_NE(window.emoticonButton(), nullptr);
+    window.emoticonButton()->click();
+
+    QTest::keyClicks(&window.textField(), QStringLiteral("see you :) :D"));
+    QTest::keyClick(&window.textField(), Qt::Key_Return);
+    EXPECT_EQ(server_.command("hear 10000 dana").rfind("OK demo dana text/plain see", 0), 0U);
+    EXPECT_TRUE(
+        qvtest::runEventsUntil([&] { return qvtest::pageScript(page, atBottom).toBool(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(OnScreen, ChatDayScrollE2ETest, ::testing::Values(false),
+                         [](const ::testing::TestParamInfo<bool>&) {
+                             return std::string("LeavesWindowsOnScreen");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(OnScreen, ChatDayUnreadE2ETest, ::testing::Values(false),
                          [](const ::testing::TestParamInfo<bool>&) {

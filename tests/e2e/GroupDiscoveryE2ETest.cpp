@@ -106,9 +106,19 @@ TEST_F(GroupDiscoveryE2ETest, CategoriesPageOnANameFindsItsGroupAndAGroupFoundIs
     EXPECT_EQ(hostile->nameView().textFormat(), Qt::PlainText);
     EXPECT_EQ(hostile->descriptionView().fullText(), "<script>alert(1)</script> &amp; friends");
     QTest::mouseClick(&view->moreButton(), Qt::LeftButton);
-    ASSERT_TRUE(qvtest::runEventsUntil([&] { return view->noResultsLabel().isVisible(); }));
-    EXPECT_FALSE(view->moreButton().isEnabled());
+    ASSERT_TRUE(
+        qvtest::runEventsUntil([&] { return settled(*view) && !view->moreButton().isEnabled(); }));
     EXPECT_EQ(view->resultsCollectionView().count(), 12U);
+    // Groups were found: the list does not say that none were.
+    EXPECT_FALSE(view->noResultsLabel().isVisible());
+
+    // A name that no group has: now it says so.
+    QTest::keyClicks(&view->searchField(), QStringLiteral("zzqx"));
+    ASSERT_TRUE(qvtest::runEventsUntil([&] {
+        return settled(*view) && view->resultsCollectionView().count() == 0 &&
+               view->noResultsLabel().isVisible();
+    }));
+    view->searchField().clear();
 
     // A name search, without category or language.
     QTest::keyClicks(&view->searchField(), QStringLiteral("retro"));

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -96,14 +97,31 @@ protected:
         return main_.pumpUntil(done, std::chrono::seconds(20));
     }
 
-    ui::RecordingAlertPresenter alerts_;
+    // Records how many group chats had opened when each alert came.
+    class CountingAlerts final : public ui::AlertPresenter {
+    public:
+        explicit CountingAlerts(JoinAndAddE2E& test) : test_(test) {}
+        void present(const ui::Alert& alert, Completion done) override {
+            test_.chatsAtAlert_.push_back(test_.chats_.size());
+            test_.recorded_.present(alert, std::move(done));
+        }
+
+    private:
+        JoinAndAddE2E& test_;
+    };
+
+    ui::RecordingAlertPresenter recorded_;
+    CountingAlerts counting_{*this};
     std::vector<long long> chats_;
+    std::vector<std::size_t> chatsAtAlert_;
+    // What the tests read and answer.
+    ui::RecordingAlertPresenter& alerts_ = recorded_;
 };
 
 TEST_F(JoinAndAddE2E, AGroupJoinedByNameAsksForItsPasswordAndItsChatOpens) {
     ASSERT_TRUE(signIn());
-    TestWindow window(alerts_);
-    groups::JoinGroupWindowController controller(alerts_);
+    TestWindow window(counting_);
+    groups::JoinGroupWindowController controller(counting_);
     controller.setView(&window);
     controller.windowDidLoad();
 
@@ -113,12 +131,24 @@ TEST_F(JoinAndAddE2E, AGroupJoinedByNameAsksForItsPasswordAndItsChatOpens) {
     EXPECT_TRUE(alerts_.alerts().empty());
     ASSERT_EQ(window.password.delegate(), &controller);
 
+    // A wrong password: said so in words, then asked for again.
+    window.password.endSheet();
+    controller.joinWithPassword(QStringLiteral("thorn"), window.password);
+    ASSERT_TRUE(waitFor([&] { return !alerts_.alerts().empty(); }));
+    EXPECT_EQ(alerts_.alerts()[0].informativeText,
+              "The password you entered is not the group's password. Please type it again.");
+    EXPECT_EQ(window.password.begun, 1);
+    ASSERT_TRUE(alerts_.answer(0));
+    EXPECT_EQ(window.password.begun, 2);
+
     window.password.endSheet();
     controller.joinWithPassword(QStringLiteral("rose"), window.password);
-    ASSERT_TRUE(waitFor([&] { return !chats_.empty(); }));
+    ASSERT_TRUE(waitFor([&] { return alerts_.alerts().size() == 2; }));
     EXPECT_EQ(chats_, std::vector<long long>{300});
-    ASSERT_EQ(alerts_.alerts().size(), 1U);
-    EXPECT_EQ(alerts_.alerts()[0].informativeText, "You are now a member of secret garden.");
+    EXPECT_EQ(alerts_.alerts()[1].informativeText, "You are now a member of secret garden.");
+    // The group's chat window was open before the message came, so the message is not
+    // hidden behind it.
+    EXPECT_EQ(chatsAtAlert_, std::vector<std::size_t>({0, 1}));
     EXPECT_FALSE(window.progress.up);
 
     alerts_.answer(0);
@@ -142,7 +172,7 @@ TEST_F(JoinAndAddE2E, AContactAddedByNameReachesTheServer) {
     // An unknown user is refused by the server.
     groups::AddContact::addContact(QStringLiteral("nobody"), QStringLiteral("Hi"), service, window);
     ASSERT_TRUE(waitFor([&] { return alerts_.alerts().size() == 2; }));
-    EXPECT_EQ(alerts_.alerts()[1].informativeText, "Error 1");
+    EXPECT_EQ(alerts_.alerts()[1].informativeText, "There is no such user.");
 }
 
 } // namespace

@@ -3,38 +3,50 @@
 // window, and the balance follows the server's, on the credits page too; a pack bought for the
 // user reaches the pack panel of a chat that is open, and every panel opened later.
 
+#include "core/api/ApiGroups.h"
 #include "core/api/ApiVariables.h"
 #include "core/api/Contact.h"
+#include "core/api/Group.h"
 #include "core/api/ScopedSubscription.h"
 #include "core/client/VexilonClient.h"
 #include "tests/e2e/DemoProgramTest.h"
 #include "tests/support/web/PageScript.h"
+#include "ui/common/AlertPresenter.h"
 #include "ui/common/ServiceHosts.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindowWidget.h"
 #include "ui/quorvane/chat/ChatWindows.h"
+#include "ui/quorvane/contactdetails/ContactDetailWindow.h"
 #include "ui/quorvane/media/MessagePackTileViews.h"
 #include "ui/quorvane/media/MessagePackTrayWidget.h"
 #include "ui/quorvane/shell/QuorvaneAppDelegate.h"
+#include "ui/quorvane/shell/ShellHost.h"
+#include "ui/quorvane/shell/TrayTile.h"
 #include "ui/quorvane/store/StoreWindowController.h"
 #include "ui/quorvane/store/StoreWindowWidget.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
 #include <QStringList>
 #include <QTabWidget>
+#include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -63,6 +75,50 @@ protected:
             return found != nullptr;
         }));
         return found;
+    }
+
+    // Every secondary window, by the command that opens it.
+    std::vector<std::pair<const char*, std::function<void()>>> openers() {
+        shell::QuorvaneAppDelegate& delegate = program_->shell().delegate();
+        return {
+            {"store", [&delegate] { delegate.showStore(); }},
+            {"settings", [&delegate] { delegate.preferences(); }},
+            {"contact discovery", [&delegate] { delegate.contactDiscovery(); }},
+            {"group discovery", [&delegate] { delegate.groupDiscovery(); }},
+            {"join group", [&delegate] { delegate.joinGroup(); }},
+            {"create group", [&delegate] { delegate.createGroup(); }},
+            {"notifications", [&delegate] { delegate.showNotificationsWindow(); }},
+            {"location", [&delegate] { delegate.showLocationWindow(); }},
+            {"account", [&delegate] { delegate.showServiceEditControllerForPrimaryService(); }},
+        };
+    }
+    // The window that the opener shows (new or brought back), once it is on screen.
+    static QWidget* shownBy(const std::function<void()>& open) {
+        QSet<QWidget*> before;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible()) {
+                before.insert(window);
+            }
+        }
+        open();
+        QWidget* shown = nullptr;
+        qvtest::runEventsUntil([&] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->isVisible() && !before.contains(window) &&
+                    window->windowHandle() != nullptr) {
+                    shown = window;
+                }
+            }
+            return shown != nullptr;
+        });
+        return shown;
+    }
+    // Makes the window the one in front and presses the key in it, where its focus is.
+    static void press(QWidget& window, const QKeySequence& key) {
+        QApplication::setActiveWindow(&window);
+        qvtest::runEventsUntil([&] { return QApplication::activeWindow() == &window; });
+        QWidget* const target = window.focusWidget() != nullptr ? window.focusWidget() : &window;
+        QTest::keySequence(target, key);
     }
 
     static QMessageBox* alert() {
@@ -98,6 +154,8 @@ protected:
         EXPECT_TRUE(qvtest::runEventsUntil([&] { return alert() != box || !box->isVisible(); }));
         return text;
     }
+
+    ui::RecordingAlertPresenter alerts_;
 
     static bool balanceIs(std::int64_t credits) {
         return qvtest::runEventsUntil(
@@ -210,7 +268,6 @@ TEST_F(StoreE2ETest, WindowsClosedByTheUserOpenAgain) {
     ASSERT_TRUE(server_.started());
     ui::ServiceHosts::setWebHostOverride(QStringLiteral("127.0.0.1:%1").arg(server_.webPort()));
     startAndSignIn();
-    shell::QuorvaneAppDelegate& delegate = program_->shell().delegate();
     // The window that a request showed: visible now, and not before it.
     const auto shownWindow = [](const QSet<QWidget*>& before) -> QWidget* {
         for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -230,18 +287,7 @@ TEST_F(StoreE2ETest, WindowsClosedByTheUserOpenAgain) {
         }
         return shown;
     };
-    const std::pair<const char*, std::function<void()>> openers[] = {
-        {"store", [&] { delegate.showStore(); }},
-        {"settings", [&] { delegate.preferences(); }},
-        {"contact discovery", [&] { delegate.contactDiscovery(); }},
-        {"group discovery", [&] { delegate.groupDiscovery(); }},
-        {"join group", [&] { delegate.joinGroup(); }},
-        {"create group", [&] { delegate.createGroup(); }},
-        {"notifications", [&] { delegate.showNotificationsWindow(); }},
-        {"location", [&] { delegate.showLocationWindow(); }},
-        {"account", [&] { delegate.showServiceEditControllerForPrimaryService(); }},
-    };
-    for (const auto& [name, open] : openers) {
+    for (const auto& [name, open] : openers()) {
         SCOPED_TRACE(name);
         for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(round);
@@ -259,6 +305,91 @@ TEST_F(StoreE2ETest, WindowsClosedByTheUserOpenAgain) {
             qvtest::runEventsUntil([] { return false; }, 100);
         }
     }
+}
+
+// The desktop's window keys: Escape and Ctrl+W close every secondary window (a group's page
+// and a contact's details among them), the main window keeps Escape for its search, Ctrl+Q
+// quits from any window, and the tray menu offers Show and Quit beside Status.
+TEST_F(StoreE2ETest, TheWindowKeysCloseEverySecondaryWindowAndTheTrayShowsAndQuits) {
+    ASSERT_TRUE(server_.started());
+    ui::ServiceHosts::setWebHostOverride(QStringLiteral("127.0.0.1:%1").arg(server_.webPort()));
+    startAndSignIn();
+    shell::ShellHost& host = program_->shell().host();
+    int quits = 0;
+    host.setQuit([&quits] { ++quits; });
+    profile::ContactDetailWindowOpener details(alerts_);
+    auto windows = openers();
+    windows.emplace_back("group page", [this] {
+        Q::Group* const hikers = api::VX_GetGroup(kHikers, false);
+        program_->shell().delegate().showGroupPropertiesForGroup(hikers);
+        api::VX_ReleaseGroup(hikers);
+    });
+    windows.emplace_back("contact details", [&details] {
+        details.showContactDetails(VexilonClient::Instance()->GetContact(kAlice, false));
+    });
+    const QKeySequence keys[] = {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (const auto& [name, open] : windows) {
+        for (const QKeySequence& key : keys) {
+            // The account window keeps Escape from closing it (its sign-in page): only Ctrl+W.
+            if (std::string(name) == "account" && key == keys[0]) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(name) + " " + key.toString().toStdString());
+            QWidget* const window = shownBy(open);
+            ASSERT_NE(window, nullptr);
+            press(*window, key);
+            EXPECT_TRUE(qvtest::runEventsUntil([&] { return !window->isVisible(); }));
+            // The registry hears of the close on the next turn of the loop.
+            qvtest::runEventsUntil([] { return false; }, 100);
+        }
+    }
+
+    // Ctrl+Q from a secondary window quits, through the delegate's orderly quit.
+    QWidget* const store = shownBy([this] { program_->shell().delegate().showStore(); });
+    ASSERT_NE(store, nullptr);
+    press(*store, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_TRUE(qvtest::runEventsUntil([&] { return quits == 1; }));
+    store->close();
+
+    // The main window keeps Escape; Ctrl+W puts it away and the tray's Show brings it back.
+    QWidget* const main = host.mainWindow();
+    ASSERT_NE(main, nullptr);
+    press(*main, QKeySequence(Qt::Key_Escape));
+    qvtest::runEventsUntil([] { return false; }, 100);
+    EXPECT_TRUE(main->isVisible());
+    press(*main, QKeySequence(Qt::CTRL | Qt::Key_W));
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return !main->isVisible(); }));
+    ASSERT_NE(host.trayTile(), nullptr);
+    QStringList titles;
+    for (QAction* action : host.trayTile()->menu()->actions()) {
+        if (!action->isSeparator()) {
+            titles.push_back(action->text());
+        }
+    }
+    ASSERT_EQ(titles, QStringList({"Status", "Show Quorvane", "Quit Quorvane"}));
+    const QList<QAction*> items = host.trayTile()->menu()->actions();
+    const auto item = [&](const QString& title) {
+        return *std::find_if(items.begin(), items.end(),
+                             [&](QAction* action) { return action->text() == title; });
+    };
+    item(QStringLiteral("Show Quorvane"))->trigger();
+    EXPECT_TRUE(qvtest::runEventsUntil([&] { return main->isVisible(); }));
+    item(QStringLiteral("Quit Quorvane"))->trigger();
+    EXPECT_TRUE(qvtest::runEventsUntil([&] { return quits == 2; }));
+}
+
+// Without a reachable web host, the credits page says so in words, not in the web engine's
+// error name.
+TEST_F(StoreE2ETest, ACreditsPageThatCannotLoadIsToldInWords) {
+    ASSERT_TRUE(server_.started());
+    ui::ServiceHosts::setWebHostOverride(QStringLiteral("127.0.0.1:%1").arg(server_.webPort()));
+    startAndSignIn();
+    store::StoreWindowWidget* store = openStore();
+    ASSERT_NE(store, nullptr);
+    // A port the web engine refuses to dial: its error name never reaches the user.
+    store->loadCreditsPage(QStringLiteral("http://127.0.0.1:1/credits"));
+    EXPECT_EQ(answerAlert(*store, "Error", "OK"),
+              "The page could not be loaded. Check your network connection and try again.");
 }
 
 // A pack bought for the user appears in the pack panel of a chat that is open at the time.

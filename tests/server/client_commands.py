@@ -18,6 +18,8 @@ from service import UNKNOWN_TARGET, response_packet
 
 OK = 0
 NO_SUCH_GROUP = 2
+# "CONTACT ADD" for a name or id that no account has: the client reads 2 as "no such user".
+NO_SUCH_USER = 2
 ALREADY_MEMBER = 11
 PASSWORD_NEEDED = 13
 GROUP_FULL = 17
@@ -65,7 +67,9 @@ class ClientCommands:
                 target = self.svc.accounts.get(packet.get_u64(b"target-id"))
             else:
                 target = self.svc.find(packet.get(b"name"))
-            if target is None or target is s.account:
+            if target is None:
+                return self._respond(s, packet, NO_SUCH_USER)
+            if target is s.account:
                 return self._respond(s, packet, UNKNOWN_TARGET)
             self._ask(s.account, target, packet.body)
             self._respond(s, packet, OK)

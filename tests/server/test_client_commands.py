@@ -61,8 +61,10 @@ class ClientCommandsTest(ServiceCase):
 
     def test_unknown_targets_are_refused(self):
         a = self.online("alice", "secret")
-        for command, headers in (("CONTACT ADD", {"Name": "nobody"}),
-                                 ("CONTACT ADD", {"Target-Id": 2001}),
+        # Nobody of that name or id: "no such user".
+        self.assertEqual(self.command(a, "CONTACT ADD", {"Name": "nobody"}), 2)
+        self.assertEqual(self.command(a, "CONTACT ADD", {"Target-Id": 9999}), 2)
+        for command, headers in (("CONTACT ADD", {"Target-Id": 2001}),
                                  ("IGNORE", {"Target-Id": 9}),
                                  ("CONTACT UPDATE", {"Contact-Id": 2002, "Remove": 1}),
                                  ("GROUP UNSUB", {"Group-Id": 5})):

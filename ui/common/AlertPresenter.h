@@ -17,12 +17,15 @@ struct Alert {
 
     QString message;
     QString informativeText;
-    // In order; the first is the default button. None: one "OK" button.
+    // In order. None: one "OK" button.
     QStringList buttons;
     // The window the alert is a sheet on (modal to that window only); null for an alert of
     // the whole application.
     const void* sheetWindow = nullptr;
     Style style = Style::Informational;
+    // The button that Return presses: the first unless a question that destroys something
+    // makes Cancel the safe answer.
+    int defaultButton = 0;
 };
 
 // The one way controllers raise alerts and sheets, so that tests can answer them. The

@@ -270,6 +270,9 @@ std::unique_ptr<chat::PushToTalk> FakeDesktop::makePushToTalk(chat::PushToTalkHo
 }
 
 std::unique_ptr<chat::VoiceTx> FakeDesktop::makeVoiceRecorder() {
+    if (!microphone) {
+        return nullptr;
+    }
     auto recorder = std::make_unique<FakeVoiceRecorder>();
     recorders.push_back(recorder.get());
     return recorder;

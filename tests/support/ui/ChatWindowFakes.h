@@ -54,6 +54,7 @@ public:
     void removeHistoryButton() override;
     void addHistoryScrollIndicator(int discontinuity) override;
     void scrollToBottom() override {}
+    void followNewRows() override {}
     [[nodiscard]] timeval timestampAfterRow(int row, int* skip) const override;
     [[nodiscard]] std::size_t itemCount() const override { return rows.size(); }
     void windowWillClose() override;
@@ -295,6 +296,8 @@ public:
     std::vector<FakeMediaPicker*> cameras;
     std::vector<FakeLocationSharing*> locationSheets;
     int playQueueCalls = 0;
+    // Without one, no recorder can be made.
+    bool microphone = true;
     std::vector<QUrl> loads;
     std::function<void(const QImage&)> pendingLoad;
 };

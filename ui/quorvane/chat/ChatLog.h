@@ -41,6 +41,8 @@ public:
     virtual void addHistoryScrollIndicator(int discontinuity) = 0;
     // Keeps the newest row in sight when the page follows new rows.
     virtual void scrollToBottom() = 0;
+    // The page follows new rows again from now on (the user sent one).
+    virtual void followNewRows() = 0;
 
     // Where the next history download starts, and how many unstamped messages to skip.
     [[nodiscard]] virtual timeval timestampAfterRow(int row, int* skip) const = 0;

@@ -41,6 +41,10 @@ void ChatLogViewAdapter::scrollToBottom() {
     view_.scrollToBottom();
 }
 
+void ChatLogViewAdapter::followNewRows() {
+    view_.followNewRows();
+}
+
 timeval ChatLogViewAdapter::timestampAfterRow(int row, int* skip) const {
     return view_.timestampAfterRow(row, skip);
 }

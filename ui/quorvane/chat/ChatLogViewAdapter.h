@@ -23,6 +23,7 @@ public:
     void removeHistoryButton() override;
     void addHistoryScrollIndicator(int discontinuity) override;
     void scrollToBottom() override;
+    void followNewRows() override;
     [[nodiscard]] timeval timestampAfterRow(int row, int* skip) const override;
     [[nodiscard]] std::size_t itemCount() const override;
     void windowWillClose() override;

@@ -1,6 +1,7 @@
 // The chat window's composer: typed text sent with Return, emoticons inserted into the text,
 // pictures dropped on the window, and the one path every outgoing message takes.
 
+#include "ui/quorvane/chat/ChatLog.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 
 #include "core/api/ApiMessages.h"
@@ -72,6 +73,8 @@ void ChatWindowController::showOutgoingMessage(Q::Message* message) {
     record.hTarget = target_;
     record.targetIsGroup = targetIsGroup_;
     api::VX_UpdateMessage(message, &record);
+    // What the user sends is always brought into view, even in a log he had scrolled up.
+    chatLog().followNewRows();
     if (logHeldBack()) {
         // The log shows it from the store, after what it held back.
         holdBackLog();

@@ -88,6 +88,7 @@ public:
     void setMemberMenus(const lists::MenuServices& menus) { memberMenus_ = menus; }
 
     [[nodiscard]] ExpandingTextView& textField() const { return *textField_; }
+    [[nodiscard]] QToolButton* emoticonButton() const { return emoticonButton_; }
     [[nodiscard]] chatlog::ChatLogWidget& chatLogWidget() const { return *logWidget_; }
     [[nodiscard]] media::MediaTrayWidget& trayWidget() const { return *tray_; }
     [[nodiscard]] QDockWidget* drawer() const { return drawer_; }

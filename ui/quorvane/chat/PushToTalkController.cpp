@@ -56,8 +56,15 @@ void PushToTalkController::startRecording() {
     stoppedTx_.reset();
     voiceTx_ = host_.makeVoiceRecorder();
     if (voiceTx_ == nullptr) {
-        // No microphone: nothing to record, and the device goes back at once.
+        // No microphone: nothing to record, and the device goes back at once. The user is
+        // told why, not only the terminal.
         api::VX_ReleaseAudio();
+        host_.presentAlert(ui::Alert{
+            ui::LocalizedString("No Microphone"),
+            ui::LocalizedString("No microphone was found, so no voice message can be recorded. "
+                                "Connect a microphone and try again."),
+            {ui::LocalizedString("OK")},
+            nullptr});
         return;
     }
     voiceTx_->setDelegate(this);

@@ -1,5 +1,6 @@
 #include "ui/quorvane/chat/VXButton.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 
 namespace chat {
@@ -14,6 +15,12 @@ void VXButton::mousePressEvent(QMouseEvent* event) {
     setDown(true);
     if (mouseDown) {
         mouseDown();
+    }
+    // A press answered with an alert never sees its release, which goes to the alert: the
+    // button comes up now rather than stay pressed.
+    if (QWidget* const modal = QApplication::activeModalWidget();
+        modal != nullptr && modal != window()) {
+        setDown(false);
     }
     event->accept();
 }

@@ -220,6 +220,10 @@ void ChatLogView::addHistoryScrollIndicator(int /*ignored*/) {
     logAppend(makeItem<ChatLogItem_HistoryButton>(*this));
 }
 
+void ChatLogView::followNewRows() {
+    page_.setScrolledToBottom(true);
+}
+
 void ChatLogView::scrollToBottom() {
     page_.scrollToBottomIfFollowing();
 }

@@ -58,6 +58,8 @@ public:
     void addHistoryScrollIndicator(int ignored = 0);
     // Scrolls to the last row when the page is following new rows.
     void scrollToBottom();
+    // The page follows new rows from now on, wherever the user had scrolled.
+    void followNewRows();
     // Appends the item's row, then scrollToBottom.
     void logAppend(std::unique_ptr<ChatLogItem> item);
 

@@ -272,7 +272,12 @@ DomNode ContactDetailPages::profile(Q::Contact* contact, const QDateTime& now) {
 DomNode ContactDetailPages::location(Q::Contact* contact, const QDateTime& now) {
     DomNode page = emptyPage();
     DomNode& form = *page.firstElementWithTag(QStringLiteral("form"));
-    if (contact == nullptr || contact->userData() == nullptr) {
+    if (contact == nullptr) {
+        return page;
+    }
+    if (contact->userData() == nullptr) {
+        // A contact who shares no location: the page says so rather than stay blank.
+        showNotAvailable(form, "Location Not Available");
         return page;
     }
     VX_LOCATIONDATA place{};

@@ -138,7 +138,10 @@ QString AddContact::messageForCode(long long code) {
     case 100:
         return text("You were disconnected.");
     default:
-        return QStringLiteral("Error %1").arg(code);
+        // An answer without a text of its own still says what failed and what to do.
+        return text("The contact could not be added (the server answered with code %d). "
+                    "Check the name and try again.")
+            .replace(QStringLiteral("%d"), QString::number(code));
     }
 }
 

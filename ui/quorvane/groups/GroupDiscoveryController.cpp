@@ -229,7 +229,9 @@ void GroupDiscoveryController::onSearchResponse(const std::vector<Q::Group*>& re
     const bool found = !results.empty();
     if (view_ != nullptr) {
         view_->setMoreEnabled(found);
-        view_->setNoResultsVisible(!found);
+        // "None found" only when the list holds none: a More that finds no further groups
+        // leaves the ones shown.
+        view_->setNoResultsVisible(!found && shown == 0);
     }
     std::vector<std::shared_ptr<GroupModel>> all = groups_;
     for (Q::Group* group : results) {

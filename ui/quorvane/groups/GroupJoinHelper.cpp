@@ -84,6 +84,8 @@ void GroupJoinHelper::joinGroup() {
     // Until the server says the join is done, a group of that name in the list is not ours
     // to report (the user may be in it already).
     awaitingArrival_ = false;
+    successPending_ = false;
+    passwordSent_ = password.has_value() && !password->empty();
     const std::size_t taken = api::call<api::commands::JoinGroup>(service, request);
     api::VX_ReleaseService(service);
     // No client to take the request: no answer will come to end the progress sheet.
@@ -123,6 +125,22 @@ void GroupJoinHelper::showMessage(const QString& message) {
     alert.buttons = {QStringLiteral("OK")};
     alert.sheetWindow = delegate_ != nullptr ? delegate_->window() : nullptr;
     alerts_.present(alert, nullptr);
+}
+
+void GroupJoinHelper::showWrongPassword() {
+    ui::Alert alert;
+    alert.message = delegate_ != nullptr ? delegate_->windowTitle() : QString();
+    alert.informativeText = text("The password you entered is not the group's password. "
+                                 "Please type it again.");
+    alert.buttons = {QStringLiteral("OK")};
+    alert.sheetWindow = delegate_ != nullptr ? delegate_->window() : nullptr;
+    const std::uint64_t id = id_;
+    alerts_.present(alert, [id](int /*button*/) {
+        const auto found = liveHelpers().find(id);
+        if (found != liveHelpers().end()) {
+            found->second->showPasswordPrompt();
+        }
+    });
 }
 
 void GroupJoinHelper::showSuccessMessage() {
@@ -174,7 +192,10 @@ QString GroupJoinHelper::messageForCode(long long code, int accountLevel) {
     case 100:
         return text("You were disconnected.");
     default:
-        return QStringLiteral("Error %1").arg(code);
+        // An answer without a text of its own still says what failed and what to do.
+        return text("The group could not be joined (the server answered with code %d). "
+                    "Please try again later.")
+            .replace(QStringLiteral("%d"), QString::number(code));
     }
 }
 
@@ -191,14 +212,19 @@ void GroupJoinHelper::joinAnswered(long long code) {
     hideLoading();
     switch (code) {
     case kJoined:
-        showSuccessMessage();
-        // The group may have reached the list before the answer did: look now, and on
-        // every change of the list until it is there.
+        // The message follows the group's arrival, which opens its chat window: shown before,
+        // it would end up behind that window. The group may have reached the list before the
+        // answer did: look now, and on every change of the list until it is there.
         awaitingArrival_ = true;
-        groupsChanged();
+        successPending_ = true;
+        lookForArrival(false);
         break;
     case kPasswordNeeded:
-        showPasswordPrompt();
+        if (passwordSent_) {
+            showWrongPassword();
+        } else {
+            showPasswordPrompt();
+        }
         break;
     default:
         showMessage(messageForCode(code, ui::VXGetMyAccountLevel()));
@@ -207,14 +233,17 @@ void GroupJoinHelper::joinAnswered(long long code) {
 }
 
 void GroupJoinHelper::groupsChanged() {
+    lookForArrival(true);
+}
+
+void GroupJoinHelper::lookForArrival(bool listChanged) {
     if (!awaitingArrival_ || !groupName_) {
         return;
     }
+    const std::uint64_t self = id_;
     long long id = 0;
-    if (!api::VX_GetFirstGroupId(&id)) {
-        return;
-    }
-    do {
+    bool more = api::VX_GetFirstGroupId(&id);
+    while (more) {
         Q::Group* const group = api::VX_GetGroup(id, true);
         VX_GROUPDATA record{};
         api::VX_GetGroupInfo(group, &record);
@@ -225,10 +254,22 @@ void GroupJoinHelper::groupsChanged() {
             if (delegate_ != nullptr) {
                 delegate_->groupJoinHelperDidJoinGroupWithId(*this, record.groupId);
             }
+            // The delegate may have let go of the helper.
+            if (liveHelpers().count(self) != 0 && successPending_) {
+                successPending_ = false;
+                showSuccessMessage();
+            }
             return;
         }
         id = api::VX_GetNextGroupId(id);
-    } while (id != 0);
+        more = id != 0;
+    }
+    // The list changed without the group by that exact name (a name typed in another letter
+    // case, say): the message waits no longer.
+    if (listChanged && successPending_ && liveHelpers().count(self) != 0) {
+        successPending_ = false;
+        showSuccessMessage();
+    }
 }
 
 } // namespace groups

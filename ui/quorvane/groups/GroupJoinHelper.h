@@ -74,6 +74,8 @@ public:
     // A message sheet on the delegate's window titled with that window's title.
     void showMessage(const QString& message);
     void showSuccessMessage();
+    // The server asked again for the password that was sent: says so, then asks again.
+    void showWrongPassword();
 
     // The answer to a join, by the server's response code; the account level decides the
     // text for too many groups.
@@ -88,6 +90,9 @@ private:
     void joinAnswered(long long code);
     // "groups.changed": looks for the group joined in the client's group list.
     void groupsChanged();
+    // Reports the group once it is in the list, then the success message that waited for it;
+    // a change of the list without it lets the message wait no longer.
+    void lookForArrival(bool listChanged);
 
     ui::AlertPresenter& alerts_;
     GroupJoinHelperDelegate* delegate_ = nullptr;
@@ -99,6 +104,10 @@ private:
     // The server took the last join and its group has not been seen in the list since: only
     // then is the group's arrival reported, once.
     bool awaitingArrival_ = false;
+    // The server took the last join; its message waits for the group's arrival.
+    bool successPending_ = false;
+    // The last join carried a password: a second request for one means it was wrong.
+    bool passwordSent_ = false;
     api::ScopedSubscription groupsChanged_;
 };
 

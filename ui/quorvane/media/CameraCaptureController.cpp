@@ -40,6 +40,11 @@ void CameraCaptureController::presentModalForWindow(const void* window) {
     const bool haveCamera = !videoDevices_.empty();
     cameraView_.setCaptureButtonEnabled(haveCamera);
     displayVideoCapture(haveCamera);
+    if (!haveCamera) {
+        // An empty frame alone would not say why there is nothing to send.
+        cameraView_.showNoCamera(ui::LocalizedString(
+            "No camera was found. Connect a camera, then open this window again."));
+    }
 }
 
 void CameraCaptureController::displayVideoCapture(bool capture) {

@@ -30,6 +30,8 @@ public:
     virtual void setCaptureButtonEnabled(bool enabled) = 0;
     virtual void setDeviceChooserVisible(bool visible) = 0;
     virtual void setHintVisible(bool visible) = 0;
+    // Says in the picture's place why there is nothing to take (no camera).
+    virtual void showNoCamera(const QString& text) = 0;
 
 protected:
     CameraCaptureView() = default;

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -99,6 +100,13 @@ void CameraCaptureWindow::setDeviceChooserVisible(bool visible) {
 
 void CameraCaptureWindow::setHintVisible(bool visible) {
     liveView_->setHintVisible(visible);
+}
+
+void CameraCaptureWindow::showNoCamera(const QString& text) {
+    QLabel& frame = sheet_->imageView();
+    frame.setTextFormat(Qt::PlainText);
+    frame.setWordWrap(true);
+    frame.setText(text);
 }
 
 } // namespace media

@@ -40,6 +40,7 @@ public:
     void setCaptureButtonEnabled(bool enabled) override;
     void setDeviceChooserVisible(bool visible) override;
     void setHintVisible(bool visible) override;
+    void showNoCamera(const QString& text) override;
 
 private:
     QPointer<PickerSheet> sheet_;

@@ -36,7 +36,8 @@ const QIcon& QtAlertPresenter::applicationIcon() {
 void QtAlertPresenter::present(const ui::Alert& alert, Completion done) {
     auto* parent = static_cast<QWidget*>(const_cast<void*>(alert.sheetWindow));
     platform::appkit::showAlert(parent, alert.message, alert.informativeText, alert.buttons,
-                                std::move(done), styleOf(alert.style), applicationIcon());
+                                std::move(done), styleOf(alert.style), applicationIcon(),
+                                alert.defaultButton);
 }
 
 } // namespace shell

@@ -8,6 +8,7 @@
 #include "ui/quorvane/shell/TrayTile.h"
 
 #include "platform/appkit/WindowCloseWatcher.h"
+#include "platform/appkit/WindowKeys.h"
 #include "platform/appkit/WindowPlacement.h"
 
 #include <QApplication>
@@ -23,9 +24,13 @@ ShellHost::ShellHost(MainWindowPageFactory& pages, PresenceMenuFactory& presence
     : pages_(pages), presenceMenus_(presenceMenus),
       privateUnreadTotal_(std::move(privateUnreadTotal)),
       trayAvailable_([] { return QSystemTrayIcon::isSystemTrayAvailable(); }),
-      quit_([] { QApplication::quit(); }) {}
+      quit_([] { QApplication::quit(); }),
+      // The main window keeps Escape for its search field; every other window closes on it.
+      windowKeys_(std::make_unique<platform::appkit::WindowKeys>(
+          [this](const QWidget& window) { return &window == mainWindow_.get(); })) {}
 
 ShellHost::~ShellHost() {
+    windowKeys_.reset();
     closeWatcher_.reset();
     placer_.reset();
     dockTileView_.reset();

@@ -9,6 +9,7 @@
 
 namespace platform::appkit {
 class WindowCloseWatcher;
+class WindowKeys;
 class WindowPlacer;
 } // namespace platform::appkit
 
@@ -68,6 +69,7 @@ private:
     std::function<void()> mainWindowBuilt_;
     std::function<bool()> trayAvailable_;
     std::function<void()> quit_;
+    std::unique_ptr<platform::appkit::WindowKeys> windowKeys_;
     // The controllers go before the views they talk to.
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<MainWindowController> mainController_;

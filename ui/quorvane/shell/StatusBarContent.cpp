@@ -41,6 +41,11 @@ StatusBarContent StatusBarContent::compute(const StatusBarInputs& inputs) {
         content.subtitle = ui::FormatLocalizedInt(
             ui::LocalizedString("History cannot be written: %d messages waiting"),
             inputs.unwrittenMessages);
+    } else if (inputs.serverUnreachable && inputs.connectionState != kConnected) {
+        // Without it the bar would show the retries alone and never say why.
+        content.subtitle = ui::LocalizedString(
+            "The server could not be reached. Check your network connection; Quorvane keeps "
+            "trying.");
     } else if (inputs.unreadMessages == 1) {
         content.subtitle = ui::LocalizedString("1 New Message");
     } else if (inputs.unreadMessages != 0) {

@@ -19,6 +19,8 @@ struct StatusBarInputs {
     int progressDone = 0;
     // Received messages waiting for the history file to take them (a full disk).
     std::int64_t unwrittenMessages = 0;
+    // The user wants to be online, and the last attempt found no server to answer.
+    bool serverUnreachable = false;
 };
 
 // What the status bar shows: who the user is and how the connection stands as its title;

@@ -48,7 +48,14 @@ StatusBarInputs StatusBarController::readInputs() {
 }
 
 void StatusBarController::update() {
-    content_ = StatusBarContent::compute(readInputs());
+    StatusBarInputs inputs = readInputs();
+    reachability_.observe(inputs.connectionState);
+    ServiceHandle* const mine = api::VX_GetMyService();
+    VX_SERVICEDATA record{};
+    api::VX_GetServiceInfo(mine, &record);
+    api::VX_ReleaseService(mine);
+    inputs.serverUnreachable = reachability_.unreachable() && record.nDesiredOnlineStatus != 0;
+    content_ = StatusBarContent::compute(inputs);
     view_.show(content_);
 }
 

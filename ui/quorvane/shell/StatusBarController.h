@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/quorvane/shell/ServerReachability.h"
 #include "ui/quorvane/shell/StatusBarContent.h"
 
 #include "core/api/ScopedSubscription.h"
@@ -38,6 +39,7 @@ public:
 private:
     StatusBarView& view_;
     StatusBarContent content_;
+    ServerReachability reachability_;
     api::ScopedSubscription connectionState_;
     api::ScopedSubscription throttleState_;
     api::ScopedSubscription unreadMessages_;

@@ -42,6 +42,15 @@ void TrayTile::buildMenu() {
             action->setMenu(presence);
         }
     }
+    // The tray is the way back to a hidden main window and out of the program when no
+    // window is on screen.
+    menu_->addSeparator();
+    QAction* const show =
+        platform::appkit::addPlainAction(*menu_, ui::LocalizedString("Show Quorvane"));
+    connect(show, &QAction::triggered, this, [this] { delegate_.showMainWindow(); });
+    QAction* const quit =
+        platform::appkit::addPlainAction(*menu_, ui::LocalizedString("Quit Quorvane"));
+    connect(quit, &QAction::triggered, this, [this] { delegate_.requestQuit(); });
     tray_->setContextMenu(menu_);
 }
 

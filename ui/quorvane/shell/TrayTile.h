@@ -27,6 +27,8 @@ public:
 
     [[nodiscard]] const DockTileState& state() const { return state_; }
     [[nodiscard]] const QImage& image() const { return image_; }
+    // The tray icon's menu: Status, then Show and Quit.
+    [[nodiscard]] QMenu* menu() const { return menu_; }
 
 private:
     void buildMenu();

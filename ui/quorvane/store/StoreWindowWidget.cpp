@@ -1,6 +1,7 @@
 #include "ui/quorvane/store/StoreWindowWidget.h"
 
 #include "platform/appkit/ProgressSpinner.h"
+#include "platform/web/LoadFailure.h"
 #include "ui/common/ImageRounding.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/groups/VXProgressWindowController.h"
@@ -177,6 +178,9 @@ QWidget* StoreWindowWidget::makeCreditsTab() {
     auto* profile = new QWebEngineProfile(tab);
     auto* page = new CreditsWebPage(profile, nullptr);
     creditsView_->setPage(page);
+    // A page that did not load is told of in an alert, in words; the engine's own error page
+    // would show its error name under it.
+    page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
@@ -189,7 +193,11 @@ QWidget* StoreWindowWidget::makeCreditsTab() {
             controller_.creditsPageLoadFailed(-999, info.errorString());
             break;
         case QWebEngineLoadingInfo::LoadFailedStatus:
-            controller_.creditsPageLoadFailed(info.errorCode(), info.errorString());
+            // The engine's error name ("net::ERR_NAME_NOT_RESOLVED") means nothing to the
+            // user: the alert says what failed and what to do.
+            controller_.creditsPageLoadFailed(
+                info.errorCode(),
+                platform::web::loadFailureText(info.errorDomain(), info.errorCode()));
             break;
         }
     });

@@ -730,6 +730,23 @@ TEST_F(PushToTalkTest, AClickOnlyShowsTheHintAndBusyAudioRecordsNothing) {
     api::VX_ReleaseAudio();
 }
 
+TEST_F(PushToTalkTest, WithoutAMicrophoneTheUserIsToldWhyAndTheAudioIsFree) {
+    desktop_.microphone = false;
+    chat_->audioButtonDown();
+    ASSERT_EQ(desktop_.alerts_.alerts().size(), 1U);
+    EXPECT_EQ(desktop_.alerts_.alerts()[0].message, QStringLiteral("No Microphone"));
+    EXPECT_EQ(desktop_.alerts_.alerts()[0].informativeText,
+              QStringLiteral("No microphone was found, so no voice message can be recorded. "
+                             "Connect a microphone and try again."));
+    EXPECT_FALSE(chat_->pushToTalk().isRecording());
+    chat_->audioButtonUp();
+    // No hint follows: the release of a press that recorded nothing says nothing more.
+    EXPECT_EQ(desktop_.alerts_.alerts().size(), 1U);
+    EXPECT_EQ(outgoing_.count(), 0U);
+    EXPECT_TRUE(api::VX_AcquireAudio());
+    api::VX_ReleaseAudio();
+}
+
 TEST_F(PushToTalkTest, ClosingWhileRecordingCompletesTheMessageAndFreesTheAudio) {
     chat_->audioButtonDown();
     recorder().frame("one");

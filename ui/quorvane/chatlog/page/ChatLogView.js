@@ -271,6 +271,22 @@ function scrollToBottom() {
         }
     });
 
+    // A picture or smiley that loads after its row was scrolled to grows the page below the
+    // view: a log that follows new rows scrolls again.
+    document.addEventListener("load", function (event) {
+        var target = event.target;
+        if (!target || target.tagName !== "IMG" || String(bScrolledToBottom) !== "true") return;
+        beforeChanges();
+        scrollWanted = true;
+    }, true);
+
+    // The tray sliding in shortens the view: the newest row stays in sight.
+    window.addEventListener("resize", function () {
+        if (String(bScrolledToBottom) !== "true") return;
+        beforeChanges();
+        scrollWanted = true;
+    });
+
     document.addEventListener("load", function (event) {
         var target = event.target;
         if (!bridge || !target || target.tagName !== "IMG" ||

@@ -44,4 +44,15 @@ TEST_F(ContactDetailTest, WindowShowsThreePagesAndForwardsItsButtons) {
     EXPECT_TRUE(alerts.alerts().empty());
 }
 
+// A contact who shares nothing of his place: the Location tab says so, as a group's does,
+// rather than stay a blank page.
+TEST_F(ContactDetailTest, LocationTabOfAContactWhoSharesNoLocationSaysItIsNotAvailable) {
+    ASSERT_EQ(bob->userData(), nullptr);
+    auto* window = new profile::ContactDetailWindow(alerts);
+    window->controller().setContactWithHandle(bob);
+    EXPECT_TRUE(window->pageHTML(2).contains(QStringLiteral("Location Not Available")));
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 } // namespace

@@ -78,10 +78,14 @@ TEST_F(AddContactTest, EachAnswerOfTheServerIsShownUnderTheWindowsTitle) {
              "awaiting approval."},
         {34, "This contact has too many outstanding requests."},
         {100, "You were disconnected."},
-        {1, "Error 1"},
-        {11, "Error 11"},
-        {-2, "Error -2"},
-        {4294967298LL, "Error 4294967298"},
+        {1, "The contact could not be added (the server answered with code 1). "
+            "Check the name and try again."},
+        {11, "The contact could not be added (the server answered with code 11). "
+             "Check the name and try again."},
+        {-2, "The contact could not be added (the server answered with code -2). "
+             "Check the name and try again."},
+        {4294967298LL, "The contact could not be added (the server answered with code 4294967298). "
+                       "Check the name and try again."},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.code);

@@ -303,7 +303,7 @@ TEST_F(GroupDiscoveryTest, OpeningSelectsPopularAndSearchesTheFirstPageOfTheProf
     EXPECT_TRUE(alerts_.alerts().empty());
 }
 
-TEST_F(GroupDiscoveryTest, MorePagesOnAndAnEmptyPageKeepsTheGroupsButSaysNoneCame) {
+TEST_F(GroupDiscoveryTest, MorePagesOnAndAnEmptyPageKeepsTheGroupsWithoutSayingNoneWereFound) {
     openWithCategories();
     view_.selectOutlineItem(gaming());
     searches_.front().completion({}); // the popular search, outdated by the category
@@ -324,7 +324,8 @@ TEST_F(GroupDiscoveryTest, MorePagesOnAndAnEmptyPageKeepsTheGroupsButSaysNoneCam
     EXPECT_EQ(searches_.back().offset, 20);
     answer(21, 0);
     EXPECT_EQ(shownIds().size(), 20U);
-    EXPECT_TRUE(view_.noResults);
+    // Groups are shown: "none found" would be untrue.
+    EXPECT_FALSE(view_.noResults);
     EXPECT_FALSE(view_.moreEnabled);
 
     // Choosing it again starts over with an empty grid.

@@ -132,7 +132,8 @@ TEST_F(GroupDiscoveryWidgetTest, ResultsFillTheGridMorePagesOnAndPropertiesOpens
     EXPECT_EQ(searches_[1].offset, 10);
     searches_[1].completion({});
     EXPECT_EQ(grid.count(), 10U);
-    EXPECT_TRUE(view.noResultsLabel().isVisible());
+    // The ten shown stay, and the window does not say that none were found.
+    EXPECT_FALSE(view.noResultsLabel().isVisible());
     EXPECT_FALSE(view.moreButton().isEnabled());
 
     std::unique_ptr<QMenu> menu(grid.item(3)->menuForEvent());

@@ -46,12 +46,18 @@ TEST_F(GroupJoinHelperTest, EachAnswerOfTheServerEndsInItsMessage) {
              "Premium or leave some existing groups first."},
         {33, "You do not have sufficient privileges to be able to join this group."},
         {100, "You were disconnected."},
-        {12, "Error 12"},
-        {14, "Error 14"},
-        {-5, "Error -5"},
+        {12, "The group could not be joined (the server answered with code 12). "
+             "Please try again later."},
+        {14, "The group could not be joined (the server answered with code 14). "
+             "Please try again later."},
+        {-5, "The group could not be joined (the server answered with code -5). "
+             "Please try again later."},
         // The code is 64 bits wide and shown whole.
-        {4294967298LL, "Error 4294967298"},
-        {-4294967297LL, "Error -4294967297"},
+        {4294967298LL, "The group could not be joined (the server answered with code 4294967298). "
+                       "Please try again later."},
+        {-4294967297LL,
+         "The group could not be joined (the server answered with code -4294967297). "
+         "Please try again later."},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.code);
@@ -89,6 +95,12 @@ TEST_F(GroupJoinHelperTest, TheRequestCarriesTheExactNameAndNoPassword) {
 TEST_F(GroupJoinHelperTest, ASuccessIsShownAndItsDismissalTold) {
     join("Hikers");
     answer(subscribeCalls_.back(), 0);
+    // The message waits for the group, whose chat window opens on its arrival: shown before,
+    // it would end up behind that window.
+    EXPECT_TRUE(alerts_.alerts().empty());
+    addListedGroup(7001, "Hikers");
+    groupsChanged();
+    EXPECT_EQ(window_.joined, std::vector<std::int64_t>{7001});
     EXPECT_EQ(lastMessage(), "You are now a member of Hikers.");
     EXPECT_EQ(window_.dismissed, 0);
     alerts_.answer(0);
@@ -107,8 +119,13 @@ TEST_F(GroupJoinHelperTest, AGroupThatNeedsAPasswordAsksForItAndJoinsAgainWithIt
     EXPECT_EQ(subscribeCalls_[1].name, "Secret Garden");
     EXPECT_EQ(subscribeCalls_[1].password, "rose");
 
-    // A wrong password asks again.
+    // A wrong password is said to be wrong, then asked for again.
     answer(subscribeCalls_.back(), 13);
+    EXPECT_EQ(lastMessage(),
+              "The password you entered is not the group's password. Please type it again.");
+    EXPECT_EQ(alerts_.alerts().back().sheetWindow, &window_);
+    EXPECT_EQ(window_.password.begun, 1);
+    alerts_.answer(0);
     EXPECT_EQ(window_.password.begun, 2);
     EXPECT_EQ(window_.progress.begun, 2);
     EXPECT_EQ(window_.progress.ended, 2);

@@ -144,12 +144,13 @@ TEST_F(JoinGroupWindowTest, AGroupWithAPasswordJoinsWithItAndItsChatOpens) {
     EXPECT_EQ(subscribeCalls_[1].name, "secret garden");
     EXPECT_EQ(subscribeCalls_[1].password, "rose");
     answer(subscribeCalls_.back(), 0);
-    EXPECT_EQ(lastMessage(), "You are now a member of secret garden.");
     EXPECT_TRUE(chats_.empty());
 
+    // The chat opens first, then the message, which is not hidden behind it.
     addListedGroup(4200, "secret garden");
     api::VX_EmitEvent("groups.changed", nullptr);
     EXPECT_EQ(chats_, std::vector<long long>{4200});
+    EXPECT_EQ(lastMessage(), "You are now a member of secret garden.");
     api::VX_EmitEvent("groups.changed", nullptr);
     EXPECT_EQ(chats_.size(), 1U) << "the arrival is told once";
 

@@ -56,6 +56,8 @@ void ChatListController::deleteAll() {
     // Default, alternate, other.
     alert.buttons = {ui::LocalizedString("Delete All"), ui::LocalizedString("Cancel"),
                      ui::LocalizedString("Delete Strangers")};
+    // Return must not empty every conversation: Cancel is the safe answer.
+    alert.defaultButton = 1;
     alert.sheetWindow = sheetWindow_ ? sheetWindow_() : nullptr;
     alerts_.present(alert, [self = anchor_.handle()](int button) {
         ChatListController* const controller = self.get();
@@ -99,6 +101,25 @@ void ChatListController::mute(const std::shared_ptr<ChatListItem>& item) {
     dataSource_->setNeedsDisplay();
 }
 
+void ChatListController::confirmDeleteItem(const std::shared_ptr<ChatListItem>& item) {
+    if (item == nullptr || item->pTarget() == nullptr) {
+        return;
+    }
+    ui::Alert alert;
+    alert.message = ui::LocalizedString("Delete Messages");
+    alert.informativeText =
+        ui::LocalizedString("Are you sure you wish to delete the messages of this conversation?");
+    alert.buttons = {ui::LocalizedString("Delete"), ui::LocalizedString("Cancel")};
+    alert.defaultButton = 1;
+    alert.sheetWindow = sheetWindow_ ? sheetWindow_() : nullptr;
+    alerts_.present(alert, [self = anchor_.handle(), item](int button) {
+        if (ChatListController* const controller = self.get();
+            controller != nullptr && button == 0) {
+            controller->deleteItem(item);
+        }
+    });
+}
+
 void ChatListController::deleteItem(const std::shared_ptr<ChatListItem>& item) {
     // The item keeps the partner alive until the window has closed.
     const std::shared_ptr<ChatListItem> keep = item;
@@ -130,7 +151,7 @@ void ChatListController::perform(const ChatListMenu& menu, ChatListMenu::Action 
         mute(menu.item);
         break;
     case ChatListMenu::Action::Delete:
-        deleteItem(menu.item);
+        confirmDeleteItem(menu.item);
         break;
     case ChatListMenu::Action::Properties:
         properties(menu.item);

@@ -50,6 +50,8 @@ public:
     [[nodiscard]] std::optional<ChatListMenu> menuForRow(int row) const;
     // The menu's actions, on the item the menu was made for.
     void mute(const std::shared_ptr<ChatListItem>& item);
+    // Asks first, as emptying the whole list does; Cancel is the default answer.
+    void confirmDeleteItem(const std::shared_ptr<ChatListItem>& item);
     void deleteItem(const std::shared_ptr<ChatListItem>& item);
     void properties(const std::shared_ptr<ChatListItem>& item);
     void perform(const ChatListMenu& menu, ChatListMenu::Action action);

@@ -63,6 +63,7 @@ public:
     void setCaptureButtonEnabled(bool enabled) override { captureButtonEnabled = enabled; }
     void setDeviceChooserVisible(bool visible) override { chooserVisible = visible; }
     void setHintVisible(bool visible) override { hintVisible = visible; }
+    void showNoCamera(const QString& text) override { noCamera = text; }
 
     mediatest::PickerViewState state;
     FakeDisplay display;
@@ -75,6 +76,7 @@ public:
     bool captureButtonEnabled = false;
     bool chooserVisible = false;
     bool hintVisible = false;
+    QString noCamera;
 };
 
 TEST(CameraFitting, FramesLargerThan640By480FitAlongTheSideThatOverflowsMore) {

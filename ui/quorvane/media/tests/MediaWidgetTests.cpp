@@ -146,6 +146,20 @@ TEST_F(MediaWidgetTest, CameraSheetHidesTheSpinnerAtTheFirstFrameAndAClickTakesT
     camera.controller().cancelButtonClicked();
 }
 
+TEST_F(MediaWidgetTest, CameraSheetWithoutACameraSaysSoInThePicturesPlace) {
+    QWidget chatWindow;
+    mediatest::FakeCameraSource cameras;
+    ui::RecordingAlertPresenter alerts;
+    media::CameraCaptureWindow camera(cameras, alerts);
+    camera.controller().presentModalForWindow(static_cast<const QWidget*>(&chatWindow));
+    EXPECT_FALSE(camera.controller().inCaptureMode());
+    const QLabel& frame = camera.sheet()->imageView();
+    EXPECT_TRUE(frame.isVisibleTo(camera.sheet()));
+    EXPECT_EQ(frame.text(), "No camera was found. Connect a camera, then open this window again.");
+    EXPECT_FALSE(camera.sheet()->sendButton().isEnabled());
+    camera.controller().cancelButtonClicked();
+}
+
 // The location sheet on screen, over fake position sources; the user's own contact is Alice.
 class LocationSheetWidgetTest : public qvtest::ApiObjectsFixture {
 protected:

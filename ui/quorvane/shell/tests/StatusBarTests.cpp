@@ -1,5 +1,6 @@
 #include "ui/common/AlertPresenter.h"
 #include "ui/quorvane/shell/HistoryWriteAlert.h"
+#include "ui/quorvane/shell/ServerReachability.h"
 #include "ui/quorvane/shell/StatusBarContent.h"
 #include "ui/quorvane/shell/StatusBarController.h"
 #include "ui/quorvane/shell/tests/ShellTestSession.h"
@@ -86,6 +87,38 @@ TEST(StatusBarContentTest, UpdateRules) {
         StatusBarContent::compute(inputs(40, 0, "", "", "", 0, 512, 100));
     EXPECT_EQ(progress.progressMaximum, 512);
     EXPECT_EQ(progress.progressValue, 100);
+}
+
+// Whether the last attempt found no server, learnt from the states one after the other.
+TEST(ServerReachabilityTest, AnAttemptThatEndsBeforeTheServerAnsweredFoundNoServer) {
+    struct Case {
+        const char* what;
+        std::vector<int> states;
+        bool unreachable;
+    };
+    const Case cases[] = {
+        {"never tried", {0}, false},
+        {"refused, then waiting to reconnect", {30, 0, 130}, true},
+        {"name not resolved", {20, 0}, true},
+        {"retried and refused again", {30, 0, 130, 30, 0, 130}, true},
+        {"signed in", {30, 38, 40, 100}, false},
+        {"reached at the next attempt", {30, 0, 130, 30, 40, 100}, false},
+        {"the connection dropped after sign-in", {30, 40, 100, 0, 130}, false},
+        {"signed out", {100, 110, 120, 0}, false},
+    };
+    for (const Case& c : cases) {
+        shell::ServerReachability reachability;
+        for (const int state : c.states) {
+            reachability.observe(state);
+        }
+        EXPECT_EQ(reachability.unreachable(), c.unreachable) << c.what;
+    }
+    StatusBarInputs lost = inputs(130, 2);
+    lost.serverUnreachable = true;
+    const StatusBarContent content = StatusBarContent::compute(lost);
+    EXPECT_EQ(content.title, "Reconnect Pending...");
+    EXPECT_EQ(content.subtitle, "The server could not be reached. Check your network connection; "
+                                "Quorvane keeps trying.");
 }
 
 class RecordingStatusBar final : public shell::StatusBarView {

@@ -77,6 +77,8 @@ TEST_F(ChatListControllerTest, DeleteConfirmationAnswersDeleteAllCancelOrDeleteS
     EXPECT_EQ(alert.message, "Delete Messages");
     EXPECT_EQ(alert.informativeText, "Are you sure you wish to empty the messages list?");
     EXPECT_EQ(alert.buttons, QStringList({"Delete All", "Cancel", "Delete Strangers"}));
+    // Return answers Cancel: nothing is lost by a stray key.
+    EXPECT_EQ(alert.defaultButton, 1);
 
     // Cancel keeps everything.
     receive(alice_, me(), "stranger", 100, true);
@@ -152,6 +154,16 @@ TEST_F(ChatListControllerTest, DeleteDropsTheConversationItsCountsItsRowAndItsWi
     const auto menu = controller().menuForRow(1);
     table_.calls.clear();
     controller().perform(*menu, lists::ChatListMenu::Action::Delete);
+    // The row's Delete asks first, Cancel being the default; Cancel keeps the conversation.
+    ASSERT_EQ(alerts_.alerts().size(), 1U);
+    EXPECT_EQ(alerts_.alerts()[0].message, "Delete Messages");
+    EXPECT_EQ(alerts_.alerts()[0].buttons, QStringList({"Delete", "Cancel"}));
+    EXPECT_EQ(alerts_.alerts()[0].defaultButton, 1);
+    ASSERT_TRUE(alerts_.answer(1));
+    EXPECT_EQ(rows().size(), 2U);
+    EXPECT_THAT(windows_.closed, IsEmpty());
+    controller().perform(*menu, lists::ChatListMenu::Action::Delete);
+    ASSERT_TRUE(alerts_.answer(0));
     EXPECT_THAT(rows(), ElementsAre(bob_));
     EXPECT_EQ(memoryUnread(alice_), 0);
     EXPECT_EQ(storedUnread(alice_), -1);

@@ -55,6 +55,7 @@ TEST_F(ChatListOpenersTest, DeletingARowClosesOnlyThatPartnersChatWindow) {
     ASSERT_EQ(controller_.dataSource().numberOfRows(), 2U);
 
     controller_.perform(*controller_.menuForRow(1), lists::ChatListMenu::Action::Delete);
+    ASSERT_TRUE(alerts_.answer(0)) << "Delete";
     main_.pump();
     EXPECT_EQ(chat::ChatWindows::Instance()->FindChat(alice_), nullptr);
     EXPECT_NE(chat::ChatWindows::Instance()->FindChat(lounge_), nullptr);
