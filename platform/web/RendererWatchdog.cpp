@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QWebEnginePage>
 
+#include <algorithm>
 #include <chrono>
 
 namespace web {

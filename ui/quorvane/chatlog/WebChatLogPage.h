@@ -4,13 +4,12 @@
 #include "ui/quorvane/chatlog/ChatLogPage.h"
 
 #include <QHash>
-
 #include <QObject>
 #include <QString>
 #include <QUrl>
+
 #include <cstdint>
 #include <deque>
-
 #include <functional>
 #include <memory>
 #include <optional>

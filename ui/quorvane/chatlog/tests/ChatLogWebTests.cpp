@@ -13,6 +13,8 @@
 #include "ui/quorvane/chatlog/VXStyledTextParser.h"
 #include "ui/quorvane/chatlog/WithheldMessages.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QStringList>
@@ -22,8 +24,6 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
-
-#include <unistd.h>
 
 #include <csignal>
 #include <functional>
@@ -620,9 +620,10 @@ protected:
 };
 
 TEST_F(RunawayWebTest, AScriptThatLoopsForeverIsEndedAndNeverRunsAgain) {
-    // The loop starts once the report has gone; the watchdog's own limits hold.
+    // The loop starts once the report has gone and the test has seen it; the watchdog's own
+    // limits hold.
     expectEndedAndHeldBack("<div class=card>loop<script>parent.postMessage({report:'ran'},'*');"
-                           "setTimeout(function(){for(;;){}},100);</script></div>");
+                           "setTimeout(function(){for(;;){}},500);</script></div>");
     expectHeldBackAfterRestart();
 }
 
