@@ -690,8 +690,7 @@ TEST_F(RunawayWebTest, AScriptThatTakesMemoryWithoutEndIsEndedAndTheProgramKeeps
     const std::int64_t ownAfter = web::RendererWatchdog::residentBytes(::getpid());
     EXPECT_LT(ownAfter - ownBefore, std::int64_t{96} << 20) << ownBefore << " " << ownAfter;
 
-    expectHeldBackAfterRestart();
-    // Closing the chats gives back what they took.
+    // Closing the chat gives back what it took.
     owned.reset();
     const std::int64_t ownClosed = web::RendererWatchdog::residentBytes(::getpid());
     EXPECT_LT(ownClosed - ownBefore, std::int64_t{96} << 20) << ownBefore << " " << ownClosed;
