@@ -630,7 +630,8 @@ TEST_F(RunawayWebTest, AScriptThatLoopsForeverIsEndedAndNeverRunsAgain) {
 // Memory figures come from /proc: the renderer's own memory, and the test process's, which
 // holds the engine's display compositor. The renderer's bound is lowered for the test, and
 // the test ends a renderer past 1.25 GiB itself (as a failing run would leave one), so that
-// a failure cannot take the machine; the script stops at 1.5 GiB in any case.
+// a failure cannot take the machine; the script stops at 1.5 GiB in any case. It grows in
+// large steps: the engine may run a frame's timers only once a second.
 TEST_F(RunawayWebTest, AScriptThatTakesMemoryWithoutEndIsEndedAndTheProgramKeepsItsOwn) {
     const web::RendererWatchdog::Limits limits = web::RendererWatchdog::defaultLimits();
     web::RendererWatchdog::Limits low = limits;
@@ -671,8 +672,8 @@ TEST_F(RunawayWebTest, AScriptThatTakesMemoryWithoutEndIsEndedAndTheProgramKeeps
     runaway = makeMessage(
         ann, ann, "image/jpeghtml",
         rich("<div class=card>memory<script>var kept=[];function grow(){"
-             "if(kept.length>=48)return;var b=new Uint8Array(32<<20);b.fill(7);kept.push(b);"
-             "setTimeout(grow,20);}grow();</script></div>"));
+             "if(kept.length>=12)return;var b=new Uint8Array(128<<20);b.fill(7);kept.push(b);"
+             "setTimeout(grow,0);}grow();</script></div>"));
     log.chatLog().addMessage(runaway);
     ASSERT_TRUE(waitUntil([&] {
         const qint64 now = log.page()->renderProcessPid();
