@@ -5,6 +5,7 @@
 #include "platform/dispatch/SerialQueue.h"
 #include "ui/common/DesktopLinks.h"
 #include "ui/quorvane/chatlog/VoiceRx.h"
+#include "ui/quorvane/chatlog/WithheldMessages.h"
 
 #include <utility>
 
@@ -26,6 +27,13 @@ void ChatLogEnvironment::runPictureWork(std::function<void()> work, std::functio
     if (done) {
         done();
     }
+}
+
+WithheldMessages& ChatLogEnvironment::withheldMessages() {
+    if (!withheld_) {
+        withheld_ = std::make_shared<WithheldMessages>(QString());
+    }
+    return *withheld_;
 }
 
 SystemChatLogEnvironment::SystemChatLogEnvironment(VoicePlayerFactory makeVoicePlayer,
@@ -69,6 +77,15 @@ QString SystemChatLogEnvironment::thumbnailCacheFolder() {
 
 QString SystemChatLogEnvironment::previewFolder() {
     return previewFolder_.path();
+}
+
+WithheldMessages& SystemChatLogEnvironment::withheldMessages() {
+    if (!withheld_) {
+        withheld_ = std::make_unique<WithheldMessages>(
+            QString::fromStdString(api::AppFolderPath(api::kAppDataFolder)) +
+            QStringLiteral("WithheldMessages"));
+    }
+    return *withheld_;
 }
 
 void SystemChatLogEnvironment::runPictureWork(std::function<void()> work,

@@ -17,6 +17,7 @@ class SerialQueue;
 namespace chatlog {
 
 class VoiceRx;
+class WithheldMessages;
 
 // What the log and its items take from the desktop: the clock and time zone their times are
 // read in, the desktop's handler of addresses, the "JoinGroup" window, the voice player and
@@ -49,10 +50,17 @@ public:
     // both at once on the calling thread, for environments that have no thread of their own.
     virtual void runPictureWork(std::function<void()> work, std::function<void()> done);
 
+    // The content held back for good because it ran away in a renderer. This base keeps it
+    // for the environment's life only.
+    [[nodiscard]] virtual WithheldMessages& withheldMessages();
+
 protected:
     ChatLogEnvironment() = default;
     ChatLogEnvironment(const ChatLogEnvironment&) = default;
     ChatLogEnvironment& operator=(const ChatLogEnvironment&) = default;
+
+private:
+    std::shared_ptr<WithheldMessages> withheld_;
 };
 
 // Whether the log may hand the address to the desktop: http, https and the program's own
@@ -85,6 +93,8 @@ public:
     // when the environment goes are finished first; their done reaches a main loop that has
     // ended no more.
     void runPictureWork(std::function<void()> work, std::function<void()> done) override;
+    // In the file "WithheldMessages" of the application's data folder.
+    [[nodiscard]] WithheldMessages& withheldMessages() override;
 
     // The one the program's logs share.
     [[nodiscard]] static SystemChatLogEnvironment& shared();
@@ -93,6 +103,7 @@ private:
     VoicePlayerFactory makeVoicePlayer_;
     JoinGroupOpener openJoinGroupWindow_;
     ui::PrivateTemporaryFolder previewFolder_{QStringLiteral("preview")};
+    std::unique_ptr<WithheldMessages> withheld_;
     // Last, so that it drains before the rest goes.
     std::unique_ptr<platform::SerialQueue> pictureQueue_;
 };

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace ui {
 class DomNode;
@@ -24,6 +25,13 @@ public:
     // The page was loaded afresh after its renderer ended, and shows no rows: the client puts
     // every row in again.
     virtual void pageReloaded() = 0;
+    // The page's renderer ran away (took too much memory or time, and was ended) or ended by
+    // itself while showing new rows. `fresh` are the rows whose elements reached the page
+    // shortly before: the scripts of their rich messages are the likeliest cause. When
+    // `ranAway` and none of those rows is to blame, any rich message in the page may be. The
+    // client holds back what it blames, before the page is loaded again and pageReloaded
+    // follows; returns whether it held back anything.
+    virtual bool rendererEnded(const std::vector<ItemId>& fresh, bool ranAway) = 0;
 
     // The six calls of the bridge. `itemId` is the row the clicked node belongs to and `tag`
     // the node's lower-case tag name.

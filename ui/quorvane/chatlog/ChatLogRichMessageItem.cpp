@@ -4,12 +4,18 @@
 #include "platform/web/BundleScheme.h"
 #include "ui/common/DomNode.h"
 #include "ui/common/LocalizedStrings.h"
+#include "ui/quorvane/chatlog/ChatLogEnvironment.h"
+#include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/RichMessageFragment.h"
 #include "ui/quorvane/chatlog/RichMessageFrame.h"
+#include "ui/quorvane/chatlog/WithheldMessages.h"
 
 namespace chatlog {
 
 namespace {
+
+// The kind a rich message's key is made with (WithheldMessages::keyOf).
+constexpr char kRichMessageKind[] = "image/jpeghtml";
 
 void showPicture(ui::DomNode* area, const QString& source) {
     if (area == nullptr) {
@@ -32,14 +38,19 @@ void ChatLogItem_RichMessage::makeFragment() {
     madeFrom_ = record.pData;
     madeFromSize_ = size;
     fragmentLiteral_.reset();
+    const QByteArray payload = QByteArray::fromRawData(record.pData == nullptr ? "" : record.pData,
+                                                       static_cast<qsizetype>(size));
+    withheldKey_ = WithheldMessages::keyOf(kRichMessageKind, payload);
+    withheld_ = chatLogView().environment().withheldMessages().contains(withheldKey_);
+    if (withheld_) {
+        return;
+    }
     // A message may be many megabytes: one too large to show is not even copied.
     const std::size_t imageLength = hMessage()->imageLength();
     const std::size_t htmlSize = imageLength >= size ? size : size - imageLength;
     if (htmlSize > kMaxRichFragmentBytes) {
         return;
     }
-    const QByteArray payload = QByteArray::fromRawData(record.pData == nullptr ? "" : record.pData,
-                                                       static_cast<qsizetype>(size));
     const std::optional<QString> fragment =
         richMessageFragment(richMessageHTMLPart(payload, imageLength));
     if (fragment) {
@@ -84,6 +95,8 @@ void ChatLogItem_RichMessage::update() {
                         web::bundleURL(record.isFailed
                                            ? QStringLiteral("chatlog/warning.svg")
                                            : QStringLiteral("chatlog/loadingAnimation.svg")));
+        } else if (withheld_) {
+            messageElement()->setInnerText(ui::LocalizedString(kWithheldSentence));
         } else {
             messageElement()->setInnerText(
                 ui::LocalizedString("This message is too large to show."));
@@ -94,6 +107,16 @@ void ChatLogItem_RichMessage::update() {
     freshDocument_ = framed;
     refreshBubble();
     elementChanged();
+}
+
+void ChatLogItem_RichMessage::withhold() {
+    if (withheld_ || withheldKey_.isEmpty()) {
+        return;
+    }
+    chatLogView().environment().withheldMessages().add(withheldKey_);
+    withheld_ = true;
+    fragmentLiteral_.reset();
+    update();
 }
 
 void ChatLogItem_RichMessage::prepareElement() {

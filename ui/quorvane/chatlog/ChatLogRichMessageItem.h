@@ -16,7 +16,9 @@ namespace chatlog {
 // elements of class "nickname", "timestamp" and "flags", when it has them, and its scripts
 // run there after each change, reaching nothing outside the frame. A message whose HTML is
 // larger than the log shows says so in a plain bubble. A failed message shows the warning
-// picture; one still arriving the loading animation. The picture part is not shown.
+// picture; one still arriving the loading animation. The picture part is not shown. A message
+// whose scripts once took the log's renderer past its memory or time is held back for good
+// (WithheldMessages.h): it shows a sentence in a plain bubble and its HTML never runs again.
 class ChatLogItem_RichMessage final : public ChatLogItem_BubbledMessage {
 public:
     using ChatLogItem_BubbledMessage::ChatLogItem_BubbledMessage;
@@ -25,6 +27,12 @@ public:
 
     // The address of the document the row's frame shows; empty while it shows none.
     [[nodiscard]] const QString& frameURL() const { return frameDocument_.url(); }
+    // Whether the row shows the message's HTML in a frame, where its scripts run.
+    [[nodiscard]] bool showsFrame() const { return frame_ != nullptr; }
+    // The message's scripts took the renderer past its bounds: the message is held back for
+    // good and the row shows the sentence in its place.
+    void withhold();
+    [[nodiscard]] bool isWithheld() const { return withheld_; }
 
 protected:
     void prepareElement() override;
@@ -40,6 +48,9 @@ private:
     bool made_ = false;
     // The fragment as a script literal; none when the message is too large to show.
     std::optional<QString> fragmentLiteral_;
+    // The message's key among the withheld ones, and whether it is one.
+    QByteArray withheldKey_;
+    bool withheld_ = false;
 
     // The name, time and badges, filled by the bubble and copied into the frame's document.
     std::optional<ui::DomNode> fields_;

@@ -15,6 +15,7 @@
 #include "ui/quorvane/chatlog/ChatLogImageItems.h"
 #include "ui/quorvane/chatlog/ChatLogItem.h"
 #include "ui/quorvane/chatlog/ChatLogItemFactory.h"
+#include "ui/quorvane/chatlog/ChatLogRichMessageItem.h"
 #include "ui/quorvane/chatlog/ChatLogVoiceEventItems.h"
 
 #include <algorithm>
@@ -106,6 +107,31 @@ void ChatLogView::pageReloaded() {
         page_.appendRow(item->itemId(), item->DOMElement());
     }
     scrollToBottom();
+}
+
+bool ChatLogView::rendererEnded(const std::vector<ItemId>& fresh, bool ranAway) {
+    std::vector<ChatLogItem_RichMessage*> blamed;
+    for (const ItemId id : fresh) {
+        auto* item = dynamic_cast<ChatLogItem_RichMessage*>(chatLogItemForId(id));
+        if (item != nullptr && item->showsFrame() &&
+            std::find(blamed.begin(), blamed.end(), item) == blamed.end()) {
+            blamed.push_back(item);
+        }
+    }
+    if (blamed.empty() && ranAway) {
+        // A script that waited before it ran away: the page cannot tell whose it was, and
+        // every message whose scripts were running is held back.
+        for (const auto& row : items_) {
+            auto* item = dynamic_cast<ChatLogItem_RichMessage*>(row.get());
+            if (item != nullptr && item->showsFrame()) {
+                blamed.push_back(item);
+            }
+        }
+    }
+    for (ChatLogItem_RichMessage* item : blamed) {
+        item->withhold();
+    }
+    return !blamed.empty();
 }
 
 bool ChatLogView::showsMessage(Q::Message* message) const {

@@ -100,6 +100,7 @@ private:
     // ChatLogPageClient
     void pageLoaded() override;
     void pageReloaded() override;
+    bool rendererEnded(const std::vector<ItemId>& fresh, bool ranAway) override;
     void historyButtonClicked() override;
     void previewImage(ItemId itemId, const QString& tag) override;
     void playVoiceMessage(ItemId itemId, const QString& tag) override;

@@ -2,6 +2,7 @@
 
 #include "platform/web/BundleScheme.h"
 #include "platform/web/GuardedWebPage.h"
+#include "platform/web/RendererWatchdog.h"
 #include "ui/common/DomNode.h"
 #include "ui/quorvane/chatlog/ChatLogBridge.h"
 #include "ui/quorvane/chatlog/ChatLogRequestFilter.h"
@@ -14,6 +15,8 @@
 #include <QWebChannel>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+
+#include <utility>
 
 namespace chatlog {
 
@@ -33,7 +36,13 @@ QString resourceText(const QString& path) {
 }
 
 // A renderer that keeps ending (a page that crashes it every time) is not started forever.
+// Ends that held back the message to blame do not count: the next page runs without it.
 constexpr int kMaxRestarts = 8;
+
+// How long a row stays to blame for a renderer that runs away: its frame loads and runs its
+// scripts after the row reaches the page, so a row is cleared only by a heartbeat sent this
+// long after it that the page answered.
+constexpr std::int64_t kSettleMs = 1000;
 
 } // namespace
 
@@ -58,7 +67,11 @@ WebChatLogPage::WebChatLogPage(QWebEngineProfile* profile, LinkHandler linkClick
     page_->scripts().insert(pageScript);
     connect(page_, &QWebEnginePage::loadFinished, this, &WebChatLogPage::onLoadFinished);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this,
-            &WebChatLogPage::onRendererEnded);
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                onRendererEnded(static_cast<int>(status));
+            });
+    watchdog_ = new web::RendererWatchdog(
+        *page_, kPageWorld, [this](web::RendererWatchdog::Cause) { onRanAway(); }, this);
 }
 
 WebChatLogPage::~WebChatLogPage() {
@@ -99,12 +112,49 @@ void WebChatLogPage::onLoadFinished(bool ok) {
     flush();
 }
 
-void WebChatLogPage::onRendererEnded() {
+void WebChatLogPage::dropSettledRows() {
+    const std::int64_t settled = watchdog_->answeredSentAt();
+    while (!sentRows_.empty() && sentRows_.front().second + kSettleMs <= settled) {
+        sentRows_.pop_front();
+    }
+}
+
+std::vector<ItemId> WebChatLogPage::freshRows() {
+    dropSettledRows();
+    std::vector<ItemId> fresh;
+    fresh.reserve(sentRows_.size());
+    for (const auto& row : sentRows_) {
+        fresh.push_back(row.first);
+    }
+    return fresh;
+}
+
+void WebChatLogPage::onRanAway() {
+    ranAway_ = true;
+    heldBack_ = client_ != nullptr && client_->rendererEnded(freshRows(), true);
+}
+
+void WebChatLogPage::onRendererEnded(int status) {
     // Whatever the renderer showed or was about to apply is gone with it.
-    if (client_ == nullptr || restarts_ >= kMaxRestarts) {
+    const bool ranAway = std::exchange(ranAway_, false);
+    bool heldBack = std::exchange(heldBack_, false);
+    if (client_ == nullptr) {
         return;
     }
-    ++restarts_;
+    if (!ranAway && status != QWebEnginePage::NormalTerminationStatus) {
+        heldBack = client_->rendererEnded(freshRows(), false);
+    }
+    sentRows_.clear();
+    ++generation_;
+    batchesInFlight_ = 0;
+    watchdog_->setOwnWorkPending(false);
+    // An end that held back the content to blame is not a page that crashes every time.
+    if (!heldBack && restarts_ >= kMaxRestarts) {
+        return;
+    }
+    if (!heldBack) {
+        ++restarts_;
+    }
     restoring_ = restoring_ || loaded_;
     loaded_ = false;
     // Loaded from the main loop, not from inside the engine's report.
@@ -189,14 +239,32 @@ void WebChatLogPage::flush() {
             break;
         }
     }
+    const std::int64_t now = web::RendererWatchdog::nowMs();
+    for (const Operation& operation : pending_) {
+        if (operation.kind == 'a' || operation.kind == 'i' || operation.kind == 'r' ||
+            operation.kind == 'u') {
+            sentRows_.emplace_back(operation.id, now);
+        }
+    }
+    dropSettledRows();
     clearPending();
     const QByteArray json = QJsonDocument(operations).toJson(QJsonDocument::Compact);
     const QString script = QStringLiteral("chatLogApply(%1);").arg(QString::fromUtf8(json));
-    page_->runJavaScript(script, kPageWorld, [alive = replies_.watch(), this](const QVariant&) {
-        if (!alive.expired() && applied_) {
-            applied_();
-        }
-    });
+    ++batchesInFlight_;
+    watchdog_->setOwnWorkPending(true);
+    page_->runJavaScript(
+        script, kPageWorld,
+        [alive = replies_.watch(), this, generation = generation_](const QVariant&) {
+            if (alive.expired()) {
+                return;
+            }
+            if (generation == generation_ && --batchesInFlight_ == 0) {
+                watchdog_->setOwnWorkPending(false);
+            }
+            if (applied_) {
+                applied_();
+            }
+        });
 }
 
 void WebChatLogPage::appendRow(ItemId id, const ui::DomNode& element) {

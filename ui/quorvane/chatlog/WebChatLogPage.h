@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +20,7 @@ class QWebEngineProfile;
 
 namespace web {
 class GuardedWebPage;
+class RendererWatchdog;
 } // namespace web
 
 namespace chatlog {
@@ -29,8 +32,10 @@ class ChatLogBridge;
 // turn of the main loop (held until the page has loaded). Links the user clicks go to the
 // link handler, and nothing else does: not a script's navigation, nor anything from the rich
 // messages' frames, which load only their own documents. The page itself never leaves its
-// address. When the page's renderer ends, the
-// page is loaded again and its client puts the rows back.
+// address. A watchdog ends the page's renderer when it takes too much memory or stops
+// answering while busy (RendererWatchdog.h). When the page's renderer ends, the client first
+// hears which rows had just reached it (so that it holds back the rich messages to blame),
+// then the page is loaded again and its client puts the rows back.
 class WebChatLogPage final : public QObject, public ChatLogPage {
 public:
     using LinkHandler = std::function<void(const QUrl& url)>;
@@ -70,7 +75,11 @@ private:
     void enqueue(Operation operation);
     void schedule();
     void onLoadFinished(bool ok);
-    void onRendererEnded();
+    void onRendererEnded(int status);
+    void onRanAway();
+    // The rows sent to the page that its renderer may not have settled yet, oldest first.
+    [[nodiscard]] std::vector<ItemId> freshRows();
+    void dropSettledRows();
     // A link click the engine reported: handed on once the page confirms the user made it.
     void confirmLinkClick(const QUrl& url);
     void clearPending();
@@ -84,6 +93,17 @@ private:
     // The page had loaded before its renderer ended: the next load restores the rows.
     bool restoring_ = false;
     int restarts_ = 0;
+    web::RendererWatchdog* watchdog_ = nullptr;
+    // The watchdog ended the renderer; its end is reported to the client already.
+    bool ranAway_ = false;
+    // The client held back what was to blame for the renderer's end.
+    bool heldBack_ = false;
+    // Rows sent to the page, with when (RendererWatchdog::nowMs), until the page has answered
+    // long enough after them.
+    std::deque<std::pair<ItemId, std::int64_t>> sentRows_;
+    // Batches sent to the renderer it has not answered yet, and the renderer they went to.
+    int batchesInFlight_ = 0;
+    std::uint64_t generation_ = 0;
     bool scheduled_ = false;
     std::vector<Operation> pending_;
     // Row -> the waiting operation that carries its element, so that a row changed several

@@ -1,9 +1,13 @@
 #include "ui/quorvane/media/MessagePackTrayWidget.h"
 
 #include "platform/web/BundleScheme.h"
+#include "platform/web/RendererWatchdog.h"
+#include "ui/common/DomNode.h"
 #include "ui/common/LocalizedStrings.h"
+#include "ui/quorvane/chatlog/ChatLogEnvironment.h"
 #include "ui/quorvane/chatlog/ChatLogRequestFilter.h"
 #include "ui/quorvane/chatlog/ChatLogSchemes.h"
+#include "ui/quorvane/chatlog/WithheldMessages.h"
 #include "ui/quorvane/media/MessagePackTileViews.h"
 
 #include <QEvent>
@@ -15,13 +19,16 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <cmath>
+#include <utility>
 
 namespace media {
 
@@ -34,10 +41,13 @@ constexpr int kSlideMs = 250;
 
 // An entry's page: the HTML it was given and nothing else. Its own scripts run (they ask the
 // user for values), but it cannot navigate, open windows, read local files or load anything
-// from the web but pictures, and it has no bridge to the program.
+// from the web but pictures, and it has no bridge to the program. A watchdog ends its renderer
+// when the entry takes too much memory or time; the entry is then held back for good and the
+// page shows a sentence in its place, with scripts off.
 class EntryPage final : public QWebEnginePage {
 public:
-    explicit EntryPage(QObject* parent) : QWebEnginePage(chatlog::chatLogProfile(), parent) {
+    EntryPage(chatlog::WithheldMessages& withheld, QObject* parent)
+        : QWebEnginePage(chatlog::chatLogProfile(), parent), withheld_(withheld) {
         settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
         settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -45,12 +55,40 @@ public:
         settings()->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
         settings()->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
         setUrlRequestInterceptor(new chatlog::ChatLogRequestFilter(this));
+        watchdog_ = new web::RendererWatchdog(
+            *this, QWebEngineScript::ApplicationWorld,
+            [this](web::RendererWatchdog::Cause) {
+                ranAway_ = true;
+                if (!key_.isEmpty()) {
+                    withheld_.add(key_);
+                }
+            },
+            this);
+        connect(this, &QWebEnginePage::renderProcessTerminated, this,
+                [this](RenderProcessTerminationStatus status, int) {
+                    // An entry that ended its renderer by itself is not run again either.
+                    if (std::exchange(ranAway_, false) || status != NormalTerminationStatus) {
+                        QTimer::singleShot(0, this, [this] { showWithheld(); });
+                    }
+                });
+        connect(this, &QWebEnginePage::loadFinished, this,
+                [this](bool ok) { withheldLoaded_ = withheldShown_ && ok; });
     }
 
-    void loadEntry(const QString& html, const QUrl& base) {
+    // Loads the entry's page; `content` is the entry's own HTML that the page holds.
+    void loadEntry(const QString& html, const QString& content, const QUrl& base) {
+        base_ = base;
+        key_ = chatlog::WithheldMessages::keyOf(kEntryKind, content.toUtf8());
+        if (withheld_.contains(key_)) {
+            showWithheld();
+            return;
+        }
         firstLoadPending_ = true;
         setHtml(html, base);
     }
+
+    // The page shows the sentence in the entry's place.
+    [[nodiscard]] bool isWithheld() const { return withheldLoaded_; }
 
 protected:
     bool acceptNavigationRequest(const QUrl& /*url*/, NavigationType type,
@@ -67,7 +105,31 @@ protected:
                                   const QString& /*sourceID*/) override {}
 
 private:
+    static constexpr char kEntryKind[] = "message-pack-entry";
+
+    void showWithheld() {
+        if (withheldShown_) {
+            return;
+        }
+        withheldShown_ = true;
+        watchdog_->stop();
+        settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        firstLoadPending_ = true;
+        setHtml(QStringLiteral("<html><head><link rel='stylesheet' type='text/css' href='%1' />"
+                               "</head><body class='mac'><p>%2</p></body></html>")
+                    .arg(web::bundleURL(QStringLiteral("chatlog/theme_messages.css")),
+                         ui::escapeHTML(ui::LocalizedString(chatlog::kWithheldEntrySentence))),
+                base_);
+    }
+
+    chatlog::WithheldMessages& withheld_;
+    web::RendererWatchdog* watchdog_ = nullptr;
+    QByteArray key_;
+    QUrl base_;
     bool firstLoadPending_ = true;
+    bool ranAway_ = false;
+    bool withheldShown_ = false;
+    bool withheldLoaded_ = false;
 };
 
 // The busy overlay: the panel dimmed, with a busy line in its middle.
@@ -99,6 +161,26 @@ QToolButton* arrowButton(QWidget* parent, Qt::ArrowType arrow, const char* tip) 
 }
 
 } // namespace
+
+chatlog::WithheldMessages* MessagePackTrayWidget::withheldOverride_ = nullptr;
+
+void MessagePackTrayWidget::setWithheldEntries(chatlog::WithheldMessages* withheld) {
+    withheldOverride_ = withheld;
+}
+
+chatlog::WithheldMessages& MessagePackTrayWidget::withheldEntries() {
+    return withheldOverride_ != nullptr
+               ? *withheldOverride_
+               : chatlog::SystemChatLogEnvironment::shared().withheldMessages();
+}
+
+bool MessagePackTrayWidget::isEntryWithheld(std::size_t index) const {
+    if (index >= entryViews_.size()) {
+        return false;
+    }
+    const auto* page = dynamic_cast<const EntryPage*>(entryViews_[index]->page());
+    return page != nullptr && page->isWithheld();
+}
 
 MessagePackTrayWidget::MessagePackTrayWidget(MessagePackTrayHost& host,
                                              MessagePackTrayController::HistoryWriter writeHistory,
@@ -301,11 +383,11 @@ void MessagePackTrayWidget::setMessages(const std::vector<ui::VXMessagePackMessa
     const QUrl base(web::bundleURL(QStringLiteral("web/messagepack/")));
     for (const ui::VXMessagePackMessage& message : messages) {
         auto* const view = new QWebEngineView(entryContainer_);
-        auto* const page = new EntryPage(view);
+        auto* const page = new EntryPage(withheldEntries(), view);
         view->setPage(page);
         page->setBackgroundColor(Qt::transparent);
         view->setContextMenuPolicy(Qt::NoContextMenu);
-        page->loadEntry(MessagePackTrayController::entryPageHTML(message), base);
+        page->loadEntry(MessagePackTrayController::entryPageHTML(message), message.content(), base);
         entryViews_.push_back(view);
     }
     layoutEntries();

@@ -17,6 +17,10 @@ class QStackedWidget;
 class QToolButton;
 class QWebEngineView;
 
+namespace chatlog {
+class WithheldMessages;
+} // namespace chatlog
+
 namespace media {
 
 class VXMPMessagePacksView;
@@ -64,6 +68,13 @@ public:
     [[nodiscard]] const std::vector<QWebEngineView*>& entryViews() const { return entryViews_; }
     [[nodiscard]] QWidget& entryContainer() const { return *entryContainer_; }
     [[nodiscard]] QPushButton& sendButton() const { return *sendButton_; }
+    // Whether the entry's page shows (has loaded) the sentence of an entry held back for
+    // running away.
+    [[nodiscard]] bool isEntryWithheld(std::size_t index) const;
+
+    // Where entries that ran away are kept: by default the program's (the chat logs' store);
+    // tests give their own, or null for the default again.
+    static void setWithheldEntries(chatlog::WithheldMessages* withheld);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -74,6 +85,9 @@ private:
     void layoutEntries();
     void layoutTiles();
     void selectTile(VXMPMessagePacksView* tile);
+    [[nodiscard]] static chatlog::WithheldMessages& withheldEntries();
+
+    static chatlog::WithheldMessages* withheldOverride_;
 
     std::unique_ptr<CachedWebGet> ownWeb_;
     QStackedWidget* pages_ = nullptr;

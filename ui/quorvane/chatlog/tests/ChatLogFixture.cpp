@@ -48,9 +48,17 @@ std::size_t advertAction(void* context, void* argument) {
 FakeChatLogEnvironment::FakeChatLogEnvironment(const std::string& folder)
     : nowValue(QDateTime(QDate(2024, 3, 10), QTime(15, 30), QTimeZone(3600))),
       zone(QTimeZone(3600)), cacheFolder(QString::fromStdString(folder) + "/cache/"),
-      previewFolderPath(QString::fromStdString(folder) + "/preview/") {
+      previewFolderPath(QString::fromStdString(folder) + "/preview/"),
+      withheldPath(QString::fromStdString(folder) + "/WithheldMessages") {
     std::filesystem::create_directories(cacheFolder.toStdString());
     std::filesystem::create_directories(previewFolderPath.toStdString());
+}
+
+chatlog::WithheldMessages& FakeChatLogEnvironment::withheldMessages() {
+    if (!withheld) {
+        withheld = std::make_unique<chatlog::WithheldMessages>(withheldPath);
+    }
+    return *withheld;
 }
 
 int FakeChatLogEnvironment::finishPictureWork() {

@@ -8,6 +8,7 @@
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/MemoryChatLogPage.h"
 #include "ui/quorvane/chatlog/VoiceRx.h"
+#include "ui/quorvane/chatlog/WithheldMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,9 @@ public:
     void runPictureWork(std::function<void()> work, std::function<void()> done) override {
         pictureWork.emplace_back(std::move(work), std::move(done));
     }
+    // In the file "WithheldMessages" of the folder, read when first asked for: another
+    // environment on the same folder is the program started again.
+    [[nodiscard]] chatlog::WithheldMessages& withheldMessages() override;
     // Runs the picture work asked for so far, in order, each piece on a thread of its own and
     // then its done on the calling thread, as the picture queue and the main loop would;
     // returns how many pieces ran.
@@ -56,6 +60,8 @@ public:
     QTimeZone zone;
     QString cacheFolder;
     QString previewFolderPath;
+    QString withheldPath;
+    std::unique_ptr<chatlog::WithheldMessages> withheld;
     std::vector<QUrl> opened;
     std::vector<QString> joinWindows;
     std::vector<std::pair<std::function<void()>, std::function<void()>>> pictureWork;

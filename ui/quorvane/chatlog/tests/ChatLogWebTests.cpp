@@ -2,6 +2,7 @@
 
 #include "core/api/ApiContacts.h"
 #include "core/api/Contact.h"
+#include "platform/web/RendererWatchdog.h"
 #include "tests/support/RunEvents.h"
 #include "ui/common/ServiceHosts.h"
 #include "ui/common/tests/QStringPrinter.h"
@@ -11,6 +12,9 @@
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
 #include "ui/quorvane/chatlog/VXStyledTextParser.h"
+#include "ui/quorvane/chatlog/WithheldMessages.h"
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -780,6 +784,143 @@ TEST_F(RichMessageWebTest, DeepCostlyMarkupIsBoundedBeforeItIsShown) {
         EXPECT_LT(watch.ownGrowth(), 200);
         EXPECT_EQ(logPage->renderProcessPid(), renderer);
     }
+}
+
+// A rich message whose script runs away: the log's renderer is ended, the log comes back
+// with the message as a sentence and the rest of the chat, and takes new rows and new rich
+// messages again; the message never runs again in the page that came back. (The chat opened
+// again and the program started again are tested on the page in memory.)
+class RunawayWebTest : public RichMessageWebTest {
+protected:
+    static constexpr const char* kPicture = "ffd8ffe000064a46ffd9ffd9";
+
+    QByteArray rich(const QByteArray& fragment) { return QByteArray::fromHex(kPicture) + fragment; }
+    // The texts of the page's message areas, joined.
+    QString texts(chatlog::ChatLogWidget& log) {
+        QVariant result;
+        bool done = false;
+        log.page()->runJavaScript(
+            QStringLiteral("Array.prototype.map.call(document.querySelectorAll('.messageText'),"
+                           "function(e){return e.textContent;}).join('|')"),
+            QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
+                result = value;
+                done = true;
+            });
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+        return result.toString();
+    }
+    // Sees the message's scripts run (its report), then that the renderer was ended and a new
+    // one shows the log with the sentence in the message's place.
+    void expectEndedAndHeldBack(const QByteArray& fragment) {
+        Q::Contact* ann = makeContact(7, "Ann");
+        widget.chatLog().addMessage(makeMessage(ann, ann, "text/plain", "before"));
+        ASSERT_TRUE(pageShowsTheLog());
+        const qint64 renderer = widget.page()->renderProcessPid();
+        ASSERT_GT(renderer, 0);
+        runaway = makeMessage(ann, ann, "image/jpeghtml", rich(fragment));
+        widget.chatLog().addMessage(runaway);
+        ASSERT_TRUE(pageHas(QStringLiteral("window.reports.indexOf('ran')>=0")));
+        ASSERT_TRUE(waitUntil([&] {
+            const qint64 now = widget.page()->renderProcessPid();
+            return now > 0 && now != renderer;
+        }));
+        ASSERT_TRUE(pageShowsTheLog());
+        EXPECT_EQ(texts(widget), QStringLiteral("before|") + sentence);
+        EXPECT_EQ(js(QStringLiteral("document.querySelectorAll('iframe').length")).toInt(), 0);
+
+        // The log goes on: a plain row and a rich message whose scripts run, and only theirs.
+        js(QStringLiteral("window.reports=[];window.addEventListener('message',function(e){"
+                          "if(e.data&&e.data.report)window.reports.push(e.data.report);});"));
+        widget.chatLog().addMessage(makeMessage(ann, ann, "text/plain", "after"));
+        widget.chatLog().addMessage(makeMessage(
+            ann, ann, "image/jpeghtml",
+            rich("<p>fine</p><script>parent.postMessage({report:'fine'},'*')</script>")));
+        ASSERT_TRUE(pageHas(QStringLiteral("window.reports.indexOf('fine')>=0")));
+        EXPECT_EQ(texts(widget), QStringLiteral("before|") + sentence + QStringLiteral("|after"));
+        EXPECT_EQ(js(QStringLiteral("window.reports.join()")).toString(), QStringLiteral("fine"));
+    }
+    const QString sentence = QString::fromLatin1(chatlog::kWithheldSentence);
+    Q::Message* runaway = nullptr;
+};
+
+TEST_F(RunawayWebTest, AScriptThatLoopsForeverIsEndedAndNeverRunsAgain) {
+    // The loop starts once the report has gone and the test has seen it; the watchdog's own
+    // limits hold.
+    expectEndedAndHeldBack("<div class=card>loop<script>parent.postMessage({report:'ran'},'*');"
+                           "setTimeout(function(){for(;;){}},500);</script></div>");
+}
+
+// Memory figures come from /proc: the renderer's own memory, and the test process's, which
+// holds the engine's display compositor. The renderer's bound is lowered for the test, and
+// the test ends a renderer past 1.25 GiB itself (as a failing run would leave one), so that
+// a failure cannot take the machine; the script stops at 1.5 GiB in any case. It grows in
+// large steps: the engine may run a frame's timers only once a second.
+TEST_F(RunawayWebTest, AScriptThatTakesMemoryWithoutEndIsEndedAndTheProgramKeepsItsOwn) {
+    const web::RendererWatchdog::Limits limits = web::RendererWatchdog::defaultLimits();
+    web::RendererWatchdog::Limits low = limits;
+    low.memoryBytes = std::int64_t{384} << 20;
+    web::RendererWatchdog::setDefaultLimits(low);
+    // The log of this test was made with the program's limits: a new one takes the low ones.
+    auto owned = std::make_unique<chatlog::ChatLogWidget>(*environment, nullptr);
+    chatlog::ChatLogWidget& log = *owned;
+    web::RendererWatchdog::setDefaultLimits(limits);
+    log.resize(480, 400);
+    log.show();
+    FakeChatLogController logController;
+    logController.view = &log.chatLog();
+    log.chatLog().setController(&logController);
+    log.chatLog().awakeFromNib();
+    ASSERT_TRUE(waitUntil([&] { return logController.loadedCalls > 0; }));
+
+    std::int64_t peak = 0;
+    int safetyKills = 0;
+    QTimer safety;
+    QObject::connect(&safety, &QTimer::timeout, [&] {
+        const qint64 pid = log.page()->renderProcessPid();
+        const std::int64_t used = web::RendererWatchdog::residentBytes(pid);
+        peak = std::max(peak, used);
+        if (used > (std::int64_t{1280} << 20)) {
+            ++safetyKills;
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        }
+    });
+    safety.start(20);
+    const std::int64_t ownBefore = web::RendererWatchdog::residentBytes(::getpid());
+    ASSERT_GT(ownBefore, 0);
+
+    Q::Contact* ann = makeContact(7, "Ann");
+    log.chatLog().addMessage(makeMessage(ann, ann, "text/plain", "before"));
+    ASSERT_TRUE(waitUntil([&] { return texts(log) == QStringLiteral("before"); }));
+    const qint64 renderer = log.page()->renderProcessPid();
+    runaway = makeMessage(
+        ann, ann, "image/jpeghtml",
+        rich("<div class=card>memory<script>var kept=[];function grow(){"
+             "if(kept.length>=12)return;var b=new Uint8Array(128<<20);b.fill(7);kept.push(b);"
+             "setTimeout(grow,0);}grow();</script></div>"));
+    log.chatLog().addMessage(runaway);
+    ASSERT_TRUE(waitUntil([&] {
+        const qint64 now = log.page()->renderProcessPid();
+        return now > 0 && now != renderer;
+    })) << "the renderer's peak: "
+        << peak;
+    ASSERT_TRUE(waitUntil([&] { return texts(log) == QStringLiteral("before|") + sentence; }));
+    safety.stop();
+    // The watchdog ended it, past its bound but far from the test's own limit.
+    EXPECT_EQ(safetyKills, 0);
+    EXPECT_LT(web::RendererWatchdog::residentBytes(log.page()->renderProcessPid()),
+              low.memoryBytes);
+    // The program's own memory did not follow the renderer's.
+    const std::int64_t ownAfter = web::RendererWatchdog::residentBytes(::getpid());
+    EXPECT_LT(ownAfter - ownBefore, std::int64_t{96} << 20) << ownBefore << " " << ownAfter;
+
+    // Closing the chat gives back what it took.
+    owned.reset();
+    const std::int64_t ownClosed = web::RendererWatchdog::residentBytes(::getpid());
+    EXPECT_LT(ownClosed - ownBefore, std::int64_t{96} << 20) << ownBefore << " " << ownClosed;
+    RecordProperty("rendererPeakMiB", static_cast<int>(peak >> 20));
+    RecordProperty("ownBeforeMiB", static_cast<int>(ownBefore >> 20));
+    RecordProperty("ownAfterMiB", static_cast<int>(ownAfter >> 20));
+    RecordProperty("ownClosedMiB", static_cast<int>(ownClosed >> 20));
 }
 
 } // namespace

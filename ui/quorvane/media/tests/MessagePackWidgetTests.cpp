@@ -1,17 +1,26 @@
+#include "platform/web/RendererWatchdog.h"
 #include "tests/support/RunEvents.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/core/StoreFixture.h"
 #include "tests/support/web/WebEngineApplication.h"
 #include "ui/common/AlertPresenter.h"
+#include "ui/quorvane/chatlog/WithheldMessages.h"
 #include "ui/quorvane/media/MessagePackTileViews.h"
 #include "ui/quorvane/media/MessagePackTiles.h"
 #include "ui/quorvane/media/MessagePackTrayWidget.h"
 
+#include <unistd.h>
+
 #include <QLayout>
 #include <QTest>
+#include <QTimer>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -144,6 +153,100 @@ TEST_F(MessagePackWidgetTest, EntriesStandSideBySideAndSlideIntoSight) {
     EXPECT_EQ(views[2]->x(), 410);
     EXPECT_FALSE(views[1]->isHidden());
     EXPECT_TRUE(views[2]->isHidden());
+}
+
+// Entries whose scripts run away (a loop, memory without end) have their renderers ended and
+// show a sentence with scripts off; the entry beside them goes on answering. The entries are
+// held back for good: shown again, or by a program started again (another store on the same
+// file), they never run. The renderers' bound is lowered for the test, which also ends a
+// renderer past 1.25 GiB itself so that a failing run cannot take the machine. The memory
+// entry grows in large steps: a page out of sight runs its timers once a second.
+TEST_F(MessagePackWidgetTest, EntriesThatRunAwayAreEndedAndHeldBackForGood) {
+    qvtest::TempFolder folder("qv-pack-withheld");
+    const QString file = QString::fromStdString(folder.path()) + "/WithheldMessages";
+    auto store = std::make_unique<chatlog::WithheldMessages>(file);
+    media::MessagePackTrayWidget::setWithheldEntries(store.get());
+    const web::RendererWatchdog::Limits limits = web::RendererWatchdog::defaultLimits();
+    web::RendererWatchdog::Limits low = limits;
+    low.memoryBytes = std::int64_t{384} << 20;
+    web::RendererWatchdog::setDefaultLimits(low);
+
+    const std::vector<ui::VXMessagePackMessage> entries{
+        ui::VXMessagePackMessage(1, 1, "loop", "<p>loop</p><script>for(;;){}</script>"),
+        ui::VXMessagePackMessage(
+            2, 1, "memory",
+            "<p>memory</p><script>var kept=[];function grow(){if(kept.length>=12)return;"
+            "var b=new Uint8Array(128<<20);b.fill(7);kept.push(b);setTimeout(grow,0);}grow();"
+            "</script>"),
+        ui::VXMessagePackMessage(3, 1, "fine", "<p id=fine>fine</p>")};
+    panel_.showPage(media::MessagePackTrayView::kEntriesPage);
+    panel_.setMessages(entries);
+    const auto& views = panel_.entryViews();
+    ASSERT_EQ(views.size(), 3U);
+
+    int safetyKills = 0;
+    QTimer safety;
+    QObject::connect(&safety, &QTimer::timeout, [&] {
+        for (QWebEngineView* view : panel_.entryViews()) {
+            const qint64 pid = view->page()->renderProcessPid();
+            if (web::RendererWatchdog::residentBytes(pid) > (std::int64_t{1280} << 20)) {
+                ++safetyKills;
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+            }
+        }
+    });
+    safety.start(20);
+    const auto text = [](QWebEngineView* view) {
+        QString shown;
+        bool done = false;
+        view->page()->toPlainText([&](const QString& value) {
+            shown = value;
+            done = true;
+        });
+        EXPECT_TRUE(qvtest::runEventsUntil([&] { return done; }, 30000));
+        return shown;
+    };
+    const QString sentence = QString::fromLatin1(chatlog::kWithheldEntrySentence);
+    EXPECT_TRUE(qvtest::runEventsUntil(
+        [&] {
+            return panel_.isEntryWithheld(0) && panel_.isEntryWithheld(1) &&
+                   text(views[0]) == sentence && text(views[1]) == sentence;
+        },
+        60000));
+    safety.stop();
+    EXPECT_EQ(safetyKills, 0);
+    EXPECT_FALSE(panel_.isEntryWithheld(2));
+    QString fine;
+    views[2]->page()->runJavaScript(QStringLiteral("document.getElementById('fine').textContent"),
+                                    [&](const QVariant& value) { fine = value.toString(); });
+    EXPECT_TRUE(qvtest::runEventsUntil([&] { return fine == QStringLiteral("fine"); }, 30000));
+    web::RendererWatchdog::setDefaultLimits(limits);
+
+    // Shown again, and by a program started again: held back before anything runs.
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1) {
+            store = std::make_unique<chatlog::WithheldMessages>(file);
+            media::MessagePackTrayWidget::setWithheldEntries(store.get());
+        }
+        panel_.setMessages(entries);
+        const auto& shown = panel_.entryViews();
+        ASSERT_EQ(shown.size(), 3U);
+        const auto scripts = [&](std::size_t i) {
+            return shown[i]->page()->settings()->testAttribute(
+                QWebEngineSettings::JavascriptEnabled);
+        };
+        EXPECT_FALSE(scripts(0));
+        EXPECT_FALSE(scripts(1));
+        EXPECT_TRUE(scripts(2));
+        EXPECT_TRUE(qvtest::runEventsUntil(
+            [&] {
+                return panel_.isEntryWithheld(0) && panel_.isEntryWithheld(1) &&
+                       text(shown[0]) == sentence;
+            },
+            30000));
+        EXPECT_FALSE(panel_.isEntryWithheld(2));
+    }
+    media::MessagePackTrayWidget::setWithheldEntries(nullptr);
 }
 
 } // namespace
