@@ -3,6 +3,7 @@
 #include "core/api/ApiFolders.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/SerialQueue.h"
+#include "ui/common/AvatarPictureCache.h"
 #include "ui/common/DesktopLinks.h"
 #include "ui/quorvane/chatlog/VoiceRx.h"
 
@@ -26,6 +27,10 @@ void ChatLogEnvironment::runPictureWork(std::function<void()> work, std::functio
     if (done) {
         done();
     }
+}
+
+ui::AvatarPictureCache& ChatLogEnvironment::avatarPictures() {
+    return ui::AvatarPictureCache::shared();
 }
 
 SystemChatLogEnvironment::SystemChatLogEnvironment(VoicePlayerFactory makeVoicePlayer,

@@ -14,6 +14,10 @@ namespace platform {
 class SerialQueue;
 } // namespace platform
 
+namespace ui {
+class AvatarPictureCache;
+} // namespace ui
+
 namespace chatlog {
 
 class VoiceRx;
@@ -48,6 +52,10 @@ public:
     // large one never stalls the log. Work must not touch the log or its rows. This base runs
     // both at once on the calling thread, for environments that have no thread of their own.
     virtual void runPictureWork(std::function<void()> work, std::function<void()> done);
+
+    // The decoded avatars of the senders; the program's shared ones unless a test gives its
+    // own.
+    [[nodiscard]] virtual ui::AvatarPictureCache& avatarPictures();
 
 protected:
     ChatLogEnvironment() = default;

@@ -35,8 +35,9 @@ QString pageMarkup(const ui::DomNode& page) {
 
 } // namespace
 
-ContactDetailWindow::ContactDetailWindow(ui::AlertPresenter& alerts, QWidget* parent)
-    : QWidget(parent, Qt::Window) {
+ContactDetailWindow::ContactDetailWindow(ui::AlertPresenter& alerts, QWidget* parent,
+                                         ui::AvatarPictureCache& pictures)
+    : QWidget(parent, Qt::Window), pictures_(pictures) {
     setAttribute(Qt::WA_DeleteOnClose, true);
     setObjectName(QStringLiteral("ContactProperties"));
     auto* layout = new QVBoxLayout(this);
@@ -115,20 +116,35 @@ void ContactDetailWindow::showButtons(const ContactDetailButtons& buttons) {
 
 void ContactDetailWindow::showAvatar(Q::Contact* contact, const QString& avatarFile) {
     constexpr int kIconSize = 52;
+    bool awaiting = false;
     if (!avatarFile.isEmpty()) {
-        const QImage image(avatarFile);
-        if (image.isNull() || image.width() <= kIconSize || image.height() <= kIconSize) {
+        QSize source;
+        const QImage image = pictures_.picture(avatarFile, avatar_->height(), &source);
+        awaiting = image.isNull() && pictures_.isDecoding(avatarFile, avatar_->height());
+        if (!awaiting &&
+            (image.isNull() || source.width() <= kIconSize || source.height() <= kIconSize)) {
             controller_->avatarTooSmall();
         }
         if (!image.isNull()) {
-            avatar_->setPixmap(
-                QPixmap::fromImage(image.scaled(avatar_->height(), avatar_->height(),
-                                                Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+            avatarReady_.reset();
+            avatar_->setPixmap(QPixmap::fromImage(image));
             return;
         }
     }
-    const ui::AnimatedImage icon = ui::ContactIcons::contactIcon(contact, kIconSize, true);
+    bool iconAwaiting = false;
+    const ui::AnimatedImage icon = ui::ContactIcons::contactIcon(
+        contact, kIconSize, true, pictures_, ui::ContactIcons::Motion::Still, &iconAwaiting);
     avatar_->setPixmap(icon.isNull() ? QPixmap() : QPixmap::fromImage(icon.frame(0)));
+    if (!awaiting && !iconAwaiting) {
+        avatarReady_.reset();
+    } else if (avatarReady_ == nullptr) {
+        // Asked afresh: the controller may show another contact by then.
+        avatarReady_ = pictures_.onPictureReady([this] {
+            if (Q::Contact* const shown = controller_->pContact()) {
+                showAvatar(shown, controller_->avatarFile());
+            }
+        });
+    }
 }
 
 void ContactDetailWindowOpener::showContactDetails(Q::Contact* contact) {

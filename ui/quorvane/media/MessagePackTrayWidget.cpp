@@ -2,9 +2,9 @@
 
 #include "platform/web/BundleScheme.h"
 #include "ui/common/LocalizedStrings.h"
-#include "ui/quorvane/chatlog/ChatLogRequestFilter.h"
 #include "ui/quorvane/chatlog/ChatLogSchemes.h"
 #include "ui/quorvane/media/MessagePackTileViews.h"
+#include "ui/quorvane/media/PackEntryRequestFilter.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -34,7 +34,7 @@ constexpr int kSlideMs = 250;
 
 // An entry's page: the HTML it was given and nothing else. Its own scripts run (they ask the
 // user for values), but it cannot navigate, open windows, read local files or load anything
-// from the web but pictures, and it has no bridge to the program.
+// but pictures of the service's hosts, and it has no bridge to the program.
 class EntryPage final : public QWebEnginePage {
 public:
     explicit EntryPage(QObject* parent) : QWebEnginePage(chatlog::chatLogProfile(), parent) {
@@ -42,7 +42,7 @@ public:
         settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-        setUrlRequestInterceptor(new chatlog::ChatLogRequestFilter(this));
+        setUrlRequestInterceptor(new PackEntryRequestFilter(this));
     }
 
     void loadEntry(const QString& html, const QUrl& base) {
