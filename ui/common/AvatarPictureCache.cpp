@@ -35,7 +35,8 @@ AvatarPictureCache::Decoded decodeStill(const QByteArray& bytes, int side) {
     BoundedImageReader reader(bytes);
     const QSize source = reader.declaredSize();
     QImage square = reader.readFilling(side);
-    return {std::move(square), square.isNull() ? QSize() : source};
+    const QSize shown = square.isNull() ? QSize() : source;
+    return {std::move(square), shown};
 }
 
 } // namespace

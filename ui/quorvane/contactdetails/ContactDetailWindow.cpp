@@ -3,6 +3,7 @@
 #include "platform/web/BundleScheme.h"
 #include "ui/common/AnimatedImage.h"
 #include "ui/common/ContactIcons.h"
+#include "ui/common/IconCanvas.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/groups/VXProgressWindowController.h"
 
@@ -132,9 +133,16 @@ void ContactDetailWindow::showAvatar(Q::Contact* contact, const QString& avatarF
         }
     }
     bool iconAwaiting = false;
-    const ui::AnimatedImage icon = ui::ContactIcons::contactIcon(
-        contact, kIconSize, true, pictures_, ui::ContactIcons::Motion::Still, &iconAwaiting);
-    avatar_->setPixmap(icon.isNull() ? QPixmap() : QPixmap::fromImage(icon.frame(0)));
+    if (awaiting) {
+        // The file's own picture comes: meanwhile the contact's picture without avatar, so
+        // that the same file is not decoded at a second size as well.
+        const QImage plain = ui::IconCanvas::named(ui::ContactIcons::contactIconResource(contact));
+        avatar_->setPixmap(plain.isNull() ? QPixmap() : QPixmap::fromImage(plain));
+    } else {
+        const ui::AnimatedImage icon = ui::ContactIcons::contactIcon(
+            contact, kIconSize, true, pictures_, ui::ContactIcons::Motion::Still, &iconAwaiting);
+        avatar_->setPixmap(icon.isNull() ? QPixmap() : QPixmap::fromImage(icon.frame(0)));
+    }
     if (!awaiting && !iconAwaiting) {
         avatarReady_.reset();
     } else if (avatarReady_ == nullptr) {

@@ -10,6 +10,7 @@
 #include "core/api/Records.h"
 #include "platform/foundation/Paths.h"
 #include "tests/support/HandmadePNG.h"
+#include "tests/support/Bindings.h"
 #include "tests/support/PumpableMainQueue.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestApplication.h"

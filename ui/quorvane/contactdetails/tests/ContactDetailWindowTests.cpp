@@ -3,6 +3,7 @@
 #include "ui/quorvane/contactdetails/ContactDetailWindow.h"
 
 #include "platform/foundation/Paths.h"
+#include "tests/support/Bindings.h"
 #include "tests/support/PumpableMainQueue.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ui/CountingAvatarPictures.h"

@@ -3,6 +3,7 @@
 #include "core/api/ApiGroups.h"
 #include "core/api/Group.h"
 #include "platform/foundation/Paths.h"
+#include "tests/support/Bindings.h"
 #include "tests/support/PumpableMainQueue.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestApplication.h"
