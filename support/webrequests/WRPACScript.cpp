@@ -202,8 +202,10 @@ std::vector<WRProxyEntry> WRPACScript::parseResult(std::string_view result) {
 std::string WRPACScript::helperPath() {
     std::vector<std::string> candidates;
     if (QCoreApplication::instance() != nullptr) {
-        candidates.push_back(QCoreApplication::applicationDirPath().toStdString() +
-                             "/quorvane-pac");
+        // Beside the program, or in the libexec folder of the prefix it is installed under.
+        const std::string folder = QCoreApplication::applicationDirPath().toStdString();
+        candidates.push_back(folder + "/quorvane-pac");
+        candidates.push_back(folder + "/../libexec/quorvane/quorvane-pac");
     }
 #ifdef QV_PAC_HELPER_INSTALL_PATH
     candidates.emplace_back(QV_PAC_HELPER_INSTALL_PATH);
