@@ -189,14 +189,11 @@ void LxWebViewController::webViewDidFinishLoad(const QUrl& url) {
         }
         return;
     }
-    const QString text = url.toString(QUrl::FullyEncoded);
-    const std::optional<QString> token = extractParameter(QStringLiteral("access_token="), text);
-    const std::optional<QString> expires = extractParameter(QStringLiteral("expires_in="), text);
-    const std::optional<QString> error =
-        extractParameter(QStringLiteral("error_description="), text);
+    const RedirectOutcome outcome = redirectOutcome(url);
     window_->hide();
-    parent_->finishAuthorization(url, token, expires ? leadingNumber(*expires) : 0.0, permissions_,
-                                 error);
+    parent_->finishAuthorization(url, outcome.token,
+                                 outcome.expires ? leadingNumber(*outcome.expires) : 0.0,
+                                 permissions_, outcome.error);
 }
 
 bool LxWebViewController::mayNavigate(const QUrl& url, bool isMainFrame) {
@@ -219,17 +216,35 @@ bool LxWebViewController::mayNavigate(const QUrl& url, bool isMainFrame) {
 }
 
 std::optional<QString> LxWebViewController::extractParameter(const QString& name,
-                                                             const QString& urlText) {
-    if (name.isEmpty()) {
+                                                             const QString& pairs) {
+    if (name.isEmpty() || pairs.isEmpty()) {
         return std::nullopt;
     }
-    const qsizetype at = urlText.indexOf(name, 0, Qt::CaseInsensitive);
-    if (at < 0) {
-        return std::nullopt;
+    std::optional<QString> value;
+    for (const QStringView pair : QStringView(pairs).split(QLatin1Char('&'))) {
+        if (!pair.startsWith(name)) {
+            continue;
+        }
+        if (value) {
+            // Two of them: which one the network meant cannot be told.
+            return std::nullopt;
+        }
+        value = pair.mid(name.size()).toString();
     }
-    const qsizetype start = at + name.size();
-    const qsizetype end = urlText.indexOf(QLatin1Char('&'), start);
-    return urlText.mid(start, end < 0 ? -1 : end - start);
+    return value;
+}
+
+LxWebViewController::RedirectOutcome LxWebViewController::redirectOutcome(const QUrl& redirect) {
+    const QString fragment = redirect.fragment(QUrl::FullyEncoded);
+    const QString query = redirect.query(QUrl::FullyEncoded);
+    RedirectOutcome outcome;
+    outcome.token = extractParameter(QStringLiteral("access_token="), fragment);
+    outcome.expires = extractParameter(QStringLiteral("expires_in="), fragment);
+    outcome.error = extractParameter(QStringLiteral("error_description="), fragment);
+    if (!outcome.error) {
+        outcome.error = extractParameter(QStringLiteral("error_description="), query);
+    }
+    return outcome;
 }
 
 bool LxWebViewController::isPage(const QUrl& url, const QString& pageWithoutScheme) {

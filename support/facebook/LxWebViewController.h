@@ -57,11 +57,20 @@ public:
     [[nodiscard]] QWebEngineView* webView() const { return webView_; }
     [[nodiscard]] QPushButton* cancelButton() const { return cancelButton_; }
 
-    // The text after the name (which holds its "="), found anywhere in the address with letter
-    // case aside, up to the next "&" or the end; none when the name does not occur. Not
-    // percent-decoded.
+    // The value of the one pair of "&"-separated "name=value" pairs (a fragment or a query)
+    // whose name is exactly the name (given with its "="); none when no pair or more than one
+    // has that name. Not percent-decoded.
     [[nodiscard]] static std::optional<QString> extractParameter(const QString& name,
-                                                                 const QString& urlText);
+                                                                 const QString& pairs);
+
+    // What a redirect address brings back: the token and its lifetime from the fragment's
+    // pairs, the error text from the fragment's or else the query's pairs.
+    struct RedirectOutcome {
+        std::optional<QString> token;
+        std::optional<QString> expires;
+        std::optional<QString> error;
+    };
+    [[nodiscard]] static RedirectOutcome redirectOutcome(const QUrl& redirect);
     // Whether the address, without its "http://" or "https://", starts with the page (given
     // without scheme), letter case aside.
     [[nodiscard]] static bool isPage(const QUrl& url, const QString& pageWithoutScheme);

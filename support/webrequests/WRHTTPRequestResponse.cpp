@@ -20,9 +20,11 @@ namespace {
 // arrive, so that a length the server merely claims costs nothing.
 constexpr unsigned long long kMaximumReservation = 128ULL * 1024 * 1024;
 
-// The request headers that carry credentials; a redirect to another origin drops them all.
-constexpr std::array<const char*, 3> kCredentialHeaders = {"Authorization", "Proxy-Authorization",
-                                                           "Cookie"};
+// The request headers that the library itself writes and that tell nothing of the caller or
+// of the first origin: the only ones a redirect to another origin keeps. The caller's own
+// headers (credentials, keys, validators of the first address) stay with their origin.
+constexpr std::array<const char*, 6> kHeadersKeptAcrossOrigins = {
+    "User-Agent", "Accept-Encoding", "Content-Encoding", "Content-Length", "Content-Type", "Range"};
 
 bool sameOrigin(const QUrl& a, const QUrl& b) {
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
@@ -238,10 +240,15 @@ void WRHTTPRequest::performRedirect() {
     const QUrl target = redirectURL_;
     const bool leavesOrigin = !sameOrigin(target, url_);
     if (leavesOrigin) {
-        // Credentials meant for one server never travel on to another.
-        for (const char* name : kCredentialHeaders) {
-            requestHeaders_.remove(name);
+        // Credentials and whatever else the caller meant for one server never travel on to
+        // another.
+        WRHeaders kept;
+        for (const char* name : kHeadersKeptAcrossOrigins) {
+            if (const std::optional<std::string> value = requestHeaders_.value(name)) {
+                kept.set(name, *value);
+            }
         }
+        requestHeaders_ = kept;
         leftOriginalOrigin_ = true;
     }
     setURL(target);

@@ -1,157 +1,129 @@
-#include "support/webrequests/WRPACHelpers.h"
+// Running a proxy auto-configuration script in the helper process (quorvane-pac): the script
+// and the URL go to its standard input, its answer comes back on its standard output, and
+// the process is ended when it runs past the time limit. The helper limits its own memory.
+
 #include "support/webrequests/WRProxySettings.h"
 
 #include "support/webrequests/WRHTTPUtilities.h"
+#include "support/webrequests/pac/WRPACEngine.h"
 
 #include <QCoreApplication>
-#include <QJSEngine>
+#include <QtGlobal>
 
-#include <arpa/inet.h>
-#include <condition_variable>
-#include <ifaddrs.h>
-#include <mutex>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <thread>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace webrequests {
 namespace {
 
-// A script gets this long before it is stopped; a script that never ends must not hold the
-// request thread.
-constexpr auto kScriptTimeLimit = std::chrono::seconds(5);
+using Clock = std::chrono::steady_clock;
 
-// The helper functions that PAC scripts call, on top of the two the engine gets from C++.
-const char* const kPrelude = R"JS(
-function dnsResolve(host) { var a = __pac.dnsResolve(String(host)); return a === "" ? null : a; }
-function myIpAddress() { return __pac.myIpAddress(); }
-function isResolvable(host) { return dnsResolve(host) !== null; }
-function isPlainHostName(host) { return String(host).indexOf(".") < 0; }
-function dnsDomainIs(host, domain) {
-  host = String(host).toLowerCase(); domain = String(domain).toLowerCase();
-  return host.length >= domain.length && host.substring(host.length - domain.length) == domain;
-}
-function localHostOrDomainIs(host, hostdom) {
-  host = String(host).toLowerCase(); hostdom = String(hostdom).toLowerCase();
-  if (host == hostdom) return true;
-  return host.indexOf(".") < 0 && hostdom.substring(0, host.length + 1) == host + ".";
-}
-function dnsDomainLevels(host) { return String(host).split(".").length - 1; }
-function convert_addr(ip) {
-  var p = String(ip).split(".");
-  if (p.length != 4) return null;
-  var n = 0;
-  for (var i = 0; i < 4; i++) {
-    if (!/^\d{1,3}$/.test(p[i])) return null;
-    var v = parseInt(p[i], 10);
-    if (v > 255) return null;
-    n = n * 256 + v;
-  }
-  return n;
-}
-function isInNet(host, pattern, mask) {
-  var ip = /^\d+\.\d+\.\d+\.\d+$/.test(String(host)) ? String(host) : dnsResolve(host);
-  if (ip === null) return false;
-  var h = convert_addr(ip), p = convert_addr(pattern), m = convert_addr(mask);
-  if (h === null || p === null || m === null) return false;
-  return ((h & m) >>> 0) == ((p & m) >>> 0);
-}
-function shExpMatch(str, pattern) {
-  var re = String(pattern).replace(/[.+^${}()|[\]\\]/g, "\\$&").replace(/\*/g, ".*").replace(/\?/g, ".");
-  return new RegExp("^" + re + "$").test(String(str));
-}
-var __days = ["SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"];
-var __months = ["JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"];
-function __args(a) {
-  a = Array.prototype.slice.call(a);
-  var gmt = a.length > 0 && String(a[a.length - 1]).toUpperCase() == "GMT";
-  if (gmt) a.pop();
-  return { list: a, gmt: gmt, now: new Date() };
-}
-function __within(value, start, end) {
-  return start <= end ? (value >= start && value <= end) : (value >= start || value <= end);
-}
-function weekdayRange() {
-  var x = __args(arguments);
-  var day = x.gmt ? x.now.getUTCDay() : x.now.getDay();
-  var s = __days.indexOf(String(x.list[0]).toUpperCase());
-  if (s < 0) return false;
-  if (x.list.length < 2) return day == s;
-  var e = __days.indexOf(String(x.list[1]).toUpperCase());
-  return e >= 0 && __within(day, s, e);
-}
-function timeRange() {
-  var x = __args(arguments), a = x.list.map(function (v) { return parseInt(v, 10); });
-  var n = x.now;
-  var cur = (x.gmt ? n.getUTCHours() : n.getHours()) * 3600 +
-            (x.gmt ? n.getUTCMinutes() : n.getMinutes()) * 60 +
-            (x.gmt ? n.getUTCSeconds() : n.getSeconds());
-  if (a.length == 1) return Math.floor(cur / 3600) == a[0];
-  if (a.length == 2) return __within(cur, a[0] * 3600, a[1] * 3600 - 1);
-  if (a.length == 4) return __within(cur, a[0] * 3600 + a[1] * 60, a[2] * 3600 + a[3] * 60);
-  if (a.length == 6)
-    return __within(cur, a[0] * 3600 + a[1] * 60 + a[2], a[3] * 3600 + a[4] * 60 + a[5]);
-  return false;
-}
-function dateRange() {
-  var x = __args(arguments), n = x.now;
-  var cur = { y: x.gmt ? n.getUTCFullYear() : n.getFullYear(),
-              m: x.gmt ? n.getUTCMonth() : n.getMonth(),
-              d: x.gmt ? n.getUTCDate() : n.getDate() };
-  var parts = [];
-  for (var i = 0; i < x.list.length; i++) {
-    var v = x.list[i], m = __months.indexOf(String(v).toUpperCase());
-    if (m >= 0) { parts.push({ f: "m", v: m }); continue; }
-    var num = parseInt(v, 10);
-    if (isNaN(num)) return false;
-    parts.push(num > 31 ? { f: "y", v: num } : { f: "d", v: num });
-  }
-  if (parts.length == 0 || (parts.length > 1 && parts.length % 2)) return false;
-  var half = parts.length == 1 ? 1 : parts.length / 2;
-  var first = parts.slice(0, half), second = parts.length == 1 ? first : parts.slice(half);
-  var fields = ["y", "m", "d"].filter(function (f) {
-    return first.some(function (p) { return p.f == f; });
-  });
-  function key(ps) {
-    var k = 0;
-    fields.forEach(function (f) {
-      var found = ps.filter(function (p) { return p.f == f; })[0];
-      k = k * 10000 + (found ? found.v : cur[f]);
-    });
-    return k;
-  }
-  var now = key([{ f: "y", v: cur.y }, { f: "m", v: cur.m }, { f: "d", v: cur.d }]);
-  return __within(now, key(first), key(second));
-}
-)JS";
+// An answer names a few proxies; anything longer is no answer.
+constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
+// What the helper is given beyond the script's own time limit to start and to answer.
+constexpr auto kStartAllowance = std::chrono::seconds(3);
 
-// Interrupts the engine when the time limit passes before the script ends.
-class Watchdog final {
+// The exit codes of the helper (see pac/PACHelperMain.cpp).
+constexpr int kExitAnswer = 0;
+constexpr int kExitOutOfMemory = 4;
+
+class Descriptor final {
 public:
-    explicit Watchdog(QJSEngine& engine)
-        : thread_([this, &engine] {
-              std::unique_lock lock(mutex_);
-              if (!done_.wait_for(lock, kScriptTimeLimit, [this] { return finished_; })) {
-                  engine.setInterrupted(true);
-              }
-          }) {}
-    ~Watchdog() {
-        {
-            const std::lock_guard lock(mutex_);
-            finished_ = true;
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    [[nodiscard]] int get() const { return fd_; }
+    void reset() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
         }
-        done_.notify_all();
-        thread_.join();
     }
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
 
 private:
-    std::mutex mutex_;
-    std::condition_variable done_;
-    bool finished_ = false;
-    std::thread thread_;
+    int fd_ = -1;
 };
+
+int millisecondsUntil(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1000));
+}
+
+// Waits for one event on the descriptor until the deadline; false when it passed.
+bool waitFor(int fd, short events, Clock::time_point deadline) {
+    while (Clock::now() < deadline) {
+        pollfd watched{fd, events, 0};
+        const int ready = ::poll(&watched, 1, millisecondsUntil(deadline));
+        if (ready > 0) {
+            return true;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return true; // the read or write that follows tells the error
+        }
+    }
+    return false;
+}
+
+// Collects the child: its wait status, or none when it had to be killed at the deadline.
+std::optional<int> reap(pid_t pid, Clock::time_point deadline) {
+    int status = 0;
+    while (Clock::now() < deadline) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            return status;
+        }
+        if (done < 0 && errno != EINTR) {
+            return std::nullopt;
+        }
+        ::poll(nullptr, 0, 5);
+    }
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return std::nullopt;
+}
+
+pid_t spawnHelper(const std::string& path, int channel) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        return -1;
+    }
+    if (posix_spawnattr_init(&attributes) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return -1;
+    }
+    posix_spawn_file_actions_adddup2(&actions, channel, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, channel, STDOUT_FILENO);
+    // Nothing of the program's but the channel and its error output reaches the helper.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::string program = path;
+    char* const argv[] = {program.data(), nullptr};
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return failed == 0 ? pid : -1;
+}
 
 std::string toUpper(std::string_view text) {
     std::string out(text);
@@ -163,45 +135,20 @@ std::string toUpper(std::string_view text) {
     return out;
 }
 
+const char* describe(WRPACScript::Failure failure) {
+    switch (failure) {
+    case WRPACScript::Failure::TimedOut:
+        return "it ran past its time limit";
+    case WRPACScript::Failure::OutOfMemory:
+        return "it wanted more than its memory limit, or its process died";
+    case WRPACScript::Failure::NoHelper:
+        return "the helper program quorvane-pac could not be started";
+    default:
+        return "it gave no answer";
+    }
+}
+
 } // namespace
-
-QString WRPACHelpers::dnsResolve(const QString& host) const {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    addrinfo* found = nullptr;
-    const QByteArray name = host.toUtf8();
-    if (::getaddrinfo(name.constData(), nullptr, &hints, &found) != 0 || found == nullptr) {
-        return {};
-    }
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    ::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
-    ::freeaddrinfo(found);
-    return QString::fromLatin1(text);
-}
-
-QString WRPACHelpers::myIpAddress() const {
-    ifaddrs* interfaces = nullptr;
-    QString chosen = QStringLiteral("127.0.0.1");
-    if (::getifaddrs(&interfaces) != 0) {
-        return chosen;
-    }
-    for (ifaddrs* i = interfaces; i != nullptr; i = i->ifa_next) {
-        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) {
-            continue;
-        }
-        const auto* address = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
-        if ((ntohl(address->sin_addr.s_addr) >> 24) == 127) {
-            continue;
-        }
-        char text[INET_ADDRSTRLEN] = {};
-        ::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
-        chosen = QString::fromLatin1(text);
-        break;
-    }
-    ::freeifaddrs(interfaces);
-    return chosen;
-}
 
 std::vector<WRProxyEntry> WRPACScript::parseResult(std::string_view result) {
     std::vector<WRProxyEntry> entries;
@@ -252,44 +199,115 @@ std::vector<WRProxyEntry> WRPACScript::parseResult(std::string_view result) {
     return entries;
 }
 
-std::optional<std::vector<WRProxyEntry>> WRPACScript::proxiesForURL(const std::string& script,
-                                                                    const QUrl& url) {
-    // The script engine needs the application object; without one no script runs.
-    if (QCoreApplication::instance() == nullptr) {
-        return std::nullopt;
+std::string WRPACScript::helperPath() {
+    std::vector<std::string> candidates;
+    if (QCoreApplication::instance() != nullptr) {
+        // Beside the program, or in the libexec folder of the prefix it is installed under.
+        const std::string folder = QCoreApplication::applicationDirPath().toStdString();
+        candidates.push_back(folder + "/quorvane-pac");
+        candidates.push_back(folder + "/../libexec/quorvane/quorvane-pac");
     }
-    QJSEngine engine;
-    WRPACHelpers helpers;
-    engine.globalObject().setProperty(QStringLiteral("__pac"), engine.newQObject(&helpers));
-    // The engine must not delete the helper it did not make.
-    QJSEngine::setObjectOwnership(&helpers, QJSEngine::CppOwnership);
-    const Watchdog watchdog(engine);
-    if (engine.evaluate(QString::fromUtf8(kPrelude)).isError()) {
-        return std::nullopt;
+#ifdef QV_PAC_HELPER_INSTALL_PATH
+    candidates.emplace_back(QV_PAC_HELPER_INSTALL_PATH);
+#endif
+#ifdef QV_PAC_HELPER_BUILD_PATH
+    candidates.emplace_back(QV_PAC_HELPER_BUILD_PATH);
+#endif
+    for (const std::string& candidate : candidates) {
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
     }
-    if (engine.evaluate(QString::fromStdString(script)).isError()) {
+    return {};
+}
+
+std::optional<std::vector<WRProxyEntry>>
+WRPACScript::proxiesForURL(const std::string& script, const QUrl& url, Failure* failure) {
+    const auto fail = [failure](Failure why) -> std::optional<std::vector<WRProxyEntry>> {
+        if (failure != nullptr) {
+            *failure = why;
+        }
+        if (why != Failure::NoAnswer) {
+            // The request goes on without a proxy: say why, for whoever wonders.
+            qWarning("The proxy auto-configuration script was stopped: %s; connecting directly",
+                     describe(why));
+        }
         return std::nullopt;
+    };
+    if (failure != nullptr) {
+        *failure = Failure::None;
     }
-    // Called from script, so that a thrown value is told apart from an answer.
-    engine.globalObject().setProperty(QStringLiteral("__url"),
-                                      QJSValue(url.toString(QUrl::FullyEncoded)));
-    engine.globalObject().setProperty(QStringLiteral("__host"), QJSValue(url.host()));
-    const QJSValue outcome = engine.evaluate(QStringLiteral(
-        "(function () { if (typeof FindProxyForURL != 'function') return [false];"
-        " try { return [true, FindProxyForURL(__url, __host)]; } catch (e) { return [false]; }"
-        " })()"));
-    if (outcome.isError() || !outcome.property(0).toBool()) {
-        return std::nullopt;
+    const std::string helper = helperPath();
+    if (helper.empty()) {
+        return fail(Failure::NoHelper);
     }
-    const QJSValue result = outcome.property(1);
-    if (!result.isString()) {
-        return std::nullopt;
+    int channel[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
+        return fail(Failure::NoHelper);
     }
-    const std::string text = result.toString().toStdString();
-    if (text.empty()) {
-        return std::nullopt;
+    Descriptor mine(channel[0]);
+    Descriptor theirs(channel[1]);
+    const Clock::time_point started = Clock::now();
+    const pid_t pid = spawnHelper(helper, theirs.get());
+    theirs.reset();
+    if (pid < 0) {
+        return fail(Failure::NoHelper);
     }
-    return parseResult(text);
+    const Clock::time_point deadline =
+        started + std::chrono::seconds(WRPACEngine::kTimeLimitSeconds) + kStartAllowance;
+    ::fcntl(mine.get(), F_SETFL, ::fcntl(mine.get(), F_GETFL) | O_NONBLOCK);
+
+    // The URL on the first line, then the script.
+    const std::string input = url.toString(QUrl::FullyEncoded).toStdString() + "\n" + script;
+    std::size_t written = 0;
+    bool broken = false;
+    while (written < input.size() && !broken) {
+        if (!waitFor(mine.get(), POLLOUT, deadline)) {
+            reap(pid, Clock::now());
+            return fail(Failure::TimedOut);
+        }
+        const ssize_t sent = ::send(mine.get(), input.data() + written, input.size() - written,
+                                    MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            written += static_cast<std::size_t>(sent);
+        } else if (sent < 0 && errno != EAGAIN && errno != EINTR) {
+            broken = true; // the helper went away; its status tells why
+        }
+    }
+    ::shutdown(mine.get(), SHUT_WR);
+
+    std::string answer;
+    bool ended = broken;
+    while (!ended) {
+        if (!waitFor(mine.get(), POLLIN, deadline)) {
+            reap(pid, Clock::now());
+            return fail(Failure::TimedOut);
+        }
+        char buffer[4096];
+        const ssize_t got = ::recv(mine.get(), buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got > 0) {
+            answer.append(buffer, static_cast<std::size_t>(got));
+            if (answer.size() > kMaxAnswerBytes) {
+                reap(pid, Clock::now());
+                return fail(Failure::NoAnswer);
+            }
+        } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+            ended = true;
+        }
+    }
+    const std::optional<int> status = reap(pid, deadline);
+    if (!status) {
+        return fail(Failure::TimedOut);
+    }
+    if (WIFSIGNALED(*status) || (WIFEXITED(*status) && WEXITSTATUS(*status) == kExitOutOfMemory)) {
+        return fail(Failure::OutOfMemory);
+    }
+    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != kExitAnswer || answer.empty()) {
+        const bool overran =
+            Clock::now() - started >= std::chrono::seconds(WRPACEngine::kTimeLimitSeconds);
+        return fail(overran ? Failure::TimedOut : Failure::NoAnswer);
+    }
+    return parseResult(answer);
 }
 
 } // namespace webrequests

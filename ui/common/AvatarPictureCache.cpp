@@ -1,13 +1,16 @@
 #include "ui/common/AvatarPictureCache.h"
 
 #include "ui/common/BoundedImageReader.h"
+#include "ui/common/GifImage.h"
 
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/SerialQueue.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
 #include <algorithm>
 #include <utility>
@@ -19,11 +22,30 @@ namespace {
 // What an entry costs beside its pixels, so that files without a picture count too.
 constexpr qint64 kEntryOverhead = 256;
 
+// The file whole, up to the bound; empty when it is larger or unreadable.
+QByteArray readAvatarFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > AvatarPictureCache::kMaxFileBytes) {
+        return {};
+    }
+    return file.read(AvatarPictureCache::kMaxFileBytes);
+}
+
+AvatarPictureCache::Decoded decodeStill(const QByteArray& bytes, int side) {
+    BoundedImageReader reader(bytes);
+    const QSize source = reader.declaredSize();
+    QImage square = reader.readFilling(side);
+    const QSize shown = square.isNull() ? QSize() : source;
+    return {std::move(square), shown};
+}
+
 } // namespace
 
-AvatarPictureCache::AvatarPictureCache(Decoder decoder, qint64 capacityBytes)
-    : decoder_(std::move(decoder)), capacity_(capacityBytes),
-      queue_(std::make_unique<platform::SerialQueue>("avatar.pictures")) {}
+AvatarPictureCache::AvatarPictureCache(Decoder decoder, qint64 capacityBytes,
+                                       AnimationDecoder animationDecoder)
+    : decoder_(std::move(decoder)), animationDecoder_(std::move(animationDecoder)),
+      capacity_(capacityBytes), queue_(std::make_unique<platform::SerialQueue>("avatar.pictures")) {
+}
 
 AvatarPictureCache::~AvatarPictureCache() {
     // The decodes still waiting post to a cache that is gone: their handles expire first.
@@ -36,33 +58,58 @@ AvatarPictureCache& AvatarPictureCache::shared() {
     return cache;
 }
 
-QImage AvatarPictureCache::decodeAvatarFile(const QString& path, int side) {
-    QFile file(path);
-    if (side <= 0 || !file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes) {
+AvatarPictureCache::Decoded AvatarPictureCache::decodeAvatarFile(const QString& path, int side) {
+    if (side <= 0) {
         return {};
     }
-    BoundedImageReader reader(file.read(kMaxFileBytes));
-    return reader.readFilling(side);
+    return decodeStill(readAvatarFile(path), side);
+}
+
+AnimatedImage AvatarPictureCache::decodeAvatarAnimation(const QString& path, int side) {
+    if (side <= 0) {
+        return {};
+    }
+    const QByteArray bytes = readAvatarFile(path);
+    bool moves = false;
+    {
+        QByteArray shared = bytes;
+        QBuffer buffer(&shared);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        moves = reader.supportsAnimation() && reader.imageCount() != 1 &&
+                BoundedImageReader::isAcceptableSize(reader.size());
+    }
+    if (moves) {
+        const AnimatedImage frames = AnimatedImage::fromData(bytes);
+        if (frames.isAnimated()) {
+            return GifImage::animatedImageByScalingAndCroppingToSize(frames, QSizeF(side, side));
+        }
+    }
+    return AnimatedImage(decodeStill(bytes, side).image);
 }
 
 qint64 AvatarPictureCache::costOf(const Entry& entry) {
-    return kEntryOverhead + entry.image.sizeInBytes();
+    qint64 cost = kEntryOverhead + entry.image.sizeInBytes() + entry.gif.size();
+    if (entry.animation.isAnimated()) {
+        for (const AnimatedImage::Frame& frame : entry.animation.frames()) {
+            cost += frame.image.sizeInBytes();
+        }
+    }
+    return cost;
 }
 
-QImage AvatarPictureCache::picture(const QString& path, int side) {
+const AvatarPictureCache::Entry* AvatarPictureCache::lookUp(const QString& path, int side,
+                                                            bool moving) {
     QV_ASSERT_MAIN_THREAD();
-    if (path.isEmpty() || side <= 0) {
-        return {};
+    std::optional<Key> known = keyOf(path, side, moving);
+    if (!known) {
+        return nullptr;
     }
-    const QFileInfo file(path);
-    if (!file.isFile()) {
-        return {};
-    }
-    Key key{path, file.lastModified().toMSecsSinceEpoch(), file.size(), side};
+    Key key = std::move(*known);
     const auto found = entries_.find(key);
     if (found != entries_.end()) {
         recent_.splice(recent_.begin(), recent_, found->second.recent);
-        return found->second.image;
+        return &found->second;
     }
 
     recent_.push_front(key);
@@ -70,32 +117,107 @@ QImage AvatarPictureCache::picture(const QString& path, int side) {
     entry.recent = recent_.begin();
     bytes_ += costOf(entry);
     evict();
-    queue_->async([decoder = decoder_, key = std::move(key), cache = anchor_.handle()]() mutable {
-        QImage image = decoder(key.path, key.side);
-        platform::postToMain([cache, key = std::move(key), image = std::move(image)]() mutable {
+    auto decode = [decoder = decoder_, animationDecoder = animationDecoder_](const Key& asked) {
+        Entry decoded;
+        if (asked.moving) {
+            decoded.animation = animationDecoder(asked.path, asked.side);
+            decoded.image = decoded.animation.frame(0);
+            if (decoded.animation.isAnimated()) {
+                decoded.gif = GifImage::GIFRepresentation(decoded.animation);
+            }
+        } else {
+            Decoded still = decoder(asked.path, asked.side);
+            decoded.image = std::move(still.image);
+            decoded.sourceSize = still.sourceSize;
+        }
+        return decoded;
+    };
+    queue_->async([decode, key = std::move(key), cache = anchor_.handle()]() mutable {
+        Entry decoded = decode(key);
+        platform::postToMain([cache, key = std::move(key), decoded = std::move(decoded)]() mutable {
             if (AvatarPictureCache* const alive = cache.get()) {
-                alive->store(key, std::move(image));
+                alive->store(key, std::move(decoded));
             }
         });
     });
+    return &entry;
+}
+
+std::optional<AvatarPictureCache::Key> AvatarPictureCache::keyOf(const QString& path, int side,
+                                                                 bool moving) {
+    if (path.isEmpty() || side <= 0) {
+        return std::nullopt;
+    }
+    const QFileInfo file(path);
+    if (!file.isFile()) {
+        return std::nullopt;
+    }
+    return Key{path, file.lastModified().toMSecsSinceEpoch(), file.size(), side, moving};
+}
+
+bool AvatarPictureCache::isDecoding(const QString& path, int side, bool moving) const {
+    QV_ASSERT_MAIN_THREAD();
+    const std::optional<Key> key = keyOf(path, side, moving);
+    if (!key) {
+        return false;
+    }
+    const auto found = entries_.find(*key);
+    return found != entries_.end() && found->second.pending;
+}
+
+QImage AvatarPictureCache::picture(const QString& path, int side, QSize* sourceSize) {
+    const Entry* const entry = lookUp(path, side, false);
+    if (sourceSize != nullptr) {
+        *sourceSize = entry != nullptr && !entry->image.isNull() ? entry->sourceSize : QSize();
+    }
+    return entry != nullptr ? entry->image : QImage();
+}
+
+AnimatedImage AvatarPictureCache::animation(const QString& path, int side) {
+    const Entry* const entry = lookUp(path, side, true);
+    if (entry == nullptr || entry->image.isNull()) {
+        return {};
+    }
+    return entry->animation.isAnimated() ? entry->animation : AnimatedImage(entry->image);
+}
+
+QByteArray AvatarPictureCache::animationGIF(const AnimatedImage& animation) const {
+    QV_ASSERT_MAIN_THREAD();
+    if (!animation.isAnimated()) {
+        return {};
+    }
+    const qint64 first = animation.frame(0).cacheKey();
+    for (const auto& [key, entry] : entries_) {
+        if (key.moving && entry.animation.isAnimated() &&
+            entry.animation.frame(0).cacheKey() == first &&
+            entry.animation.frameCount() == animation.frameCount()) {
+            return entry.gif;
+        }
+    }
     return {};
 }
 
-void AvatarPictureCache::store(const Key& key, QImage image) {
+void AvatarPictureCache::store(const Key& key, Entry decoded) {
     const auto found = entries_.find(key);
     if (found == entries_.end()) {
         return;
     }
     Entry& entry = found->second;
     bytes_ -= costOf(entry);
-    entry.image = std::move(image);
+    entry.image = std::move(decoded.image);
+    entry.sourceSize = decoded.sourceSize;
+    entry.animation = std::move(decoded.animation);
+    entry.gif = std::move(decoded.gif);
     entry.pending = false;
-    bytes_ += costOf(entry);
-    const bool ready = !entry.image.isNull();
-    evict();
-    if (ready) {
-        notify();
+    if (costOf(entry) > capacity_ / 4) {
+        // Kept whole it would push out most of the others, or itself, and be decoded again
+        // at every ask: it stays still.
+        entry.animation = AnimatedImage();
+        entry.gif.clear();
     }
+    bytes_ += costOf(entry);
+    evict();
+    notify();
 }
 
 void AvatarPictureCache::evict() {

@@ -11,7 +11,6 @@
 #include "core/api/ApiSettings.h"
 #include "core/api/Contact.h"
 
-#include <QFile>
 #include <QPainter>
 
 #include <functional>
@@ -50,23 +49,11 @@ QString iconResource(const VX_CONTACTDATA& record) {
     return IconDecisions::contactIconResource(inputs);
 }
 
-AnimatedImage loadAvatar(const QString& path) {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    AnimatedImage avatar = AnimatedImage::fromData(file.readAll());
-    if (avatar.isNull() || avatar.size().width() <= 0 || avatar.size().height() <= 0) {
-        return {};
-    }
-    return avatar;
-}
-
-// The file's avatar, or null.
-using AvatarLoader = std::function<AnimatedImage(const QString& path, int size)>;
+// The file's avatar, or null; pending (when given) tells whether it is still to come.
+using AvatarLoader = std::function<AnimatedImage(const QString& path, int size, bool* pending)>;
 
 AnimatedImage composeContactIcon(Q::Contact* contact, int size, bool disableStatus,
-                                 const AvatarLoader& loader) {
+                                 const AvatarLoader& loader, bool* awaiting) {
     VX_CONTACTDATA record{};
     api::VX_GetContactInfo(contact, &record);
     const bool showAvatars = api::VX_GetSettingInt("Display/ShowAvatars", 1) != 0;
@@ -85,6 +72,9 @@ AnimatedImage composeContactIcon(Q::Contact* contact, int size, bool disableStat
     const QString name = iconResource(record);
     const QString overlay = IconDecisions::stateOverlayIconResource(record.nOnlineStatus);
     const bool offline = IconDecisions::isOffline(record.nOnlineStatus);
+    if (awaiting != nullptr) {
+        *awaiting = false;
+    }
     bool showsAvatar = showAvatars && avatar.hasAvatar;
     if (IconDecisions::contactPictureIsPlain(!overlay.isEmpty(), offline, showsAvatar)) {
         return AnimatedImage(IconCanvas::named(name));
@@ -97,7 +87,7 @@ AnimatedImage composeContactIcon(Q::Contact* contact, int size, bool disableStat
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         if (showsAvatar) {
-            AnimatedImage picture = loader(avatar.path, size);
+            AnimatedImage picture = loader(avatar.path, size, awaiting);
             if (!picture.isNull()) {
                 if (picture.isAnimated()) {
                     if (picture.size() != QSizeF(size, size)) {
@@ -150,18 +140,21 @@ QString ContactIcons::stateOverlayIconResource(int onlineStatus) {
     return IconDecisions::stateOverlayIconResource(onlineStatus);
 }
 
-AnimatedImage ContactIcons::contactIcon(Q::Contact* contact, int size, bool disableStatus) {
-    return composeContactIcon(contact, size, disableStatus,
-                              [](const QString& path, int /*size*/) { return loadAvatar(path); });
-}
-
 AnimatedImage ContactIcons::contactIcon(Q::Contact* contact, int size, bool disableStatus,
-                                        AvatarPictureCache& pictures) {
+                                        AvatarPictureCache& pictures, Motion motion,
+                                        bool* awaiting) {
     return composeContactIcon(
-        contact, size, disableStatus, [&pictures](const QString& path, int side) {
-            QImage square = pictures.picture(path, side);
-            return square.isNull() ? AnimatedImage() : AnimatedImage(std::move(square));
-        });
+        contact, size, disableStatus,
+        [&pictures, motion](const QString& path, int side, bool* pending) {
+            const bool moving = motion == Motion::Moving;
+            AnimatedImage picture = moving ? pictures.animation(path, side)
+                                           : AnimatedImage(pictures.picture(path, side));
+            if (pending != nullptr) {
+                *pending = picture.isNull() && pictures.isDecoding(path, side, moving);
+            }
+            return picture;
+        },
+        awaiting);
 }
 
 QString ContactIcons::contactIdIconURL(long long contactId) {

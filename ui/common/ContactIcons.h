@@ -23,15 +23,17 @@ public:
     // Away, Busy or none (empty) for an online status.
     [[nodiscard]] static QString stateOverlayIconResource(int onlineStatus);
 
-    // A size x size picture (or the avatar's own animation of that size). With disableStatus
-    // the picture has no overlay, no paling and no greying.
+    enum class Motion { Still, Moving };
+
+    // A size x size picture. With disableStatus the picture has no overlay, no paling and no
+    // greying. The avatar comes from the decoded pictures: nothing is decoded here, and until
+    // the avatar is ready the picture is the one of a contact without avatar and awaiting
+    // (when given) says so, so that the caller asks again once the pictures tell that one is
+    // ready. Moving gives an animated avatar's own animation of that size.
     [[nodiscard]] static AnimatedImage contactIcon(Q::Contact* contact, int size,
-                                                   bool disableStatus = false);
-    // The same with the avatar from the decoded pictures, for what paints often (list rows):
-    // nothing is decoded here, and until the avatar is ready the picture is the one of a
-    // contact without avatar. The avatar is still.
-    [[nodiscard]] static AnimatedImage
-    contactIcon(Q::Contact* contact, int size, bool disableStatus, AvatarPictureCache& pictures);
+                                                   bool disableStatus, AvatarPictureCache& pictures,
+                                                   Motion motion = Motion::Still,
+                                                   bool* awaiting = nullptr);
 
     // The web page that serves a contact's avatar at the size 52.
     [[nodiscard]] static QString contactIdIconURL(long long contactId);

@@ -1,6 +1,5 @@
 #include "ui/common/GroupIcons.h"
 
-#include "ui/common/AnimatedImage.h"
 #include "ui/common/AvatarLookup.h"
 #include "ui/common/AvatarPictureCache.h"
 #include "ui/common/IconCanvas.h"
@@ -9,7 +8,6 @@
 #include "core/api/ApiGroups.h"
 #include "core/api/Group.h"
 
-#include <QFile>
 #include <QPainter>
 
 #include <functional>
@@ -21,7 +19,12 @@ namespace {
 // The file's picture, or null.
 using AvatarLoader = std::function<QImage(const QString& path, int size)>;
 
-QImage composeGroupIcon(Q::Group* group, int size, const AvatarLoader& loadAvatar) {
+QImage composeGroupIcon(Q::Group* group, int size, const AvatarLoader& loadAvatar,
+                        const std::function<bool(const QString&, int)>& isDecoding,
+                        bool* awaiting) {
+    if (awaiting != nullptr) {
+        *awaiting = false;
+    }
     VX_GROUPDATA record{};
     api::VX_GetGroupInfo(group, &record);
     AvatarLookup::Subject subject;
@@ -38,6 +41,9 @@ QImage composeGroupIcon(Q::Group* group, int size, const AvatarLoader& loadAvata
         return IconCanvas::named(fallback);
     }
     const QImage picture = loadAvatar(avatar.path, size);
+    if (awaiting != nullptr) {
+        *awaiting = picture.isNull() && isDecoding(avatar.path, size);
+    }
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) {
         return IconCanvas::named(fallback);
     }
@@ -53,21 +59,13 @@ QImage composeGroupIcon(Q::Group* group, int size, const AvatarLoader& loadAvata
 
 } // namespace
 
-QImage GroupIcons::groupIcon(Q::Group* group, int size) {
-    return composeGroupIcon(group, size, [](const QString& path, int /*size*/) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return QImage();
-        }
-        // A group's picture never moves: its first frame is drawn.
-        return AnimatedImage::fromData(file.readAll()).frame(0);
-    });
-}
-
-QImage GroupIcons::groupIcon(Q::Group* group, int size, AvatarPictureCache& pictures) {
-    return composeGroupIcon(group, size, [&pictures](const QString& path, int side) {
-        return pictures.picture(path, side);
-    });
+QImage GroupIcons::groupIcon(Q::Group* group, int size, AvatarPictureCache& pictures,
+                             bool* awaiting) {
+    return composeGroupIcon(
+        group, size,
+        [&pictures](const QString& path, int side) { return pictures.picture(path, side); },
+        [&pictures](const QString& path, int side) { return pictures.isDecoding(path, side); },
+        awaiting);
 }
 
 } // namespace ui

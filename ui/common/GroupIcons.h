@@ -15,10 +15,10 @@ class GroupIcons final {
 public:
     GroupIcons() = delete;
 
-    [[nodiscard]] static QImage groupIcon(Q::Group* group, int size);
-    // The same with the avatar from the decoded pictures, for what paints often (list rows):
-    // nothing is decoded here, and until the avatar is ready the picture is the group picture.
-    [[nodiscard]] static QImage groupIcon(Q::Group* group, int size, AvatarPictureCache& pictures);
+    // The avatar comes from the decoded pictures: nothing is decoded here, and until the
+    // avatar is ready the picture is the group picture and awaiting (when given) says so.
+    [[nodiscard]] static QImage groupIcon(Q::Group* group, int size, AvatarPictureCache& pictures,
+                                          bool* awaiting = nullptr);
 };
 
 } // namespace ui

@@ -171,6 +171,18 @@ TEST_F(LxFacebookTest, OnlyTheNamedRedirectAddressWithTheRequestsStateGivesAToke
          "https://www.facebook.com/connect/login_success.html#access_token=TOK&state=%s", false,
          std::nullopt},
         {"LongerPath", redirect + "x#access_token=TOK&state=%s", false, std::nullopt},
+        // Only the fragment's own access_token pair is the token.
+        {"TokenInTheQuery", redirect + "?access_token=TOK#state=%s", false, std::nullopt},
+        {"QueryTokenBeforeTheFragments",
+         redirect + "?access_token=EVIL#access_token=TOK&expires_in=60&state=%s", true,
+         std::nullopt},
+        {"TokenInsideAnotherPair", redirect + "#xaccess_token=EVIL&access_token=TOK&state=%s", true,
+         std::nullopt},
+        {"OnlyInsideAnotherPair", redirect + "#next=access_token=TOK&state=%s", false,
+         std::nullopt},
+        {"TwoTokens", redirect + "#access_token=TOK&access_token=EVIL&state=%s", false,
+         std::nullopt},
+        {"NameInAnotherCase", redirect + "#ACCESS_TOKEN=TOK&state=%s", false, std::nullopt},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -182,12 +194,10 @@ TEST_F(LxFacebookTest, OnlyTheNamedRedirectAddressWithTheRequestsStateGivesAToke
         ASSERT_EQ(dialogs_.size(), 1U);
         const QString state = stateOf(dialogs_[0]->loaded[0]);
         const QUrl address(QString(row.address).replace(QStringLiteral("%s"), state));
-        const QString text = address.toString(QUrl::FullyEncoded);
+        const auto outcome = facebook::LxWebViewController::redirectOutcome(address);
 
-        client.finishAuthorization(
-            address, facebook::LxWebViewController::extractParameter("access_token=", text), 60,
-            QStringLiteral("email"),
-            facebook::LxWebViewController::extractParameter("error_description=", text));
+        client.finishAuthorization(address, outcome.token, 60, QStringLiteral("email"),
+                                   outcome.error);
 
         ASSERT_EQ(delegate_.tokens.size(), 1U);
         EXPECT_EQ(delegate_.tokens[0].valid, row.valid);

@@ -10,35 +10,49 @@ namespace {
 
 using facebook::LxWebViewController;
 
-TEST(LxWebViewControllerTest, ExtractParameterTakesTheTextAfterTheNameUpToTheNextPair) {
-    const QString redirect =
-        QStringLiteral("http://www.facebook.com/connect/login_success.html#access_token=AAB%7Cx"
-                       "&expires_in=5183999");
+TEST(LxWebViewControllerTest, ExtractParameterTakesTheValueOfTheOnePairOfThatName) {
+    const QString fragment = QStringLiteral("access_token=AAB%7Cx&expires_in=5183999");
     struct Case {
         const char* name;
-        QString url;
+        QString pairs;
         std::optional<QString> value;
     };
     const Case cases[] = {
-        {"access_token=", redirect, QStringLiteral("AAB%7Cx")},
-        {"expires_in=", redirect, QStringLiteral("5183999")},
-        {"EXPIRES_IN=", redirect, QStringLiteral("5183999")},
-        {"error_description=", redirect, std::nullopt},
+        {"access_token=", fragment, QStringLiteral("AAB%7Cx")},
+        {"expires_in=", fragment, QStringLiteral("5183999")},
+        {"EXPIRES_IN=", fragment, std::nullopt},
+        {"error_description=", fragment, std::nullopt},
         {"error_description=",
-         QStringLiteral("http://h/connect/login_success.html?error_reason=user_denied"
-                        "&error=access_denied&error_description=The+user+denied."),
+         QStringLiteral("error_reason=user_denied&error=access_denied"
+                        "&error_description=The+user+denied."),
          QStringLiteral("The+user+denied.")},
-        {"access_token=", QStringLiteral("http://h/x#access_token=&expires_in=0"), QString()},
+        {"access_token=", QStringLiteral("access_token=&expires_in=0"), QString()},
         {"access_token=", QString(), std::nullopt},
+        // Inside another pair's name or value it is no pair of its own.
+        {"access_token=", QStringLiteral("xaccess_token=A&b=access_token=B"), std::nullopt},
+        {"access_token=", QStringLiteral("access_token=A&access_token=B"), std::nullopt},
     };
     for (const Case& row : cases) {
         const std::optional<QString> value =
-            LxWebViewController::extractParameter(QString::fromLatin1(row.name), row.url);
+            LxWebViewController::extractParameter(QString::fromLatin1(row.name), row.pairs);
         EXPECT_EQ(value.has_value(), row.value.has_value()) << row.name;
         if (value && row.value) {
             EXPECT_EQ(value->toStdString(), row.value->toStdString()) << row.name;
         }
     }
+}
+
+TEST(LxWebViewControllerTest, TheTokenComesFromTheFragmentAndAnErrorAlsoFromTheQuery) {
+    const QString redirect = QStringLiteral("http://www.facebook.com/connect/login_success.html");
+    const auto token = LxWebViewController::redirectOutcome(
+        QUrl(redirect + "?access_token=EVIL&expires_in=1#access_token=TOK&expires_in=60"));
+    EXPECT_EQ(token.token, QStringLiteral("TOK"));
+    EXPECT_EQ(token.expires, QStringLiteral("60"));
+    EXPECT_EQ(token.error, std::nullopt);
+    const auto denied = LxWebViewController::redirectOutcome(
+        QUrl(redirect + "?access_token=EVIL&error_description=Denied."));
+    EXPECT_EQ(denied.token, std::nullopt);
+    EXPECT_EQ(denied.error, QStringLiteral("Denied."));
 }
 
 TEST(LxWebViewControllerTest, PagesAreComparedWithoutSchemeAtTheStartLetterCaseAside) {

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace webrequests;
@@ -60,6 +64,60 @@ TEST_F(PACScript, BrokenScriptsGiveNoList) {
     EXPECT_EQ(WRPACScript::proxiesForURL("var nothing = 1;", QUrl("http://x/")), std::nullopt);
     const auto host = run("return \"PROXY \" + host + \":3128\";", "http://hostname.test:81/x");
     EXPECT_EQ(host->front().host, "hostname.test");
+}
+
+// The address space of this process limited to what it uses now and a margin, for as long as
+// the cap lives: a script that took memory here would fail here rather than take the machine.
+class AddressSpaceCap {
+public:
+    explicit AddressSpaceCap(unsigned long long margin) {
+        std::ifstream statm("/proc/self/statm");
+        unsigned long long pages = 0;
+        statm >> pages;
+        ::getrlimit(RLIMIT_AS, &saved_);
+        rlimit capped = saved_;
+        capped.rlim_cur = pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE)) + margin;
+        ::setrlimit(RLIMIT_AS, &capped);
+    }
+    ~AddressSpaceCap() { ::setrlimit(RLIMIT_AS, &saved_); }
+    AddressSpaceCap(const AddressSpaceCap&) = delete;
+    AddressSpaceCap& operator=(const AddressSpaceCap&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+long peakResidentKiB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST_F(PACScript, AScriptThatTakesMemoryIsStoppedAwayFromTheProgram) {
+    const AddressSpaceCap cap(1024ULL * 1024 * 1024);
+    const long before = peakResidentKiB();
+    // A string of 768 Mi characters: 1.5 GiB.
+    WRPACScript::Failure failure = WRPACScript::Failure::None;
+    const auto result = WRPACScript::proxiesForURL("function FindProxyForURL(url, host) {"
+                                                   "  var s = 'x'.repeat(805306368);"
+                                                   "  return 'PROXY big:' + (s.length % 9 + 1);"
+                                                   "}",
+                                                   QUrl("http://www.example.com/"), &failure);
+    EXPECT_EQ(result, std::nullopt);
+    EXPECT_EQ(failure, WRPACScript::Failure::OutOfMemory);
+    // Nothing of it in this process.
+    EXPECT_LT(peakResidentKiB() - before, 64 * 1024);
+
+    // The next script runs as ever.
+    EXPECT_EQ(run("return 'PROXY next:1';")->front().host, "next");
+}
+
+TEST_F(PACScript, AScriptThatNeverEndsIsStoppedAtItsTimeLimit) {
+    WRPACScript::Failure failure = WRPACScript::Failure::None;
+    EXPECT_EQ(WRPACScript::proxiesForURL("function FindProxyForURL(url, host) { for (;;) {} }",
+                                         QUrl("http://x/"), &failure),
+              std::nullopt);
+    EXPECT_EQ(failure, WRPACScript::Failure::TimedOut);
 }
 
 TEST(Messages, AreMadeOnlyForWebURLsAndTokenMethods) {

@@ -211,9 +211,10 @@ void FakeChatWindowView::performClose() {
     }
 }
 
-void FakeChatWindowView::setTargetDetails(const QString& newTitle, const QImage& image) {
+void FakeChatWindowView::setTargetDetails(const QString& newTitle, const QImage& newImage) {
     title = newTitle;
-    hasImage = !image.isNull();
+    hasImage = !newImage.isNull();
+    image = newImage;
 }
 
 void FakeChatWindowView::deminiaturise() {

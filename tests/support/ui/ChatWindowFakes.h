@@ -3,6 +3,7 @@
 #include "tests/support/ui/LocationSharingFakes.h"
 #include "tests/support/ui/PickerFakes.h"
 #include "ui/common/AlertPresenter.h"
+#include "ui/common/AvatarPictureCache.h"
 #include "ui/quorvane/chat/ChatLog.h"
 #include "ui/quorvane/chat/ChatLogViewAdapter.h"
 #include "ui/quorvane/chat/ChatWindowDesktop.h"
@@ -86,6 +87,11 @@ public:
     [[nodiscard]] std::unique_ptr<chatlog::VoiceRx> makeVoicePlayer() override;
     [[nodiscard]] QString thumbnailCacheFolder() override { return QString(); }
     [[nodiscard]] QString previewFolder() override { return QString(); }
+    ui::AvatarPictureCache& avatarPictures() override {
+        return pictures != nullptr ? *pictures : ChatLogEnvironment::avatarPictures();
+    }
+    // The test's decoded avatars; the program's shared ones when unset.
+    ui::AvatarPictureCache* pictures = nullptr;
 };
 
 // The log view of the chat log parts on a page kept in memory.
@@ -202,6 +208,7 @@ public:
     int focusRequests = 0;
     QString title;
     bool hasImage = false;
+    QImage image;
     chat::ComposePanels panels;
     QString badge;
     QString text;
@@ -286,6 +293,9 @@ public:
     Q::Message* prepareImageMessage(const QImage& image) override;
     std::shared_ptr<void> loadImage(const QUrl& url,
                                     std::function<void(const QImage&)> done) override;
+    ui::AvatarPictureCache& avatarPictures() override {
+        return pictures != nullptr ? *pictures : ChatWindowDesktop::avatarPictures();
+    }
 
     ui::RecordingAlertPresenter alerts_;
     // New windows get the real log view on a page in memory.
@@ -300,6 +310,8 @@ public:
     bool microphone = true;
     std::vector<QUrl> loads;
     std::function<void(const QImage&)> pendingLoad;
+    // The test's decoded avatars; the program's shared ones when unset.
+    ui::AvatarPictureCache* pictures = nullptr;
 };
 
 } // namespace chattest

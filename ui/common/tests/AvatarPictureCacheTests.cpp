@@ -6,6 +6,9 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestApplication.h"
 
+#include "ui/common/AnimatedImage.h"
+#include "ui/common/GifImage.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
@@ -153,7 +156,9 @@ TEST_F(AvatarPictureCacheTest, NoFileOrNoPictureGivesNullAndIsNotDecodedAgain) {
     settle(cache);
     ASSERT_EQ(decoder_.calls().size(), 1U) << "only the broken file is tried, once";
     EXPECT_EQ(decoder_.calls()[0].path, broken);
-    EXPECT_EQ(ready, 0);
+    // Its decode ended without a picture, which is told once: a window that waited for it
+    // stops waiting.
+    EXPECT_EQ(ready, 1);
 }
 
 TEST_F(AvatarPictureCacheTest, TheLeastRecentlyReadPictureGoesWhenFull) {
@@ -206,20 +211,72 @@ TEST_F(AvatarPictureCacheTest, AHugeDeclaredPictureIsDecodedAtTheSquaresSize) {
     // qCompress puts the length before the zlib stream.
     const QByteArray huge = qvtest::handmadePNG(5700, 5700, qCompress(rows).mid(4));
     rows.clear();
-    const QImage square = ui::AvatarPictureCache::decodeAvatarFile(write("huge", huge), 52);
+    const QImage square = ui::AvatarPictureCache::decodeAvatarFile(write("huge", huge), 52).image;
     ASSERT_EQ(square.size(), QSize(52, 52));
     EXPECT_EQ(square.pixelColor(26, 26), QColor(Qt::red));
 
     // Beyond the bounded reader's limits nothing is decoded.
     EXPECT_TRUE(ui::AvatarPictureCache::decodeAvatarFile(
                     write("beyond", qvtest::handmadePNG(20000, 20000, qCompress("x").mid(4))), 52)
-                    .isNull());
+                    .image.isNull());
     // A tall picture gives its middle.
     const QImage tall = ui::AvatarPictureCache::decodeAvatarFile(
-        write("tall", png(halves(30, 90, Qt::red, Qt::blue))), 30);
+                            write("tall", png(halves(30, 90, Qt::red, Qt::blue))), 30)
+                            .image;
     ASSERT_EQ(tall.size(), QSize(30, 30));
     EXPECT_EQ(tall.pixelColor(15, 3), QColor(Qt::red));
     EXPECT_EQ(tall.pixelColor(15, 27), QColor(Qt::blue));
+}
+
+TEST_F(AvatarPictureCacheTest, MovingPicturesAreDecodedOnceWithTheirGIFAndStillsGiveTheirSize) {
+    std::atomic<int> moving{0};
+    ui::AvatarPictureCache cache(decoder_.decoder(), ui::AvatarPictureCache::kCapacityBytes,
+                                 [&moving](const QString& path, int side) {
+                                     ++moving;
+                                     return ui::AvatarPictureCache::decodeAvatarAnimation(path,
+                                                                                          side);
+                                 });
+    int ready = 0;
+    const auto listening = cache.onPictureReady([&ready] { ++ready; });
+    const ui::AnimatedImage frames(
+        {{halves(60, 60, Qt::red, Qt::red), 100}, {halves(60, 60, Qt::blue, Qt::blue), 100}});
+    const QString gif = write("moving", ui::GifImage::GIFRepresentation(frames));
+    const QString still = write("still", png(halves(100, 50, Qt::red, Qt::blue)));
+    const QString broken = write("broken", QByteArray("not a picture"));
+
+    EXPECT_TRUE(cache.animation(gif, 52).isNull());
+    EXPECT_TRUE(cache.isDecoding(gif, 52, true));
+    EXPECT_FALSE(cache.isDecoding(gif, 52)) << "the still picture is another entry";
+    QSize size;
+    EXPECT_TRUE(cache.picture(still, 44, &size).isNull());
+    EXPECT_FALSE(size.isValid());
+    EXPECT_TRUE(cache.picture(broken, 44).isNull());
+    settle(cache);
+    // Every ended decode is told, one that found no picture too.
+    EXPECT_EQ(ready, 3);
+    EXPECT_FALSE(cache.isDecoding(gif, 52, true));
+    EXPECT_FALSE(cache.isDecoding(broken, 44));
+
+    const ui::AnimatedImage animation = cache.animation(gif, 52);
+    ASSERT_TRUE(animation.isAnimated());
+    EXPECT_EQ(animation.size(), QSizeF(52, 52));
+    EXPECT_EQ(animation.frame(1).pixelColor(26, 26), QColor(Qt::blue));
+    const ui::AnimatedImage written = ui::AnimatedImage::fromData(cache.animationGIF(animation));
+    EXPECT_EQ(written.frameCount(), 2);
+    EXPECT_TRUE(cache.animationGIF(ui::AnimatedImage(frames.frame(0))).isEmpty());
+    EXPECT_FALSE(cache.picture(still, 44, &size).isNull());
+    EXPECT_EQ(size, QSize(100, 50));
+    EXPECT_TRUE(cache.picture(broken, 44).isNull());
+
+    for (int ask = 0; ask < 10; ++ask) {
+        (void)cache.animation(gif, 52);
+    }
+    settle(cache);
+    EXPECT_EQ(moving.load(), 1);
+    EXPECT_EQ(decoder_.calls().size(), 2U);
+    for (const RecordingDecoder::Call& call : decoder_.calls()) {
+        EXPECT_NE(call.thread, std::this_thread::get_id());
+    }
 }
 
 } // namespace

@@ -127,6 +127,33 @@ protected:
         return 1;
     }
 
+    // The picture once its avatar, if any, has been decoded.
+    ui::AnimatedImage icon(Q::Contact* contact, int size, bool disableStatus = false) {
+        bool awaiting = false;
+        ui::AnimatedImage picture = ui::ContactIcons::contactIcon(
+            contact, size, disableStatus, pictures_, ui::ContactIcons::Motion::Moving, &awaiting);
+        if (!awaiting) {
+            return picture;
+        }
+        pictures_.waitForDecodes();
+        main_.pump();
+        return ui::ContactIcons::contactIcon(contact, size, disableStatus, pictures_,
+                                             ui::ContactIcons::Motion::Moving);
+    }
+    QImage icon(Q::Group* group, int size) {
+        bool awaiting = false;
+        QImage picture = ui::GroupIcons::groupIcon(group, size, pictures_, &awaiting);
+        if (!awaiting) {
+            return picture;
+        }
+        pictures_.waitForDecodes();
+        main_.pump();
+        return ui::GroupIcons::groupIcon(group, size, pictures_);
+    }
+
+    qvtest::PumpableMainQueue main_;
+    qvtest::ScopedMainQueue bound_{main_};
+    ui::AvatarPictureCache pictures_;
     qvtest::TempFolder folder_{"qv-icons"};
     ServiceHandle* mine_ = nullptr;
     std::string hash_;
@@ -137,13 +164,13 @@ protected:
 
 TEST_F(IconsTest, WithoutAvatarsAnOnlineContactIsItsDevicePicture) {
     api::VX_SetSettingInt("Display/ShowAvatars", 0);
-    const ui::AnimatedImage plain = ui::ContactIcons::contactIcon(contact(1, 4), 44);
+    const ui::AnimatedImage plain = icon(contact(1, 4), 44);
     EXPECT_EQ(plain.frame(0), ui::IconCanvas::named("contact_44px_Mac.png"));
 }
 
 TEST_F(IconsTest, AnAwayContactGetsTheOverlayAtTheTopRight) {
     api::VX_SetSettingInt("Display/ShowAvatars", 0);
-    const QImage composed = ui::ContactIcons::contactIcon(contact(2, 4), 44).frame(0);
+    const QImage composed = icon(contact(2, 4), 44).frame(0);
     ASSERT_EQ(composed.size(), QSize(44, 44));
     const QImage overlay = ui::IconCanvas::named("contact_44px_Away.png");
     ASSERT_EQ(overlay.size(), QSize(14, 14));
@@ -153,10 +180,10 @@ TEST_F(IconsTest, AnAwayContactGetsTheOverlayAtTheTopRight) {
 
 TEST_F(IconsTest, OfflineContactsAreGreyUnlessStatusIsDisabled) {
     Q::Contact* offline = contact(0, 4);
-    const QImage grey = ui::ContactIcons::contactIcon(offline, 44).frame(0);
+    const QImage grey = icon(offline, 44).frame(0);
     const QImage plain = ui::IconCanvas::named("contact_44px_Online.png");
     EXPECT_TRUE(isGrey(grey.pixelColor(22, 4)));
-    const QImage colour = ui::ContactIcons::contactIcon(offline, 44, true).frame(0);
+    const QImage colour = icon(offline, 44, true).frame(0);
     EXPECT_EQ(colour.pixelColor(22, 4), plain.pixelColor(22, 4));
     EXPECT_FALSE(isGrey(colour.pixelColor(22, 4)));
 }
@@ -164,10 +191,10 @@ TEST_F(IconsTest, OfflineContactsAreGreyUnlessStatusIsDisabled) {
 TEST_F(IconsTest, AvatarsFillTheSquareKeepingTheirShape) {
     cacheAvatar("2001", png(halves(100, 50, Qt::red, Qt::blue)), "18", false);
     Q::Contact* online = contact(1, 4, 18);
-    const QImage icon = ui::ContactIcons::contactIcon(online, 44).frame(0);
+    const QImage picture = icon(online, 44).frame(0);
     // Drawn into (-22, 0, 88, 44): the picture's middle is the square's middle.
-    EXPECT_EQ(icon.pixelColor(10, 22), QColor(Qt::red));
-    EXPECT_EQ(icon.pixelColor(34, 22), QColor(Qt::blue));
+    EXPECT_EQ(picture.pixelColor(10, 22), QColor(Qt::red));
+    EXPECT_EQ(picture.pixelColor(34, 22), QColor(Qt::blue));
     EXPECT_TRUE(requests_.empty());
     // The file made the contact one with an avatar.
     VX_CONTACTDATA record{};
@@ -177,8 +204,8 @@ TEST_F(IconsTest, AvatarsFillTheSquareKeepingTheirShape) {
 
 TEST_F(IconsTest, AnOfflineAvatarIsPaledThenGreyed) {
     cacheAvatar("2001", png(halves(50, 50, Qt::red, Qt::red)), "18", false);
-    const QImage icon = ui::ContactIcons::contactIcon(contact(0, 4, 18), 44).frame(0);
-    const QColor pixel = icon.pixelColor(22, 22);
+    const QImage picture = icon(contact(0, 4, 18), 44).frame(0);
+    const QColor pixel = picture.pixelColor(22, 22);
     EXPECT_TRUE(isGrey(pixel));
     // Red (255, 0, 0) paled halfway to white is (255, 128, 128), whose grey is 165.
     EXPECT_NEAR(pixel.red(), 165, 2);
@@ -186,17 +213,18 @@ TEST_F(IconsTest, AnOfflineAvatarIsPaledThenGreyed) {
 
 TEST_F(IconsTest, AnOutOfDateAvatarIsShownWhileANewOneIsAskedFor) {
     cacheAvatar("group7001", png(halves(40, 40, Qt::green, Qt::green)), "17", true);
-    const QImage icon = ui::GroupIcons::groupIcon(group(18), 44);
-    ASSERT_EQ(requests_.size(), 1U);
+    const QImage shown = icon(group(18), 44);
+    ASSERT_FALSE(requests_.empty());
     EXPECT_EQ(requests_.front(), std::make_pair(18, 52));
-    EXPECT_EQ(icon.pixelColor(22, 22), QColor(Qt::green));
+    EXPECT_EQ(shown.pixelColor(22, 22), QColor(Qt::green));
     // Asked again on every draw while the side file is behind.
-    (void)ui::GroupIcons::groupIcon(groups_.back(), 44);
-    EXPECT_EQ(requests_.size(), 2U);
+    const std::size_t asked = requests_.size();
+    (void)ui::GroupIcons::groupIcon(groups_.back(), 44, pictures_);
+    EXPECT_EQ(requests_.size(), asked + 1);
 }
 
 TEST_F(IconsTest, AGroupWithoutAvatarIsTheGroupPicture) {
-    EXPECT_EQ(ui::GroupIcons::groupIcon(group(0), 44), ui::IconCanvas::named("44px_Group.png"));
+    EXPECT_EQ(icon(group(0), 44), ui::IconCanvas::named("44px_Group.png"));
     EXPECT_TRUE(requests_.empty());
 }
 
@@ -204,18 +232,16 @@ TEST_F(IconsTest, AnimatedAvatarsKeepMovingOnlyWithoutOverlay) {
     ui::AnimatedImage moving(
         {{halves(60, 60, Qt::red, Qt::red), 100}, {halves(60, 60, Qt::blue, Qt::blue), 100}});
     cacheAvatar("2001", ui::GifImage::GIFRepresentation(moving), "18", false);
-    const ui::AnimatedImage online = ui::ContactIcons::contactIcon(contact(1, 4, 18), 44);
+    const ui::AnimatedImage online = icon(contact(1, 4, 18), 44);
     EXPECT_TRUE(online.isAnimated());
     EXPECT_EQ(online.size(), QSizeF(44, 44));
-    const ui::AnimatedImage busy = ui::ContactIcons::contactIcon(contact(5, 4, 18), 44);
+    const ui::AnimatedImage busy = icon(contact(5, 4, 18), 44);
     EXPECT_FALSE(busy.isAnimated());
     EXPECT_EQ(busy.frame(0).size(), QSize(44, 44));
 }
 
 TEST_F(IconsTest, FromTheDecodedPicturesTheAvatarFollowsItsPlaceholder) {
-    qvtest::PumpableMainQueue main;
-    const qvtest::ScopedMainQueue bound(main);
-    ui::AvatarPictureCache pictures;
+    ui::AvatarPictureCache& pictures = pictures_;
     cacheAvatar("2001", png(halves(100, 50, Qt::red, Qt::blue)), "18", false);
     cacheAvatar("group7001", png(halves(40, 40, Qt::green, Qt::green)), "19", true);
     Q::Contact* online = contact(1, 4, 18);
@@ -231,7 +257,7 @@ TEST_F(IconsTest, FromTheDecodedPicturesTheAvatarFollowsItsPlaceholder) {
               ui::IconCanvas::named("44px_Group.png"));
 
     pictures.waitForDecodes();
-    main.pump();
+    main_.pump();
     // Then as the pictures drawn from the files.
     const QImage avatar = ui::ContactIcons::contactIcon(online, 44, false, pictures).frame(0);
     EXPECT_EQ(avatar.pixelColor(10, 22), QColor(Qt::red));

@@ -29,8 +29,9 @@ constexpr int kDefaultWellHeight = 128;
 
 IdentityPageController::IdentityPageController(std::function<ServiceHandle*()> service,
                                                media::CameraSource& cameras,
-                                               const AvatarEncoder* encoder)
-    : service_(std::move(service)), cameras_(cameras), encoder_(encoder) {}
+                                               const AvatarEncoder* encoder,
+                                               ui::AvatarPictureCache& pictures)
+    : service_(std::move(service)), cameras_(cameras), encoder_(encoder), pictures_(pictures) {}
 
 void IdentityPageController::identityAwakeFromNib() {
     // The page hands every edit of its two fields to textDidChange from the moment it is
@@ -74,7 +75,19 @@ void IdentityPageController::LoadSelectedAvatar() {
     Q::Contact* const me = service != nullptr ? api::MyContactOf(service) : nullptr;
     if (me != nullptr) {
         const int height = view_ != nullptr ? view_->avatarWellHeight() : kDefaultWellHeight;
-        avatar_ = ui::ContactIcons::contactIcon(me, height, true).frame(0);
+        bool awaiting = false;
+        avatar_ = ui::ContactIcons::contactIcon(me, height, true, pictures_,
+                                                ui::ContactIcons::Motion::Still, &awaiting)
+                      .frame(0);
+        if (!awaiting) {
+            avatarReady_.reset();
+        } else if (avatarReady_ == nullptr) {
+            avatarReady_ = pictures_.onPictureReady([this] {
+                if (!identityNewAvatarImage_) {
+                    LoadSelectedAvatar();
+                }
+            });
+        }
     } else {
         avatar_ = ui::ImageUtilities::imageNamed(QString::fromLatin1(kPersonPicture), false);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/ScopedSubscription.h"
+#include "ui/common/AvatarPictureCache.h"
 #include "ui/quorvane/account/AccountPages.h"
 #include "ui/quorvane/account/AvatarPreparation.h"
 
@@ -64,7 +65,8 @@ public:
     // `service` gives the account window's account when asked; the cameras, and the encoder
     // when given, must outlive the controller.
     IdentityPageController(std::function<ServiceHandle*()> service, media::CameraSource& cameras,
-                           const AvatarEncoder* encoder = nullptr);
+                           const AvatarEncoder* encoder = nullptr,
+                           ui::AvatarPictureCache& pictures = ui::AvatarPictureCache::shared());
 
     // The page, once it exists; it must outlive the controller or be unset first.
     void setView(IdentityPageView* view) { view_ = view; }
@@ -117,6 +119,9 @@ private:
     bool identityNewAvatarImage_ = false;
     // "contact.changed", from the first load on.
     api::ScopedSubscription contactChanges_;
+    ui::AvatarPictureCache& pictures_;
+    // While the user's avatar is being decoded: the well follows once it is ready.
+    ui::AvatarPictureCache::Listening avatarReady_;
 };
 
 } // namespace account

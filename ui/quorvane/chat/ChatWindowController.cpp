@@ -13,6 +13,7 @@
 #include "core/api/Records.h"
 #include "core/quorvane/ConversationReader.h"
 #include "ui/common/AlertPresenter.h"
+#include "ui/common/AvatarPictureCache.h"
 #include "ui/common/ContactIcons.h"
 #include "ui/common/GroupIcons.h"
 #include "ui/common/VXDelayedUpdater.h"
@@ -88,6 +89,7 @@ ChatWindowController::~ChatWindowController() {
     newMessageSubscription_.reset();
     contactChangedSubscription_.reset();
     serviceSubscription_.reset();
+    targetPictureReady_.reset();
     stopHistoryTimer();
     delayedUpdater_->setSuspended(true);
     delayedUpdater_.reset();
@@ -151,15 +153,21 @@ void ChatWindowController::requestUserAttention() {
     view_->requestUserAttention();
 }
 
+ui::AvatarPictureCache& ChatWindowDesktop::avatarPictures() {
+    return ui::AvatarPictureCache::shared();
+}
+
 void ChatWindowController::updateTargetDetails() {
     QString title;
     QImage image;
+    ui::AvatarPictureCache& pictures = desktop_.avatarPictures();
+    bool awaiting = false;
     if (targetIsGroup_) {
         auto* const group = static_cast<Q::Group*>(target_);
         VX_GROUPDATA record{};
         api::VX_GetGroupInfo(group, &record);
         title = QString::fromUtf8(record.szName != nullptr ? record.szName : "");
-        image = ui::GroupIcons::groupIcon(group, kTargetImageSize);
+        image = ui::GroupIcons::groupIcon(group, kTargetImageSize, pictures, &awaiting);
     } else {
         auto* const contact = static_cast<Q::Contact*>(target_);
         VX_CONTACTDATA record{};
@@ -167,7 +175,18 @@ void ChatWindowController::updateTargetDetails() {
         const char* const nickname = record.szNickname != nullptr ? record.szNickname : "";
         const char* const username = record.szUsername != nullptr ? record.szUsername : "";
         title = QString::fromUtf8(nickname[0] != '\0' ? nickname : username);
-        image = ui::ContactIcons::contactIcon(contact, kTargetImageSize).frame(0);
+        image = ui::ContactIcons::contactIcon(contact, kTargetImageSize, false, pictures,
+                                              ui::ContactIcons::Motion::Still, &awaiting)
+                    .frame(0);
+    }
+    if (!awaiting) {
+        targetPictureReady_.reset();
+    } else if (targetPictureReady_ == nullptr) {
+        targetPictureReady_ = pictures.onPictureReady([this] {
+            if (!closed_) {
+                updateTargetDetails();
+            }
+        });
     }
     view_->setTargetDetails(title, image);
 }

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -264,6 +265,8 @@ private:
     api::ScopedSubscription newMessageSubscription_;
     api::ScopedSubscription contactChangedSubscription_;
     api::ScopedSubscription serviceSubscription_;
+    // While the target's avatar is being decoded: its picture follows once it is ready.
+    std::shared_ptr<const std::function<void()>> targetPictureReady_;
 };
 
 } // namespace chat

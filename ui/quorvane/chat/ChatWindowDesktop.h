@@ -21,6 +21,7 @@ class MediaPickerController;
 
 namespace ui {
 class AlertPresenter;
+class AvatarPictureCache;
 } // namespace ui
 
 namespace chat {
@@ -92,6 +93,9 @@ public:
     // the returned token is dropped.
     [[nodiscard]] virtual std::shared_ptr<void>
     loadImage(const QUrl& url, std::function<void(const QImage&)> done) = 0;
+    // The decoded avatars that the windows show; the program's shared ones unless a test
+    // gives its own.
+    [[nodiscard]] virtual ui::AvatarPictureCache& avatarPictures();
 
 protected:
     ChatWindowDesktop() = default;

@@ -3,6 +3,7 @@
 #include "core/api/ApiFolders.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/SerialQueue.h"
+#include "ui/common/AvatarPictureCache.h"
 #include "ui/common/DesktopLinks.h"
 #include "ui/quorvane/chatlog/VoiceRx.h"
 #include "ui/quorvane/chatlog/WithheldMessages.h"
@@ -34,6 +35,10 @@ WithheldMessages& ChatLogEnvironment::withheldMessages() {
         withheld_ = std::make_shared<WithheldMessages>(QString());
     }
     return *withheld_;
+}
+
+ui::AvatarPictureCache& ChatLogEnvironment::avatarPictures() {
+    return ui::AvatarPictureCache::shared();
 }
 
 SystemChatLogEnvironment::SystemChatLogEnvironment(VoicePlayerFactory makeVoicePlayer,

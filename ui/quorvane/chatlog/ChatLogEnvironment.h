@@ -14,6 +14,10 @@ namespace platform {
 class SerialQueue;
 } // namespace platform
 
+namespace ui {
+class AvatarPictureCache;
+} // namespace ui
+
 namespace chatlog {
 
 class VoiceRx;
@@ -53,6 +57,9 @@ public:
     // The content held back for good because it ran away in a renderer. This base keeps it
     // for the environment's life only.
     [[nodiscard]] virtual WithheldMessages& withheldMessages();
+    // The decoded avatars of the senders; the program's shared ones unless a test gives its
+    // own.
+    [[nodiscard]] virtual ui::AvatarPictureCache& avatarPictures();
 
 protected:
     ChatLogEnvironment() = default;

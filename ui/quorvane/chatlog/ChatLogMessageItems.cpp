@@ -336,6 +336,11 @@ void ChatLogItem_BubbledMessage::updateAvatar() {
     elementChanged();
 }
 
+void ChatLogItem_BubbledMessage::avatarPictureChanged() {
+    ++contactImageUniqueID_;
+    updateAvatar();
+}
+
 void ChatLogItem_BubbledMessage::setPContact(Q::Contact* contact) {
     if (contact != contact_) {
         releaseContact();

@@ -67,6 +67,8 @@ public:
     void awake() override;
     void update() override;
     void updateAvatar();
+    // The contact's picture is new (its avatar was decoded): the element names it afresh.
+    void avatarPictureChanged();
     void updateFlags();
     void setPContact(Q::Contact* contact);
     [[nodiscard]] Q::Contact* pContact() const { return contact_; }

@@ -7,6 +7,7 @@
 #include "core/api/Contactable.h"
 #include "core/api/Group.h"
 #include "core/api/Message.h"
+#include "ui/common/AvatarPictureCache.h"
 #include "ui/common/ContactIcons.h"
 #include "ui/common/GifImage.h"
 #include "ui/common/ImageUtilities.h"
@@ -15,6 +16,7 @@
 #include "ui/quorvane/chatlog/ChatLogImageItems.h"
 #include "ui/quorvane/chatlog/ChatLogItem.h"
 #include "ui/quorvane/chatlog/ChatLogItemFactory.h"
+#include "ui/quorvane/chatlog/ChatLogMessageItems.h"
 #include "ui/quorvane/chatlog/ChatLogRichMessageItem.h"
 #include "ui/quorvane/chatlog/ChatLogVoiceEventItems.h"
 
@@ -69,6 +71,7 @@ void ChatLogView::clearItems() {
         api::VX_ReleaseContact(avatar.contact);
     }
     avatars_.clear();
+    avatarsReady_.reset();
 }
 
 void ChatLogView::awakeFromNib() {
@@ -288,29 +291,92 @@ void ChatLogView::itemChanged(ChatLogItem& item) {
     }
 }
 
+std::optional<ChatLogView::Avatar> ChatLogView::makeAvatar(Q::Contact* contact) {
+    ui::AvatarPictureCache& pictures = environment_.avatarPictures();
+    bool awaiting = false;
+    const ui::AnimatedImage picture = ui::ContactIcons::contactIcon(
+        contact, kAvatarSize, false, pictures, ui::ContactIcons::Motion::Moving, &awaiting);
+    if (picture.isNull()) {
+        return std::nullopt;
+    }
+    const bool animated = picture.isAnimated();
+    QByteArray bytes;
+    if (animated) {
+        // Written once with the decode; a picture the cache no longer holds is written here.
+        bytes = pictures.animationGIF(picture);
+        if (bytes.isEmpty()) {
+            bytes = ui::GifImage::GIFRepresentation(picture);
+        }
+    } else {
+        bytes = ui::ImageUtilities::PNGRepresentation(picture.frame(0));
+    }
+    Avatar avatar;
+    avatar.contact = contact;
+    avatar.awaiting = awaiting;
+    auto registration = web::MemoryBuffers::add(bytes, animated ? QByteArrayLiteral("image/gif")
+                                                                : QByteArrayLiteral("image/png"));
+    if (registration.isValid()) {
+        avatar.picture =
+            std::make_shared<const web::MemoryBuffers::Registration>(std::move(registration));
+    }
+    if (awaiting && avatarsReady_ == nullptr) {
+        avatarsReady_ = pictures.onPictureReady([this] { avatarPicturesReady(); });
+    }
+    return avatar;
+}
+
 ChatLogView::AvatarPicture ChatLogView::avatarPicture(Q::Contact* contact) {
     auto found = std::find_if(avatars_.begin(), avatars_.end(),
                               [&](const Avatar& avatar) { return avatar.contact == contact; });
     if (found == avatars_.end()) {
-        const ui::AnimatedImage picture = ui::ContactIcons::contactIcon(contact, kAvatarSize);
-        if (picture.isNull()) {
+        std::optional<Avatar> avatar = makeAvatar(contact);
+        if (!avatar) {
             return {};
         }
-        const bool animated = picture.isAnimated();
-        const QByteArray bytes = animated ? ui::GifImage::GIFRepresentation(picture)
-                                          : ui::ImageUtilities::PNGRepresentation(picture.frame(0));
-        Avatar avatar;
-        avatar.contact = api::VX_RetainContact(contact);
-        auto registration = web::MemoryBuffers::add(
-            bytes, animated ? QByteArrayLiteral("image/gif") : QByteArrayLiteral("image/png"));
-        if (registration.isValid()) {
-            avatar.picture =
-                std::make_shared<const web::MemoryBuffers::Registration>(std::move(registration));
-        }
-        avatars_.push_back(std::move(avatar));
+        avatar->contact = api::VX_RetainContact(contact);
+        avatars_.push_back(std::move(*avatar));
         found = avatars_.end() - 1;
     }
     return found->picture;
+}
+
+void ChatLogView::avatarPicturesReady() {
+    std::vector<Q::Contact*> ready;
+    bool stillAwaiting = false;
+    for (Avatar& avatar : avatars_) {
+        if (!avatar.awaiting) {
+            continue;
+        }
+        std::optional<Avatar> made = makeAvatar(avatar.contact);
+        if (made && made->awaiting) {
+            stillAwaiting = true;
+            continue;
+        }
+        avatar.awaiting = false;
+        avatar.picture = made ? made->picture : nullptr;
+        ready.push_back(avatar.contact);
+    }
+    if (!stillAwaiting) {
+        // Dropped from inside its own call: it hears nothing more.
+        avatarsReady_.reset();
+    }
+    if (ready.empty()) {
+        return;
+    }
+    // A row may be removed while rows update; the table says which are still there.
+    std::vector<ItemId> rows;
+    for (const auto& item : items_) {
+        const auto* bubble = dynamic_cast<const ChatLogItem_BubbledMessage*>(item.get());
+        if (bubble != nullptr &&
+            std::find(ready.begin(), ready.end(), bubble->pContact()) != ready.end()) {
+            rows.push_back(item->itemId());
+        }
+    }
+    for (const ItemId id : rows) {
+        if (auto* bubble = dynamic_cast<ChatLogItem_BubbledMessage*>(chatLogItemForId(id))) {
+            bubble->avatarPictureChanged();
+        }
+    }
 }
 
 void ChatLogView::forgetAvatar(Q::Contact* contact) {

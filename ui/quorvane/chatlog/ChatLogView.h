@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -127,8 +129,16 @@ private:
     struct Avatar {
         Q::Contact* contact = nullptr;
         AvatarPicture picture;
+        // Made while the contact's avatar was being decoded: it shows the placeholder.
+        bool awaiting = false;
     };
+    // The contact's picture as it can be made now, without its reference; nothing when there
+    // is none.
+    [[nodiscard]] std::optional<Avatar> makeAvatar(Q::Contact* contact);
+    // Decoded avatars are ready: the rows of contacts that showed a placeholder take theirs.
+    void avatarPicturesReady();
     std::vector<Avatar> avatars_;
+    std::shared_ptr<const std::function<void()>> avatarsReady_;
 };
 
 } // namespace chatlog

@@ -3,6 +3,7 @@
 #include "platform/web/BundleScheme.h"
 #include "ui/common/AnimatedImage.h"
 #include "ui/common/ContactIcons.h"
+#include "ui/common/IconCanvas.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/groups/VXProgressWindowController.h"
 
@@ -35,8 +36,9 @@ QString pageMarkup(const ui::DomNode& page) {
 
 } // namespace
 
-ContactDetailWindow::ContactDetailWindow(ui::AlertPresenter& alerts, QWidget* parent)
-    : QWidget(parent, Qt::Window) {
+ContactDetailWindow::ContactDetailWindow(ui::AlertPresenter& alerts, QWidget* parent,
+                                         ui::AvatarPictureCache& pictures)
+    : QWidget(parent, Qt::Window), pictures_(pictures) {
     setAttribute(Qt::WA_DeleteOnClose, true);
     setObjectName(QStringLiteral("ContactProperties"));
     auto* layout = new QVBoxLayout(this);
@@ -115,20 +117,42 @@ void ContactDetailWindow::showButtons(const ContactDetailButtons& buttons) {
 
 void ContactDetailWindow::showAvatar(Q::Contact* contact, const QString& avatarFile) {
     constexpr int kIconSize = 52;
+    bool awaiting = false;
     if (!avatarFile.isEmpty()) {
-        const QImage image(avatarFile);
-        if (image.isNull() || image.width() <= kIconSize || image.height() <= kIconSize) {
+        QSize source;
+        const QImage image = pictures_.picture(avatarFile, avatar_->height(), &source);
+        awaiting = image.isNull() && pictures_.isDecoding(avatarFile, avatar_->height());
+        if (!awaiting &&
+            (image.isNull() || source.width() <= kIconSize || source.height() <= kIconSize)) {
             controller_->avatarTooSmall();
         }
         if (!image.isNull()) {
-            avatar_->setPixmap(
-                QPixmap::fromImage(image.scaled(avatar_->height(), avatar_->height(),
-                                                Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+            avatarReady_.reset();
+            avatar_->setPixmap(QPixmap::fromImage(image));
             return;
         }
     }
-    const ui::AnimatedImage icon = ui::ContactIcons::contactIcon(contact, kIconSize, true);
-    avatar_->setPixmap(icon.isNull() ? QPixmap() : QPixmap::fromImage(icon.frame(0)));
+    bool iconAwaiting = false;
+    if (awaiting) {
+        // The file's own picture comes: meanwhile the contact's picture without avatar, so
+        // that the same file is not decoded at a second size as well.
+        const QImage plain = ui::IconCanvas::named(ui::ContactIcons::contactIconResource(contact));
+        avatar_->setPixmap(plain.isNull() ? QPixmap() : QPixmap::fromImage(plain));
+    } else {
+        const ui::AnimatedImage icon = ui::ContactIcons::contactIcon(
+            contact, kIconSize, true, pictures_, ui::ContactIcons::Motion::Still, &iconAwaiting);
+        avatar_->setPixmap(icon.isNull() ? QPixmap() : QPixmap::fromImage(icon.frame(0)));
+    }
+    if (!awaiting && !iconAwaiting) {
+        avatarReady_.reset();
+    } else if (avatarReady_ == nullptr) {
+        // Asked afresh: the controller may show another contact by then.
+        avatarReady_ = pictures_.onPictureReady([this] {
+            if (Q::Contact* const shown = controller_->pContact()) {
+                showAvatar(shown, controller_->avatarFile());
+            }
+        });
+    }
 }
 
 void ContactDetailWindowOpener::showContactDetails(Q::Contact* contact) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/AvatarPictureCache.h"
 #include "ui/quorvane/contactdetails/ContactDetailController.h"
 #include "ui/quorvane/lists/menus/MenuServices.h"
 
@@ -23,13 +24,16 @@ namespace profile {
 // hands the buttons to it; it frees itself (and its controller) when closed.
 class ContactDetailWindow final : public QWidget, public ContactDetailView {
 public:
-    explicit ContactDetailWindow(ui::AlertPresenter& alerts, QWidget* parent = nullptr);
+    explicit ContactDetailWindow(
+        ui::AlertPresenter& alerts, QWidget* parent = nullptr,
+        ui::AvatarPictureCache& pictures = ui::AvatarPictureCache::shared());
     ~ContactDetailWindow() override;
     ContactDetailWindow(const ContactDetailWindow&) = delete;
     ContactDetailWindow& operator=(const ContactDetailWindow&) = delete;
 
     [[nodiscard]] ContactDetailController& controller() { return *controller_; }
     [[nodiscard]] QTabWidget& tabs() const { return *tabs_; }
+    [[nodiscard]] QLabel& avatarView() const { return *avatar_; }
     [[nodiscard]] QPushButton& addButton() const { return *addButton_; }
     [[nodiscard]] QPushButton& blockButton() const { return *blockButton_; }
     // The markup last given to each page (general 0, profile 1, location 2).
@@ -43,6 +47,9 @@ public:
     void showAvatar(Q::Contact* contact, const QString& avatarFile) override;
 
 private:
+    ui::AvatarPictureCache& pictures_;
+    // While the avatar is being decoded: it is shown once it is ready.
+    ui::AvatarPictureCache::Listening avatarReady_;
     QLabel* avatar_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     QWebEngineView* pages_[3] = {};

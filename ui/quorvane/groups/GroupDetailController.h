@@ -55,6 +55,8 @@ public:
     // a subscription group's subscription is asked for once per page. With update: refreshes.
     void setGroupWithHandle(Q::Group* group, bool update = true);
     [[nodiscard]] Q::Group* pGroup() const { return group_; }
+    // The group's cached avatar file; empty when there is none.
+    [[nodiscard]] QString avatarFile() const;
 
     // Window title, general page, location page.
     void update();
@@ -132,7 +134,6 @@ private:
     void OnGroupDetailsUpdated(Q::Group* changed);
     void updateActions();
     void showGeneralImage();
-    [[nodiscard]] QString avatarFile() const;
     void requestGroupInfo();
     void requestSubscriptionInfo();
     void clearPGroupInfoRequest();

@@ -132,8 +132,9 @@ private:
 };
 
 GroupDetailWindow::GroupDetailWindow(ui::AlertPresenter& alerts,
-                                     GroupStatsTop25Item::ContactNameLookup lookup)
-    : QWidget(nullptr, Qt::Window) {
+                                     GroupStatsTop25Item::ContactNameLookup lookup,
+                                     ui::AvatarPictureCache& pictures)
+    : QWidget(nullptr, Qt::Window), pictures_(pictures) {
     setObjectName(QStringLiteral("GroupProperties"));
     setWindowTitle(ui::LocalizedString("Group"));
 
@@ -216,15 +217,33 @@ void GroupDetailWindow::showButtons(const GroupDetailButtons& buttons) {
 }
 
 void GroupDetailWindow::showAvatar(Q::Group* group, const QString& avatarFile) {
-    const QImage image = avatarFile.isEmpty() ? QImage() : QImage(avatarFile);
-    controller_->avatarLoaded(image.isNull() ? QSize() : image.size());
-    if (!image.isNull()) {
-        avatar_->setPixmap(QPixmap::fromImage(
-            image.scaled(avatar_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        return;
+    bool awaiting = false;
+    if (!avatarFile.isEmpty()) {
+        QSize source;
+        const QImage image = pictures_.picture(avatarFile, kAvatarSize, &source);
+        awaiting = image.isNull() && pictures_.isDecoding(avatarFile, kAvatarSize);
+        if (!awaiting) {
+            controller_->avatarLoaded(image.isNull() ? QSize() : source);
+        }
+        if (!image.isNull()) {
+            avatarReady_.reset();
+            avatar_->setPixmap(QPixmap::fromImage(image));
+            return;
+        }
     }
-    const QImage icon = ui::GroupIcons::groupIcon(group, kAvatarSize);
+    bool iconAwaiting = false;
+    const QImage icon = ui::GroupIcons::groupIcon(group, kAvatarSize, pictures_, &iconAwaiting);
     avatar_->setPixmap(icon.isNull() ? QPixmap() : QPixmap::fromImage(icon));
+    if (!awaiting && !iconAwaiting) {
+        avatarReady_.reset();
+    } else if (avatarReady_ == nullptr) {
+        // Asked afresh: the controller may show another group by then.
+        avatarReady_ = pictures_.onPictureReady([this] {
+            if (Q::Group* const shown = controller_->pGroup()) {
+                showAvatar(shown, controller_->avatarFile());
+            }
+        });
+    }
 }
 
 void GroupDetailWindow::loadStats(std::int64_t groupId) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/AvatarPictureCache.h"
 #include "ui/quorvane/groups/GroupDetailView.h"
 #include "ui/quorvane/groups/GroupStatisticsController.h"
 
@@ -32,7 +33,8 @@ class GroupDetailWindow final : public QWidget, public GroupDetailView {
     Q_OBJECT
 
 public:
-    GroupDetailWindow(ui::AlertPresenter& alerts, GroupStatsTop25Item::ContactNameLookup lookup);
+    GroupDetailWindow(ui::AlertPresenter& alerts, GroupStatsTop25Item::ContactNameLookup lookup,
+                      ui::AvatarPictureCache& pictures = ui::AvatarPictureCache::shared());
     ~GroupDetailWindow() override;
     GroupDetailWindow(const GroupDetailWindow&) = delete;
     GroupDetailWindow& operator=(const GroupDetailWindow&) = delete;
@@ -64,6 +66,9 @@ signals:
     void pageShown(int index);
 
 private:
+    ui::AvatarPictureCache& pictures_;
+    // While the avatar is being decoded: it is shown once it is ready.
+    ui::AvatarPictureCache::Listening avatarReady_;
     class FormPage;
 
     QLabel* avatar_ = nullptr;

@@ -9,12 +9,13 @@
 
 namespace groups {
 
-GroupModel::GroupModel(Q::Group* group) {
+GroupModel::GroupModel(Q::Group* group, ui::AvatarPictureCache& pictures) : pictures_(pictures) {
     setGroup(group);
 }
 
 GroupModel::~GroupModel() {
     changed_ = nullptr;
+    avatarReady_.reset();
     if (pGroup_ != nullptr) {
         setGroup(nullptr);
     }
@@ -29,6 +30,7 @@ void GroupModel::setGroup(Q::Group* group) {
         api::VX_ReleaseGroup(previous);
     }
     if (group == nullptr) {
+        avatarReady_.reset();
         return;
     }
     pGroup_ = group;
@@ -37,7 +39,18 @@ void GroupModel::setGroup(Q::Group* group) {
     name_ = QString::fromStdString(group->name);
     description_ = QString::fromStdString(group->description);
     numberOfMembers_ = group->memberCount();
-    avatarImage_ = ui::ImageRounding::roundedAvatar(ui::GroupIcons::groupIcon(group, kAvatarSize));
+    bool awaiting = false;
+    avatarImage_ = ui::ImageRounding::roundedAvatar(
+        ui::GroupIcons::groupIcon(group, kAvatarSize, pictures_, &awaiting));
+    if (!awaiting) {
+        avatarReady_.reset();
+    } else if (avatarReady_ == nullptr) {
+        avatarReady_ = pictures_.onPictureReady([this] {
+            if (pGroup_ != nullptr) {
+                setGroup(pGroup_);
+            }
+        });
+    }
     if (changed_) {
         // A copy: the handler may replace itself.
         const std::function<void()> changed = changed_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/ContactableObserver.h"
+#include "ui/common/AvatarPictureCache.h"
 
 #include <QImage>
 #include <QString>
@@ -18,7 +19,8 @@ namespace groups {
 // one reference of the group while it shows it. Main thread only.
 class GroupModel final : public Q::ContactableObserver {
 public:
-    explicit GroupModel(Q::Group* group = nullptr);
+    explicit GroupModel(Q::Group* group = nullptr,
+                        ui::AvatarPictureCache& pictures = ui::AvatarPictureCache::shared());
     ~GroupModel() override;
     GroupModel(const GroupModel&) = delete;
     GroupModel& operator=(const GroupModel&) = delete;
@@ -45,6 +47,9 @@ public:
     static constexpr int kAvatarSize = 52;
 
 private:
+    ui::AvatarPictureCache& pictures_;
+    // While the avatar is being decoded: the copies are taken again once it is ready.
+    ui::AvatarPictureCache::Listening avatarReady_;
     Q::Group* pGroup_ = nullptr;
     QString name_;
     QString description_;

@@ -5,10 +5,10 @@
 #include "ui/common/DomNode.h"
 #include "ui/common/LocalizedStrings.h"
 #include "ui/quorvane/chatlog/ChatLogEnvironment.h"
-#include "ui/quorvane/chatlog/ChatLogRequestFilter.h"
 #include "ui/quorvane/chatlog/ChatLogSchemes.h"
 #include "ui/quorvane/chatlog/WithheldMessages.h"
 #include "ui/quorvane/media/MessagePackTileViews.h"
+#include "ui/quorvane/media/PackEntryRequestFilter.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -41,9 +41,9 @@ constexpr int kSlideMs = 250;
 
 // An entry's page: the HTML it was given and nothing else. Its own scripts run (they ask the
 // user for values), but it cannot navigate, open windows, read local files or load anything
-// from the web but pictures, and it has no bridge to the program. A watchdog ends its renderer
-// when the entry takes too much memory or time; the entry is then held back for good and the
-// page shows a sentence in its place, with scripts off.
+// but pictures of the service's hosts, and it has no bridge to the program. A watchdog ends its
+// renderer when the entry takes too much memory or time; the entry is then held back for good
+// and the page shows a sentence in its place, with scripts off.
 class EntryPage final : public QWebEnginePage {
 public:
     EntryPage(chatlog::WithheldMessages& withheld, QObject* parent)
@@ -54,7 +54,7 @@ public:
         settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
         settings()->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
         settings()->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
-        setUrlRequestInterceptor(new chatlog::ChatLogRequestFilter(this));
+        setUrlRequestInterceptor(new PackEntryRequestFilter(this));
         watchdog_ = new web::RendererWatchdog(
             *this, QWebEngineScript::ApplicationWorld,
             [this](web::RendererWatchdog::Cause) {

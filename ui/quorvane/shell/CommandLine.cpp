@@ -59,6 +59,21 @@ Option optionNamed(const QString& name) {
     return Option::None;
 }
 
+// The error for an argument the program does not know. An option is named without the value
+// that came with it ("--pasword=x" is "--pasword", "-psecret" is "-p"); a word that is no
+// option is told by its place only.
+QString unknownArgument(const QString& name, qsizetype index) {
+    if (name.startsWith(QLatin1String("--"))) {
+        return QStringLiteral("unknown option: %1").arg(name);
+    }
+    if (name.startsWith(QLatin1Char('-')) && name.size() > 1) {
+        return QStringLiteral("unknown option: %1").arg(name.left(2));
+    }
+    return QStringLiteral("unexpected argument in place %1: options are --NAME VALUE or "
+                          "--NAME=VALUE")
+        .arg(index + 1);
+}
+
 } // namespace
 
 QString CommandLineOptions::usage() {
@@ -147,7 +162,8 @@ CommandLineOptions CommandLineOptions::parse(const QStringList& arguments,
             return options;
         }
         if (option == Option::None) {
-            options.error = QStringLiteral("unknown argument: %1").arg(argument);
+            // Named without what follows the name: a mistyped option may carry a secret.
+            options.error = unknownArgument(name, index);
             return options;
         }
         if (!hasValue) {

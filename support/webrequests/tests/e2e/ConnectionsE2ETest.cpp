@@ -200,6 +200,23 @@ TEST_F(Proxies, APACFileOnDiskWorksAndOtherSchemesAreIgnored) {
     EXPECT_EQ(server_.proxyRequestCount("proxy"), 1);
 }
 
+TEST_F(Proxies, APACScriptThatTakesMemoryLeavesTheRequestDirect) {
+    qvtest::TempFolder folder;
+    const std::string path = folder.path() + "/proxy.pac";
+    // 1.5 GiB of text before it would name the proxy.
+    std::ofstream(path) << "function FindProxyForURL(url, host) {\n"
+                           "  var s = 'x'.repeat(805306368);\n"
+                           "  return s.length > 0 && 'PROXY 127.0.0.1:"
+                        << server_.proxyPort() << "';\n}\n";
+    auto direct = request("/r?body=direct");
+    direct->setPACurl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    ASSERT_TRUE(run(direct));
+    EXPECT_FALSE(direct->error()) << direct->error()->description;
+    EXPECT_EQ(direct->responseString(), "direct");
+    EXPECT_EQ(direct->proxyPort(), 0);
+    EXPECT_EQ(server_.proxyRequestCount("proxy"), 0);
+}
+
 TEST_F(Proxies, APACFileLargerThanItsLimitIsNotRun) {
     qvtest::TempFolder folder;
     const std::string path = folder.path() + "/proxy.pac";

@@ -108,9 +108,13 @@ TEST_F(Redirects, CredentialsStayWithTheirOrigin) {
          nullptr, [&] { return server_.proxyRequest("proxy", 0); }},
         {"other scheme and port", server_.tlsUrl("/echo"), false, nullptr, onTheServer},
     };
+    // The caller's headers: credentials and any other header of its own.
     const char* const credentials[][2] = {{"Authorization", "Basic c2VjcmV0OnNlY3JldA=="},
                                           {"Proxy-Authorization", "Basic cHJveHk6cHJveHk="},
-                                          {"Cookie", "secret=1"}};
+                                          {"Cookie", "secret=1"},
+                                          {"X-Api-Key", "key-1"},
+                                          {"Referer", "http://127.0.0.1/private?id=7"},
+                                          {"If-None-Match", "\"v1\""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto req = request("/r?status=307&header=Location:" + c.location);

@@ -8,9 +8,13 @@
 #include "core/api/Contact.h"
 #include "core/api/FunctionNames.h"
 #include "core/api/Records.h"
+#include "platform/foundation/Paths.h"
+#include "tests/support/Bindings.h"
 #include "tests/support/HandmadePNG.h"
+#include "tests/support/PumpableMainQueue.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/ui/CountingAvatarPictures.h"
 #include "ui/common/ImageUtilities.h"
 #include "ui/quorvane/account/AvatarPreparation.h"
 #include "ui/quorvane/account/IdentityPageController.h"
@@ -485,6 +489,45 @@ TEST_F(IdentityPageTest, TheWellFollowsTheOwnContactUntilTheUserPutsInAPicture) 
     EXPECT_EQ(identityView_.avatar.size(), QSize(60, 60));
     EXPECT_EQ(page_.avatar().size(), QSize(60, 60));
     api::VX_ReleaseContact(bob);
+}
+
+TEST_F(IdentityPageTest, TheOwnAvatarIsDecodedOnceAwayFromTheMainThread) {
+    qvtest::PumpableMainQueue main;
+    const qvtest::ScopedMainQueue bound(main);
+    const qvtest::TempFolder root("qv-identity-avatar");
+    platform::Paths::SetRootOverride(root.path());
+    VX_SERVICEDATA account{};
+    account.uFlags = VX_SERVICEDATA::kUserName;
+    account.szUserName = "demo";
+    api::VX_UpdateService(service_, &account);
+    api::VX_GetServiceInfo(service_, &account);
+    ASSERT_FALSE(qvtest::CountingAvatarPictures::writeAvatarFile(
+                     account.szHash, "2001", qvtest::CountingAvatarPictures::png(200, 200, Qt::red))
+                     .isEmpty());
+    qvtest::CountingAvatarPictures pictures;
+    FakeIdentityView view;
+    {
+        IdentityPageController page([this] { return service_; }, cameras_, &encoder_,
+                                    pictures.cache());
+        page.setView(&view);
+        knowOwnContact();
+        page.loadIdentity();
+        EXPECT_NE(view.avatar.pixelColor(48, 48), QColor(Qt::red));
+        pictures.waitForDecodes();
+        main.pump();
+        EXPECT_EQ(view.avatar.pixelColor(48, 48), QColor(Qt::red));
+
+        for (int change = 0; change < 5; ++change) {
+            api::VX_EmitEvent("contact.changed", static_cast<Q::Contactable*>(me_));
+        }
+        pictures.waitForDecodes();
+        main.pump();
+        EXPECT_EQ(view.avatar.pixelColor(48, 48), QColor(Qt::red));
+        page.setView(nullptr);
+    }
+    EXPECT_EQ(pictures.decodes(), 1);
+    EXPECT_EQ(pictures.decodesOnMainThread(), 0);
+    platform::Paths::SetRootOverride({});
 }
 
 TEST_F(IdentityPageTest, NothingIsSentWhileTheServerTakesNoChanges) {

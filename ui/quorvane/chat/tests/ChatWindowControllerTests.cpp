@@ -17,6 +17,7 @@
 #include "platform/location/FakePositionSource.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/core/StoreFixture.h"
+#include "tests/support/ui/CountingAvatarPictures.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindows.h"
 #include "ui/quorvane/chat/ComposePanels.h"
@@ -603,6 +604,43 @@ TEST_F(ChatWindowControllerTest, TheTraySlidesOutWhileTheChatIsReadOnlyAndBackIn
     chat.toggleMessagePacks();
     EXPECT_EQ(chat.mode(), 0);
     EXPECT_EQ(tray.trayTop, 0);
+}
+
+TEST_F(ChatWindowControllerTest, TheTitleIconsAvatarIsDecodedOnceAwayFromTheMainThread) {
+    qvtest::CountingAvatarPictures pictures;
+    desktop_.pictures = &pictures.cache();
+    ASSERT_FALSE(qvtest::CountingAvatarPictures::writeAvatarFile(
+                     myHash(), "5", qvtest::CountingAvatarPictures::png(300, 300, Qt::red))
+                     .isEmpty());
+    Q::Contact* const bob = contact(5);
+    const auto setStatus = [bob](int status) {
+        VX_CONTACTDATA record{};
+        record.uFlags = VX_CONTACTDATA::kOnlineStatus;
+        record.nOnlineStatus = status;
+        api::VX_UpdateContact(bob, &record, false);
+        api::VX_EmitEvent("contact.changed", bob);
+    };
+    setStatus(1);
+    ChatWindowController& chat = openChat(bob, false);
+    FakeChatWindowView& view = viewOf(chat);
+    // Until the picture is decoded: the picture of a contact without avatar.
+    ASSERT_TRUE(view.hasImage);
+    EXPECT_NE(view.image.pixelColor(26, 26), QColor(Qt::red));
+
+    pictures.waitForDecodes();
+    main_.pump();
+    EXPECT_EQ(view.image.pixelColor(26, 26), QColor(Qt::red));
+    EXPECT_EQ(pictures.decodes(), 1);
+
+    // Presence and status changes compose the icon again from the decoded picture.
+    for (const int status : {2, 1, 5, 1, 0, 1}) {
+        setStatus(status);
+    }
+    pictures.waitForDecodes();
+    main_.pump();
+    EXPECT_EQ(view.image.pixelColor(26, 26), QColor(Qt::red));
+    EXPECT_EQ(pictures.decodes(), 1);
+    EXPECT_EQ(pictures.decodesOnMainThread(), 0);
 }
 
 TEST(QtChatWindowDesktopTest, TheProgramsMediaPartsAreUsedAndDefaultsFillTheGaps) {

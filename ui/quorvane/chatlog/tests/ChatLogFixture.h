@@ -3,6 +3,7 @@
 #include "core/api/DataStoreObjects.h"
 #include "tests/support/FakeTimerService.h"
 #include "tests/support/TempFolder.h"
+#include "ui/common/AvatarPictureCache.h"
 #include "ui/quorvane/chatlog/ChatLogController.h"
 #include "ui/quorvane/chatlog/ChatLogEnvironment.h"
 #include "ui/quorvane/chatlog/ChatLogView.h"
@@ -77,6 +78,11 @@ public:
     std::vector<Player*> players;
     // Set: no player can be made, as without a sound output.
     bool noPlayer = false;
+    ui::AvatarPictureCache& avatarPictures() override {
+        return pictures != nullptr ? *pictures : ChatLogEnvironment::avatarPictures();
+    }
+    // The test's decoded avatars; the program's shared ones when unset.
+    ui::AvatarPictureCache* pictures = nullptr;
 };
 
 // The chat window's side of the log, recording the calls.

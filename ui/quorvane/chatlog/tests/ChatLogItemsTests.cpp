@@ -3,6 +3,7 @@
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiMessages.h"
+#include "core/api/ApiServices.h"
 #include "core/api/ApiSettings.h"
 #include "core/api/ApiStore.h"
 #include "core/api/ApiVariables.h"
@@ -11,9 +12,14 @@
 #include "core/api/Message.h"
 #include "core/libcommon/Md5.h"
 #include "platform/dispatch/MainThread.h"
+#include "platform/foundation/Paths.h"
+#include "platform/web/MemoryURLProtocol.h"
 #include "tests/support/Bindings.h"
 #include "tests/support/HandmadePNG.h"
 #include "tests/support/PumpableMainQueue.h"
+#include "tests/support/ui/CountingAvatarPictures.h"
+#include "ui/common/AnimatedImage.h"
+#include "ui/common/GifImage.h"
 #include "ui/common/ServiceHosts.h"
 #include "ui/quorvane/chatlog/ChatLogImageItems.h"
 #include "ui/quorvane/chatlog/ChatLogVoiceEventItems.h"
@@ -204,6 +210,99 @@ TEST_F(ChatLogItemsTest, AvatarIsServedFromMemoryUnderANewAddressAfterAChange) {
     view->addMessage(makeMessage(ann, ann, "text/plain", "plain"));
     EXPECT_TRUE(page.row(2).className().endsWith(QStringLiteral(" no-avatar")));
     EXPECT_FALSE(page.row(2).firstElementWithClass("avatar")->hasAttribute("src"));
+}
+
+// The log's avatars come from decoded pictures, decoded once per picture on the pictures' own
+// thread: a presence change composes the picture again without decoding the file.
+class ChatLogAvatarTest : public ChatLogItemsTest {
+protected:
+    ChatLogAvatarTest() {
+        platform::Paths::SetRootOverride(folder.path());
+        environment->pictures = &pictures.cache();
+        VX_SERVICEDATA account{};
+        api::VX_GetServiceInfo(myService, &account);
+        hash = account.szHash;
+    }
+    ~ChatLogAvatarTest() override { platform::Paths::SetRootOverride({}); }
+
+    // The bytes the page gets for the row's avatar, and their type.
+    std::optional<web::MemoryBuffers::Buffer> served(std::size_t row) {
+        const QString source = page.row(row).firstElementWithClass("avatar")->attribute("src");
+        return web::MemoryBuffers::lookup(source.mid(9).section(u'#', 0, 0));
+    }
+    void settle() {
+        pictures.waitForDecodes();
+        mainQueue.pump();
+    }
+    void setStatus(Q::Contact* contact, int status) {
+        VX_CONTACTDATA presence;
+        presence.uFlags = VX_CONTACTDATA::kOnlineStatus;
+        presence.nOnlineStatus = status;
+        api::VX_UpdateContact(contact, &presence, false);
+    }
+
+    PumpableMainQueue mainQueue;
+    ScopedMainQueue bound{mainQueue};
+    CountingAvatarPictures pictures;
+    std::string hash;
+};
+
+TEST_F(ChatLogAvatarTest, TheAvatarFollowsItsPlaceholderAndPresenceDecodesNothing) {
+    ASSERT_FALSE(CountingAvatarPictures::writeAvatarFile(
+                     hash, "7", CountingAvatarPictures::png(145, 145, Qt::red))
+                     .isEmpty());
+    Q::Contact* ann = makeContact(7, "Ann");
+    setStatus(ann, 1);
+    view->addMessage(makeMessage(ann, ann, "text/plain", "one"));
+    view->addMessage(makeMessage(ann, ann, "text/plain", "two"));
+    const QString placeholder = page.row(1).firstElementWithClass("avatar")->attribute("src");
+    ASSERT_TRUE(served(1).has_value());
+    EXPECT_NE(QImage::fromData(served(1)->bytes).pixelColor(26, 26), QColor(Qt::red));
+
+    settle();
+    for (const std::size_t row : {1U, 2U}) {
+        const std::optional<web::MemoryBuffers::Buffer> avatar = served(row);
+        ASSERT_TRUE(avatar.has_value());
+        EXPECT_EQ(avatar->mimeType, "image/png");
+        EXPECT_EQ(QImage::fromData(avatar->bytes).pixelColor(26, 26), QColor(Qt::red));
+    }
+    EXPECT_NE(page.row(1).firstElementWithClass("avatar")->attribute("src"), placeholder);
+    EXPECT_EQ(pictures.decodes(), 1);
+
+    for (const int status : {2, 1, 5, 0, 1}) {
+        setStatus(ann, status);
+    }
+    settle();
+    EXPECT_EQ(QImage::fromData(served(2)->bytes).pixelColor(26, 26), QColor(Qt::red));
+    EXPECT_EQ(pictures.decodes(), 1);
+    EXPECT_EQ(pictures.decodesOnMainThread(), 0);
+}
+
+TEST_F(ChatLogAvatarTest, AnAnimatedAvatarKeepsMovingAsGIFWrittenWithItsDecode) {
+    ui::AnimatedImage moving(
+        {{QImage::fromData(CountingAvatarPictures::png(60, 60, Qt::red)), 100},
+         {QImage::fromData(CountingAvatarPictures::png(60, 60, Qt::blue)), 100}});
+    ASSERT_FALSE(
+        CountingAvatarPictures::writeAvatarFile(hash, "7", ui::GifImage::GIFRepresentation(moving))
+            .isEmpty());
+    Q::Contact* ann = makeContact(7, "Ann");
+    setStatus(ann, 1);
+    view->addMessage(makeMessage(ann, ann, "text/plain", "one"));
+    settle();
+    const std::optional<web::MemoryBuffers::Buffer> avatar = served(1);
+    ASSERT_TRUE(avatar.has_value());
+    EXPECT_EQ(avatar->mimeType, "image/gif");
+    const ui::AnimatedImage shown = ui::AnimatedImage::fromData(avatar->bytes);
+    EXPECT_EQ(shown.frameCount(), 2);
+    EXPECT_EQ(shown.size(), QSizeF(52, 52));
+    // Busy: the overlay stops it on its first frame; back online it moves again.
+    setStatus(ann, 5);
+    EXPECT_EQ(served(1)->mimeType, "image/png");
+    setStatus(ann, 1);
+    EXPECT_EQ(served(1)->mimeType, "image/gif");
+    settle();
+    EXPECT_EQ(pictures.decodes(), 1);
+    EXPECT_EQ(pictures.decodesOnMainThread(), 0);
 }
 
 TEST_F(ChatLogItemsTest, EveryRowsAvatarStaysServedWhileContactsGoOfflineAndBack) {

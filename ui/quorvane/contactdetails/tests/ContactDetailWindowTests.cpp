@@ -2,8 +2,16 @@
 
 #include "ui/quorvane/contactdetails/ContactDetailWindow.h"
 
+#include "platform/foundation/Paths.h"
+#include "tests/support/Bindings.h"
+#include "tests/support/PumpableMainQueue.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/ui/CountingAvatarPictures.h"
+
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -53,6 +61,49 @@ TEST_F(ContactDetailTest, LocationTabOfAContactWhoSharesNoLocationSaysItIsNotAva
     EXPECT_TRUE(window->pageHTML(2).contains(QStringLiteral("Location Not Available")));
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(ContactDetailTest, TheWindowsAvatarIsDecodedOnceAwayFromTheMainThread) {
+    qvtest::PumpableMainQueue main;
+    const qvtest::ScopedMainQueue bound(main);
+    const qvtest::TempFolder root("qv-contact-window");
+    platform::Paths::SetRootOverride(root.path());
+    VX_SERVICEDATA account{};
+    account.uFlags = VX_SERVICEDATA::kUserName;
+    account.szUserName = "demo";
+    api::VX_UpdateService(myService, &account);
+    api::VX_GetServiceInfo(myService, &account);
+    ASSERT_FALSE(qvtest::CountingAvatarPictures::writeAvatarFile(
+                     account.szHash, "42", qvtest::CountingAvatarPictures::png(300, 300, Qt::red))
+                     .isEmpty());
+    qvtest::CountingAvatarPictures pictures;
+    {
+        profile::ContactDetailWindow window(alerts, nullptr, pictures.cache());
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.controller().setContactWithHandle(bob);
+        const auto shown = [&window] {
+            const QImage image = window.avatarView().pixmap().toImage();
+            return image.pixelColor(image.width() / 2, image.height() / 2);
+        };
+        EXPECT_NE(shown(), QColor(Qt::red));
+        pictures.waitForDecodes();
+        main.pump();
+        EXPECT_EQ(shown(), QColor(Qt::red));
+
+        for (const int status : {1, 2, 0, 1}) {
+            VX_CONTACTDATA presence{};
+            presence.uFlags = VX_CONTACTDATA::kOnlineStatus;
+            presence.nOnlineStatus = status;
+            api::VX_UpdateContact(bob, &presence, false);
+            window.controller().update();
+        }
+        pictures.waitForDecodes();
+        main.pump();
+        EXPECT_EQ(shown(), QColor(Qt::red));
+    }
+    EXPECT_EQ(pictures.decodes(), 1);
+    EXPECT_EQ(pictures.decodesOnMainThread(), 0);
+    platform::Paths::SetRootOverride({});
 }
 
 } // namespace

@@ -5,11 +5,18 @@
 
 #include "core/api/ApiGroups.h"
 #include "core/api/Group.h"
+#include "platform/foundation/Paths.h"
+#include "tests/support/Bindings.h"
+#include "tests/support/PumpableMainQueue.h"
 #include "tests/support/RunEvents.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/ui/CountingAvatarPictures.h"
 #include "tests/support/web/PageScript.h"
 #include "ui/quorvane/groups/GroupDetailController.h"
 #include "ui/quorvane/groups/GroupDetailWindow.h"
 
+#include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -49,6 +56,42 @@ TEST_F(GroupDetailWindowTest, ServerTextShowsAsTextOnThePageAndInTheTitle) {
     }
     EXPECT_EQ(window.joinLeaveButton().text(), QStringLiteral("Join"));
     EXPECT_EQ(window.muteButton().text(), QStringLiteral("Mute"));
+}
+
+TEST_F(GroupDetailWindowTest, TheAvatarIsDecodedOnceAwayFromTheMainThread) {
+    qvtest::PumpableMainQueue main;
+    const qvtest::ScopedMainQueue bound(main);
+    const qvtest::TempFolder root("qv-group-window");
+    platform::Paths::SetRootOverride(root.path());
+    ASSERT_FALSE(
+        qvtest::CountingAvatarPictures::writeAvatarFile(
+            accountHash(), "group7001", qvtest::CountingAvatarPictures::png(300, 300, Qt::green))
+            .isEmpty());
+    Q::Group* const group = makeOwnGroup(7001, "Hikers");
+    qvtest::CountingAvatarPictures pictures;
+    {
+        groups::GroupDetailWindow window(alerts_, {}, pictures.cache());
+        window.controller().setGroupWithHandle(group);
+        const auto shown = [&window] {
+            return window.avatarView().pixmap().toImage().pixelColor(80, 80);
+        };
+        EXPECT_NE(shown(), QColor(Qt::green));
+        pictures.waitForDecodes();
+        main.pump();
+        EXPECT_EQ(shown(), QColor(Qt::green));
+
+        for (int change = 0; change < 5; ++change) {
+            group->setReportedMemberCount(change);
+            group->notifyChanged();
+            window.controller().setGroupWithHandle(group);
+        }
+        pictures.waitForDecodes();
+        main.pump();
+        EXPECT_EQ(shown(), QColor(Qt::green));
+    }
+    EXPECT_EQ(pictures.decodes(), 1);
+    EXPECT_EQ(pictures.decodesOnMainThread(), 0);
+    platform::Paths::SetRootOverride({});
 }
 
 } // namespace

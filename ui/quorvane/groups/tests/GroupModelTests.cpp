@@ -2,7 +2,12 @@
 
 #include "core/api/ApiGroups.h"
 #include "core/api/Group.h"
+#include "platform/foundation/Paths.h"
+#include "tests/support/Bindings.h"
+#include "tests/support/PumpableMainQueue.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/ui/CountingAvatarPictures.h"
 #include "ui/quorvane/groups/GroupModel.h"
 
 #include <QGuiApplication>
@@ -73,6 +78,41 @@ TEST_F(GroupModelTest, TheModelHoldsItsGroupUntilItLetsGo) {
     model->setGroup(other);
     model.reset();
     EXPECT_TRUE(other->observers().empty());
+}
+
+TEST_F(GroupModelTest, TheAvatarIsDecodedOnceAwayFromTheMainThreadAndThenTold) {
+    qvtest::PumpableMainQueue main;
+    const qvtest::ScopedMainQueue bound(main);
+    const qvtest::TempFolder root("qv-group-model");
+    platform::Paths::SetRootOverride(root.path());
+    ASSERT_FALSE(
+        qvtest::CountingAvatarPictures::writeAvatarFile(
+            accountHash(), "group7001", qvtest::CountingAvatarPictures::png(200, 200, Qt::green))
+            .isEmpty());
+    Q::Group* const group = makeOwnGroup(7001, "Hikers");
+    qvtest::CountingAvatarPictures pictures;
+    {
+        GroupModel model(group, pictures.cache());
+        int told = 0;
+        model.setChangeHandler([&told] { ++told; });
+        EXPECT_NE(model.avatarImage().pixelColor(26, 26), QColor(Qt::green));
+
+        pictures.waitForDecodes();
+        main.pump();
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(model.avatarImage().pixelColor(26, 26), QColor(Qt::green));
+
+        for (int change = 0; change < 5; ++change) {
+            group->setReportedMemberCount(change);
+            group->notifyChanged();
+        }
+        pictures.waitForDecodes();
+        main.pump();
+        EXPECT_EQ(model.avatarImage().pixelColor(26, 26), QColor(Qt::green));
+    }
+    EXPECT_EQ(pictures.decodes(), 1);
+    EXPECT_EQ(pictures.decodesOnMainThread(), 0);
+    platform::Paths::SetRootOverride({});
 }
 
 } // namespace

@@ -53,6 +53,27 @@ Q::Group* GroupsFixture::makeFoundGroup(long long id, const char* name, unsigned
     return group;
 }
 
+Q::Group* GroupsFixture::makeOwnGroup(long long id, const char* name) {
+    VX_GROUPDATA record{};
+    record.uFlags = VX_GROUPDATA::kGroupId | VX_GROUPDATA::kService;
+    record.groupId = id;
+    record.hService = service_;
+    Q::Group* const group = api::VX_CreateGroup(&record);
+    group->name = name;
+    found_.push_back(group);
+    return group;
+}
+
+std::string GroupsFixture::accountHash() {
+    VX_SERVICEDATA account{};
+    account.uFlags = VX_SERVICEDATA::kUserName;
+    account.szUserName = "demo";
+    api::VX_UpdateService(service_, &account);
+    VX_SERVICEDATA read{};
+    api::VX_GetServiceInfo(service_, &read);
+    return read.szHash;
+}
+
 std::size_t GroupsFixture::subscribe(void* context, void* argument) {
     auto* const fixture = static_cast<GroupsFixture*>(context);
     const auto& request = *static_cast<const api::GroupSubscribeRequest*>(argument);

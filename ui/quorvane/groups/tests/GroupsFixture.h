@@ -104,6 +104,10 @@ protected:
     void addListedGroup(long long id, const char* name);
     // A group outside the store, as a search gives it; one reference for the test.
     Q::Group* makeFoundGroup(long long id, const char* name, unsigned members);
+    // A group of the user's own account in the store; one reference for the test.
+    Q::Group* makeOwnGroup(long long id, const char* name);
+    // The account's hash, under which its avatars are kept (a user name is given for it).
+    std::string accountHash();
 
     ServiceHandle* service_ = nullptr;
     ui::RecordingAlertPresenter alerts_;

@@ -4,16 +4,23 @@
 #include "tests/support/core/StoreFixture.h"
 #include "tests/support/web/WebEngineApplication.h"
 #include "ui/common/AlertPresenter.h"
+#include "ui/common/ServiceHosts.h"
+#include "ui/quorvane/chatlog/ChatLogSchemes.h"
 #include "ui/quorvane/chatlog/WithheldMessages.h"
 #include "ui/quorvane/media/MessagePackTileViews.h"
 #include "ui/quorvane/media/MessagePackTiles.h"
 #include "ui/quorvane/media/MessagePackTrayWidget.h"
+#include "ui/quorvane/media/PackEntryRequestFilter.h"
+
+#include "platform/web/ImageMessageURLProtocol.h"
 
 #include <unistd.h>
 
 #include <QLayout>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -34,6 +41,18 @@ public:
     void cancel(Ticket /*ticket*/) override {}
     void removeCachedResponse(const QUrl& /*url*/) override {}
     std::vector<QUrl> urls;
+};
+
+// The chat connection's picture requests, answered at once with "not found".
+class RecordingFetcher final : public web::ImageMessageFetcher {
+public:
+    std::uint64_t fetch(const QString& url, bool /*thumbnail*/, Completion completion) override {
+        urls.push_back(url);
+        completion(2, {});
+        return urls.size();
+    }
+    void clearCompletion(std::uint64_t /*ticket*/) override {}
+    std::vector<QString> urls;
 };
 
 class Host final : public media::MessagePackTrayHost {
@@ -247,6 +266,67 @@ TEST_F(MessagePackWidgetTest, EntriesThatRunAwayAreEndedAndHeldBackForGood) {
         EXPECT_FALSE(panel_.isEntryWithheld(2));
     }
     media::MessagePackTrayWidget::setWithheldEntries(nullptr);
+}
+
+TEST_F(MessagePackWidgetTest, AnEntryFetchesNothingFromOtherHostsByAnyRoad) {
+    RecordingFetcher fetcher;
+    chatlog::setImageMessageFetcher(&fetcher);
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QString direct = QStringLiteral("http://127.0.0.1:%1/x.png").arg(server.serverPort());
+    const QString tunnelled =
+        QStringLiteral("quorvane-image:http%3A%2F%2Fforeign.example%2Fx.png?thumb=0");
+    panel_.showPage(media::MessagePackTrayView::kEntriesPage);
+    panel_.setMessages({ui::VXMessagePackMessage(
+        1, 1, "a", QStringLiteral("<img src='%1'><img src='%2'>").arg(direct, tunnelled))});
+    ASSERT_EQ(panel_.entryViews().size(), 1U);
+    bool loaded = false;
+    QObject::connect(panel_.entryViews()[0]->page(), &QWebEnginePage::loadFinished,
+                     [&loaded](bool /*ok*/) { loaded = true; });
+    // The page's load ends once its pictures have loaded or failed.
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return loaded; }));
+    EXPECT_TRUE(fetcher.urls.empty()) << fetcher.urls.front().toStdString();
+    EXPECT_FALSE(server.hasPendingConnections());
+    chatlog::setImageMessageFetcher(nullptr);
+}
+
+TEST(PackEntryRequestFilter, OnlyTheBundleAndPicturesOfTheServicesHostsPass) {
+    using Type = QWebEngineUrlRequestInfo::ResourceType;
+    const QString web = ui::ServiceHosts::webHost();
+    struct Case {
+        QString url;
+        Type type;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {QStringLiteral("quorvane-bundle:web/messagepack/MessagePack.js"), Type::ResourceTypeScript,
+         true},
+        {QStringLiteral("data:text/html,<p>a</p>"), Type::ResourceTypeMainFrame, true},
+        {QStringLiteral("data:image/png;base64,AAAA"), Type::ResourceTypeImage, true},
+        {QStringLiteral("data:text/html,<p>a</p>"), Type::ResourceTypeSubFrame, false},
+        {QStringLiteral("http://") + web + QStringLiteral("/a.png"), Type::ResourceTypeImage, true},
+        {QStringLiteral("https://") + web.toUpper() + QStringLiteral("/a.png"),
+         Type::ResourceTypeImage, true},
+        {QStringLiteral("http://") + web + QStringLiteral("/a.js"), Type::ResourceTypeScript,
+         false},
+        {QStringLiteral("http://") + web + QStringLiteral("/api"), Type::ResourceTypeXhr, false},
+        {QStringLiteral("http://") + web + QStringLiteral(":8080/a.png"), Type::ResourceTypeImage,
+         false},
+        {QStringLiteral("http://me@") + web + QStringLiteral("/a.png"), Type::ResourceTypeImage,
+         false},
+        {QStringLiteral("http://") + web + QStringLiteral(".foreign.example/a.png"),
+         Type::ResourceTypeImage, false},
+        {QStringLiteral("http://foreign.example/a.png"), Type::ResourceTypeImage, false},
+        {QStringLiteral("quorvane-image:http%3A%2F%2F") + web + QStringLiteral("%2Fa.png"),
+         Type::ResourceTypeImage, false},
+        {QStringLiteral("memory:1"), Type::ResourceTypeImage, false},
+        {QStringLiteral("file:///etc/passwd"), Type::ResourceTypeImage, false},
+        {QStringLiteral("ws://") + web + QStringLiteral("/"), Type::ResourceTypeWebSocket, false},
+    };
+    for (const Case& row : cases) {
+        EXPECT_EQ(media::PackEntryRequestFilter::allows(QUrl(row.url), row.type), row.allowed)
+            << row.url.toStdString();
+    }
 }
 
 } // namespace

@@ -97,6 +97,25 @@ TEST(CommandLineTest, MistakesAreReported) {
     EXPECT_FALSE(CommandLineOptions::parse({"--password", "--version"}).version);
 }
 
+TEST(CommandLineTest, AnUnknownOptionIsNamedWithoutItsValue) {
+    struct Case {
+        QStringList arguments;
+        const char* named;
+    };
+    const Case cases[] = {
+        {{"--pasword=hunter2"}, "unknown option: --pasword"},
+        {{"--user", "me", "--passwd=hunter2"}, "unknown option: --passwd"},
+        {{"--pasword", "hunter2"}, "unknown option: --pasword"},
+        {{"-phunter2"}, "unknown option: -p"},
+        {{"--user", "me", "hunter2"}, "unexpected argument in place 3"},
+    };
+    for (const Case& row : cases) {
+        const QString error = CommandLineOptions::parse(row.arguments).error;
+        EXPECT_TRUE(error.startsWith(QString::fromLatin1(row.named))) << error.toStdString();
+        EXPECT_FALSE(error.contains(QStringLiteral("hunter2"))) << error.toStdString();
+    }
+}
+
 TEST(CommandLineTest, ThePasswordComesFromAFileOrTheEnvironmentNeverFromTheCommandLine) {
     const qvtest::TempFolder folder("qv-command-line");
     QProcessEnvironment environment;
