@@ -143,8 +143,11 @@ int main(int argc, char** argv) {
         program.usePositionLog(std::move(*positionLog));
     }
     instance.onShowRequested([&program] { program.shell().delegate().showMainWindow(); });
-    QObject::connect(application.get(), &QApplication::aboutToQuit,
-                     [&program] { program.terminate(); });
+    QObject::connect(application.get(), &QApplication::aboutToQuit, [&program, &instance] {
+        // The windows go with the program: a later start is no longer shown one.
+        instance.stopAnswering();
+        program.terminate();
+    });
     // The desktop ending the session (SIGTERM), or Ctrl+C: the same orderly quit as the
     // application menu's, without a question that nobody would answer.
     const platform::TerminationSignals terminationSignals([&program](int signal) {

@@ -120,6 +120,13 @@ void SingleInstance::listen() {
     connect(server_.get(), &QLocalServer::newConnection, this, [this] { answer(); });
 }
 
+void SingleInstance::stopAnswering() {
+    show_ = nullptr;
+    if (server_ != nullptr) {
+        server_->close();
+    }
+}
+
 void SingleInstance::answer() {
     while (QLocalSocket* const socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -137,9 +144,9 @@ void SingleInstance::answer() {
                        "Another start on this configuration asks for the window");
                 if (show_) {
                     show_();
+                    socket->write(kShown.data(), kShown.size());
+                    socket->flush();
                 }
-                socket->write(kShown.data(), kShown.size());
-                socket->flush();
             }
             socket->disconnectFromServer();
         });

@@ -45,6 +45,9 @@ public:
 
     // Called on the main thread when a later start asks for the main window.
     void onShowRequested(std::function<void()> show) { show_ = std::move(show); }
+    // The program is quitting: later starts are no longer answered (the lock is held until
+    // the process ends).
+    void stopAnswering();
 
 private:
     void listen();
