@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -315,15 +316,17 @@ TEST_F(ConversationUnwrittenTest, ANewWaitingMessageIsAddedToTheFile) {
     ASSERT_TRUE(full.applied());
     received(contact(7), "1");
     ASSERT_THAT(spilled(), ElementsAre("1"));
-    struct stat before {};
-    ASSERT_EQ(::stat(spillPath().c_str(), &before), 0);
+    // The file as it is now, held open: it stays the file.
+    const int held = ::open(spillPath().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
     received(contact(8), "2");
     received(contact(7), "3");
     EXPECT_THAT(spilled(), ElementsAre("1", "2", "3"));
     EXPECT_TRUE(store().Unwritten().Kept());
     struct stat after {};
-    ASSERT_EQ(::stat(spillPath().c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was written anew";
+    ASSERT_EQ(::fstat(held, &after), 0);
+    ::close(held);
+    EXPECT_EQ(after.st_nlink, 1U) << "the file was written anew";
 
     // Room again: the rows leave the file as the history takes them, and the file goes.
     full.lift();
