@@ -384,8 +384,8 @@ UnwrittenSpill::Contents UnwrittenSpill::Load() {
         }
         const std::optional<std::string> bytes = readAtMost(fd, maxSize_);
         struct stat status {};
-        const bool cut = ::fstat(fd, &status) == 0 &&
-                         static_cast<std::uint64_t>(status.st_size) > maxSize_;
+        const bool cut =
+            ::fstat(fd, &status) == 0 && static_cast<std::uint64_t>(status.st_size) > maxSize_;
         ::close(fd);
         if (!bytes) {
             VX_LOG(logging::kLogError, "Cannot read %s", path.c_str());
