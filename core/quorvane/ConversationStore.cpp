@@ -200,6 +200,7 @@ void ConversationStore::KeepUnwrittenOnDisk() {
     auto spill = std::make_unique<UnwrittenSpill>(UnwrittenSpill::PlacesFor(
         path.substr(0, path.rfind('/') + 1), ConversationDatabase::UsesDefaultFolder()));
     UnwrittenSpill::Contents left = spill->Load();
+    const bool fileThere = !spill->Holder().empty();
     unwritten_.UseSpill(
         std::move(spill),
         [this](Q::Message* message) -> std::optional<HistoryRow> {
@@ -212,10 +213,10 @@ void ConversationStore::KeepUnwrittenOnDisk() {
             return GetWriter(partner)->RowOf(data);
         },
         [](const HistoryRow& row) { return ConversationWriter::WriteRow(row); }, syncHistory);
-    const std::size_t inFile = left.rows.size();
-    if (inFile == 0) {
+    if (!fileThere) {
         return;
     }
+    const std::size_t inFile = left.rows.size();
     // What an earlier run could not write goes in first, in its order, each message once.
     dropStored(left.rows);
     if (!left.rows.empty()) {

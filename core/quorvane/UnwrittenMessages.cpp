@@ -84,9 +84,9 @@ void UnwrittenMessages::UseSpill(std::unique_ptr<UnwrittenSpill> spill, Describe
 
 void UnwrittenMessages::Carry(std::vector<HistoryRow> rows, std::size_t inFile) {
     fileRows_ = inFile;
-    fileExists_ = inFile > 0;
+    fileExists_ = true;
     // Rows of the file that the history has: the file no longer matches the list.
-    rewrite_ = fileExists_ && rows.size() != inFile;
+    rewrite_ = rows.size() != inFile;
     carried_.insert(carried_.end(), std::make_move_iterator(rows.begin()),
                     std::make_move_iterator(rows.end()));
     if (carried_.empty()) {

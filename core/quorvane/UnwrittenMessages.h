@@ -69,10 +69,10 @@ public:
     // `syncHistory` has put the history that took them on the disk.
     void UseSpill(std::unique_ptr<UnwrittenSpill> spill, Describe describe, WriteRow writeRow,
                   SyncHistory syncHistory);
-    // Rows left by an earlier run, not in the history yet: they wait ahead of every message.
-    // `inFile` is how many rows the file lists; where some of them are in the history already
-    // (fewer rows carried), or all are, the file is written anew or removed once the history
-    // is synchronised.
+    // Rows left by an earlier run in the spill file, not in the history yet: they wait ahead
+    // of every message. `inFile` is how many rows the file lists; where some of them are in
+    // the history already (fewer rows carried), or all are (none carried), the file is written
+    // anew or removed once the history is synchronised.
     void Carry(std::vector<HistoryRow> rows, std::size_t inFile);
     // Hands what changed since the last time to the spill file's worker; returns at once.
     void FlushSpill();

@@ -307,6 +307,18 @@ TEST_F(ConversationUnwrittenTest, AFileWhoseRowsAreAllInTheHistoryIsRemovedAtOnc
     restartConversations();
     EXPECT_THAT(rows(contact(7)), ElementsAre("0", "1", "2"));
     EXPECT_EQ(unread(contact(7)), "3");
+
+    // One whose header counts every row as written goes as well.
+    endConversations();
+    {
+        std::ofstream file(spillPath(), std::ios::binary);
+        file << UnwrittenSpill::Encode(5, kept, kept.size());
+    }
+    ASSERT_EQ(::chmod(spillPath().c_str(), 0600), 0);
+    startConversations();
+    store().Unwritten().Settle();
+    EXPECT_NE(::access(spillPath().c_str(), F_OK), 0) << "the file is still there";
+    EXPECT_THAT(rows(contact(7)), ElementsAre("0", "1", "2"));
 }
 
 // While messages wait, a new one is added at the end of the file: the file is not written
