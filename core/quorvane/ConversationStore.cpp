@@ -19,7 +19,11 @@
 #include "platform/dispatch/MainThread.h"
 #include "support/logging/VxLog.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <charconv>
@@ -137,6 +141,41 @@ void dropStored(std::vector<HistoryRow>& rows) {
     rows.resize(kept);
 }
 
+// Puts everything the history has committed on the disk. A checkpoint synchronises the
+// write-ahead log before it copies the log into the file; where it cannot copy all of it (a
+// reader holds an older state), the log is synchronised as a whole.
+bool syncHistory() {
+    ConversationDatabase* const database = ConversationDatabase::Instance();
+    sql::Connection& db = database->Connection();
+    if (!db.IsOpen() || db.InTransaction()) {
+        return false;
+    }
+    sql::Statement checkpoint = db.Prepare("PRAGMA wal_checkpoint(PASSIVE)");
+    if (checkpoint.IsPrepared() && checkpoint.Step() == SQLITE_ROW) {
+        const std::int64_t log = checkpoint.ColumnInt64(1);
+        const std::int64_t copied = checkpoint.ColumnInt64(2);
+        // Not written ahead (-1): each commit has synchronised the file.
+        if (log < 0 || copied == log) {
+            return true;
+        }
+    }
+    for (const std::string& path : {database->Path() + "-wal", database->Path()}) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            if (errno == ENOENT) {
+                continue;
+            }
+            return false;
+        }
+        const bool synced = ::fdatasync(fd) == 0;
+        ::close(fd);
+        if (!synced) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 ConversationStore::ConversationStore()
@@ -233,9 +272,10 @@ bool ConversationStore::DeliveredBefore(const VX_MESSAGEDATA& data) {
 void ConversationStore::KeepUnwrittenOnDisk() {
     ConversationDatabase* const database = ConversationDatabase::Instance();
     const std::string& path = database->Path();
-    auto spill = std::make_unique<UnwrittenSpill>(UnwrittenSpill::FoldersFor(
+    auto spill = std::make_unique<UnwrittenSpill>(UnwrittenSpill::PlacesFor(
         path.substr(0, path.rfind('/') + 1), ConversationDatabase::UsesDefaultFolder()));
     UnwrittenSpill::Contents left = spill->Load();
+    const bool fileThere = !spill->Holder().empty();
     unwritten_.UseSpill(
         std::move(spill),
         [this](Q::Message* message) -> std::optional<HistoryRow> {
@@ -247,15 +287,20 @@ void ConversationStore::KeepUnwrittenOnDisk() {
             }
             return GetWriter(partner)->RowOf(data);
         },
-        [](const HistoryRow& row) { return ConversationWriter::WriteRow(row); });
-    if (left.rows.empty()) {
+        [](const HistoryRow& row) { return ConversationWriter::WriteRow(row); }, syncHistory);
+    if (!fileThere) {
         return;
     }
+    const std::size_t inFile = left.rows.size();
     // What an earlier run could not write goes in first, in its order, each message once.
     dropStored(left.rows);
-    VX_LOG(logging::kLogInfo, "%zu messages kept by a previous run are written to the history",
-           left.rows.size());
-    unwritten_.Carry(std::move(left.rows));
+    if (!left.rows.empty()) {
+        VX_LOG(logging::kLogInfo, "%zu messages kept by a previous run are written to the history",
+               left.rows.size());
+    }
+    // The file is written anew or removed only once the history that took its rows is on the
+    // disk; one whose rows the history has already goes at once.
+    unwritten_.Carry(std::move(left.rows), inFile);
     if (unwritten_.Retry()) {
         VX_LOG(logging::kLogInfo, "The messages kept by a previous run are in the history");
     }
@@ -271,7 +316,7 @@ ConversationStore::~ConversationStore() {
     // The last chance for the messages that wait: what is still refused now is kept on the
     // disk for the next start, or, where no folder takes it, lost.
     if (unwritten_.Waiting() && !unwritten_.Retry()) {
-        unwritten_.FlushSpill();
+        unwritten_.Settle();
         if (unwritten_.Kept()) {
             VX_LOG(logging::kLogInfo,
                    "%zu messages could not be written to the history; they are kept for the "

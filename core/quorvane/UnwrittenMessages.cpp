@@ -6,20 +6,50 @@
 #include "core/quorvane/ConversationDatabase.h"
 #include "core/quorvane/SqlTransaction.h"
 #include "core/quorvane/UnwrittenSpill.h"
+#include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/MainThread.h"
+#include "platform/dispatch/SerialQueue.h"
 #include "support/logging/VxLog.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
+
+// The spill file and the thread that writes it. Tasks run in the order they were handed
+// over; each reports its outcome under the lock and nudges the main thread.
+struct UnwrittenMessages::Worker {
+    explicit Worker(std::unique_ptr<UnwrittenSpill> file) : spill(std::move(file)) {}
+
+    // Touched by the queue's tasks only (and by the owner before the first).
+    std::unique_ptr<UnwrittenSpill> spill;
+    // A task failed: the file may lack rows, so nothing is added to it or marked in it until
+    // it is written anew. The queue's tasks only.
+    bool broken = false;
+
+    std::mutex mutex;
+    std::uint64_t done = 0;
+    bool lastFailed = false;
+    std::uint64_t failedTask = 0;
+    bool failedSave = false;
+
+    // The main thread's; cleared when the owner goes.
+    UnwrittenMessages* owner = nullptr;
+
+    // Last, so that it drains before the rest goes.
+    platform::SerialQueue queue{"unwritten-spill"};
+};
 
 UnwrittenMessages::UnwrittenMessages(Write write) : write_(std::move(write)) {}
 
 UnwrittenMessages::~UnwrittenMessages() {
     Stop();
-    if (spill_ != nullptr) {
+    if (worker_ != nullptr) {
         ConversationDatabase::SetBeforeSendListener({});
+        worker_->owner = nullptr;
+        // Waits for what was handed over.
+        worker_.reset();
     }
     for (Q::Message* const message : inBatch_) {
         api::VX_ReleaseMessage(message);
@@ -30,37 +60,72 @@ UnwrittenMessages::~UnwrittenMessages() {
 }
 
 void UnwrittenMessages::UseSpill(std::unique_ptr<UnwrittenSpill> spill, Describe describe,
-                                 WriteRow writeRow) {
-    spill_ = std::move(spill);
+                                 WriteRow writeRow, SyncHistory syncHistory) {
+    worker_ = std::make_shared<Worker>(std::move(spill));
+    worker_->owner = this;
     describe_ = std::move(describe);
     writeRow_ = std::move(writeRow);
-    // Before the client sends anything (an acknowledgement above all), what waits is on the
-    // disk.
-    ConversationDatabase::SetBeforeSendListener([this] { FlushSpill(); });
+    syncHistory_ = std::move(syncHistory);
+    // Before the client sends anything (an acknowledgement above all), what waits is handed
+    // to the worker. An owner that holds the acknowledgement back until Kept() listens for
+    // it; without one, the send waits here until the file has it.
+    ConversationDatabase::SetBeforeSendListener([this] {
+        if (keptListener_) {
+            FlushSpill();
+        } else {
+            Settle();
+        }
+    });
     // A store made again in the same process starts from its own count.
     if (api::VX_GetVariableInt64(kCountVariable) != static_cast<std::int64_t>(published_)) {
         api::VX_SetVariableInt64(kCountVariable, static_cast<std::int64_t>(published_));
     }
 }
 
-void UnwrittenMessages::Carry(std::vector<HistoryRow> rows) {
-    if (rows.empty()) {
-        return;
-    }
+void UnwrittenMessages::Carry(std::vector<HistoryRow> rows, std::size_t inFile) {
+    fileRows_ = inFile;
+    fileExists_ = true;
+    // Rows of the file that the history has: the file no longer matches the list.
+    rewrite_ = rows.size() != inFile;
     carried_.insert(carried_.end(), std::make_move_iterator(rows.begin()),
                     std::make_move_iterator(rows.end()));
-    // The file holds them already; the owner's Retry tells what becomes of them.
-    spillStale_ = true;
+    if (carried_.empty()) {
+        // All of them are in the history: the file goes at once.
+        FlushSpill();
+    }
 }
 
 bool UnwrittenMessages::Kept() const {
-    return spill_ != nullptr ? kept_ && !spillStale_ : !Waiting();
+    if (worker_ == nullptr || !Waiting()) {
+        return !Waiting();
+    }
+    bool lastFailed = false;
+    std::uint64_t done = 0;
+    {
+        const std::lock_guard<std::mutex> lock(worker_->mutex);
+        done = worker_->done;
+        lastFailed = worker_->lastFailed;
+    }
+    return !rewrite_ && toAppend_.empty() && done == queued_ && !lastFailed;
 }
 
-void UnwrittenMessages::FlushSpill() {
-    if (spill_ == nullptr || !spillStale_) {
+void UnwrittenMessages::SetKeptListener(std::function<void(bool kept)> listener) {
+    keptListener_ = std::move(listener);
+}
+
+void UnwrittenMessages::TellKept() {
+    const bool kept = Kept();
+    if (toldKept_ == kept) {
         return;
     }
+    toldKept_ = kept;
+    api::VX_SetVariableInt64(kKeptVariable, kept ? 1 : 0);
+    if (keptListener_) {
+        keptListener_(kept);
+    }
+}
+
+std::vector<HistoryRow> UnwrittenMessages::AllRows() const {
     std::vector<HistoryRow> rows(carried_.begin(), carried_.end());
     rows.reserve(Count());
     for (Q::Message* const message : waiting_) {
@@ -68,22 +133,155 @@ void UnwrittenMessages::FlushSpill() {
             rows.push_back(std::move(*row));
         }
     }
-    kept_ = spill_->Save(rows);
-    spillStale_ = !kept_;
-    if (kept_) {
-        writtenSinceSave_ = 0;
-        frontAsSaved_ = true;
-    } else if (writtenSinceSave_ > 0 && frontAsSaved_ && spill_->MarkWritten(writtenSinceSave_)) {
-        // The rows the history has are not written again at the next start.
-        writtenSinceSave_ = 0;
+    return rows;
+}
+
+void UnwrittenMessages::Queue(bool replaces, std::function<bool(UnwrittenSpill&)> task) {
+    const std::uint64_t number = ++queued_;
+    Worker* const worker = worker_.get();
+    const std::weak_ptr<Worker> weak = worker_;
+    worker->queue.async([worker, weak, number, replaces, task = std::move(task)] {
+        // Nothing is added to a file that lacks rows: it waits to be written anew.
+        const bool done = (replaces || !worker->broken) && task(*worker->spill);
+        worker->broken = replaces ? !done : worker->broken || !done;
+        {
+            const std::lock_guard<std::mutex> lock(worker->mutex);
+            worker->done = number;
+            worker->lastFailed = !done;
+            if (!done) {
+                worker->failedTask = number;
+                worker->failedSave = replaces;
+            }
+        }
+        platform::postToMain([weak] {
+            if (const std::shared_ptr<Worker> held = weak.lock();
+                held != nullptr && held->owner != nullptr) {
+                held->owner->Collect();
+            }
+        });
+    });
+}
+
+void UnwrittenMessages::Collect() {
+    if (worker_ == nullptr) {
+        return;
     }
-    api::VX_SetVariableInt64(kKeptVariable, kept_ ? 1 : 0);
+    std::uint64_t failedTask = 0;
+    bool failedSave = false;
+    {
+        const std::lock_guard<std::mutex> lock(worker_->mutex);
+        done_ = worker_->done;
+        failedTask = worker_->failedTask;
+        failedSave = worker_->failedSave;
+    }
+    if (failedTask > handledFailure_) {
+        handledFailure_ = failedTask;
+        // The file may lack rows: it is written anew, at once unless that is what failed
+        // (then the retry timer tries again).
+        rewrite_ = true;
+        if (!failedSave) {
+            FlushSpill();
+            return;
+        }
+    }
+    TellKept();
+}
+
+void UnwrittenMessages::LeftFront(std::size_t count) {
+    if (worker_ == nullptr || rewrite_) {
+        return;
+    }
+    const std::size_t inFile = std::min(count, fileRows_ - toMark_);
+    toMark_ += inFile;
+    const std::size_t rest = std::min(count - inFile, toAppend_.size());
+    toAppend_.erase(toAppend_.begin(), toAppend_.begin() + static_cast<std::ptrdiff_t>(rest));
+}
+
+void UnwrittenMessages::FlushSpill() {
+    if (worker_ == nullptr) {
+        return;
+    }
+    const bool removing = !Waiting() && (fileExists_ || rewrite_ || toMark_ > 0);
+    const bool dropping = removing || rewrite_ || toMark_ > 0;
+    // Rows leave the file only once the history that took them is on the disk: a power cut
+    // loses neither.
+    if (dropping && fileExists_ && syncHistory_ && !syncHistory_()) {
+        VX_LOG(logging::kLogError,
+               "The history cannot be synchronised to the disk; the messages it took stay in "
+               "the file that keeps them");
+        TellKept();
+        return;
+    }
+    if (!Waiting()) {
+        if (removing) {
+            Queue(true, [](UnwrittenSpill& spill) {
+                spill.Remove();
+                return true;
+            });
+        }
+        fileExists_ = false;
+        fileRows_ = 0;
+        toMark_ = 0;
+        toAppend_.clear();
+        rewrite_ = false;
+    } else if (rewrite_) {
+        std::vector<HistoryRow> rows = AllRows();
+        fileRows_ = rows.size();
+        toMark_ = 0;
+        toAppend_.clear();
+        rewrite_ = false;
+        fileExists_ = true;
+        Queue(true, [rows = std::move(rows)](UnwrittenSpill& spill) { return spill.Save(rows); });
+    } else {
+        if (toMark_ > 0) {
+            Queue(false,
+                  [count = toMark_](UnwrittenSpill& spill) { return spill.MarkWritten(count); });
+            fileRows_ -= toMark_;
+            toMark_ = 0;
+        }
+        if (!toAppend_.empty()) {
+            fileRows_ += toAppend_.size();
+            fileExists_ = true;
+            Queue(false, [rows = std::exchange(toAppend_, {})](UnwrittenSpill& spill) {
+                return spill.Append(rows);
+            });
+        }
+    }
+    TellKept();
+}
+
+void UnwrittenMessages::Settle() {
+    if (worker_ == nullptr) {
+        return;
+    }
+    // Twice at most: a failed append is followed by one new file.
+    for (int round = 0; round < 2; ++round) {
+        FlushSpill();
+        worker_->queue.sync([] {});
+        Collect();
+        if (!rewrite_) {
+            break;
+        }
+    }
 }
 
 void UnwrittenMessages::Keep(Q::Message* message) {
     QV_ASSERT_MAIN_THREAD();
     waiting_.push_back(api::VX_RetainMessage(message));
+    AddedAtEnd(message);
     Publish();
+}
+
+void UnwrittenMessages::AddedAtEnd(Q::Message* message) {
+    if (worker_ == nullptr || rewrite_) {
+        return;
+    }
+    if (std::optional<HistoryRow> row = describe_(message)) {
+        toAppend_.push_back(std::move(*row));
+    } else {
+        // Not a row of the history: the file's list and this one no longer match one to one.
+        rewrite_ = true;
+    }
 }
 
 void UnwrittenMessages::HoldForBatch(Q::Message* message) {
@@ -111,9 +309,12 @@ void UnwrittenMessages::BatchEnded(bool committed) {
            batch.size());
     // They arrived before any message that waits already.
     if (Waiting()) {
-        frontAsSaved_ = false;
+        rewrite_ = true;
     }
     waiting_.insert(waiting_.begin(), batch.begin(), batch.end());
+    for (Q::Message* const message : batch) {
+        AddedAtEnd(message);
+    }
     Publish();
 }
 
@@ -141,7 +342,7 @@ bool UnwrittenMessages::RetryCarried() {
             return false;
         }
         carried_.erase(carried_.begin(), carried_.begin() + static_cast<std::ptrdiff_t>(count));
-        writtenSinceSave_ += count;
+        LeftFront(count);
     }
     return true;
 }
@@ -188,11 +389,16 @@ bool UnwrittenMessages::Retry() {
             database->ForgetRows();
             break;
         }
+        std::size_t rows = 0;
         for (std::size_t n = 0; n < count; ++n) {
+            // Only a message with a row is in the file.
+            if (worker_ != nullptr && describe_(waiting_.front())) {
+                ++rows;
+            }
             api::VX_ReleaseMessage(waiting_.front());
             waiting_.pop_front();
         }
-        writtenSinceSave_ += count;
+        LeftFront(rows);
     }
     publish();
     return waiting_.empty();
@@ -218,7 +424,7 @@ void UnwrittenMessages::ForgetIf(const std::function<bool(Q::Message*)>& pick,
     waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(), forget), waiting_.end());
     inBatch_.erase(std::remove_if(inBatch_.begin(), inBatch_.end(), forget), inBatch_.end());
     if (Count() != before) {
-        frontAsSaved_ = false;
+        rewrite_ = true;
     }
     Publish(Count() != before);
 }
@@ -232,15 +438,16 @@ void UnwrittenMessages::Clear() {
 
 void UnwrittenMessages::OnTimer() {
     Retry();
+    // A file that no place took is tried again.
+    if (!ConversationDatabase::InBatchScope()) {
+        FlushSpill();
+    }
 }
 
 void UnwrittenMessages::Publish(bool removed) {
     const std::size_t count = Count();
-    if (spill_ != nullptr && (count != published_ || removed)) {
-        spillStale_ = true;
-        if (removed || !ConversationDatabase::InBatchScope()) {
-            FlushSpill();
-        }
+    if (removed || !ConversationDatabase::InBatchScope()) {
+        FlushSpill();
     }
     if (count != 0 && !timerRunning_) {
         Start(kRetryMs);

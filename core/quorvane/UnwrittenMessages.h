@@ -4,6 +4,7 @@
 #include "core/quorvane/HistoryRow.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -32,10 +33,13 @@ class Message;
 // writing starts to fail. A timer tries again every kRetryMs while any wait. Main thread only.
 //
 // With a spill file (UseSpill), what waits is also kept on the disk, so that it outlives the
-// program: rows added are written there before the server can hear of them (at the latest
-// when the receive batch ends, or at once outside one), and rows written to the history leave
-// it at once. kKeptVariable is 1 while the file holds everything that waits, 0 when it could
-// not be written. Rows that an earlier run left in the file (Carry) wait ahead of everything.
+// program: rows added are appended there (at the latest when the receive batch ends, when the
+// client is about to send, or at once outside a batch), and rows written to the history are
+// marked written there once the history is synchronised to the disk. The file is written on
+// a worker of its own: neither the writes nor their synchronisation hold up the main thread.
+// Kept() is true once the file holds, synchronised, everything that waits; kKeptVariable (1
+// or 0) and the kept listener follow it, on the main thread, as the worker finishes. Rows that
+// an earlier run left in the file (Carry) wait ahead of everything.
 class UnwrittenMessages final : public osx::Timer {
 public:
     static constexpr const char* kCountVariable = "messages.unwritten";
@@ -58,15 +62,33 @@ public:
     // kept it in the spill file first, FlushSpill).
     ~UnwrittenMessages() override;
 
-    // Keeps what waits in the spill file from now on.
-    void UseSpill(std::unique_ptr<UnwrittenSpill> spill, Describe describe, WriteRow writeRow);
-    // Rows left by an earlier run, not in the history yet: they wait ahead of every message.
-    void Carry(std::vector<HistoryRow> rows);
-    // Writes the spill file when what waits has changed since it was last written.
+    // Synchronises the history's file to the disk; false when it could not.
+    using SyncHistory = std::function<bool()>;
+
+    // Keeps what waits in the spill file from now on. Rows leave the file only after
+    // `syncHistory` has put the history that took them on the disk.
+    void UseSpill(std::unique_ptr<UnwrittenSpill> spill, Describe describe, WriteRow writeRow,
+                  SyncHistory syncHistory);
+    // Rows left by an earlier run in the spill file, not in the history yet: they wait ahead
+    // of every message. `inFile` is how many rows the file lists; where some of them are in
+    // the history already (fewer rows carried), or all are (none carried), the file is written
+    // anew or removed once the history is synchronised.
+    void Carry(std::vector<HistoryRow> rows, std::size_t inFile);
+    // Hands what changed since the last time to the spill file's worker; returns at once.
     void FlushSpill();
-    // Whether the spill file holds everything that waits (true without a spill file only
-    // when nothing waits).
+    // Hands what changed to the worker, waits until it has done everything handed to it, and
+    // takes the outcome (the quit, and tests).
+    void Settle();
+    // Whether the spill file holds, synchronised to the disk, everything that waits (true
+    // without a spill file only when nothing waits). False from the moment a message is added
+    // until the worker has synchronised it.
     [[nodiscard]] bool Kept() const;
+    // Told on the main thread whenever Kept() changes, with its new value. One listener;
+    // empty to stop. While there is none, the hook that runs before the client sends anything
+    // waits for the worker (Settle), so that no acknowledgement leaves ahead of the file; an
+    // owner that holds the acknowledgement back until Kept() sets one, and then nothing on
+    // the main thread waits for the file.
+    void SetKeptListener(std::function<void(bool kept)> listener);
 
     UnwrittenMessages(const UnwrittenMessages&) = delete;
     UnwrittenMessages& operator=(const UnwrittenMessages&) = delete;
@@ -117,18 +139,42 @@ private:
     // failed.
     bool RetryCarried();
 
+    // A message went in at the end of the list.
+    void AddedAtEnd(Q::Message* message);
+    // Rows left the front of the list (written to the history).
+    void LeftFront(std::size_t count);
+    // Every row that waits, oldest first.
+    std::vector<HistoryRow> AllRows() const;
+    // Runs the task on the worker; its outcome comes back to Collect. A task that adds to
+    // the file (an append, a mark) is refused after a failure until one that `replaces` it
+    // (a new file, its removal) succeeds.
+    void Queue(bool replaces, std::function<bool(UnwrittenSpill&)> task);
+    // Takes what the worker has done, and tells of a change of Kept().
+    void Collect();
+    void TellKept();
+
+    struct Worker;
+
     Write write_;
     Describe describe_;
     WriteRow writeRow_;
-    std::unique_ptr<UnwrittenSpill> spill_;
-    bool spillStale_ = false;
-    bool kept_ = true;
-    // Rows written to the history from the front of the list since the file was last
-    // written, and whether the front of the list is still the front of the file's list (no
-    // row went in ahead of the others, none left from the middle): then, where the file
-    // cannot be written anew, its first rows can be marked written in place instead.
-    std::size_t writtenSinceSave_ = 0;
-    bool frontAsSaved_ = true;
+    SyncHistory syncHistory_;
+    std::shared_ptr<Worker> worker_;
+    // What the file lists once the worker has done what it was handed: `fileRows_` rows,
+    // the first `toMark_` of which the history has taken since, followed by `toAppend_` that
+    // are not handed over yet. Where the list changed otherwise (a row went in ahead of the
+    // others, some left from the middle, the worker failed), the file is written anew.
+    std::size_t fileRows_ = 0;
+    std::size_t toMark_ = 0;
+    std::vector<HistoryRow> toAppend_;
+    bool rewrite_ = false;
+    bool fileExists_ = false;
+    // Tasks handed to the worker, and whether its last outcome was a failure.
+    std::uint64_t queued_ = 0;
+    std::uint64_t done_ = 0;
+    std::uint64_t handledFailure_ = 0;
+    std::optional<bool> toldKept_;
+    std::function<void(bool)> keptListener_;
     std::deque<HistoryRow> carried_;
     std::deque<Q::Message*> waiting_;
     std::vector<Q::Message*> inBatch_;

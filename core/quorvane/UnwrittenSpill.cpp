@@ -4,7 +4,9 @@
 #include "support/logging/VxLog.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -131,9 +133,10 @@ std::optional<HistoryRow> decodeRow(std::string_view payload) {
     return row;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
+bool writeAllAt(int fd, std::string_view bytes, std::uint64_t offset) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t written =
+            ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -141,94 +144,176 @@ bool writeAll(int fd, std::string_view bytes) {
             return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
+        offset += static_cast<std::uint64_t>(written);
     }
     return true;
 }
 
-bool syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
+// Without its closing "/": a closing "/" would have open() follow a link in the last place.
+std::string withoutSlash(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
     }
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
+    return folder;
 }
 
-std::optional<std::string> readFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// The folder, opened to reach the file through it; -1 when it is missing, or is not a folder
+// of this user's that only this user can reach (a link, another owner, open to others).
+int openFolder(const std::string& folder, bool make) {
+    if (make && !platform::Paths::MakeFolder(folder)) {
+        return -1;
+    }
+    const std::string path = withoutSlash(folder);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOENT) {
-            VX_LOG(logging::kLogError, "Cannot read %s: %s", path.c_str(), std::strerror(errno));
+            VX_LOG(logging::kLogError, "Not keeping waiting messages in %s: %s", path.c_str(),
+                   std::strerror(errno));
         }
-        return std::nullopt;
+        return -1;
     }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() ||
+        (status.st_mode & 077) != 0) {
+        VX_LOG(logging::kLogError, "Not keeping waiting messages in %s: not a private folder",
+               path.c_str());
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The file in the open folder; -1 when it is missing, or is not a regular file of this
+// user's, with one name, that only this user can reach. Never follows a link, never waits
+// on a pipe.
+int openFile(int folder, const std::string& name, int flags, const std::string& shown) {
+    const int fd = ::openat(folder, name.c_str(),
+                            flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno != ENOENT) {
+            VX_LOG(logging::kLogError, "Cannot open %s: %s", shown.c_str(), std::strerror(errno));
+        }
+        return -1;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
+        (status.st_mode & 077) != 0 || status.st_nlink != 1) {
+        VX_LOG(logging::kLogError, "%s is not a private file of this user's; it is left alone",
+               shown.c_str());
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// At most `most` bytes from the start of the file.
+std::optional<std::string> readAtMost(int fd, std::uint64_t most) {
     std::string bytes;
     char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    while (bytes.size() < most) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, most - bytes.size()));
+        const ssize_t got = ::read(fd, buffer, want);
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got <= 0) {
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
             break;
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
-    ::close(fd);
     return bytes;
 }
 
-// The user's own folder in the temporary folder ("quorvane-<uid>", made 0700); empty when
-// it cannot be made, or when what stands there is not a folder that only this user can reach
-// (another user may have put it there first).
-std::string privateTemporaryFolder() {
-    const char* const base = std::getenv("TMPDIR");
-    std::string folder = withSlash(base != nullptr && base[0] == '/' ? base : "/tmp") +
-                         std::string(platform::Paths::kApplicationName) + "-" +
-                         std::to_string(::getuid());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return {};
+// The device of the folder, or of the nearest folder above it that exists; empty when none
+// can be read or it is a file system that lives in memory (gone at a restart).
+std::optional<dev_t> lastingDevice(std::string folder) {
+    folder = withoutSlash(std::move(folder));
+    for (;;) {
+        struct stat status {};
+        if (::stat(folder.c_str(), &status) == 0) {
+            struct statfs system {};
+            if (::statfs(folder.c_str(), &system) != 0 || system.f_type == TMPFS_MAGIC ||
+                system.f_type == RAMFS_MAGIC) {
+                return std::nullopt;
+            }
+            return status.st_dev;
+        }
+        const std::size_t slash = folder.rfind('/');
+        if (slash == std::string::npos || folder.size() <= 1) {
+            return std::nullopt;
+        }
+        folder = slash == 0 ? std::string("/") : folder.substr(0, slash);
     }
-    struct stat status {};
-    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        status.st_uid != ::getuid() || (status.st_mode & 077) != 0) {
-        VX_LOG(logging::kLogError, "Not keeping waiting messages in %s: not a private folder",
-               folder.c_str());
-        return {};
+}
+
+std::string hex64(std::uint64_t value) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (std::size_t n = 0; n < 16; ++n) {
+        out[15 - n] = kDigits[(value >> (4 * n)) & 0xF];
     }
-    return withSlash(std::move(folder));
+    return out;
 }
 
 } // namespace
 
-UnwrittenSpill::UnwrittenSpill(std::vector<std::string> folders) {
-    for (std::string& folder : folders) {
-        if (!folder.empty()) {
-            folders_.push_back(withSlash(std::move(folder)));
+UnwrittenSpill::UnwrittenSpill(std::vector<Place> places, std::uint64_t maxSize)
+    : maxSize_(maxSize) {
+    for (Place& place : places) {
+        if (!place.folder.empty() && !place.name.empty()) {
+            place.folder = withSlash(std::move(place.folder));
+            places_.push_back(std::move(place));
         }
     }
 }
 
-std::vector<std::string> UnwrittenSpill::FoldersFor(const std::string& historyFolder,
-                                                    bool programHistory) {
-    std::vector<std::string> folders{withSlash(historyFolder)};
-    if (programHistory) {
-        const char* const runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (runtime != nullptr && runtime[0] == '/') {
-            folders.push_back(withSlash(runtime) + std::string(platform::Paths::kApplicationName) +
-                              "/");
-        } else if (std::string temporary = privateTemporaryFolder(); !temporary.empty()) {
-            // A session without a runtime folder (a console, a container) still has one
-            // place off the history's disk.
-            folders.push_back(std::move(temporary));
-        }
+std::string UnwrittenSpill::NameFor(const std::string& historyFolder) {
+    std::string path = withoutSlash(historyFolder);
+    if (char* const real = ::realpath(path.c_str(), nullptr); real != nullptr) {
+        path = real;
+        std::free(real);
     }
-    return folders;
+    // FNV-1a: the same path gives the same name in every run.
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : path) {
+        hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001b3ULL;
+    }
+    return "conversations-" + hex64(hash) + ".unwritten";
 }
 
-std::string UnwrittenSpill::PathIn(const std::string& folder) const {
-    return folder + kFileName;
+std::vector<UnwrittenSpill::Place> UnwrittenSpill::PlacesFor(const std::string& historyFolder,
+                                                             bool programHistory) {
+    std::vector<Place> places{Place(withSlash(historyFolder))};
+    if (!programHistory) {
+        return places;
+    }
+    const std::optional<dev_t> history = lastingDevice(historyFolder);
+    for (const platform::Paths::Kind kind :
+         {platform::Paths::Kind::State, platform::Paths::Kind::Cache}) {
+        const std::string folder = platform::Paths::Folder(kind);
+        const std::optional<dev_t> device = lastingDevice(folder);
+        // On the history's own disk it would fill up with it.
+        if (device && device != history) {
+            places.emplace_back(folder, NameFor(historyFolder));
+            break;
+        }
+    }
+    return places;
+}
+
+std::string UnwrittenSpill::EncodeRecords(const std::vector<HistoryRow>& rows) {
+    std::string out;
+    for (const HistoryRow& row : rows) {
+        const std::string payload = encodeRow(row);
+        put<std::uint32_t>(out, static_cast<std::uint32_t>(payload.size()));
+        put<std::uint32_t>(out, checksum(payload));
+        out.append(payload);
+    }
+    return out;
 }
 
 std::string UnwrittenSpill::Encode(std::uint64_t generation, const std::vector<HistoryRow>& rows,
@@ -237,12 +322,7 @@ std::string UnwrittenSpill::Encode(std::uint64_t generation, const std::vector<H
     put<std::uint32_t>(out, kVersion);
     put<std::uint64_t>(out, generation);
     put<std::uint64_t>(out, written);
-    for (const HistoryRow& row : rows) {
-        const std::string payload = encodeRow(row);
-        put<std::uint32_t>(out, static_cast<std::uint32_t>(payload.size()));
-        put<std::uint32_t>(out, checksum(payload));
-        out.append(payload);
-    }
+    out.append(EncodeRecords(rows));
     return out;
 }
 
@@ -253,12 +333,13 @@ std::optional<UnwrittenSpill::Contents> UnwrittenSpill::Decode(std::string_view 
     Reader header(bytes.substr(kMagic.size(), kHeaderSize - kMagic.size()));
     std::uint32_t version = 0;
     Contents contents;
-    std::uint64_t written = 0;
     if (!header.get(version) || version != kVersion || !header.get(contents.generation) ||
-        !header.get(written)) {
+        !header.get(contents.written)) {
         return std::nullopt;
     }
+    std::uint64_t written = contents.written;
     std::string_view rest = bytes.substr(kHeaderSize);
+    contents.end = kHeaderSize;
     while (!rest.empty()) {
         Reader frame(rest);
         std::uint32_t length = 0;
@@ -282,80 +363,148 @@ std::optional<UnwrittenSpill::Contents> UnwrittenSpill::Decode(std::string_view 
             contents.rows.push_back(std::move(*row));
         }
         rest.remove_prefix(frame.offset() + length);
+        contents.end += frame.offset() + length;
     }
     return contents;
 }
 
 UnwrittenSpill::Contents UnwrittenSpill::Load() {
     Contents newest;
-    for (const std::string& folder : folders_) {
-        const std::optional<std::string> bytes = readFile(PathIn(folder));
+    holder_ = Place(std::string());
+    for (const Place& place : places_) {
+        const std::string path = place.folder + place.name;
+        const int folder = openFolder(place.folder, false);
+        if (folder < 0) {
+            continue;
+        }
+        const int fd = openFile(folder, place.name, O_RDONLY, path);
+        ::close(folder);
+        if (fd < 0) {
+            continue;
+        }
+        const std::optional<std::string> bytes = readAtMost(fd, maxSize_);
+        struct stat status {};
+        const bool cut =
+            ::fstat(fd, &status) == 0 && static_cast<std::uint64_t>(status.st_size) > maxSize_;
+        ::close(fd);
         if (!bytes) {
+            VX_LOG(logging::kLogError, "Cannot read %s", path.c_str());
             continue;
         }
         std::optional<Contents> contents = Decode(*bytes);
         if (!contents) {
             VX_LOG(logging::kLogError, "%s is not a list of unwritten messages; it is left alone",
-                   PathIn(folder).c_str());
+                   path.c_str());
             continue;
+        }
+        if (cut) {
+            VX_LOG(logging::kLogError, "%s is larger than %llu bytes; what follows is not read",
+                   path.c_str(), static_cast<unsigned long long>(maxSize_));
+            contents->damaged = true;
         }
         if (contents->damaged) {
             VX_LOG(logging::kLogError,
-                   "%s ends in a damaged record; the %zu messages before it are read",
-                   PathIn(folder).c_str(), contents->rows.size());
+                   "%s ends in a damaged record; the %zu messages before it are read", path.c_str(),
+                   contents->rows.size());
         }
         generation_ = std::max(generation_, contents->generation);
-        if (holder_.empty() || contents->generation > newest.generation) {
+        if (holder_.folder.empty() || contents->generation > newest.generation) {
             newest = std::move(*contents);
-            holder_ = folder;
+            holder_ = place;
         }
     }
-    // Marked in place from here on only in a file written by this run.
-    written_ = std::numeric_limits<std::uint64_t>::max();
+    written_ = newest.written;
+    size_ = newest.end;
     return newest;
 }
 
 bool UnwrittenSpill::MarkWritten(std::uint64_t n) {
-    if (holder_.empty() || written_ == std::numeric_limits<std::uint64_t>::max()) {
+    if (holder_.folder.empty()) {
         return false;
     }
-    const std::string path = PathIn(holder_);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    const std::string path = holder_.folder + holder_.name;
+    const int folder = openFolder(holder_.folder, false);
+    const int fd = folder < 0 ? -1 : openFile(folder, holder_.name, O_WRONLY, path);
+    if (folder >= 0) {
+        ::close(folder);
+    }
     if (fd < 0) {
         return false;
     }
     std::string bytes;
     put<std::uint64_t>(bytes, written_ + n);
-    const bool marked = ::pwrite(fd, bytes.data(), bytes.size(), kWrittenOffset) ==
-                            static_cast<ssize_t>(bytes.size()) &&
-                        ::fsync(fd) == 0;
+    const bool marked = writeAllAt(fd, bytes, kWrittenOffset) && ::fdatasync(fd) == 0;
+    const int error = errno;
     ::close(fd);
     if (!marked) {
         VX_LOG(logging::kLogError, "Cannot mark the written messages in %s: %s", path.c_str(),
-               std::strerror(errno));
+               std::strerror(error));
         return false;
     }
     written_ += n;
     return true;
 }
 
+bool UnwrittenSpill::Append(const std::vector<HistoryRow>& rows) {
+    if (rows.empty()) {
+        return !holder_.folder.empty();
+    }
+    if (holder_.folder.empty()) {
+        return Save(rows);
+    }
+    const std::string records = EncodeRecords(rows);
+    const std::string path = holder_.folder + holder_.name;
+    if (size_ + records.size() > maxSize_) {
+        VX_LOG(logging::kLogError, "%s would grow past %llu bytes", path.c_str(),
+               static_cast<unsigned long long>(maxSize_));
+        return false;
+    }
+    const int folder = openFolder(holder_.folder, false);
+    const int fd = folder < 0 ? -1 : openFile(folder, holder_.name, O_RDWR, path);
+    if (folder >= 0) {
+        ::close(folder);
+    }
+    if (fd < 0) {
+        return false;
+    }
+    struct stat status {};
+    // A record cut short by an earlier failure or crash is written over.
+    bool appended = ::fstat(fd, &status) == 0 &&
+                    (static_cast<std::uint64_t>(status.st_size) == size_ ||
+                     ::ftruncate(fd, static_cast<off_t>(size_)) == 0) &&
+                    writeAllAt(fd, records, size_) && ::fdatasync(fd) == 0;
+    const int error = errno;
+    if (!appended) {
+        // What part of the record went in is taken out again; a crash before that leaves a
+        // record that fails its check.
+        (void)::ftruncate(fd, static_cast<off_t>(size_));
+        VX_LOG(logging::kLogError, "Cannot add to %s: %s", path.c_str(), std::strerror(error));
+    } else {
+        size_ += records.size();
+    }
+    ::close(fd);
+    return appended;
+}
+
 bool UnwrittenSpill::Save(const std::vector<HistoryRow>& rows) {
     if (rows.empty()) {
-        RemoveAllBut({});
-        holder_.clear();
+        Remove();
         return true;
     }
     const std::string bytes = Encode(++generation_, rows);
-    for (const std::string& folder : folders_) {
-        if (WriteIn(folder, bytes)) {
-            if (holder_ != folder) {
-                VX_LOG(logging::kLogInfo, "Messages waiting for the history are kept in %s",
-                       PathIn(folder).c_str());
+    if (bytes.size() <= maxSize_) {
+        for (const Place& place : places_) {
+            if (WriteIn(place, bytes)) {
+                if (holder_ != place) {
+                    VX_LOG(logging::kLogInfo, "Messages waiting for the history are kept in %s%s",
+                           place.folder.c_str(), place.name.c_str());
+                }
+                holder_ = place;
+                written_ = 0;
+                size_ = bytes.size();
+                RemoveAllBut(&place);
+                return true;
             }
-            holder_ = folder;
-            written_ = 0;
-            RemoveAllBut(folder);
-            return true;
         }
     }
     VX_LOG(logging::kLogError,
@@ -365,41 +514,60 @@ bool UnwrittenSpill::Save(const std::vector<HistoryRow>& rows) {
     return false;
 }
 
-bool UnwrittenSpill::WriteIn(const std::string& folder, const std::string& bytes) {
-    if (!platform::Paths::MakeFolder(folder)) {
+bool UnwrittenSpill::WriteIn(const Place& place, const std::string& bytes) {
+    const int folder = openFolder(place.folder, true);
+    if (folder < 0) {
         return false;
     }
-    const std::string path = PathIn(folder);
-    const std::string temporary = path + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::string temporary = place.name + ".new";
+    const std::string shown = place.folder + temporary;
+    // One left by a run that stopped half-way, or put there by anyone: never written through.
+    (void)::unlinkat(folder, temporary.c_str(), 0);
+    const int fd = ::openat(folder, temporary.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        VX_LOG(logging::kLogError, "Cannot write %s: %s", temporary.c_str(), std::strerror(errno));
+        VX_LOG(logging::kLogError, "Cannot write %s: %s", shown.c_str(), std::strerror(errno));
+        ::close(folder);
         return false;
     }
-    bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool written = writeAllAt(fd, bytes, 0) && ::fdatasync(fd) == 0;
     const int error = errno;
     written = ::close(fd) == 0 && written;
-    if (written && ::rename(temporary.c_str(), path.c_str()) == 0) {
+    if (written && ::renameat(folder, temporary.c_str(), folder, place.name.c_str()) == 0) {
         // The rename itself is on the disk only once the folder is.
-        syncFolder(folder);
+        (void)::fsync(folder);
+        ::close(folder);
         return true;
     }
-    VX_LOG(logging::kLogError, "Cannot write %s: %s", temporary.c_str(),
+    VX_LOG(logging::kLogError, "Cannot write %s: %s", shown.c_str(),
            std::strerror(written ? errno : error));
-    ::unlink(temporary.c_str());
+    (void)::unlinkat(folder, temporary.c_str(), 0);
+    ::close(folder);
     return false;
 }
 
-void UnwrittenSpill::RemoveAllBut(const std::string& keep) {
-    for (const std::string& folder : folders_) {
-        if (folder == keep) {
+void UnwrittenSpill::Remove() {
+    RemoveAllBut(nullptr);
+    holder_ = Place(std::string());
+    written_ = 0;
+    size_ = 0;
+}
+
+void UnwrittenSpill::RemoveAllBut(const Place* keep) {
+    for (const Place& place : places_) {
+        if (keep != nullptr && place == *keep) {
             continue;
         }
-        const std::string path = PathIn(folder);
-        if (::unlink(path.c_str()) == 0) {
-            syncFolder(folder);
-        } else if (errno != ENOENT) {
-            VX_LOG(logging::kLogError, "Cannot delete %s: %s", path.c_str(), std::strerror(errno));
+        const int folder = openFolder(place.folder, false);
+        if (folder < 0) {
+            continue;
         }
+        if (::unlinkat(folder, place.name.c_str(), 0) == 0) {
+            (void)::fsync(folder);
+        } else if (errno != ENOENT) {
+            VX_LOG(logging::kLogError, "Cannot delete %s%s: %s", place.folder.c_str(),
+                   place.name.c_str(), std::strerror(errno));
+        }
+        ::close(folder);
     }
 }

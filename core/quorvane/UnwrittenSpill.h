@@ -6,80 +6,119 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The file that keeps the messages waiting for the history while the program runs, so that
 // a program that ends before the history takes them (a quit while the disk is full, a crash,
-// a kill) loses none: the next start writes them. The server has been told that they
-// arrived, and it will not send them again.
+// a kill, a power cut) loses none: the next start writes them.
 //
-// The file holds the whole list of waiting rows, oldest first, and is replaced as a whole:
-// written under a temporary name, synchronised to the disk, renamed over the old one, and the
-// folder synchronised, so that at every moment the file on the disk is a complete list.
-// Folders are tried in order; the first that takes the file holds it and the others' copies
-// are removed. The history's own folder comes first (it survives a restart of the machine);
-// the user's runtime folder, on another file system that the history's full disk does not
-// fill, comes next.
+// A new waiting row is appended to the file (its record written at the end and the file
+// synchronised), rows that the history has taken from the front of the list are marked
+// written in the header, in place, and the file is written anew (under a temporary name,
+// synchronised, renamed over the old one, the folder synchronised) only when the list
+// changes otherwise or has no file yet. A record cut short by a crash in the middle of an
+// append ends the list; the next append writes over it.
+//
+// The file lives only where it lasts as long as the history: in the history's own folder,
+// then, for the program's own history, in the user's state or cache folder when that is on
+// another file system (which the history's full disk does not fill) that a restart of the
+// machine keeps; never in a memory file system. There its name carries the history's path,
+// so that a history in another folder (another configuration) never reads it.
+//
+// Every open of a folder or of the file refuses a symbolic link, another owner, a mode that
+// lets anyone else read or write, and anything but a folder or a regular file; a file is read
+// up to kMaxFileSize at most. Not safe to share between threads: its owner runs it on one
+// worker (UnwrittenMessages).
 //
 // Layout (little-endian): "QVUNWRIT", version (u32, 1), generation (u64, growing with every
 // file written, so that of two copies left by an interrupted move the newer is read), the
-// count of rows at the start of the list that the history has already (u64; raised in place
-// when the file cannot be written anew, which needs no room on the disk), then one record per
-// row: payload length (u32), CRC-32 of the payload (u32), payload. Payload:
-// conversation (u16 length, bytes), sender flag (u8; 1: u16 length and bytes follow),
-// server time (16 bytes), local time (16 bytes), type (u16 length, bytes), data (u32 length,
-// bytes), unread count added (u8). A record that is cut short or fails its check ends the
-// list: the rows before it are read.
+// count of rows at the start of the list that the history has already (u64; raised in place),
+// then one record per row: payload length (u32), CRC-32 of the payload (u32), payload.
+// Payload: conversation (u16 length, bytes), sender flag (u8; 1: u16 length and bytes
+// follow), server time (16 bytes), local time (16 bytes), type (u16 length, bytes), data (u32
+// length, bytes), unread count added (u8). A record that is cut short or fails its check ends
+// the list: the rows before it are read.
 class UnwrittenSpill final {
 public:
     static constexpr const char* kFileName = "conversations.unwritten";
     static constexpr std::uint32_t kVersion = 1;
+    // The most the file is read or grown to (a thousand messages of 64 KiB take a sixteenth).
+    static constexpr std::uint64_t kMaxFileSize = std::uint64_t{1} << 30;
 
-    // Folders, each with or without a closing "/", in the order they are tried.
-    explicit UnwrittenSpill(std::vector<std::string> folders);
+    // A folder (with or without a closing "/") and the file's name in it.
+    struct Place {
+        // NOLINTNEXTLINE(google-explicit-constructor): a folder alone names the usual file.
+        Place(std::string in, std::string called = kFileName)
+            : folder(std::move(in)), name(std::move(called)) {}
+        std::string folder;
+        std::string name;
+        bool operator==(const Place&) const = default;
+    };
 
-    // The folders of a history kept in `historyFolder`: that folder, then the user's runtime
-    // folder ("$XDG_RUNTIME_DIR/quorvane/", when set and absolute) for the program's own
-    // history. A history elsewhere (a test's folder) keeps its file beside it only.
-    [[nodiscard]] static std::vector<std::string> FoldersFor(const std::string& historyFolder,
-                                                             bool programHistory);
+    // The places, in the order they are tried; the file is read and grown up to `maxSize`.
+    explicit UnwrittenSpill(std::vector<Place> places, std::uint64_t maxSize = kMaxFileSize);
+
+    // The places of a history kept in `historyFolder`: that folder, then for the program's own
+    // history the first of the user's state and cache folders that is on another lasting file
+    // system, with a name made of the history's path. A history elsewhere (a test's folder)
+    // keeps its file beside it only.
+    [[nodiscard]] static std::vector<Place> PlacesFor(const std::string& historyFolder,
+                                                      bool programHistory);
+    // The file's name for the history in `historyFolder` in a folder other than that one.
+    [[nodiscard]] static std::string NameFor(const std::string& historyFolder);
 
     struct Contents {
         std::uint64_t generation = 0;
         std::vector<HistoryRow> rows;
         // A record was cut short or damaged: the rows before it are in `rows`.
         bool damaged = false;
+        // The rows at the start that the header counts as written (not in `rows`).
+        std::uint64_t written = 0;
+        // The bytes up to the end of the last whole record.
+        std::uint64_t end = 0;
     };
 
-    // The newest file of the folders; empty contents when there is none or it is not one of
-    // ours. Later writes take generations above it.
+    // The newest file of the places; empty contents when there is none, it is not one of
+    // ours or it is not safe to read. Later writes take generations above it, and appends and
+    // marks go to it.
     [[nodiscard]] Contents Load();
 
     // Replaces the file by one that holds the rows; with none, removes it everywhere. False
-    // when no folder took it (the file that was there stays).
+    // when no place took it (the file that was there stays).
     [[nodiscard]] bool Save(const std::vector<HistoryRow>& rows);
 
-    // Where no file can be written anew: marks the first n rows of the file as written, in
-    // place. False when there is no file or it cannot be changed.
+    // Adds the rows at the end of the file and synchronises it; a list with no file yet is
+    // saved. False when they could not be kept (the file is as it was).
+    [[nodiscard]] bool Append(const std::vector<HistoryRow>& rows);
+
+    // Marks the first n rows of the file as written, in place. False when there is no file or
+    // it cannot be changed.
     [[nodiscard]] bool MarkWritten(std::uint64_t n);
 
-    // The folder that holds the file now; empty when none does.
-    [[nodiscard]] const std::string& Holder() const { return holder_; }
+    // Removes the file from every place.
+    void Remove();
+
+    // The place that holds the file now; empty folder when none does.
+    [[nodiscard]] const std::string& Holder() const { return holder_.folder; }
 
     [[nodiscard]] static std::string Encode(std::uint64_t generation,
                                             const std::vector<HistoryRow>& rows,
                                             std::uint64_t written = 0);
+    // The records of the rows, as Append adds them to a file.
+    [[nodiscard]] static std::string EncodeRecords(const std::vector<HistoryRow>& rows);
     // Empty for a text that is not a file of ours (wrong magic or version, short header).
     [[nodiscard]] static std::optional<Contents> Decode(std::string_view bytes);
 
 private:
-    [[nodiscard]] std::string PathIn(const std::string& folder) const;
-    bool WriteIn(const std::string& folder, const std::string& bytes);
-    void RemoveAllBut(const std::string& keep);
+    bool WriteIn(const Place& place, const std::string& bytes);
+    void RemoveAllBut(const Place* keep);
 
-    std::vector<std::string> folders_;
+    std::vector<Place> places_;
+    std::uint64_t maxSize_;
     std::uint64_t generation_ = 0;
-    // The written count in the holder's file.
+    // The holder's file: its written count and the end of its last whole record.
     std::uint64_t written_ = 0;
-    std::string holder_;
+    std::uint64_t size_ = 0;
+    Place holder_{std::string()};
 };

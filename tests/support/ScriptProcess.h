@@ -22,6 +22,7 @@ public:
     ScriptProcess& operator=(const ScriptProcess&) = delete;
 
     [[nodiscard]] bool running() const { return pid_ > 0; }
+    [[nodiscard]] pid_t pid() const { return pid_; }
 
     // The next line it writes, without its line feed; empty when none came within the limit.
     std::string readLine(std::chrono::milliseconds limit);

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -63,8 +65,12 @@ protected:
     }
 
     std::string spillPath() const { return databaseFolder() + "/" + UnwrittenSpill::kFileName; }
-    // The data of the rows that the spill file lists; empty when there is none.
-    std::vector<std::string> spilled() const {
+    // The data of the rows that the spill file lists once its worker is done; empty when
+    // there is none.
+    std::vector<std::string> spilled() {
+        if (ConversationStore::HasInstance()) {
+            store().Unwritten().Settle();
+        }
         std::vector<std::string> payloads;
         if (const std::optional<UnwrittenSpill::Contents> contents =
                 UnwrittenSpill::Decode(readFile(spillPath()))) {
@@ -244,7 +250,9 @@ TEST_F(ConversationUnwrittenTest, KeptMessagesThatTheHistoryHasAreNotWrittenAgai
         std::ofstream file(spillPath(), std::ios::binary);
         file << UnwrittenSpill::Encode(4, kept);
     }
+    ASSERT_EQ(::chmod(spillPath().c_str(), 0600), 0);
     startConversations();
+    store().Unwritten().Settle();
     EXPECT_THAT(rows(contact(7)), ElementsAre("0", "1", "2"));
     EXPECT_EQ(unread(contact(7)), "3");
     EXPECT_NE(::access(spillPath().c_str(), F_OK), 0);
@@ -268,4 +276,75 @@ TEST_F(ConversationUnwrittenTest, KeptMessagesWaitAheadOfNewOnesWhileTheDiskIsSt
     EXPECT_THAT(rows(contact(7)), ElementsAre("0", "1"));
     EXPECT_EQ(unread(contact(7)), "2");
     EXPECT_THAT(spilled(), ElementsAre());
+}
+
+// A file whose rows the history has, all of them (a run that wrote them and was stopped before
+// it removed the file), goes at the next start; later starts do not write its rows again.
+TEST_F(ConversationUnwrittenTest, AFileWhoseRowsAreAllInTheHistoryIsRemovedAtOnce) {
+    received(contact(7), "0");
+    received(contact(7), "1");
+    const std::optional<ConversationName> name = ConversationName::FromText(table(contact(7)));
+    ASSERT_TRUE(name);
+    std::vector<HistoryRow> kept = ConversationWriter::NewestRows(*name, 2);
+    ASSERT_EQ(kept.size(), 2U);
+    for (HistoryRow& row : kept) {
+        row.unreadAdd = 1;
+    }
+    endConversations();
+    {
+        std::ofstream file(spillPath(), std::ios::binary);
+        file << UnwrittenSpill::Encode(4, kept);
+    }
+    ASSERT_EQ(::chmod(spillPath().c_str(), 0600), 0);
+    startConversations();
+    store().Unwritten().Settle();
+    EXPECT_NE(::access(spillPath().c_str(), F_OK), 0) << "the file is still there";
+    EXPECT_THAT(rows(contact(7)), ElementsAre("0", "1"));
+
+    // New messages, then new starts: the old rows are not written again.
+    received(contact(7), "2");
+    restartConversations();
+    restartConversations();
+    EXPECT_THAT(rows(contact(7)), ElementsAre("0", "1", "2"));
+    EXPECT_EQ(unread(contact(7)), "3");
+
+    // One whose header counts every row as written goes as well.
+    endConversations();
+    {
+        std::ofstream file(spillPath(), std::ios::binary);
+        file << UnwrittenSpill::Encode(5, kept, kept.size());
+    }
+    ASSERT_EQ(::chmod(spillPath().c_str(), 0600), 0);
+    startConversations();
+    store().Unwritten().Settle();
+    EXPECT_NE(::access(spillPath().c_str(), F_OK), 0) << "the file is still there";
+    EXPECT_THAT(rows(contact(7)), ElementsAre("0", "1", "2"));
+}
+
+// While messages wait, a new one is added at the end of the file: the file is not written
+// anew (which costs the whole list on every message).
+TEST_F(ConversationUnwrittenTest, ANewWaitingMessageIsAddedToTheFile) {
+    qvtest::FileSizeLimit full(kFullDisk);
+    ASSERT_TRUE(full.applied());
+    received(contact(7), "1");
+    ASSERT_THAT(spilled(), ElementsAre("1"));
+    // The file as it is now, held open: it stays the file.
+    const int held = ::open(spillPath().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    received(contact(8), "2");
+    received(contact(7), "3");
+    EXPECT_THAT(spilled(), ElementsAre("1", "2", "3"));
+    EXPECT_TRUE(store().Unwritten().Kept());
+    struct stat after {};
+    ASSERT_EQ(::fstat(held, &after), 0);
+    ::close(held);
+    EXPECT_EQ(after.st_nlink, 1U) << "the file was written anew";
+
+    // Room again: the rows leave the file as the history takes them, and the file goes.
+    full.lift();
+    timers_.advance(UnwrittenMessages::kRetryMs);
+    store().Unwritten().Settle();
+    EXPECT_EQ(waiting(), 0);
+    EXPECT_NE(::access(spillPath().c_str(), F_OK), 0);
+    EXPECT_THAT(rows(contact(7)), ElementsAre("1", "3"));
 }

@@ -8,6 +8,7 @@
 #include "ui/quorvane/shell/CommandLine.h"
 #include "ui/quorvane/shell/QuorvaneAppDelegate.h"
 #include "ui/quorvane/shell/ShellApplication.h"
+#include "ui/quorvane/shell/SingleInstance.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -106,6 +107,21 @@ int main(int argc, char** argv) {
                      qPrintable(shell::CommandLineOptions::usage()));
         return 2;
     }
+    // One program per configuration: a later start shows the running program's window and
+    // ends before it reads or writes anything of the configuration's.
+    shell::SingleInstance instance(shell::SingleInstance::dataFolder(options.configDir));
+    switch (instance.acquire()) {
+    case shell::SingleInstance::Outcome::RunningRaised:
+        std::puts("quorvane: already running with this configuration; its window is shown");
+        return 0;
+    case shell::SingleInstance::Outcome::Running:
+        std::puts("quorvane: already running with this configuration");
+        return 0;
+    case shell::SingleInstance::Outcome::First:
+    case shell::SingleInstance::Outcome::Unguarded:
+        break;
+    }
+    std::fflush(stdout);
     // The temporary folders that crashed or killed instances left behind, pictures and all.
     ui::InstanceFolders::sweepLeftovers();
     std::optional<QByteArray> positionLog;
@@ -126,8 +142,12 @@ int main(int argc, char** argv) {
     if (positionLog) {
         program.usePositionLog(std::move(*positionLog));
     }
-    QObject::connect(application.get(), &QApplication::aboutToQuit,
-                     [&program] { program.terminate(); });
+    instance.onShowRequested([&program] { program.shell().delegate().showMainWindow(); });
+    QObject::connect(application.get(), &QApplication::aboutToQuit, [&program, &instance] {
+        // The windows go with the program: a later start is no longer shown one.
+        instance.stopAnswering();
+        program.terminate();
+    });
     // The desktop ending the session (SIGTERM), or Ctrl+C: the same orderly quit as the
     // application menu's, without a question that nobody would answer.
     const platform::TerminationSignals terminationSignals([&program](int signal) {
