@@ -129,6 +129,13 @@ function scrollToBottom() {
         }
     }
 
+    // Frames load a few at a time, the nearest to the view first, so that those in view are
+    // not kept waiting by the ones above and below it. A frame is loading until it tells its
+    // height, or for a second at most.
+    var kLoadingAtOnce = 6;
+    var kLoadingMs = 1000;
+    var loadingSlots = new Set();
+
     function attach(slot) {
         var frame = frameOfSlot.get(slot);
         if (!frame) return;
@@ -136,12 +143,19 @@ function scrollToBottom() {
         slot.appendChild(frame);
         liveSlots.add(slot);
         if (frame.contentWindow) framesByWindow.set(frame.contentWindow, frame);
+        loadingSlots.add(slot);
+        setTimeout(function () { loaded(slot); }, kLoadingMs);
     }
 
     function detach(slot) {
         var frame = frameOfSlot.get(slot);
         liveSlots.delete(slot);
+        loadingSlots.delete(slot);
         if (frame && frame.parentNode) frame.parentNode.removeChild(frame);
+    }
+
+    function loaded(slot) {
+        if (loadingSlots.delete(slot)) settleSoon();
     }
 
     // The frames near the view live, at most kMaxLiveFrames of them: the nearest to the view
@@ -150,19 +164,29 @@ function scrollToBottom() {
         var wanted = [];
         nearSlots.forEach(function (slot) { wanted.push(slot); });
         liveSlots.forEach(function (slot) { if (!nearSlots.has(slot)) wanted.push(slot); });
-        if (wanted.length > kMaxLiveFrames) {
-            var view = window.innerHeight;
-            var distance = new Map();
-            wanted.forEach(function (slot) {
-                var box = slot.getBoundingClientRect();
-                distance.set(slot, box.bottom < 0 ? -box.bottom : box.top > view ? box.top - view : 0);
-            });
-            wanted.sort(function (a, b) { return distance.get(a) - distance.get(b); });
-            wanted.length = kMaxLiveFrames;
-        }
+        var view = window.innerHeight;
+        var distance = new Map();
+        wanted.forEach(function (slot) {
+            var box = slot.getBoundingClientRect();
+            distance.set(slot, box.bottom < 0 ? -box.bottom : box.top > view ? box.top - view : 0);
+        });
+        wanted.sort(function (a, b) { return distance.get(a) - distance.get(b); });
+        if (wanted.length > kMaxLiveFrames) wanted.length = kMaxLiveFrames;
         var keep = new Set(wanted);
         Array.from(liveSlots).forEach(function (slot) { if (!keep.has(slot)) detach(slot); });
-        keep.forEach(function (slot) { if (!liveSlots.has(slot)) attach(slot); });
+        for (var i = 0; i < wanted.length && loadingSlots.size < kLoadingAtOnce; ++i) {
+            if (!liveSlots.has(wanted[i])) attach(wanted[i]);
+        }
+    }
+
+    var settleWanted = false;
+    function settleSoon() {
+        if (settleWanted) return;
+        settleWanted = true;
+        requestAnimationFrame(function () {
+            settleWanted = false;
+            settle();
+        });
     }
 
     var nearness = new IntersectionObserver(function (entries) {
@@ -174,14 +198,8 @@ function scrollToBottom() {
     }, { rootMargin: "150% 0px" });
 
     // Near slots left without a frame (more were near than may live) get one as the view moves.
-    var settleWanted = false;
     window.addEventListener("scroll", function () {
-        if (settleWanted || nearSlots.size <= kMaxLiveFrames) return;
-        settleWanted = true;
-        requestAnimationFrame(function () {
-            settleWanted = false;
-            settle();
-        });
+        if (nearSlots.size > kMaxLiveFrames) settleSoon();
     });
 
     function put(id, element) {
@@ -349,6 +367,7 @@ function scrollToBottom() {
             frame.parentNode.style.height = height + "px";
             if (String(bScrolledToBottom) === "true") scrollWanted = true;
         }
+        loaded(frame.parentNode);
     });
 
     document.addEventListener("load", function (event) {
