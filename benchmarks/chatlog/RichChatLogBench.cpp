@@ -1,8 +1,8 @@
 // A chat of rich messages against a chat of as many plain ones, in the same web engine: a log
 // opened with N messages, timed until the user sees the chat (every row on the page, the log
-// at its bottom, and each rich message in view rendered and sized). Sizes N are run in turn from the smallest, so that a cost that grows
-// with the square of the messages shows as a ratio that falls with N. Samples alternate
-// between the two sides; each side's median counts.
+// at its bottom, and each rich message in view rendered and sized). Sizes N are run in turn
+// from the smallest, so that a cost that grows with the square of the messages shows as a
+// ratio that falls with N. Samples alternate between the two sides; each side's median counts.
 
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiFunctions.h"
@@ -266,13 +266,16 @@ int main(int argc, char** argv) {
         }
         const double plainSeconds = median(plainTimes);
         const double richSeconds = median(richTimes);
-        std::printf("%5d messages: plain %8.3f s, rich %8.3f s, rich per message %.3f ms\n", size,
-                    plainSeconds, richSeconds, richSeconds * 1000 / size);
         lastRatio = richSeconds > 0 ? plainSeconds / richSeconds : 0;
+        std::printf("%5d messages: plain %8.3f s, rich %8.3f s, rich per message %.3f ms, "
+                    "ratio %.4f\n",
+                    size, plainSeconds, richSeconds, richSeconds * 1000 / size, lastRatio);
         lastSize = size;
     }
     // Speed of a chat of rich messages as a share of a chat of as many plain ones, at the
-    // largest size: a constant share whatever the size when the cost grows linearly.
-    std::printf("ratio chatlog_rich_vs_plain_%d = %.4f (goal >= 0.05)\n", lastSize, lastRatio);
+    // largest size: a constant share whatever the size when the cost grows linearly. Only the
+    // rich messages near the view have frames, so the share is the plain rows' cost against
+    // that plus a screenful of frames: rich within about three times plain.
+    std::printf("ratio chatlog_rich_vs_plain_%d = %.4f (goal >= 0.3)\n", lastSize, lastRatio);
     return 0;
 }

@@ -12,9 +12,9 @@ namespace web {
 
 // Bytes that a part of the program hands to its web views through the "memory" scheme. The
 // address names the bytes as "memory://" and "n%d/%d/%s": the registration's number (never
-// reused, and nothing of where the bytes lie), how many bytes there are and their MIME type. Only bytes registered here are served, and only while their
-// registration lives; the address of an unknown buffer fails without any memory being read.
-// Main thread only.
+// reused, and nothing of where the bytes lie), how many bytes there are and their MIME type. Only
+// bytes registered here are served, and only while their registration lives; the address of an
+// unknown buffer fails without any memory being read. Main thread only.
 class MemoryBuffers final {
 public:
     // Keeps the bytes (shared, not copied) while it lives.

@@ -782,7 +782,6 @@ TEST_F(RichMessageWebTest, DeepCostlyMarkupIsBoundedBeforeItIsShown) {
     }
 }
 
-
 // A long log of rich messages makes frames only near the view, never more than the page's
 // bound (48) at once; the newest show at the bottom, and an old one scrolled to is made and
 // runs, its content reaching the page.
@@ -800,14 +799,14 @@ TEST_F(RichMessageWebTest, FramesAreMadeOnlyNearTheViewAndOldOnesWhenScrolledTo)
     }
     ASSERT_TRUE(pageShowsTheLog());
     const QString live = QStringLiteral("document.querySelectorAll('.richmessage iframe').length");
-    const QString reported = QStringLiteral(
-        "window.reports.some(function(r){return r.card===%1;})");
+    const QString reported =
+        QStringLiteral("window.reports.some(function(r){return r.card===%1;})");
     // The newest message is shown at the bottom, rendered and sized.
     ASSERT_TRUE(pageHas(reported.arg(kMessages - 1)));
-    ASSERT_TRUE(pageHas(QStringLiteral(
-        "(function(){var f=document.querySelectorAll('.richmessage iframe');"
-        "var last=f[f.length-1];var r=last.getBoundingClientRect();"
-        "return last.style.height!==''&&r.top<innerHeight&&r.bottom>0;})()")));
+    ASSERT_TRUE(pageHas(
+        QStringLiteral("(function(){var f=document.querySelectorAll('.richmessage iframe');"
+                       "var last=f[f.length-1];var r=last.getBoundingClientRect();"
+                       "return last.style.height!==''&&r.top<innerHeight&&r.bottom>0;})()")));
     waitForFrames();
     EXPECT_GT(js(live).toInt(), 0);
     EXPECT_LE(js(live).toInt(), kMaxLiveFrames);
