@@ -1,8 +1,8 @@
 // A chat of rich messages against a chat of as many plain ones, in the same web engine: a log
-// opened with N messages, timed until its page shows them all (every rich message's frame
-// loaded and sized). Sizes N are run in turn from the smallest, so that a cost that grows
-// with the square of the messages shows as a ratio that falls with N. Samples alternate
-// between the two sides; each side's median counts.
+// opened with N messages, timed until the user sees the chat (every row on the page, the log
+// at its bottom, and each rich message in view rendered and sized). Sizes N are run in turn
+// from the smallest, so that a cost that grows with the square of the messages shows as a
+// ratio that falls with N. Samples alternate between the two sides; each side's median counts.
 
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiFunctions.h"
@@ -48,16 +48,26 @@ bool waitUntil(const std::function<bool()>& condition, qint64 limitMs) {
     return true;
 }
 
-// Rows on the page, and rich frames that have told their height.
-bool pageShows(QWebEnginePage& page, int rows, int frames) {
+// What the user sees of the chat: every row on the page, the log at its bottom, and (for rich
+// messages) each one in view rendered in its frame and sized. Frames out of view are made
+// only when they come near it, so they do not count.
+bool pageShows(QWebEnginePage& page, int rows, bool isRich) {
     bool result = false;
     bool done = false;
     page.runJavaScript(
-        QStringLiteral("document.querySelectorAll('[chatlogitem]').length===%1&&"
-                       "Array.prototype.filter.call(document.getElementsByClassName('richframe'),"
-                       "function(f){return f.style.height!=='';}).length===%2")
+        QStringLiteral(
+            "(function(){if(document.querySelectorAll('[chatlogitem]').length!==%1)return false;"
+            "var root=document.scrollingElement||document.documentElement;"
+            "if(root.scrollTop+root.clientHeight<root.scrollHeight-8)return false;"
+            "if(!%2)return true;var shown=0;"
+            "var slots=document.querySelectorAll('.richmessage');"
+            "for(var i=slots.length-1;i>=0;--i){var r=slots[i].getBoundingClientRect();"
+            "if(r.bottom<=0)break;if(r.top>=innerHeight)continue;"
+            "var f=slots[i].querySelector('iframe');"
+            "if(!f||f.style.height==='')return false;++shown;}"
+            "return shown>0;})()")
             .arg(rows)
-            .arg(frames),
+            .arg(isRich ? QStringLiteral("true") : QStringLiteral("false")),
         [&](const QVariant& value) {
             result = value.toBool();
             done = true;
@@ -174,7 +184,7 @@ struct World {
 
 // Opens a shown log with the messages and waits until its page shows them all; none when
 // it did not within the limit.
-std::optional<double> sample(const std::vector<Q::Message*>& messages, int frames) {
+std::optional<double> sample(const std::vector<Q::Message*>& messages, bool isRich) {
     QElapsedTimer clock;
     clock.start();
     chatlog::ChatLogWidget widget;
@@ -190,7 +200,7 @@ std::optional<double> sample(const std::vector<Q::Message*>& messages, int frame
     }
     const int rows = static_cast<int>(messages.size());
     const bool shown = waitUntil(
-        [&] { return clock.elapsed() > kLimitMs || pageShows(*widget.page(), rows, frames); },
+        [&] { return clock.elapsed() > kLimitMs || pageShows(*widget.page(), rows, isRich); },
         kLimitMs + 1000);
     if (!shown || clock.elapsed() > kLimitMs) {
         return std::nullopt;
@@ -240,7 +250,7 @@ int main(int argc, char** argv) {
             for (int side = 0; side < 2 && finished; ++side) {
                 const bool isRich = (side + i) % 2 == 0;
                 const std::optional<double> seconds =
-                    isRich ? sample(world.rich, size) : sample(world.plain, 0);
+                    sample(isRich ? world.rich : world.plain, isRich);
                 if (!seconds) {
                     finished = false;
                 } else {
@@ -256,13 +266,16 @@ int main(int argc, char** argv) {
         }
         const double plainSeconds = median(plainTimes);
         const double richSeconds = median(richTimes);
-        std::printf("%5d messages: plain %8.3f s, rich %8.3f s, rich per message %.3f ms\n", size,
-                    plainSeconds, richSeconds, richSeconds * 1000 / size);
         lastRatio = richSeconds > 0 ? plainSeconds / richSeconds : 0;
+        std::printf("%5d messages: plain %8.3f s, rich %8.3f s, rich per message %.3f ms, "
+                    "ratio %.4f\n",
+                    size, plainSeconds, richSeconds, richSeconds * 1000 / size, lastRatio);
         lastSize = size;
     }
     // Speed of a chat of rich messages as a share of a chat of as many plain ones, at the
-    // largest size: a constant share whatever the size when the cost grows linearly.
-    std::printf("ratio chatlog_rich_vs_plain_%d = %.4f (goal >= 0.05)\n", lastSize, lastRatio);
+    // largest size: a constant share whatever the size when the cost grows linearly. Only the
+    // rich messages near the view have frames, so the share is the plain rows' cost against
+    // that plus a screenful of frames: rich within about three times plain.
+    std::printf("ratio chatlog_rich_vs_plain_%d = %.4f (goal >= 0.3)\n", lastSize, lastRatio);
     return 0;
 }

@@ -3,9 +3,7 @@
 #include <charconv>
 #include <limits>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
-#include <vector>
 
 namespace web {
 
@@ -16,17 +14,15 @@ struct Entry {
     QByteArray mimeType;
 };
 
-std::unordered_map<std::uintptr_t, Entry>& registry() {
-    static std::unordered_map<std::uintptr_t, Entry> entries;
+std::unordered_map<std::uint64_t, Entry>& registry() {
+    static std::unordered_map<std::uint64_t, Entry> entries;
     return entries;
 }
 
-// Addresses once registered: never handed out again, so that an address names one picture
-// for the life of the process and a page that cached it never shows another under it.
-std::unordered_set<std::uintptr_t>& retired() {
-    static std::unordered_set<std::uintptr_t> keys;
-    return keys;
-}
+// The last number handed out: a number names one registration for the life of the process,
+// so that a page that cached it never shows other bytes under it, and it tells a script that
+// reads it nothing of the program's memory.
+std::uint64_t lastNumber = 0;
 
 bool isMimeType(const QByteArray& type) {
     if (type.isEmpty() || type.size() > MemoryBuffers::kMaxMimeTypeLength) {
@@ -40,18 +36,20 @@ bool isMimeType(const QByteArray& type) {
     return true;
 }
 
-// Reads "0x<hex>" (or plain hex) as an address.
-std::optional<std::uintptr_t> parseAddress(const QString& text) {
+// Reads "n<decimal>", the number of a registration. The letter keeps an address parser from
+// taking a bare number for an IPv4 host and rewriting it.
+std::optional<std::uint64_t> parseNumber(const QString& text) {
     QByteArray latin = text.toLatin1();
-    if (latin.startsWith("0x") || latin.startsWith("0X")) {
-        latin.remove(0, 2);
-    }
-    if (latin.isEmpty()) {
+    if (!latin.startsWith('n')) {
         return std::nullopt;
     }
-    std::uintptr_t value = 0;
+    latin.remove(0, 1);
+    if (latin.isEmpty() || latin.front() == '0' || latin.front() == '+') {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
     const auto [end, error] =
-        std::from_chars(latin.constData(), latin.constData() + latin.size(), value, 16);
+        std::from_chars(latin.constData(), latin.constData() + latin.size(), value, 10);
     if (error != std::errc() || end != latin.constData() + latin.size()) {
         return std::nullopt;
     }
@@ -65,14 +63,6 @@ MemoryBuffers::Registration::~Registration() {
         registry().erase(key_);
     }
 }
-
-namespace {
-
-bool isTaken(std::uintptr_t key) {
-    return registry().contains(key) || retired().contains(key);
-}
-
-} // namespace
 
 MemoryBuffers::Registration::Registration(Registration&& other) noexcept
     : key_(std::exchange(other.key_, 0)), url_(std::move(other.url_)) {}
@@ -94,39 +84,29 @@ MemoryBuffers::Registration MemoryBuffers::add(const QByteArray& bytes,
         bytes.size() > std::numeric_limits<std::int32_t>::max()) {
         return {};
     }
-    // The shared copy keeps the bytes where they are, so their address names them for as
-    // long as the registration lives. Bytes at an address that is taken, or was, get a copy
-    // of their own; the copies tried stay alive meanwhile, so each lands somewhere new.
-    Entry entry{bytes, mimeType};
-    std::vector<QByteArray> tried;
-    while (isTaken(reinterpret_cast<std::uintptr_t>(entry.bytes.constData()))) {
-        tried.push_back(entry.bytes);
-        entry.bytes = QByteArray(bytes.constData(), bytes.size());
-    }
-    const auto key = reinterpret_cast<std::uintptr_t>(entry.bytes.constData());
-    retired().insert(key);
-    const QString url = QStringLiteral("memory://0x%1/%2/%3")
-                            .arg(QString::number(static_cast<qulonglong>(key), 16))
+    const std::uint64_t key = ++lastNumber;
+    const QString url = QStringLiteral("memory://n%1/%2/%3")
+                            .arg(key)
                             .arg(bytes.size())
                             .arg(QString::fromLatin1(mimeType));
-    registry().emplace(key, std::move(entry));
+    registry().emplace(key, Entry{bytes, mimeType});
     return Registration(key, url);
 }
 
 std::optional<MemoryBuffers::Buffer> MemoryBuffers::lookup(const QString& specifier) {
     const QStringList parts = specifier.split(u'/');
-    // address / length / type, and the type holds one "/" of its own.
+    // number / length / type, and the type holds one "/" of its own.
     if (parts.size() < 3) {
         return std::nullopt;
     }
-    const auto address = parseAddress(parts[0]);
+    const auto number = parseNumber(parts[0]);
     bool lengthOk = false;
     const int length = parts[1].toInt(&lengthOk);
     const QByteArray type = parts.mid(2).join(u'/').toLatin1();
-    if (!address || !lengthOk) {
+    if (!number || !lengthOk) {
         return std::nullopt;
     }
-    const auto found = registry().find(*address);
+    const auto found = registry().find(*number);
     if (found == registry().end() || found->second.bytes.size() != length ||
         found->second.mimeType != type) {
         return std::nullopt;

@@ -11,10 +11,10 @@
 namespace web {
 
 // Bytes that a part of the program hands to its web views through the "memory" scheme. The
-// address names the bytes as "memory://" and "%p/%d/%s": where they lie, how many there are
-// and their MIME type. Only bytes registered here are served, and only while their
-// registration lives; the address of an unknown buffer fails without any memory being read.
-// Main thread only.
+// address names the bytes as "memory://" and "n%d/%d/%s": the registration's number (never
+// reused, and nothing of where the bytes lie), how many bytes there are and their MIME type. Only
+// bytes registered here are served, and only while their registration lives; the address of an
+// unknown buffer fails without any memory being read. Main thread only.
 class MemoryBuffers final {
 public:
     // Keeps the bytes (shared, not copied) while it lives.
@@ -33,8 +33,8 @@ public:
 
     private:
         friend class MemoryBuffers;
-        Registration(std::uintptr_t key, QString url) : key_(key), url_(std::move(url)) {}
-        std::uintptr_t key_ = 0;
+        Registration(std::uint64_t key, QString url) : key_(key), url_(std::move(url)) {}
+        std::uint64_t key_ = 0;
         QString url_;
     };
 

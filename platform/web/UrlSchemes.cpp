@@ -31,7 +31,7 @@ void registerUrlSchemes() {
     declare(kBundleScheme, QWebEngineUrlScheme::Syntax::Host,
             QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::CorsEnabled);
     // The others carry opaque paths ("quorvane-image://<encoded address>?thumb=1",
-    // "memory://<address>/<length>/<type>"), which must reach the handler as written.
+    // "memory://n<number>/<length>/<type>"), which must reach the handler as written.
     declare(kImageMessageScheme, QWebEngineUrlScheme::Syntax::Path, {});
     declare(kMemoryScheme, QWebEngineUrlScheme::Syntax::Path, {});
     declare(kVidizErirScheme, QWebEngineUrlScheme::Syntax::Path, QWebEngineUrlScheme::CorsEnabled);

@@ -3,6 +3,8 @@
 #include "platform/web/ImageMessageURLProtocol.h"
 #include "platform/web/MemoryURLProtocol.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -58,7 +60,11 @@ TEST(MemoryBuffers, ServeOnlyRegisteredBytesWhileRegistered) {
     auto registration = web::MemoryBuffers::add("0123456789", "text/plain");
     ASSERT_TRUE(registration.isValid());
     const QString url = registration.url();
-    EXPECT_TRUE(url.startsWith(QStringLiteral("memory://0x")));
+    // A number of the registration's own, nothing of where the bytes lie.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^memory://n[1-9][0-9]*/10/text/plain$"))
+                    .match(url)
+                    .hasMatch())
+        << url.toStdString();
     EXPECT_TRUE(url.endsWith(QStringLiteral("/10/text/plain")));
 
     Client client;
@@ -74,7 +80,9 @@ TEST(MemoryBuffers, ServeOnlyRegisteredBytesWhileRegistered) {
     for (const QString& forged :
          {QStringLiteral("memory://%1/11/text/plain").arg(address),
           QStringLiteral("memory://%1/10/text/html").arg(address),
-          QStringLiteral("memory://0x1000/10/text/plain"), QStringLiteral("memory://garbage"),
+          QStringLiteral("memory://%1/10/text/plain").arg(address.mid(1)),
+          QStringLiteral("memory://n0%1/10/text/plain").arg(address.mid(1)),
+          QStringLiteral("memory://n999999999/10/text/plain"), QStringLiteral("memory://garbage"),
           QStringLiteral("memory://")}) {
         Client other;
         web::MemoryURLProtocol forgedLoad{QUrl(forged), other};

@@ -83,54 +83,148 @@ function scrollToBottom() {
         }
     }
 
+    // A rich message's frame is made only when its row comes near the part of the log in
+    // view, and made again when it comes back: a frame costs the engine its own document and
+    // a share of every layout, so a long log of them costs no more than the few near the view.
+    // The row holds a slot in its place, as high as the frame last told (or a default); the
+    // frame the program built waits outside the document until its slot is near.
+    var kMaxLiveFrames = 48;
+    var frameOfSlot = new WeakMap();
+    var liveSlots = new Set();
+    var nearSlots = new Set();
+    var framesByWindow = new WeakMap();
+    // A rich row's markup as the program sent it: its document differs by its slots.
+    var sentHTML = new WeakMap();
+    var putRows = [];
+
+    function deferFrames(element, html) {
+        var frames = Array.prototype.slice.call(element.getElementsByClassName("richframe"));
+        if (frames.length === 0) return;
+        sentHTML.set(element, html);
+        for (var i = 0; i < frames.length; ++i) {
+            var slot = document.createElement("div");
+            slot.className = "richslot";
+            frameOfSlot.set(slot, frames[i]);
+            frames[i].parentNode.replaceChild(slot, frames[i]);
+        }
+    }
+
     function build(html) {
         var holder = document.createElement("template");
         holder.innerHTML = html;
         var element = holder.content.firstElementChild;
         if (element) {
             unwrapForms(element);
+            deferFrames(element, html);
         }
         return element;
     }
 
-    function sameBesidesFrameHeights(old, element) {
-        var frames = old.getElementsByClassName("richframe");
-        if (frames.length === 0) return false;
-        var copy = old.cloneNode(true);
-        var copies = copy.getElementsByClassName("richframe");
-        for (var i = 0; i < copies.length; ++i) copies[i].removeAttribute("style");
-        return copy.isEqualNode(element);
-    }
-
+    // A row that replaces another starts with its slots at the old ones' heights.
     function keepFrameHeights(old, element) {
-        var before = old.getElementsByClassName("richframe");
-        var after = element.getElementsByClassName("richframe");
+        var before = old.getElementsByClassName("richslot");
+        var after = element.getElementsByClassName("richslot");
         for (var i = 0; i < before.length && i < after.length; ++i) {
             after[i].style.height = before[i].style.height;
         }
     }
 
-    // The rich messages' frames by their windows, so that a frame's message finds its frame
-    // without a look at every frame of the log.
-    // A frame has its window once it is in the document: rows put in are noted, and their
-    // frames found when the batch is done.
-    var framesByWindow = new WeakMap();
-    var putRows = [];
+    // Frames load a few at a time, the nearest to the view first, so that those in view are
+    // not kept waiting by the ones above and below it. A frame is loading until it tells its
+    // height, or for a second at most.
+    var kLoadingAtOnce = 6;
+    var kLoadingMs = 1000;
+    var loadingSlots = new Set();
+
+    function attach(slot) {
+        var frame = frameOfSlot.get(slot);
+        if (!frame) return;
+        frame.style.removeProperty("height");
+        slot.appendChild(frame);
+        liveSlots.add(slot);
+        if (frame.contentWindow) framesByWindow.set(frame.contentWindow, frame);
+        loadingSlots.add(slot);
+        setTimeout(function () { loaded(slot); }, kLoadingMs);
+    }
+
+    function detach(slot) {
+        var frame = frameOfSlot.get(slot);
+        liveSlots.delete(slot);
+        loadingSlots.delete(slot);
+        if (frame && frame.parentNode) frame.parentNode.removeChild(frame);
+    }
+
+    function loaded(slot) {
+        if (loadingSlots.delete(slot)) settleSoon();
+    }
+
+    // The frames near the view live, at most kMaxLiveFrames of them: the nearest to the view
+    // when more are near; a frame that went far is dropped only when another needs its place.
+    function settle() {
+        var wanted = [];
+        nearSlots.forEach(function (slot) { wanted.push(slot); });
+        liveSlots.forEach(function (slot) { if (!nearSlots.has(slot)) wanted.push(slot); });
+        var view = window.innerHeight;
+        var distance = new Map();
+        wanted.forEach(function (slot) {
+            var box = slot.getBoundingClientRect();
+            distance.set(slot, box.bottom < 0 ? -box.bottom : box.top > view ? box.top - view : 0);
+        });
+        wanted.sort(function (a, b) { return distance.get(a) - distance.get(b); });
+        if (wanted.length > kMaxLiveFrames) wanted.length = kMaxLiveFrames;
+        var keep = new Set(wanted);
+        Array.from(liveSlots).forEach(function (slot) { if (!keep.has(slot)) detach(slot); });
+        for (var i = 0; i < wanted.length && loadingSlots.size < kLoadingAtOnce; ++i) {
+            if (!liveSlots.has(wanted[i])) attach(wanted[i]);
+        }
+    }
+
+    var settleWanted = false;
+    function settleSoon() {
+        if (settleWanted) return;
+        settleWanted = true;
+        requestAnimationFrame(function () {
+            settleWanted = false;
+            settle();
+        });
+    }
+
+    var nearness = new IntersectionObserver(function (entries) {
+        for (var i = 0; i < entries.length; ++i) {
+            if (entries[i].isIntersecting) nearSlots.add(entries[i].target);
+            else nearSlots.delete(entries[i].target);
+        }
+        settle();
+    }, { rootMargin: "150% 0px" });
+
+    // Near slots left without a frame (more were near than may live) get one as the view moves.
+    window.addEventListener("scroll", function () {
+        if (nearSlots.size > kMaxLiveFrames) settleSoon();
+    });
 
     function put(id, element) {
         if (element) {
             rows.set(id, element);
-            putRows.push(element);
+            if (sentHTML.has(element)) putRows.push(element);
         }
     }
 
-    function notePutFrames() {
+    // A row that leaves the log takes its slots out of the reckoning.
+    function forget(row) {
+        if (!row || !sentHTML.has(row)) return;
+        var slots = row.getElementsByClassName("richslot");
+        for (var i = 0; i < slots.length; ++i) {
+            nearness.unobserve(slots[i]);
+            nearSlots.delete(slots[i]);
+            detach(slots[i]);
+        }
+    }
+
+    function observePutSlots() {
         for (var r = 0; r < putRows.length; ++r) {
-            var frames = putRows[r].getElementsByClassName("richframe");
-            for (var i = 0; i < frames.length; ++i) {
-                var frameWindow = frames[i].contentWindow;
-                if (frameWindow) framesByWindow.set(frameWindow, frames[i]);
-            }
+            if (!putRows[r].isConnected) continue;
+            var slots = putRows[r].getElementsByClassName("richslot");
+            for (var i = 0; i < slots.length; ++i) nearness.observe(slots[i]);
         }
         putRows = [];
     }
@@ -181,6 +275,7 @@ function scrollToBottom() {
                 element = build(op[3]);
                 old = rows.get(op[2]);
                 rows.delete(op[2]);
+                forget(old);
                 put(op[1], element);
                 if (!element) break;
                 if (old && old.parentNode) old.parentNode.replaceChild(element, old);
@@ -188,19 +283,21 @@ function scrollToBottom() {
                 break;
             case "u":
                 old = rows.get(op[1]);
-                if (!old || old.outerHTML === op[2]) break;
+                if (!old || (sentHTML.has(old) ? sentHTML.get(old) : old.outerHTML) === op[2])
+                    break;
                 element = build(op[2]);
                 if (!element) break;
-                // The page sizes a rich message's frame: a row whose frame stays as it was is
-                // left alone, and a new document starts at the height of the one before.
-                if (sameBesidesFrameHeights(old, element)) break;
+                // The page sizes a rich message's frame: a new document starts at the height of
+                // the one before.
                 keepFrameHeights(old, element);
+                forget(old);
                 old.parentNode.replaceChild(element, old);
                 put(op[1], element);
                 break;
             case "d":
                 old = rows.get(op[1]);
                 rows.delete(op[1]);
+                forget(old);
                 if (old && old.parentNode) old.parentNode.removeChild(old);
                 break;
             case "s":
@@ -211,7 +308,7 @@ function scrollToBottom() {
                 break;
             }
         }
-        notePutFrames();
+        observePutSlots();
         return true;
     };
 
@@ -267,8 +364,10 @@ function scrollToBottom() {
         if (frame.style.height !== height + "px") {
             beforeChanges();
             frame.style.height = height + "px";
+            frame.parentNode.style.height = height + "px";
             if (String(bScrolledToBottom) === "true") scrollWanted = true;
         }
+        loaded(frame.parentNode);
     });
 
     // A picture or smiley that loads after its row was scrolled to grows the page below the

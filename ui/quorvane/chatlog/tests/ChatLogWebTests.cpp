@@ -923,5 +923,46 @@ TEST_F(RunawayWebTest, AScriptThatTakesMemoryWithoutEndIsEndedAndTheProgramKeeps
     RecordProperty("ownClosedMiB", static_cast<int>(ownClosed >> 20));
 }
 
+// A long log of rich messages makes frames only near the view, never more than the page's
+// bound (48) at once; the newest show at the bottom, and an old one scrolled to is made and
+// runs, its content reaching the page.
+TEST_F(RichMessageWebTest, FramesAreMadeOnlyNearTheViewAndOldOnesWhenScrolledTo) {
+    constexpr int kMessages = 300;
+    constexpr int kMaxLiveFrames = 48;
+    Q::Contact* ann = makeContact(7, "Ann");
+    const QByteArray picture = QByteArray::fromHex("ffd8ffe000064a46ffd9ffd9");
+    for (int i = 0; i < kMessages; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        widget.chatLog().addMessage(makeMessage(
+            ann, ann, "image/jpeghtml",
+            picture + "<div class=card>Card " + n +
+                "<script>parent.postMessage({report:{card:" + n + "}},'*');</script></div>"));
+    }
+    ASSERT_TRUE(pageShowsTheLog());
+    const QString live = QStringLiteral("document.querySelectorAll('.richmessage iframe').length");
+    const QString reported =
+        QStringLiteral("window.reports.some(function(r){return r.card===%1;})");
+    // The newest message is shown at the bottom, rendered and sized.
+    ASSERT_TRUE(pageHas(reported.arg(kMessages - 1)));
+    ASSERT_TRUE(pageHas(
+        QStringLiteral("(function(){var f=document.querySelectorAll('.richmessage iframe');"
+                       "var last=f[f.length-1];var r=last.getBoundingClientRect();"
+                       "return last.style.height!==''&&r.top<innerHeight&&r.bottom>0;})()")));
+    waitForFrames();
+    EXPECT_GT(js(live).toInt(), 0);
+    EXPECT_LE(js(live).toInt(), kMaxLiveFrames);
+    EXPECT_FALSE(js(reported.arg(0)).toBool());
+
+    // The oldest, scrolled to, is made and runs; frames stay within the bound, each sandboxed.
+    js(QStringLiteral("document.querySelector('.richmessage').scrollIntoView();"));
+    ASSERT_TRUE(pageHas(reported.arg(0)));
+    waitForFrames();
+    EXPECT_LE(js(live).toInt(), kMaxLiveFrames);
+    EXPECT_TRUE(js(QStringLiteral("Array.prototype.every.call(document.querySelectorAll("
+                                  "'.richmessage iframe'),function(f){"
+                                  "return f.getAttribute('sandbox')==='allow-scripts';})"))
+                    .toBool());
+}
+
 } // namespace
 } // namespace qvtest

@@ -121,7 +121,7 @@ TEST(ChatLogRequestFilter, OnlyOurSchemesAndWebPictures) {
              Case{"quorvane-bundle://app/chatlog/theme_messages.css", Type::ResourceTypeStylesheet,
                   true},
              Case{"quorvane-image://abc?thumb=1", Type::ResourceTypeImage, true},
-             Case{"memory://0x1/3/image%2Fpng", Type::ResourceTypeImage, true},
+             Case{"memory://n1/3/image%2Fpng", Type::ResourceTypeImage, true},
              Case{"http://pics.example/a.jpg", Type::ResourceTypeImage, true},
              Case{"HTTPS://pics.example/a.jpg", Type::ResourceTypeImage, true},
              Case{"https://evil.example/steal", Type::ResourceTypeXhr, false},
