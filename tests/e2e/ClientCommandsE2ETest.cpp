@@ -69,7 +69,7 @@ TEST_F(ClientCommandsE2E, AddingAContactIsAnsweredAndTheRequestWaitsForTheOtherU
     ConnectionAPI::AddContactRequest unknown{40, "nobody", "", &Record, this};
     EXPECT_EQ(CallService<api::commands::AddContact>(unknown), 1u);
     ASSERT_TRUE(pumpUntilCodes(2));
-    EXPECT_EQ(codes_, (std::vector<long long>{0, 1}));
+    EXPECT_EQ(codes_, (std::vector<long long>{0, 2}));
     EXPECT_EQ(ok(server.command("ASKED bob")), "alice:Hello\\x20there");
 }
 

@@ -200,7 +200,8 @@ TEST_F(IdentityPageE2E, TheOwnPictureShowsWhenItArrivesAndASavedOneReplacesItAtO
     page.loadIdentity();
     EXPECT_NE(view_.avatar.pixelColor(64, 64), QColor(Qt::red));
     ASSERT_TRUE(pumpUntil([&] { return me->hasAvatar; }));
-    EXPECT_EQ(view_.avatar.pixelColor(64, 64), QColor(Qt::red));
+    // Pictures are decoded away from the main thread.
+    EXPECT_TRUE(pumpUntil([&] { return view_.avatar.pixelColor(64, 64) == QColor(Qt::red); }));
 
     // A new picture, saved: a page opened afterwards shows it, not the old one.
     QImage blue(300, 300, QImage::Format_RGB32);
@@ -213,7 +214,8 @@ TEST_F(IdentityPageE2E, TheOwnPictureShowsWhenItArrivesAndASavedOneReplacesItAtO
     account::IdentityPageController reopened([own] { return own; }, cameras_);
     reopened.setView(&reopenedView);
     reopened.loadIdentity();
-    EXPECT_EQ(reopenedView.avatar.pixelColor(64, 64), QColor(Qt::blue));
+    EXPECT_TRUE(
+        pumpUntil([&] { return reopenedView.avatar.pixelColor(64, 64) == QColor(Qt::blue); }));
 
     // The server's new avatar id reaches the own contact, and the open page fetches the
     // server's copy under it (once the pause after the first picture is over).
@@ -227,7 +229,8 @@ TEST_F(IdentityPageE2E, TheOwnPictureShowsWhenItArrivesAndASavedOneReplacesItAtO
                                            "2001\0",
                                            7));
     EXPECT_TRUE(me->hasAvatar);
-    EXPECT_EQ(reopenedView.avatar.pixelColor(64, 64), QColor(Qt::blue));
+    EXPECT_TRUE(
+        pumpUntil([&] { return reopenedView.avatar.pixelColor(64, 64) == QColor(Qt::blue); }));
     // The page that saved keeps the user's own picture as it was put in.
     EXPECT_EQ(view_.avatar.size(), QSize(300, 300));
     reopened.setView(nullptr);

@@ -394,9 +394,8 @@ TEST_F(GettingStartedTest, ASuggestedGroupIsJoinedByItsNameAndMarkedWhenItArrive
     long long code = 0;
     subscribes_[0].callback(subscribes_[0].context, &code);
     EXPECT_EQ(firstRun_.progress.ended, 1);
-    ASSERT_EQ(alerts_.alerts().size(), 1U);
-    EXPECT_EQ(alerts_.alerts()[0].message, "Quorvane");
-    EXPECT_EQ(alerts_.alerts()[0].informativeText, "You are now a member of Chess Club.");
+    // The welcome waits for the group itself.
+    EXPECT_TRUE(alerts_.alerts().empty());
 
     // The server's profile brings the group into the client's list.
     Q::Group* const listed = api::VX_GetGroup(13, true);
@@ -406,6 +405,9 @@ TEST_F(GettingStartedTest, ASuggestedGroupIsJoinedByItsNameAndMarkedWhenItArrive
     api::VX_UpdateGroup(listed, &record);
     listed->setReportedMemberCount(6);
     api::VX_EmitEvent("groups.changed", nullptr);
+    ASSERT_EQ(alerts_.alerts().size(), 1U);
+    EXPECT_EQ(alerts_.alerts()[0].message, "Quorvane");
+    EXPECT_EQ(alerts_.alerts()[0].informativeText, "You are now a member of Chess Club.");
     EXPECT_EQ(firstRun_.joined, (std::vector<bool>{false, true}));
     EXPECT_TRUE(controller_->suggestedGroupJoined(1));
     // The tile now shows the listed group, and follows it.

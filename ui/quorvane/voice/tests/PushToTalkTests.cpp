@@ -165,7 +165,8 @@ TEST_F(PushToTalkControllerTest, WithoutAMicrophoneThePressGivesTheDeviceBack) {
     EXPECT_FALSE(talk_->isRecording());
     EXPECT_TRUE(audioIsFree());
     talk_->mouseUp();
-    EXPECT_TRUE(host_.alerts.empty());
+    // The user is told why nothing records.
+    EXPECT_EQ(host_.alerts.size(), 1U);
 }
 
 TEST_F(PushToTalkControllerTest, TheMessageIsTheRecordersBlocksByteForByte) {

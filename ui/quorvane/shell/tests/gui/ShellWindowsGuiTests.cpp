@@ -16,6 +16,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -103,6 +104,8 @@ TEST_F(ShellWindowsTest, StartsOfflineWithHomeAndTheSignInWindow) {
 }
 
 TEST_F(ShellWindowsTest, KeysReachThePagesThroughTheWindow) {
+    // Keys go to the window in front: the sign-in window opened over the main one.
+    QApplication::setActiveWindow(&window());
     QTest::keyClick(&window(), Qt::Key_3, Qt::ControlModifier);
     EXPECT_EQ(controller().visiblePage(), shell::kContactsPage);
     EXPECT_EQ(window().selectedSegment(), 2);
