@@ -127,6 +127,8 @@ void RendererWatchdog::tick() {
         ended_ = 0;
         reset();
     }
+    // The bounds in force now: a test may widen them for a page it made earlier.
+    limits_ = currentDefaults();
     const std::int64_t memory = residentBytes(pid);
     if (memory > limits_.memoryBytes) {
         trip(Cause::Memory, pid);

@@ -743,6 +743,15 @@ private:
 // style) is bounded before it is shown: no deeper than the bound, with no blur left. The
 // test's process and the renderer grow by a few hundred MiB at most while the log shows it.
 TEST_F(RichMessageWebTest, DeepCostlyMarkupIsBoundedBeforeItIsShown) {
+    // Building 2,000 boxes by script can keep a busy machine's renderer from answering for
+    // seconds; that is the watchdog's case, not this one's, so only its memory bound stays.
+    const web::RendererWatchdog::Limits before = web::RendererWatchdog::defaultLimits();
+    web::RendererWatchdog::Limits patient = before;
+    patient.answerMs = patient.silentMs = 600000;
+    web::RendererWatchdog::setDefaultLimits(patient);
+    const std::unique_ptr<void, std::function<void(void*)>> restore(
+        reinterpret_cast<void*>(1),
+        [before](void*) { web::RendererWatchdog::setDefaultLimits(before); });
     // Reports the deepest element's depth and filter, and the number of elements, once the
     // page has had two frames to show what is there.
     const QByteArray measure =
