@@ -45,7 +45,7 @@ void IncomingMessageSet::Add(Q::Message* message, std::uint32_t firstPacket) {
     if (contains(message)) {
         return;
     }
-    messages_.emplace(message, Member{nextAge_++, size, firstPacket});
+    messages_.emplace(message, Member{nextAge_++, size, firstPacket, fwk::Time()});
     bytes_ += size;
     message->retain();
 }
@@ -61,6 +61,35 @@ std::uint32_t IncomingMessageSet::EarliestFirstPacket() const {
     std::uint32_t earliest = kNoPacket;
     for (const auto& [message, member] : messages_) {
         earliest = std::min(earliest, member.firstPacket);
+    }
+    return earliest;
+}
+
+std::size_t IncomingMessageSet::FailHeldSince(const fwk::Time& cutoff) {
+    std::size_t failed = 0;
+    for (;;) {
+        const auto it = std::find_if(messages_.begin(), messages_.end(), [&](const auto& entry) {
+            return entry.second.firstPacket != kNoPacket && !(cutoff < entry.second.heldSince);
+        });
+        if (it == messages_.end()) {
+            return failed;
+        }
+        Q::Message* const message = it->first;
+        VX_LOG(logging::kLogWarning,
+               "Incoming message %lld waited too long for its last part; failed.",
+               static_cast<long long>(message->correlationId));
+        Take(message);
+        Fail(message);
+        ++failed;
+    }
+}
+
+std::optional<fwk::Time> IncomingMessageSet::EarliestHold() const {
+    std::optional<fwk::Time> earliest;
+    for (const auto& [message, member] : messages_) {
+        if (member.firstPacket != kNoPacket && (!earliest || member.heldSince < *earliest)) {
+            earliest = member.heldSince;
+        }
     }
     return earliest;
 }
@@ -85,6 +114,7 @@ bool IncomingMessageSet::Restart(Q::Contact* source, std::int64_t correlationId,
     bytes_ -= std::min(bytes_, it->second.bytes);
     it->second.bytes = count;
     it->second.firstPacket = firstPacket;
+    it->second.heldSince = fwk::Time();
     it->second.age = nextAge_++;
     bytes_ += count;
     const Q::Retained keep(message);

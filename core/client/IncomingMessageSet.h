@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/libcommon/Time.h"
+
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 
 namespace Q {
 class Contact;
@@ -50,6 +53,16 @@ public:
     // The smallest firstPacket of the members; kNoPacket when none holds one.
     [[nodiscard]] std::uint32_t EarliestFirstPacket() const;
 
+    // A message in parts may hold the acknowledgement back for a bounded time only: a sender,
+    // any stranger too, could otherwise send a first part and never the last and keep the
+    // whole session on the server. Fails, as a sender going offline does, every member that
+    // holds the acknowledgement and has waited since `cutoff` or longer (since its first part,
+    // or since it was sent again from it); the number failed.
+    std::size_t FailHeldSince(const fwk::Time& cutoff);
+    // When the member that has held the acknowledgement longest began to; empty when none
+    // holds it.
+    [[nodiscard]] std::optional<fwk::Time> EarliestHold() const;
+
     // Appends a continuation to the sender's message of that correlation id; data for no
     // member are dropped. The last part completes the message, which then leaves the set
     // and is announced with "messages.new.complete" unless it went to a group the user has
@@ -79,6 +92,8 @@ private:
         // Its payload bytes, as counted into bytes_.
         std::size_t bytes = 0;
         std::uint32_t firstPacket = kNoPacket;
+        // When it began to hold the acknowledgement back.
+        fwk::Time heldSince{0};
     };
     // The member of that sender and correlation id; end() when none.
     std::map<Q::Message*, Member>::iterator Find(Q::Contact* source, std::int64_t correlationId);

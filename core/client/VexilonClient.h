@@ -290,6 +290,22 @@ private:
     // Restarts the client's timer.
     void RestartTimer(int milliseconds) { osx::Timer::Start(milliseconds); }
 
+    // A message in parts holds the acknowledgement for one ping interval at most: then it is
+    // failed, and the acknowledgement is sent past it. WatchHeldParts runs the hold timer
+    // until the member that has held longest comes due; ReleaseStaleParts is its tick.
+    void WatchHeldParts();
+    void ReleaseStaleParts();
+    // Fails the members that have held the acknowledgement for the bound; whether any went.
+    bool FailStaleParts();
+    class PartsHoldTimer final : public osx::Timer {
+    public:
+        explicit PartsHoldTimer(VexilonClient& client) : client_(client) {}
+        void OnTimer() override { client_.ReleaseStaleParts(); }
+
+    private:
+        VexilonClient& client_;
+    };
+
     HandlerTable handlers_;
     std::int32_t stayConnectedSeconds_ = 0;
     bool appActive_ = false;
@@ -329,6 +345,8 @@ private:
     std::int32_t reconnectDelay_ = 0;
     fwk::Time reconnectTime_{0};
     std::map<int, unsigned> addOns_;
+    PartsHoldTimer partsHold_{*this};
+    bool partsHoldRunning_ = false;
     // The callback queue, for the client's life.
     counted_ptr<con::CallbackQueue> callbacks_{new con::CallbackQueue()};
     // Declared last: they end first, before anything their callables use.

@@ -174,6 +174,7 @@ bool VexilonClient::OnPacket_Mesg(VexilonClient* client, fwk::VexilonPacket& pac
                                                  last, client->packetsReceived - 1)) {
         // Sent again after a resume that did not acknowledge its first parts: it goes on in
         // the message shown already.
+        client->WatchHeldParts();
     } else {
         Q::Group* group = nullptr;
         Q::Contactable* target = nullptr;
@@ -247,6 +248,7 @@ bool VexilonClient::OnPacket_Mesg(VexilonClient* client, fwk::VexilonPacket& pac
             } else {
                 // The acknowledgement stays below its first part until it is complete.
                 client->PartialMessages().Add(message, client->packetsReceived - 1);
+                client->WatchHeldParts();
             }
             api::VX_ReleaseMessage(message);
             api::VX_ReleaseGroup(group);

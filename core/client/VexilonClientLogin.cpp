@@ -178,6 +178,8 @@ bool VexilonClient::OnPacket_Auth(VexilonClient* client, fwk::VexilonPacket& pac
             if (client->packetsReceived > 0) {
                 client->packetsReceived -= 1;
             }
+            // What the server sends again follows the "PS" this AUTH carries, under the
+            // numbers it had: the count goes on from there (SendPacket_AuthResume).
             client->SendPacket_AuthResume(client->reconnectKey_, packet.body);
             client->SetConnectionState(kResuming);
             return true;
@@ -270,6 +272,10 @@ void VexilonClient::SendPacket_AuthResume(const std::string& key, const std::str
     const std::uint32_t sequence = SequenceToAcknowledge();
     packet.SetHeaderInt64("PS", sequence);
     acknowledgedSequence_ = sequence;
+    // The server numbers the packets it sends again from this count, not from the packets
+    // already received past it.
+    packetsReceived = sequence;
+    ackCheckedAt_ = sequence;
     const Digest proof = DigestOf(key.data(), key.size(), salt.data(), salt.size());
     packet.body.assign(reinterpret_cast<const char*>(proof.data()), proof.size());
     writePacket(packet);

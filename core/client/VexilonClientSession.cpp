@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -112,7 +113,33 @@ void VexilonClient::OnTimer() {
     }
 }
 
+bool VexilonClient::FailStaleParts() {
+    return partialMessages_->FailHeldSince(fwk::Time(fwk::Time(), -pingInterval_)) != 0;
+}
+
+void VexilonClient::WatchHeldParts() {
+    if (partsHoldRunning_) {
+        return;
+    }
+    if (const std::optional<fwk::Time> earliest = partialMessages_->EarliestHold()) {
+        partsHold_.Start(MillisecondsUntil(fwk::Time(*earliest, pingInterval_), fwk::Time()));
+        partsHoldRunning_ = true;
+    }
+}
+
+void VexilonClient::ReleaseStaleParts() {
+    partsHold_.Stop();
+    partsHoldRunning_ = false;
+    if (FailStaleParts()) {
+        // The acknowledgement moves past them now, not at the next ping.
+        ackDue_ = true;
+        OnTimer();
+    }
+    WatchHeldParts();
+}
+
 std::uint32_t VexilonClient::SequenceToAcknowledge() {
+    FailStaleParts();
     ackCheckedAt_ = packetsReceived;
     const std::uint32_t previous = std::min(acknowledgedSequence_, packetsReceived);
     std::uint32_t sequence = previous;
@@ -306,6 +333,8 @@ void VexilonClient::OnSessionEnded() {
     }
 
     partialMessages_->FailAll();
+    partsHold_.Stop();
+    partsHoldRunning_ = false;
     pendingRequests_->Clear();
     awaitingContacts_->Clear();
     blockedIds_.clear();

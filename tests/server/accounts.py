@@ -128,9 +128,18 @@ class Session:
             return texts
 
     def acknowledge(self, ps):
-        """The client has every packet up to ps."""
+        """The client has every packet up to ps.  A "PS" above the packets sent is the
+        client's protocol error: it acknowledges nothing and is reported (server.errors and
+        the refusal log, on which a test fails), never taken as the count sent."""
         with self._lock:
-            ps = min(ps, self.seq)
+            if ps > self.seq:
+                server = self.service.server
+                conn = self.connection
+                text = '"PS" %d above the %d packets sent' % (ps, self.seq)
+                server.errors.append((conn.id if conn is not None else 0, text))
+                who = self.account.name if self.account is not None else "?"
+                server.refusals.add("the acknowledgement of %s" % who, text)
+                return
             if ps > self.acked:
                 self.acked = ps
                 self.log = [entry for entry in self.log if entry[0] > ps]

@@ -497,7 +497,13 @@ class SessionTest(ServiceCase):
         self.assertEqual((self.session.acked, self.session.seq, self.session.log),
                          (2, 3, [(3, self.a.raw[-1], None)]))
         self.svc.answer_pings = False
-        self.a.send("P", {"PS": 99})  # more than was sent: all of it
+        # More than was sent: a protocol error, reported and never taken as "all of it".
+        self.a.send("P", {"PS": 99})
+        until(lambda: self.server.errors)
+        self.assertIn('"PS" 99 above the 3 packets sent', self.server.errors[0][1])
+        self.assertEqual(len(self.server.refusals.take()), 1)
+        self.assertEqual((self.session.acked, len(self.session.log)), (2, 1))
+        self.a.send("P", {"PS": 3})
         until(lambda: self.session.acked == 3)
         self.assertEqual(self.session.log, [])
 

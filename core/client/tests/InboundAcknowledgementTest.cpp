@@ -81,23 +81,79 @@ TEST_F(InboundAcknowledgementTest, AMessageInPartsIsAcknowledgedOnlyOnceComplete
 }
 
 // After a resume that left its first part unacknowledged, the server sends the message again
-// from its first part: it goes on in the message shown already, not in a second one.
+// from its first part, numbered as it numbered it before: the count goes on from the "PS" of
+// the resuming AUTH, and the message goes on in the one shown already, not in a second one.
 TEST_F(InboundAcknowledgementTest, AMessageSentAgainFromItsFirstPartContinuesTheHeldOne) {
+    EXPECT_TRUE(Receive(Packet("TILE")));
     EXPECT_TRUE(Receive(Block("40", "abc", {{"Total-Length", "9"}})));
     EXPECT_TRUE(Receive(
         Packet("MESG", {{"Mesg-Id", "41"}, {"Correlation-Id", "40"}, {"Source-Id", "5"}}, "def")));
-    // Sent again, byte for byte.
+    EXPECT_TRUE(Receive(Packet("TILE")));
+
+    // The link dropped; the server takes the resume.
+    client().SetReconnectKey("0123456789abcdef0123456789abcdef");
+    client().SendPacket_Logon("alice");
+    EXPECT_TRUE(Receive(Packet("AUTH", {}, "salt")));
+    const std::vector<fwk::VexilonPacket> written = Written();
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back().command, "AUTH");
+    EXPECT_EQ(written.back().GetHeader("PS"), "1");
+
+    // Packets 2 to 4 sent again, byte for byte, then the rest of the message and the end of
+    // the resume: the server's numbers 2 to 6.
     EXPECT_TRUE(Receive(Block("40", "abc", {{"Total-Length", "9"}})));
     EXPECT_TRUE(Receive(
         Packet("MESG", {{"Mesg-Id", "41"}, {"Correlation-Id", "40"}, {"Source-Id", "5"}}, "def")));
+    EXPECT_TRUE(Receive(Packet("TILE")));
     EXPECT_TRUE(Receive(Packet(
         "MESG", {{"Mesg-Id", "42"}, {"Correlation-Id", "40"}, {"Source-Id", "5"}, {"Last", "1"}},
         "ghi")));
+    EXPECT_TRUE(Receive(Packet("SUB PROFILE")));
+    EXPECT_EQ(State(), VexilonClient::kConnected);
     ASSERT_EQ(created_.messages().size(), 1U);
     ASSERT_EQ(completed_.messages().size(), 1U);
     EXPECT_EQ(completed_.messages()[0]->payload, "abcdefghi");
     EXPECT_EQ(Unread(), 1);
-    EXPECT_EQ(Acknowledge(), "5");
+    EXPECT_EQ(Acknowledge(), "6");
+}
+
+// A first part whose last part never comes holds the acknowledgement for one ping interval at
+// most: then the message is failed, as when its sender goes offline, and "PS" moves past it
+// without waiting for the next ping.
+TEST_F(InboundAcknowledgementTest, AFirstPartThatNeverCompletesHoldsTheAcknowledgementForABound) {
+    EXPECT_TRUE(Receive(Block("30", "whole", {{"Last", "1"}})));
+    EXPECT_TRUE(Receive(Block("40", "abc", {{"Total-Length", "9"}})));
+    EXPECT_TRUE(Receive(Packet("TILE")));
+    ASSERT_EQ(created_.messages().size(), 2U);
+    Q::Message* const partial = created_.messages()[1];
+
+    const auto lastPs = [] {
+        std::string ps = "none";
+        for (const fwk::VexilonPacket& packet : Written()) {
+            if (packet.command == "P") {
+                ps = packet.GetHeader("PS");
+            }
+        }
+        return ps;
+    };
+    // The acknowledgement after the message is held below the first part.
+    timers_.advance(VexilonClient::kAckDelayMs);
+    EXPECT_EQ(lastPs(), "1");
+    timers_.advance(1000 * VexilonClient::kDefaultPingInterval - VexilonClient::kAckDelayMs - 1);
+    EXPECT_FALSE(partial->isFailed);
+    EXPECT_EQ(client().PartialMessages().size(), 1U);
+
+    // The bound passes: failed, and acknowledged at once.
+    timers_.advance(1);
+    EXPECT_TRUE(partial->isFailed);
+    EXPECT_EQ(client().PartialMessages().size(), 0U);
+    EXPECT_EQ(lastPs(), "3");
+    // A late part finds no message to join.
+    EXPECT_TRUE(Receive(Packet(
+        "MESG", {{"Mesg-Id", "41"}, {"Correlation-Id", "40"}, {"Source-Id", "5"}, {"Last", "1"}},
+        "def")));
+    EXPECT_EQ(completed_.messages().size(), 1U);
+    EXPECT_EQ(Acknowledge(), "4");
 }
 
 // A message that neither the history nor a spill file took is not acknowledged until one of
