@@ -43,23 +43,37 @@ std::optional<ClientObjects::Server> serverOf(const SessionOptions& options) {
     return ClientObjects::Server{options.server->host, options.server->port};
 }
 
+using Wiring = CoreObjects::Wiring;
+
 struct Step {
     const char* name = nullptr;
     // Empty for the data store, which every start makes.
     std::optional<CorePart> part;
-    std::unique_ptr<CoreObjects::Part> (*make)(const SessionOptions&) = nullptr;
+    std::unique_ptr<CoreObjects::Part> (*make)(const SessionOptions&, Wiring&) = nullptr;
 };
 
 template <typename P>
-std::unique_ptr<CoreObjects::Part> make(const SessionOptions& /*options*/) {
+std::unique_ptr<CoreObjects::Part> make(const SessionOptions& /*options*/, Wiring& /*wiring*/) {
     return std::make_unique<P>();
 }
 
-std::unique_ptr<CoreObjects::Part> makeClient(const SessionOptions& options) {
-    return std::make_unique<GroupPart<ClientObjects>>(serverOf(options));
+std::unique_ptr<CoreObjects::Part> makeConversations(const SessionOptions& /*options*/,
+                                                     Wiring& wiring) {
+    class ConversationPart final : public CoreObjects::Part {
+    public:
+        ConversationObjects objects;
+    };
+    auto part = std::make_unique<ConversationPart>();
+    wiring.history = &part->objects.History();
+    return part;
 }
 
-std::unique_ptr<CoreObjects::Part> makeMapTileCache(const SessionOptions& options) {
+std::unique_ptr<CoreObjects::Part> makeClient(const SessionOptions& options, Wiring& wiring) {
+    return std::make_unique<GroupPart<ClientObjects>>(*wiring.history, serverOf(options));
+}
+
+std::unique_ptr<CoreObjects::Part> makeMapTileCache(const SessionOptions& options,
+                                                    Wiring& /*wiring*/) {
     class MapTilePart final : public CoreObjects::Part {
     public:
         explicit MapTilePart(const SessionOptions& options)
@@ -74,7 +88,7 @@ std::unique_ptr<CoreObjects::Part> makeMapTileCache(const SessionOptions& option
 // In start-up order.
 constexpr std::array kSteps{
     Step{"data store", std::nullopt, &make<GroupPart<vexilon::DataStoreObjects>>},
-    Step{"conversation store", CorePart::ConversationStore, &make<GroupPart<ConversationObjects>>},
+    Step{"conversation store", CorePart::ConversationStore, &makeConversations},
     Step{"protocol client", CorePart::ProtocolClient, &makeClient},
     Step{"outgoing message queue", CorePart::OutgoingMessageQueue,
          &make<OnePart<OutgoingMessageQueue>>},
@@ -90,7 +104,9 @@ bool chosen(const Step& step, CoreParts parts) {
 } // namespace
 
 CoreObjects::CoreObjects(std::function<void()> afterDestroy)
-    : afterDestroy_(std::move(afterDestroy)) {}
+    : afterDestroy_(std::move(afterDestroy)) {
+    wiring_.history = &noHistory_;
+}
 
 CoreObjects::~CoreObjects() {
     while (!parts_.empty()) {
@@ -103,7 +119,7 @@ CoreObjects::~CoreObjects() {
 
 void CoreObjects::makeDataStore(const SessionOptions& options) {
     if (nextStep_ == 0) {
-        parts_.push_back(kSteps[0].make(options));
+        parts_.push_back(kSteps[0].make(options, wiring_));
         nextStep_ = 1;
     }
 }
@@ -112,7 +128,7 @@ void CoreObjects::makeAll(const SessionOptions& options) {
     for (; nextStep_ < kSteps.size(); ++nextStep_) {
         const Step& step = kSteps[nextStep_];
         if (chosen(step, options.parts)) {
-            parts_.push_back(step.make(options));
+            parts_.push_back(step.make(options, wiring_));
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/HistoryPort.h"
 #include "session/SessionOptions.h"
 
 #include <cstddef>
@@ -50,7 +51,17 @@ public:
         Part() = default;
     };
 
+    // What one step hands to the steps after it, by reference: the history port that the
+    // conversation store's step makes and the client's step gives to the client (no history
+    // when the store is not among the parts).
+    struct Wiring {
+        HistoryPort* history = nullptr;
+    };
+
 private:
+    // Outlives every part.
+    NoHistory noHistory_;
+    Wiring wiring_;
     std::vector<std::unique_ptr<Part>> parts_;
     std::size_t nextStep_ = 0;
     std::function<void()> afterDestroy_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/HistoryPort.h"
 #include "core/client/AvatarManager.h"
 #include "core/client/DataUpdateManager.h"
 #include "core/client/Registration.h"
@@ -13,7 +14,7 @@
 // The protocol client's step of the start-up: the server list (with a server put first when
 // one is given, before the client reads it), the client, and the helpers that serve it (data
 // updates, avatars, registration), made and installed in this order and destroyed in reverse.
-// Needs the data store.
+// Needs the data store, and the history port that the session hands over.
 class ClientObjects final {
 public:
     struct Server {
@@ -21,13 +22,15 @@ public:
         int port = 0;
     };
 
-    explicit ClientObjects(const std::optional<Server>& server = std::nullopt) {
+    // history: the port the client's acknowledgement answers to; it outlives these objects.
+    explicit ClientObjects(HistoryPort& history,
+                           const std::optional<Server>& server = std::nullopt) {
         servers_.emplace(std::make_unique<ServerList>());
         if (server) {
             (*servers_)->SetHost(server->host);
             (*servers_)->SetPort(server->port);
         }
-        client_.emplace(std::make_unique<VexilonClient>());
+        client_.emplace(std::make_unique<VexilonClient>(history));
         dataUpdates_.emplace(std::make_unique<Q::DataUpdateManager>());
         avatars_.emplace(std::make_unique<AvatarManager>());
         registration_.emplace(std::make_unique<Registration>());

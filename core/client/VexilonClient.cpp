@@ -8,6 +8,7 @@
 #include "core/api/ApiVariables.h"
 #include "core/api/Contact.h"
 #include "core/api/DataMapHandle.h"
+#include "core/api/HistoryPort.h"
 #include "core/api/Records.h"
 #include "core/client/AvatarRequestQueue.h"
 #include "core/client/AwaitingContactRequests.h"
@@ -19,7 +20,6 @@
 #include "core/connection/ServerList.h"
 #include "core/libcommon/Md5.h"
 #include "core/libcommon/StringUtils.h"
-#include "core/quorvane/ConversationDatabase.h"
 #include "support/logging/VxLog.h"
 
 #include <algorithm>
@@ -43,22 +43,23 @@ bool HasStoredCredentials() {
 
 } // namespace
 
-VexilonClient::VexilonClient()
-    : osx::Timer(0), service_(api::VX_GetMyService()),
+VexilonClient::VexilonClient(HistoryPort& history)
+    : osx::Timer(0), history_(history), service_(api::VX_GetMyService()),
       pendingRequests_(std::make_unique<PendingRequests>()),
       partialMessages_(std::make_unique<IncomingMessageSet>()),
       webRequests_(std::make_unique<MediaRequestQueue>()),
       imageRequests_(std::make_unique<MediaRequestQueue>()),
       avatarRequests_(std::make_unique<AvatarRequestQueue>()),
-      awaitingContacts_(std::make_unique<AwaitingContactRequests>(service_)) {
+      awaitingContacts_(std::make_unique<AwaitingContactRequests>(service_)),
+      acknowledgement_(history, *partialMessages_, packetsReceived) {
     // Supplies the client nonce of the Salsa20 login.
     std::srand(static_cast<unsigned>(fwk::Time().Seconds()));
     // The messages of one receive are stored in one transaction, committed before anything
-    // (an acknowledgement among it) is sent. An acknowledgement covers every packet received
-    // so far, so a message that the history cannot take is not held back from it: the
-    // conversation store keeps the message and writes it once the file takes it.
-    SetReceiveBatch({&ConversationDatabase::BeginBatchScope, &ConversationDatabase::EndBatchScope,
-                     &ConversationDatabase::CommitBatch});
+    // is sent. A message that the history cannot take is kept by it to be written again; the
+    // acknowledgement covers it only once it lasts, in the synced history or a synced spill
+    // file (Acknowledgement, HistoryPort::MakeLasting).
+    SetReceiveBatch({[&history] { history.BeginReceive(); }, [&history] { history.EndReceive(); },
+                     [&history] { history.BeforeSend(); }});
 
     if (HasStoredCredentials()) {
         LoadStoredCredentials();
@@ -70,6 +71,14 @@ VexilonClient::VexilonClient()
             connect();
         }
     }
+
+    // Messages that waited in memory only now last: acknowledged soon, not at the next ping.
+    history_.SetLastingListener([this] {
+        if (IsConnected() && GetConnectionState() == kConnected && !ackDue_) {
+            ackDue_ = true;
+            RestartTimer(kAckDelayMs);
+        }
+    });
 
     appActivated_ =
         api::ScopedSubscription::Event("system/AppActivated", [this] { SetAppActive(true); });
@@ -84,6 +93,7 @@ VexilonClient::VexilonClient()
 
 VexilonClient::~VexilonClient() {
     SignOut();
+    history_.SetLastingListener({});
     api::VX_RemoveGroupMembersWhere(true, service_, false, 0);
     for (auto& [id, contact] : contacts_) {
         api::VX_ReleaseContact(contact);

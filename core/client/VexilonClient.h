@@ -2,6 +2,7 @@
 
 #include "core/api/ScopedSubscription.h"
 #include "core/api/counted_ptr.h"
+#include "core/client/Acknowledgement.h"
 #include "core/client/CallbackQueue.h" // callback queue member
 #include "core/connection/VexilonConnection.h"
 #include "core/libcommon/Salsa20.h"
@@ -27,6 +28,7 @@ class Contact;
 
 class AvatarRequestQueue;
 class AwaitingContactRequests;
+class HistoryPort;
 class IncomingMessageSet;
 class MediaRequestQueue;
 class PendingRequests;
@@ -39,8 +41,9 @@ class VexilonClient final : public fwk::Singleton<VexilonClient>,
                             public vexilon::VexilonConnection,
                             public osx::Timer {
 public:
-    // Made by its owner (the client session, or a test), which installs it.
-    VexilonClient();
+    // Made by its owner (the client session, or a test), which installs it, with the history
+    // that its acknowledgement answers to (see HistoryPort), held for the client's life.
+    explicit VexilonClient(HistoryPort& history);
     // One inbound packet's handler: true when it handled the packet.
     using PacketHandler = bool (*)(VexilonClient* client, fwk::VexilonPacket& packet);
     // Exact, case-sensitive command line to its handler.
@@ -192,23 +195,10 @@ public:
     [[nodiscard]] const fwk::Time& ReconnectTime() const { return reconnectTime_; }
     [[nodiscard]] const fwk::Time& NextPingTime() const { return nextPingTime_; }
     [[nodiscard]] const fwk::Time& DeadLinkDeadline() const { return deadLinkDeadline_; }
-    [[nodiscard]] std::uint32_t AcknowledgedSequence() const { return acknowledgedSequence_; }
-    void SetAcknowledgedSequence(std::uint32_t sequence) {
-        acknowledgedSequence_ = sequence;
-        ackCheckedAt_ = sequence;
-    }
-    // The "PS" of the acknowledgement about to leave: the packets received so far, less those
-    // whose messages could still be lost. It first makes the history's commits last (one
-    // sync for all of them); while a received message lasts nowhere (the history refused it
-    // and no spill file holds it), the count stays where the last acknowledgement left it;
-    // while an incoming message waits for its later parts, it stays below the message's
-    // first part. Never below the last count sent.
-    [[nodiscard]] std::uint32_t SequenceToAcknowledge();
-    // For tests: told the count of every acknowledgement as SequenceToAcknowledge gives it,
-    // just before the packet carrying it leaves. Empty to stop.
-    static void SetAcknowledgementObserver(std::function<void(std::uint32_t)> observer) {
-        acknowledgementObserver_ = std::move(observer);
-    }
+    [[nodiscard]] std::uint32_t AcknowledgedSequence() const { return acknowledgement_.Sent(); }
+    void SetAcknowledgedSequence(std::uint32_t sequence) { acknowledgement_.Restore(sequence); }
+    // The acknowledgement of received packets: its counts and the stamping of "PS".
+    [[nodiscard]] Acknowledgement& Acknowledgements() { return acknowledgement_; }
     [[nodiscard]] bool AckDue() const { return ackDue_; }
 
     // ---- connection events ----
@@ -307,6 +297,7 @@ private:
     };
 
     HandlerTable handlers_;
+    HistoryPort& history_;
     std::int32_t stayConnectedSeconds_ = 0;
     bool appActive_ = false;
     bool registrationPending_ = false;
@@ -327,12 +318,7 @@ private:
     std::map<std::uint64_t, Q::Contact*> contacts_;
     std::set<std::uint64_t> blockedIds_;
     std::unique_ptr<AwaitingContactRequests> awaitingContacts_;
-    std::uint32_t acknowledgedSequence_ = 0;
-    // The packet count when the last acknowledgement was made, whatever it could cover: the
-    // threshold of unacknowledged packets counts from here, so that a count held back does
-    // not send a ping with every packet that follows.
-    std::uint32_t ackCheckedAt_ = 0;
-    static inline std::function<void(std::uint32_t)> acknowledgementObserver_;
+    Acknowledgement acknowledgement_;
     std::string reconnectKey_;
     fwk::Time reconnectKeyExpiry_{0};
     Salsa20Context sessionCipher_;

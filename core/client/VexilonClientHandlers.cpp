@@ -12,6 +12,7 @@
 #include "core/api/Data.h"
 #include "core/api/Events.h"
 #include "core/api/Group.h"
+#include "core/api/HistoryPort.h"
 #include "core/api/Message.h"
 #include "core/api/Records.h"
 #include "core/api/UnreadCountKeeper.h"
@@ -24,7 +25,6 @@
 #include "core/client/VexilonClient.h"
 #include "core/client/WireNumbers.h"
 #include "core/connection/BodyInflater.h"
-#include "core/quorvane/ConversationStore.h"
 #include "platform/dispatch/MainThread.h"
 #include "support/logging/VxLog.h"
 
@@ -122,7 +122,7 @@ bool VexilonClient::OnPacket(fwk::VexilonPacket& packet) {
     }
     // Objects released by the handler go now, before the next packet.
     Q::AutoreleasePool::Instance()->drain();
-    if (std::int64_t{packetsReceived} - std::int64_t{ackCheckedAt_} > std::int64_t{kAckThreshold}) {
+    if (acknowledgement_.Overdue(kAckThreshold)) {
         ackDue_ = true;
         OnTimer();
     }
@@ -226,8 +226,7 @@ bool VexilonClient::OnPacket_Mesg(VexilonClient* client, fwk::VexilonPacket& pac
                                       client->serverTimeDelta_.Microseconds());
         }
 
-        if (ConversationStore::HasInstance() &&
-            ConversationStore::Instance()->DeliveredBefore(record)) {
+        if (client->history_.DeliveredBefore(record)) {
             // What the server sent after the last acknowledgement, sent again at this login:
             // the history has it already. Its later parts find no message to join and go too.
             VX_LOG(logging::kLogInfo,

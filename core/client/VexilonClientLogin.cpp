@@ -269,13 +269,10 @@ void VexilonClient::SendSalsa20Auth(const std::string& passwordDigest, const std
 
 void VexilonClient::SendPacket_AuthResume(const std::string& key, const std::string& salt) {
     fwk::VexilonPacket packet("AUTH");
-    const std::uint32_t sequence = SequenceToAcknowledge();
-    packet.SetHeaderInt64("PS", sequence);
-    acknowledgedSequence_ = sequence;
+    FailStaleParts();
     // The server numbers the packets it sends again from this count, not from the packets
     // already received past it.
-    packetsReceived = sequence;
-    ackCheckedAt_ = sequence;
+    acknowledgement_.StampResume(packet);
     const Digest proof = DigestOf(key.data(), key.size(), salt.data(), salt.size());
     packet.body.assign(reinterpret_cast<const char*>(proof.data()), proof.size());
     writePacket(packet);

@@ -12,7 +12,6 @@
 #include "core/client/Registration.h"
 #include "core/client/VexilonClient.h"
 #include "core/connection/ServerList.h"
-#include "core/quorvane/ConversationDatabase.h"
 #include "support/logging/VxLog.h"
 
 #include <algorithm>
@@ -138,36 +137,16 @@ void VexilonClient::ReleaseStaleParts() {
     WatchHeldParts();
 }
 
-std::uint32_t VexilonClient::SequenceToAcknowledge() {
-    FailStaleParts();
-    ackCheckedAt_ = packetsReceived;
-    const std::uint32_t previous = std::min(acknowledgedSequence_, packetsReceived);
-    std::uint32_t sequence = previous;
-    if (ConversationDatabase::MakeLasting()) {
-        sequence =
-            std::max(previous, std::min(packetsReceived, partialMessages_->EarliestFirstPacket()));
-    } else {
-        VX_LOG(logging::kLogWarning,
-               "Received messages are not yet where they last; acknowledging %u of %u packets",
-               previous, packetsReceived);
-    }
-    if (acknowledgementObserver_) {
-        acknowledgementObserver_(sequence);
-    }
-    return sequence;
-}
-
 void VexilonClient::SendPacket_Ping(int interval, int collate) {
     fwk::VexilonPacket packet("P");
-    const std::uint32_t sequence = SequenceToAcknowledge();
-    packet.SetHeaderInt64("PS", sequence);
+    FailStaleParts();
+    acknowledgement_.Stamp(packet);
     if (interval != 0) {
         packet.SetHeaderInt("I", interval);
     }
     if (collate != 0) {
         packet.SetHeaderInt("Collate-Interval", collate);
     }
-    acknowledgedSequence_ = sequence;
     writePacket(packet);
 }
 
@@ -188,9 +167,8 @@ void VexilonClient::setCollationInterval(int interval) {
 void VexilonClient::SendPacket_Bye() {
     VX_LOG(logging::kLogVerbose, "Sending BYE %d", stayConnectedSeconds_);
     fwk::VexilonPacket packet("BYE");
-    const std::uint32_t sequence = SequenceToAcknowledge();
-    packet.SetHeaderInt64("PS", sequence);
-    acknowledgedSequence_ = sequence;
+    FailStaleParts();
+    acknowledgement_.Stamp(packet);
     if (stayConnectedSeconds_ != 0) {
         packet.SetHeaderInt("Stay-Connected", stayConnectedSeconds_);
     }
@@ -341,7 +319,6 @@ void VexilonClient::OnSessionEnded() {
     addOns_.clear();
 
     packetsReceived = 0;
-    acknowledgedSequence_ = 0;
-    ackCheckedAt_ = 0;
+    acknowledgement_.Reset();
     reconnectKey_.clear();
 }

@@ -18,15 +18,15 @@ using Line = fwk::ReceiveBuffer::Line;
 // whatever is still borrowed from the socket's bytes before the receive returns.
 class ReceiveScope {
 public:
-    ReceiveScope(fwk::ReceiveBuffer& input, VexilonConnection::ReceiveBatch batch)
+    ReceiveScope(fwk::ReceiveBuffer& input, const VexilonConnection::ReceiveBatch& batch)
         : input_(input), batch_(batch) {
-        if (batch_.open != nullptr) {
+        if (batch_.open) {
             batch_.open();
         }
     }
     ~ReceiveScope() {
         input_.Keep();
-        if (batch_.close != nullptr) {
+        if (batch_.close) {
             batch_.close();
         }
     }
@@ -35,7 +35,7 @@ public:
 
 private:
     fwk::ReceiveBuffer& input_;
-    VexilonConnection::ReceiveBatch batch_;
+    const VexilonConnection::ReceiveBatch& batch_;
 };
 
 // Whether the 14 bytes at name spell "content-length" in any case of its letters: each word
@@ -74,7 +74,7 @@ VexilonConnection::VexilonConnection(PacketWriter::MessageIdSource nextMessageId
 }
 
 bool VexilonConnection::SendPacket(fwk::VexilonPacket& packet, Salsa20Context* cipher) {
-    if (batch_.commit != nullptr) {
+    if (batch_.commit) {
         batch_.commit();
     }
     writer_.Write(packet, cipher, output);

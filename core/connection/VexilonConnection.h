@@ -8,9 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vexilon {
 
@@ -60,11 +62,11 @@ public:
     // is stored (or, where the disk refuses it, kept for a later write). Any of the three may
     // be null.
     struct ReceiveBatch {
-        void (*open)() = nullptr;
-        void (*close)() = nullptr;
-        void (*commit)() = nullptr;
+        std::function<void()> open;
+        std::function<void()> close;
+        std::function<void()> commit;
     };
-    void SetReceiveBatch(ReceiveBatch batch) { batch_ = batch; }
+    void SetReceiveBatch(ReceiveBatch batch) { batch_ = std::move(batch); }
 
 protected:
     enum ReadState : std::uint32_t {

@@ -151,19 +151,6 @@ void ConversationDatabase::CommitBatch() {
     }
 }
 
-bool ConversationDatabase::MakeLasting() {
-    CommitBatch();
-    bool synced = true;
-    if (HasInstance()) {
-        synced = Instance()->SyncCommitted();
-    }
-    return synced && (!lastingListener_ || lastingListener_());
-}
-
-void ConversationDatabase::SetLastingListener(std::function<bool()> listener) {
-    lastingListener_ = std::move(listener);
-}
-
 bool ConversationDatabase::SyncCommitted() {
     if (!connection_.IsOpen()) {
         return true;

@@ -12,9 +12,9 @@
 // connection to it. Made and opened on first use and kept for the life of the process. The
 // file is written ahead ("journal_mode" WAL, "synchronous" NORMAL): a commit is one append to
 // the log, and a committed message survives the process being killed at any moment. A power
-// cut keeps only what was synced: the log is synced at checkpoints and, through MakeLasting,
-// before every acknowledgement of received packets, once for all the commits since the last
-// sync, so that the server never forgets a message that only the page cache held.
+// cut keeps only what was synced: the log is synced at checkpoints and (SyncCommitted) before
+// every acknowledgement of received packets, once for all the commits since the last sync, so
+// that the server never forgets a message that only the page cache held.
 //
 // A file that cannot be opened or is not a database (corrupt, unreadable, a folder in its
 // place) is logged as an error and left untouched: the connection stays closed, so every
@@ -76,19 +76,9 @@ public:
     // moment before the client sends anything. One listener; empty to stop.
     static void SetBeforeSendListener(std::function<void()> listener);
 
-    // Before an acknowledgement of received packets: commits the batch (CommitBatch), syncs
-    // the commits made since the last sync (SyncCommitted) and asks the lasting listener
-    // whether every message handed to the history is in it or kept where it lasts. True when
-    // the acknowledgement may cover every message received so far; false when one of them
-    // could be lost to a power cut (it waits in memory only, or the sync failed). True without
-    // a database.
-    [[nodiscard]] static bool MakeLasting();
-    // Whether every message handed over is in the synced history or kept where it lasts; one
-    // listener (the conversation store); empty to stop.
-    static void SetLastingListener(std::function<bool()> listener);
-
-    // Syncs the write-ahead log when anything was committed since the last sync. False when
-    // the sync failed (the commits may not last); true when there was nothing to do.
+    // The one way to put the history's commits on the disk: syncs the write-ahead log when
+    // anything was committed since the last sync. False when the sync failed (the commits may
+    // not last); true when there was nothing to do.
     [[nodiscard]] bool SyncCommitted();
 
     // Called by every write before it runs: inside a batch scope, begins the batch's
@@ -138,5 +128,4 @@ private:
     static inline int batchDepth_ = 0;
     static inline std::function<void(bool)> batchListener_;
     static inline std::function<void()> beforeSendListener_;
-    static inline std::function<bool()> lastingListener_;
 };

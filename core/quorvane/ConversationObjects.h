@@ -26,6 +26,9 @@ public:
         unreadCounts_.reset();
         database_.reset();
     }
+    // The history as the protocol client sees it: the store, for as long as these objects live.
+    [[nodiscard]] HistoryPort& History() { return *ConversationStore::Instance(); }
+
     ConversationObjects(const ConversationObjects&) = delete;
     ConversationObjects& operator=(const ConversationObjects&) = delete;
 

@@ -19,11 +19,7 @@
 #include "platform/dispatch/MainThread.h"
 #include "support/logging/VxLog.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include <algorithm>
 #include <charconv>
@@ -141,41 +137,6 @@ void dropStored(std::vector<HistoryRow>& rows) {
     rows.resize(kept);
 }
 
-// Puts everything the history has committed on the disk. A checkpoint synchronises the
-// write-ahead log before it copies the log into the file; where it cannot copy all of it (a
-// reader holds an older state), the log is synchronised as a whole.
-bool syncHistory() {
-    ConversationDatabase* const database = ConversationDatabase::Instance();
-    sql::Connection& db = database->Connection();
-    if (!db.IsOpen() || db.InTransaction()) {
-        return false;
-    }
-    sql::Statement checkpoint = db.Prepare("PRAGMA wal_checkpoint(PASSIVE)");
-    if (checkpoint.IsPrepared() && checkpoint.Step() == SQLITE_ROW) {
-        const std::int64_t log = checkpoint.ColumnInt64(1);
-        const std::int64_t copied = checkpoint.ColumnInt64(2);
-        // Not written ahead (-1): each commit has synchronised the file.
-        if (log < 0 || copied == log) {
-            return true;
-        }
-    }
-    for (const std::string& path : {database->Path() + "-wal", database->Path()}) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) {
-            if (errno == ENOENT) {
-                continue;
-            }
-            return false;
-        }
-        const bool synced = ::fdatasync(fd) == 0;
-        ::close(fd);
-        if (!synced) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 ConversationStore::ConversationStore()
@@ -192,9 +153,13 @@ ConversationStore::ConversationStore()
     ConversationUnreadCount::BindToApi();
     ConversationDatabase::SetBatchListener(
         [this](bool committed) { unwritten_.BatchEnded(committed); });
-    // What waits in memory only may not be acknowledged; what the spill file keeps may.
-    ConversationDatabase::SetLastingListener(
-        [this] { return !unwritten_.Waiting() || unwritten_.Kept(); });
+    // The acknowledgement waits for the spill file through MakeLasting, so nothing on the main
+    // thread waits for the spill file's worker (which it would without a kept listener).
+    unwritten_.SetKeptListener([this](bool kept) {
+        if (kept && lastingListener_) {
+            lastingListener_();
+        }
+    });
     KeepUnwrittenOnDisk();
 }
 
@@ -269,6 +234,28 @@ bool ConversationStore::DeliveredBefore(const VX_MESSAGEDATA& data) {
     });
 }
 
+void ConversationStore::BeginReceive() {
+    ConversationDatabase::BeginBatchScope();
+}
+
+void ConversationStore::EndReceive() {
+    ConversationDatabase::EndBatchScope();
+}
+
+void ConversationStore::BeforeSend() {
+    ConversationDatabase::CommitBatch();
+}
+
+bool ConversationStore::MakeLasting() {
+    QV_ASSERT_MAIN_THREAD();
+    ConversationDatabase::CommitBatch();
+    if (!ConversationDatabase::Instance()->SyncCommitted()) {
+        return false;
+    }
+    // What waits in memory only may not be acknowledged; what the spill file keeps may.
+    return !unwritten_.Waiting() || unwritten_.Kept();
+}
+
 void ConversationStore::KeepUnwrittenOnDisk() {
     ConversationDatabase* const database = ConversationDatabase::Instance();
     const std::string& path = database->Path();
@@ -287,7 +274,8 @@ void ConversationStore::KeepUnwrittenOnDisk() {
             }
             return GetWriter(partner)->RowOf(data);
         },
-        [](const HistoryRow& row) { return ConversationWriter::WriteRow(row); }, syncHistory);
+        [](const HistoryRow& row) { return ConversationWriter::WriteRow(row); },
+        [] { return ConversationDatabase::Instance()->SyncCommitted(); });
     if (!fileThere) {
         return;
     }
@@ -312,7 +300,6 @@ ConversationStore::~ConversationStore() {
     newOutgoing_.reset();
     sessionEnded_.reset();
     ConversationDatabase::SetBatchListener({});
-    ConversationDatabase::SetLastingListener({});
     // The last chance for the messages that wait: what is still refused now is kept on the
     // disk for the next start, or, where no folder takes it, lost.
     if (unwritten_.Waiting() && !unwritten_.Retry()) {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/api/HistoryPort.h"
 #include "core/api/ScopedSubscription.h"
-
 #include "core/api/counted_ptr.h"
 #include "core/libcommon/Singleton.h"
 #include "core/quorvane/ConversationWriter.h"
@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,8 +39,9 @@ struct ConversationListEntry {
 // completely received (it hears "messages.new.complete" and "messages.new.outgoing"), marks
 // session breaks (at start-up and on "Connection/SessionEnded"), and keeps one writer per
 // conversation. A message that cannot be written is kept and written again later, in order
-// (UnwrittenMessages, which also tells the user). Main thread only.
-class ConversationStore final : public fwk::Singleton<ConversationStore> {
+// (UnwrittenMessages, which also tells the user). It is the history port that the session
+// hands to the protocol client (HistoryPort). Main thread only.
+class ConversationStore final : public fwk::Singleton<ConversationStore>, public HistoryPort {
 public:
     // Made by its owner (the client session, or a test), which installs it.
     ConversationStore();
@@ -63,10 +65,23 @@ public:
     // sender, server time, type and data; the first part of a message in parts matches a row
     // that starts with it and has the whole message's size. Only received messages with a
     // server time are compared; outside a login none is.
-    [[nodiscard]] bool DeliveredBefore(const VX_MESSAGEDATA& data);
+    [[nodiscard]] bool DeliveredBefore(const VX_MESSAGEDATA& data) override;
     // Rows of a conversation that a message delivered again is compared with: far more than
     // the packets that one acknowledgement leaves uncovered.
     static constexpr std::size_t kRedeliveryRows = 1000;
+
+    // ---- the history port ----
+    // A receive's messages are written in one batch (ConversationDatabase's batch scope).
+    void BeginReceive() override;
+    void EndReceive() override;
+    // Commits the batch and hands what waits to the spill file's worker; never waits for it.
+    void BeforeSend() override;
+    // Commits the batch, syncs the history's commits, and answers whether nothing waits in
+    // memory only: what waits to be written lasts only once the spill file holds it, synced.
+    [[nodiscard]] bool MakeLasting() override;
+    void SetLastingListener(std::function<void()> listener) override {
+        lastingListener_ = std::move(listener);
+    }
 
     // The partner's writer, made on first request.
     counted_ptr<ConversationWriter> GetWriter(Q::Contactable* partner);
@@ -120,6 +135,7 @@ private:
         std::uint64_t epoch = 0;
         std::vector<HistoryRow> rows;
     };
+    std::function<void()> lastingListener_;
     bool redelivery_ = false;
     std::map<std::string, RecentRowsOf> recent_;
     std::map<Q::Contactable*, counted_ptr<ConversationWriter>> writers_;

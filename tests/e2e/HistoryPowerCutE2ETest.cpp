@@ -1,6 +1,7 @@
 #include "core/api/ApiMessages.h"
 #include "core/api/Message.h"
 #include "core/api/ScopedSubscription.h"
+#include "core/client/Acknowledgement.h"
 #include "core/client/VexilonClient.h"
 #include "core/quorvane/ConversationDatabase.h"
 #include "tests/e2e/StoredHistory.h"
@@ -53,14 +54,13 @@ protected:
         });
         complete_ =
             api::ScopedSubscription::Event("messages.new.complete", [this] { ++complete_count_; });
-        VexilonClient::SetAcknowledgementObserver(
-            [this](std::uint32_t sequence) { CutPowerAt(sequence); });
+        Acknowledgement::SetObserver([this](std::uint32_t sequence) { CutPowerAt(sequence); });
     }
 
     void TearDown() override {
         // The "BYE" of the stop is an acknowledgement too, checked as the others.
         SignedInClient::TearDown();
-        VexilonClient::SetAcknowledgementObserver({});
+        Acknowledgement::SetObserver({});
         arrived_.reset();
         complete_.reset();
     }

@@ -4,6 +4,7 @@
 #include "core/api/ApiSettings.h"
 #include "core/api/ApiVariables.h"
 #include "core/api/Group.h"
+#include "core/api/HistoryPort.h"
 #include "core/api/Records.h"
 #include "core/api/ShellHooks.h"
 #include "core/api/Subscriptions.h"
@@ -284,7 +285,8 @@ TEST_F(VexilonClientE2E, SignInThroughTheProxyAndARefusingProxy) {
     // A proxy that wants credentials: its status line is the failure, and no retry follows.
     const std::string guarded = ok(server.command("PROXY user:pass"));
     api::VX_SetSettingInt("Connection/Proxy/Port", std::stoi(guarded));
-    const fwk::Singleton<VexilonClient>::Installed next(std::make_unique<VexilonClient>());
+    NoHistory noHistory;
+    const fwk::Singleton<VexilonClient>::Installed next(std::make_unique<VexilonClient>(noHistory));
     ASSERT_TRUE(pumpUntil([this] { return account().nDesiredOnlineStatus == 0; }));
     EXPECT_EQ(std::string(account().szFailReason).substr(8, 5), " 407 ");
     EXPECT_EQ(account().nFailCode, 0);

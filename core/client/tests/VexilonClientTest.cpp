@@ -6,6 +6,7 @@
 #include "core/api/ApiSettings.h"
 #include "core/api/ApiVariables.h"
 #include "core/api/Group.h"
+#include "core/api/HistoryPort.h"
 #include "core/api/Records.h"
 #include "core/api/ShellHooks.h"
 #include "core/api/Subscriptions.h"
@@ -360,12 +361,13 @@ TEST_F(VexilonClientTest, RedirectReconnectWaitsForTheDelay) {
 TEST_F(VexilonClientTest, StoredPasswordMigratesToTheEncipheredSetting) {
     // Each start of the program makes a new client: the session's goes first (through its
     // guard), then the test makes its own.
+    NoHistory noHistory;
     std::optional<fwk::Singleton<VexilonClient>::Installed> next;
     VexilonClient::DestroyInstance();
     api::VX_SetSettingInt("Connection/AutoSignIn", 0);
     api::VX_SetSettingString("connection.user", "bob");
     api::VX_SetSettingString("connection.pass", "hunter2");
-    client = next.emplace(std::make_unique<VexilonClient>()).get();
+    client = next.emplace(std::make_unique<VexilonClient>(noHistory)).get();
     const std::string digest = MD5HexDigest("hunter2");
     char text[64] = {};
     api::VX_GetSettingString("connection.pass", "x", text, sizeof text);
@@ -384,14 +386,14 @@ TEST_F(VexilonClientTest, StoredPasswordMigratesToTheEncipheredSetting) {
     ServiceHandle* mine = api::VX_GetMyService();
     api::VX_UpdateService(mine, &clear);
     api::VX_ReleaseService(mine);
-    client = next.emplace(std::make_unique<VexilonClient>()).get();
+    client = next.emplace(std::make_unique<VexilonClient>(noHistory)).get();
     EXPECT_STREQ(account().szUserName, "bob");
     EXPECT_EQ(std::string(account().md5Password), digest);
 
     // A clear digest of the older form moves there too.
     next.reset();
     api::VX_SetSettingString("connection.pswd", MD5HexDigest("other").c_str());
-    client = next.emplace(std::make_unique<VexilonClient>()).get();
+    client = next.emplace(std::make_unique<VexilonClient>(noHistory)).get();
     api::VX_GetSettingString("connection.pswd", "x", text, sizeof text);
     EXPECT_STREQ(text, "");
     EXPECT_EQ(std::string(account().md5Password), MD5HexDigest("other"));
