@@ -18,11 +18,11 @@ namespace Q {
 class Message;
 } // namespace Q
 
-// The messages that the history has not stored yet although the server has been told that
-// they arrived: the acknowledgement of received packets is a running count that covers every
-// packet of the session, so a message whose row cannot be written (a full disk, any SQLite
-// error) is kept here, in memory, and written again once the file takes it. Nothing else
-// would ever bring it back.
+// The received messages that the history has not stored yet: a message whose row cannot be
+// written (a full disk, any SQLite error) is kept here and written again once the file takes
+// it. The acknowledgement of received packets covers only messages that last: while one
+// waits here in memory only, "PS" stays where it was (the server keeps it and sends it again
+// after a kill); once the spill file holds it, synced (Kept), "PS" may cover it.
 //
 // Kept oldest first, and written in that order: while any message waits here, a new one
 // queues behind it instead of being written ahead of it. Rows written inside a receive batch
@@ -84,10 +84,9 @@ public:
     // until the worker has synchronised it.
     [[nodiscard]] bool Kept() const;
     // Told on the main thread whenever Kept() changes, with its new value. One listener;
-    // empty to stop. While there is none, the hook that runs before the client sends anything
-    // waits for the worker (Settle), so that no acknowledgement leaves ahead of the file; an
-    // owner that holds the acknowledgement back until Kept() sets one, and then nothing on
-    // the main thread waits for the file.
+    // empty to stop. The conversation store sets one and holds the acknowledgement back until
+    // Kept(), so nothing on the main thread waits for the file; without a listener, the hook
+    // that runs before the client sends anything waits for the worker (Settle).
     void SetKeptListener(std::function<void(bool kept)> listener);
 
     UnwrittenMessages(const UnwrittenMessages&) = delete;
