@@ -318,13 +318,13 @@ void receiveAcknowledged(const std::vector<Q::Message*>& messages, int burst) {
         }
         receive(messages[n]);
         if ((n + 1) % kAcknowledgeEvery == 0) {
-            qvbench::Keep(ConversationStore::Instance()->MakeLasting());
+            qvbench::Keep(ConversationStore::Instance()->MakeLastingNow());
         }
         if (burst > 1 && (n + 1) % std::size_t(burst) == 0) {
             ConversationDatabase::EndBatchScope();
         }
     }
-    qvbench::Keep(ConversationStore::Instance()->MakeLasting());
+    qvbench::Keep(ConversationStore::Instance()->MakeLastingNow());
 }
 
 std::string where();

@@ -21,9 +21,13 @@ public:
     // Just before the client sends any packet: what the receive wrote is committed (or, where
     // the file refuses it, kept to be written again). No sync: a commit survives a kill.
     virtual void BeforeSend() = 0;
-    // Just before a packet carrying "PS" leaves: true when every message handed to the history
-    // so far is where a power cut spares it (the synced history, or a synced spill file).
-    [[nodiscard]] virtual bool MakeLasting() = 0;
+    // Before a packet carrying "PS" leaves: puts every message handed to the history so far
+    // where a power cut spares it (the synced history, or a synced spill file), off the main
+    // thread, and then calls done on the main thread: true when all of them are there. Never
+    // waits for the disk; done may run before it returns (nothing to sync).
+    virtual void MakeLasting(std::function<void(bool lasting)> done) = 0;
+    // The same, waiting for the disk: for the "BYE" of a sign-out or the quit only.
+    [[nodiscard]] virtual bool MakeLastingNow() = 0;
     // Told on the main thread when messages that lasted nowhere have come to last (the spill
     // file took them, synced), so that the acknowledgement need not wait for the next ping.
     // One listener; empty to stop.
@@ -47,7 +51,8 @@ public:
     void BeginReceive() override {}
     void EndReceive() override {}
     void BeforeSend() override {}
-    [[nodiscard]] bool MakeLasting() override { return true; }
+    void MakeLasting(std::function<void(bool lasting)> done) override { done(true); }
+    [[nodiscard]] bool MakeLastingNow() override { return true; }
     void SetLastingListener(std::function<void()> /*listener*/) override {}
     [[nodiscard]] bool DeliveredBefore(const VX_MESSAGEDATA& /*data*/) override { return false; }
 };

@@ -51,7 +51,8 @@ VexilonClient::VexilonClient(HistoryPort& history)
       imageRequests_(std::make_unique<MediaRequestQueue>()),
       avatarRequests_(std::make_unique<AvatarRequestQueue>()),
       awaitingContacts_(std::make_unique<AwaitingContactRequests>(service_)),
-      acknowledgement_(history, *partialMessages_, packetsReceived) {
+      acknowledgement_(history, *partialMessages_, packetsReceived,
+                       [this](fwk::VexilonPacket& packet) { return WriteNow(packet); }) {
     // Supplies the client nonce of the Salsa20 login.
     std::srand(static_cast<unsigned>(fwk::Time().Seconds()));
     // The messages of one receive are stored in one transaction, committed before anything
@@ -179,6 +180,11 @@ Q::Contact* VexilonClient::GetContact(long long id, bool create) {
 }
 
 bool VexilonClient::writePacket(fwk::VexilonPacket& packet) {
+    // Behind any packet carrying "PS" that waits for the history's sync.
+    return acknowledgement_.Send(packet);
+}
+
+bool VexilonClient::WriteNow(fwk::VexilonPacket& packet) {
     VX_LOG(logging::kLogVerbose, "WritePacket: %s", packet.command.c_str());
     return SendPacket(packet, &sessionCipher_);
 }

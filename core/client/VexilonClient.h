@@ -122,7 +122,8 @@ public:
     // ---- sending ----
 
     // Every packet of the client and its queues goes out here: logged at verbose level and
-    // written through the connection with the session cipher (for packets marked encrypted).
+    // written through the connection with the session cipher (for packets marked encrypted),
+    // at once or, while a packet carrying "PS" waits for the history, behind it.
     virtual bool writePacket(fwk::VexilonPacket& packet);
     // Sets the next client-wide id as "Mesg-Id", writes the packet and returns the id.
     std::uint64_t SendPacketWithMesgId(fwk::VexilonPacket& packet);
@@ -277,6 +278,8 @@ private:
     // Every inbound packet and progress report: no ping is waiting, and the deadline is the
     // ping interval plus the grace from now.
     void PacketArrived();
+    // Writes a packet through the connection with the session cipher, now.
+    bool WriteNow(fwk::VexilonPacket& packet);
     // Restarts the client's timer.
     void RestartTimer(int milliseconds) { osx::Timer::Start(milliseconds); }
 

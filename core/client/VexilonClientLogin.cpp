@@ -269,13 +269,12 @@ void VexilonClient::SendSalsa20Auth(const std::string& passwordDigest, const std
 
 void VexilonClient::SendPacket_AuthResume(const std::string& key, const std::string& salt) {
     fwk::VexilonPacket packet("AUTH");
-    FailStaleParts();
-    // The server numbers the packets it sends again from this count, not from the packets
-    // already received past it.
-    acknowledgement_.StampResume(packet);
     const Digest proof = DigestOf(key.data(), key.size(), salt.data(), salt.size());
     packet.body.assign(reinterpret_cast<const char*>(proof.data()), proof.size());
-    writePacket(packet);
+    FailStaleParts();
+    // The server numbers the packets it sends again from this count, not from the packets
+    // already received past it: the count goes on from the stamp.
+    acknowledgement_.SendStamped(std::move(packet), true);
 }
 
 bool VexilonClient::OnPacket_LogonFailed(VexilonClient* client, fwk::VexilonPacket& packet) {

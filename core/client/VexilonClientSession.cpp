@@ -139,15 +139,15 @@ void VexilonClient::ReleaseStaleParts() {
 
 void VexilonClient::SendPacket_Ping(int interval, int collate) {
     fwk::VexilonPacket packet("P");
-    FailStaleParts();
-    acknowledgement_.Stamp(packet);
     if (interval != 0) {
         packet.SetHeaderInt("I", interval);
     }
     if (collate != 0) {
         packet.SetHeaderInt("Collate-Interval", collate);
     }
-    writePacket(packet);
+    FailStaleParts();
+    // Leaves once the history has synced what it covers, off the main thread.
+    acknowledgement_.SendStamped(std::move(packet));
 }
 
 void VexilonClient::setCollationInterval(int interval) {
@@ -167,12 +167,12 @@ void VexilonClient::setCollationInterval(int interval) {
 void VexilonClient::SendPacket_Bye() {
     VX_LOG(logging::kLogVerbose, "Sending BYE %d", stayConnectedSeconds_);
     fwk::VexilonPacket packet("BYE");
-    FailStaleParts();
-    acknowledgement_.Stamp(packet);
     if (stayConnectedSeconds_ != 0) {
         packet.SetHeaderInt("Stay-Connected", stayConnectedSeconds_);
     }
-    writePacket(packet);
+    FailStaleParts();
+    // The link closes right after: the sign-out waits for the history's sync.
+    acknowledgement_.SendStampedNow(packet);
 }
 
 void VexilonClient::SignOut() {
@@ -230,6 +230,8 @@ void VexilonClient::ScheduleReconnect() {
 
 void VexilonClient::OnClosed() {
     const int previous = GetConnectionState();
+    // Packets that wait for the history's sync were for this link.
+    acknowledgement_.DropWaiting();
     VexilonConnection::OnClosed();
     SetConnectionState(kOffline);
     Stop();

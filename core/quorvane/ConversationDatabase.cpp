@@ -1,6 +1,7 @@
 #include "core/quorvane/ConversationDatabase.h"
 
 #include "core/quorvane/ConversationWriter.h"
+#include "core/quorvane/HistorySync.h"
 #include "platform/foundation/Paths.h"
 #include "support/logging/VxLog.h"
 
@@ -26,6 +27,12 @@ constexpr const char* kCreateConversations = "CREATE TABLE IF NOT EXISTS `conver
 // Reads the file's header and nothing else.
 constexpr const char* kReadHeader = "PRAGMA schema_version";
 constexpr const char* kWriteAhead = "PRAGMA journal_mode=WAL";
+// The connection never syncs: the history's sync worker does (HistorySync), so that no commit
+// and no restart of the log waits for the disk on the main thread; nor does it copy the log
+// into the file (the worker does, with syncs).
+constexpr const char* kNoSync = "PRAGMA synchronous=OFF";
+constexpr const char* kNoCheckpoint = "PRAGMA wal_autocheckpoint=0";
+// Before the connection closes: its last checkpoint syncs the file before the log goes.
 constexpr const char* kSynchronous = "PRAGMA synchronous=NORMAL";
 
 std::string& folderOverride() {
@@ -58,11 +65,14 @@ bool ConversationDatabase::UsesDefaultFolder() {
 ConversationDatabase::ConversationDatabase() {
     const std::string& folder = folderOverride();
     path_ = (folder.empty() ? DefaultFolder() : withSlash(folder)) + kFileName;
+    sync_ = std::make_unique<HistorySync>(path_);
     Open();
 }
 
 ConversationDatabase::~ConversationDatabase() {
+    alive_.reset();
     Close();
+    sync_.reset();
 }
 
 int ConversationDatabase::Open() {
@@ -82,12 +92,20 @@ int ConversationDatabase::Open() {
             // that refuses them is still written, in its own journal mode. Set before the
             // first write, so that creating the table of a new file is written ahead too
             // instead of costing a journal file and its disk syncs.
-            if (connection_.Execute(kWriteAhead) != SQLITE_OK) {
+            bool writtenAhead = false;
+            {
+                sql::Statement mode = connection_.Prepare(kWriteAhead);
+                writtenAhead = mode.IsPrepared() && mode.Step() == SQLITE_ROW &&
+                               mode.ColumnText(0) == std::string_view("wal");
+            }
+            if (!writtenAhead) {
                 VX_LOG(logging::kLogWarning,
                        "The conversation history %s keeps its journal mode: %s", path_.c_str(),
                        connection_.ErrorMessage().c_str());
             }
-            connection_.Execute(kSynchronous);
+            // Only a log that the sync worker syncs may go unsynced here.
+            connection_.Execute(writtenAhead ? kNoSync : kSynchronous);
+            connection_.Execute(kNoCheckpoint);
         }
         if (result == SQLITE_OK) {
             result = connection_.Execute(kCreateConversations);
@@ -100,6 +118,9 @@ int ConversationDatabase::Open() {
             connection_.Close();
             return result;
         }
+        sync_->Attach(connection_.LogFile());
+        syncedGeneration_ = connection_.Generation();
+        syncedChanges_ = connection_.TotalChanges();
         if (readOnly) {
             VX_LOG(logging::kLogError,
                    "The conversation history %s can only be read; new messages are not stored",
@@ -128,6 +149,10 @@ void ConversationDatabase::Reset() {
 
 void ConversationDatabase::Close() {
     CommitOpenBatch();
+    if (connection_.IsOpen()) {
+        connection_.Execute(kSynchronous);
+    }
+    sync_->Detach();
     connection_.Close();
     batchGeneration_ = 0;
 }
@@ -151,23 +176,53 @@ void ConversationDatabase::CommitBatch() {
     }
 }
 
-bool ConversationDatabase::SyncCommitted() {
-    if (!connection_.IsOpen()) {
-        return true;
-    }
+bool ConversationDatabase::ChangedSinceLastSync() {
     const std::int64_t changes = connection_.TotalChanges();
-    if (syncedGeneration_ == connection_.Generation() && syncedChanges_ == changes) {
-        return true;
-    }
-    const int result = connection_.SyncLog();
-    if (result != SQLITE_OK) {
-        VX_LOG(logging::kLogError, "The conversation history could not be synced to disk (%d)",
-               result);
+    if (syncedGeneration_ == connection_.Generation() && syncedChanges_ == changes &&
+        !lastSyncFailed_) {
         return false;
     }
     syncedGeneration_ = connection_.Generation();
     syncedChanges_ = changes;
     return true;
+}
+
+void ConversationDatabase::SyncCommittedThen(std::function<void(bool synced)> done) {
+    if (!connection_.IsOpen()) {
+        done(true);
+        return;
+    }
+    // A sync under way may not have taken the latest commits: another follows it.
+    if (!ChangedSinceLastSync() && syncsUnderWay_ == 0) {
+        done(true);
+        return;
+    }
+    ++syncsUnderWay_;
+    sync_->SyncThen(
+        [this, alive = std::weak_ptr<bool>(alive_), done = std::move(done)](bool synced) {
+            if (alive.expired()) {
+                return;
+            }
+            --syncsUnderWay_;
+            lastSyncFailed_ = !synced;
+            done(synced);
+        });
+}
+
+bool ConversationDatabase::SyncCommitted() {
+    if (!connection_.IsOpen()) {
+        return true;
+    }
+    if (!ChangedSinceLastSync() && syncsUnderWay_ == 0) {
+        return true;
+    }
+    const bool synced = sync_->SyncAndWait();
+    lastSyncFailed_ = !synced;
+    return synced;
+}
+
+std::function<bool()> ConversationDatabase::SyncOnAnyThread() const {
+    return sync_->OnAnyThread();
 }
 
 void ConversationDatabase::JoinBatch() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,15 +13,18 @@
 // connection to it. Made and opened on first use and kept for the life of the process. The
 // file is written ahead ("journal_mode" WAL, "synchronous" NORMAL): a commit is one append to
 // the log, and a committed message survives the process being killed at any moment. A power
-// cut keeps only what was synced: the log is synced at checkpoints and (SyncCommitted) before
-// every acknowledgement of received packets, once for all the commits since the last sync, so
-// that the server never forgets a message that only the page cache held.
+// cut keeps only what was synced: the log is synced (SyncCommittedThen, on a worker of its own,
+// HistorySync) before every acknowledgement of received packets, once for all the commits
+// since the last sync, so that the server never forgets a message that only the page cache
+// held. The connection itself never syncs ("synchronous" OFF, no checkpoints of its own): the
+// sync worker syncs and copies the log, so no commit waits for the disk on the main thread.
 //
 // A file that cannot be opened or is not a database (corrupt, unreadable, a folder in its
 // place) is logged as an error and left untouched: the connection stays closed, so every
 // statement fails to prepare, nothing is stored and nothing is read, and the client keeps
 // running. Only Reset (the user deleting all history) removes the file.
 class ConversationWriter;
+class HistorySync;
 
 class ConversationDatabase final : public fwk::Singleton<ConversationDatabase> {
 public:
@@ -76,10 +80,16 @@ public:
     // moment before the client sends anything. One listener; empty to stop.
     static void SetBeforeSendListener(std::function<void()> listener);
 
-    // The one way to put the history's commits on the disk: syncs the write-ahead log when
-    // anything was committed since the last sync. False when the sync failed (the commits may
-    // not last); true when there was nothing to do.
+    // The one way to put the history's commits on the disk (HistorySync): the history's sync
+    // worker syncs the write-ahead log, and done(synced) follows on the main thread; at once
+    // (true) when nothing was committed since the last sync. Never waits for the disk.
+    void SyncCommittedThen(std::function<void(bool synced)> done);
+    // The same, waiting for the disk: for the quit only. False when the sync failed (the
+    // commits may not last); true when there was nothing to do.
     [[nodiscard]] bool SyncCommitted();
+    // The sync for another worker (the spill file's, before rows leave it): any thread may
+    // run it; false when it failed.
+    [[nodiscard]] std::function<bool()> SyncOnAnyThread() const;
 
     // Called by every write before it runs: inside a batch scope, begins the batch's
     // transaction unless it is under way.
@@ -120,9 +130,17 @@ private:
     std::uint64_t batchGeneration_ = 0;
     std::uint64_t epoch_ = 0;
     std::vector<ConversationWriter*> deferred_;
-    // The connection's generation and change count when the log was last synced.
+    // Whether anything was committed since the last sync asked for; moves the marks on.
+    bool ChangedSinceLastSync();
+    // The connection's generation and change count when the last sync was asked for, the
+    // syncs under way, and whether the last one failed.
     std::uint64_t syncedGeneration_ = 0;
     std::int64_t syncedChanges_ = 0;
+    int syncsUnderWay_ = 0;
+    bool lastSyncFailed_ = false;
+    std::unique_ptr<HistorySync> sync_;
+    // Dropped first: syncs that end after the database ignore it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     // Open batch scopes; kept apart from the instance, which may be made inside a scope.
     static inline int batchDepth_ = 0;

@@ -246,14 +246,30 @@ void ConversationStore::BeforeSend() {
     ConversationDatabase::CommitBatch();
 }
 
-bool ConversationStore::MakeLasting() {
+void ConversationStore::MakeLasting(std::function<void(bool lasting)> done) {
+    QV_ASSERT_MAIN_THREAD();
+    // Committed, and what waits handed to the spill file's worker (not waited for).
+    ConversationDatabase::CommitBatch();
+    // What waits in memory only may not be acknowledged; what the spill file keeps, synced,
+    // may: it stays there until the history that took it is synced. Read now, for what was
+    // handed over until now.
+    const bool kept = !unwritten_.Waiting() || unwritten_.Kept();
+    ConversationDatabase::Instance()->SyncCommittedThen(
+        [alive = std::weak_ptr<bool>(alive_), kept, done = std::move(done)](bool synced) {
+            if (!alive.expired()) {
+                done(synced && kept);
+            }
+        });
+}
+
+bool ConversationStore::MakeLastingNow() {
     QV_ASSERT_MAIN_THREAD();
     ConversationDatabase::CommitBatch();
-    if (!ConversationDatabase::Instance()->SyncCommitted()) {
-        return false;
+    if (unwritten_.Waiting()) {
+        unwritten_.Settle();
     }
-    // What waits in memory only may not be acknowledged; what the spill file keeps may.
-    return !unwritten_.Waiting() || unwritten_.Kept();
+    const bool synced = ConversationDatabase::Instance()->SyncCommitted();
+    return synced && (!unwritten_.Waiting() || unwritten_.Kept());
 }
 
 void ConversationStore::KeepUnwrittenOnDisk() {
@@ -275,7 +291,7 @@ void ConversationStore::KeepUnwrittenOnDisk() {
             return GetWriter(partner)->RowOf(data);
         },
         [](const HistoryRow& row) { return ConversationWriter::WriteRow(row); },
-        [] { return ConversationDatabase::Instance()->SyncCommitted(); });
+        database->SyncOnAnyThread());
     if (!fileThere) {
         return;
     }
@@ -295,6 +311,7 @@ void ConversationStore::KeepUnwrittenOnDisk() {
 }
 
 ConversationStore::~ConversationStore() {
+    alive_.reset();
     connectionState_.reset();
     newComplete_.reset();
     newOutgoing_.reset();

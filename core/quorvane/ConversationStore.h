@@ -76,9 +76,12 @@ public:
     void EndReceive() override;
     // Commits the batch and hands what waits to the spill file's worker; never waits for it.
     void BeforeSend() override;
-    // Commits the batch, syncs the history's commits, and answers whether nothing waits in
-    // memory only: what waits to be written lasts only once the spill file holds it, synced.
-    [[nodiscard]] bool MakeLasting() override;
+    // Commits the batch and has the history's sync worker sync its commits; lasting when,
+    // besides, nothing waited in memory only: what waits to be written lasts only once the
+    // spill file holds it, synced (the lasting listener hears when it does).
+    void MakeLasting(std::function<void(bool lasting)> done) override;
+    // The same, waiting for the sync and the spill file's worker (the sign-out's "BYE").
+    [[nodiscard]] bool MakeLastingNow() override;
     void SetLastingListener(std::function<void()> listener) override {
         lastingListener_ = std::move(listener);
     }
@@ -136,6 +139,8 @@ private:
         std::vector<HistoryRow> rows;
     };
     std::function<void()> lastingListener_;
+    // Dropped first: syncs that end after the store ignore it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool redelivery_ = false;
     std::map<std::string, RecentRowsOf> recent_;
     std::map<Q::Contactable*, counted_ptr<ConversationWriter>> writers_;

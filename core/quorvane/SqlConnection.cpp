@@ -109,6 +109,18 @@ std::int64_t Connection::TotalChanges() const {
     return db_ != nullptr ? sqlite3_total_changes64(db_) : 0;
 }
 
+sqlite3_file* Connection::LogFile() const {
+    if (db_ == nullptr) {
+        return nullptr;
+    }
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK ||
+        log == nullptr || log->pMethods == nullptr) {
+        return nullptr;
+    }
+    return log;
+}
+
 int Connection::SyncLog() {
     if (db_ == nullptr) {
         return SQLITE_MISUSE;

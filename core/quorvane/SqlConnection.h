@@ -8,6 +8,7 @@
 #include <string_view>
 
 struct sqlite3;
+struct sqlite3_file;
 
 namespace sql {
 
@@ -66,6 +67,11 @@ public:
     // log file, through the file's own VFS. Nothing to do (SQLITE_OK) without an open log: a
     // file in rollback mode syncs at each commit. SQLITE_MISUSE when the connection is closed.
     int SyncLog();
+
+    // The open write-ahead log's file, through its VFS; null without one (rollback mode, or
+    // before the file was first read). Valid until the connection closes; another thread may
+    // sync it (HistorySync), and nothing else.
+    [[nodiscard]] sqlite3_file* LogFile() const;
 
     // The connection's latest error, or the reason why it is closed.
     [[nodiscard]] std::string ErrorMessage() const;

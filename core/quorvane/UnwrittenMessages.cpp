@@ -202,22 +202,27 @@ void UnwrittenMessages::FlushSpill() {
         return;
     }
     const bool removing = !Waiting() && (fileExists_ || rewrite_ || toMark_ > 0);
-    const bool dropping = removing || rewrite_ || toMark_ > 0;
     // Rows leave the file only once the history that took them is on the disk: a power cut
-    // loses neither.
-    if (dropping && fileExists_ && syncHistory_ && !syncHistory_()) {
-        VX_LOG(logging::kLogError,
-               "The history cannot be synchronised to the disk; the messages it took stay in "
-               "the file that keeps them");
-        TellKept();
-        return;
-    }
+    // loses neither. The worker syncs the history first, off the main thread; where it
+    // cannot, the task fails and the file keeps them.
+    const auto afterSync = [sync = fileExists_ ? syncHistory_ : SyncHistory()](
+                               std::function<bool(UnwrittenSpill&)> task) {
+        return [sync, task = std::move(task)](UnwrittenSpill& spill) {
+            if (sync && !sync()) {
+                VX_LOG(logging::kLogError,
+                       "The history cannot be synchronised to the disk; the messages it took "
+                       "stay in the file that keeps them");
+                return false;
+            }
+            return task(spill);
+        };
+    };
     if (!Waiting()) {
         if (removing) {
-            Queue(true, [](UnwrittenSpill& spill) {
-                spill.Remove();
-                return true;
-            });
+            Queue(true, afterSync([](UnwrittenSpill& spill) {
+                      spill.Remove();
+                      return true;
+                  }));
         }
         fileExists_ = false;
         fileRows_ = 0;
@@ -231,11 +236,14 @@ void UnwrittenMessages::FlushSpill() {
         toAppend_.clear();
         rewrite_ = false;
         fileExists_ = true;
-        Queue(true, [rows = std::move(rows)](UnwrittenSpill& spill) { return spill.Save(rows); });
+        Queue(true, afterSync([rows = std::move(rows)](UnwrittenSpill& spill) {
+                  return spill.Save(rows);
+              }));
     } else {
         if (toMark_ > 0) {
-            Queue(false,
-                  [count = toMark_](UnwrittenSpill& spill) { return spill.MarkWritten(count); });
+            Queue(false, afterSync([count = toMark_](UnwrittenSpill& spill) {
+                      return spill.MarkWritten(count);
+                  }));
             fileRows_ -= toMark_;
             toMark_ = 0;
         }
@@ -359,13 +367,8 @@ bool UnwrittenMessages::Retry() {
     }
     const std::size_t before = Count();
     // Rows leave the spill file only once the history holds them where a power cut spares
-    // them.
-    const auto publish = [this, database, before] {
-        if (Count() != before && !database->SyncCommitted()) {
-            return;
-        }
-        Publish(Count() != before);
-    };
+    // them: the spill file's worker syncs the history before it drops them (FlushSpill).
+    const auto publish = [this, before] { Publish(Count() != before); };
     if (!RetryCarried()) {
         publish();
         return false;

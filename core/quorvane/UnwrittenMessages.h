@@ -62,11 +62,13 @@ public:
     // kept it in the spill file first, FlushSpill).
     ~UnwrittenMessages() override;
 
-    // Synchronises the history's file to the disk; false when it could not.
+    // Synchronises the history's file to the disk; false when it could not. Runs on the spill
+    // file's worker.
     using SyncHistory = std::function<bool()>;
 
     // Keeps what waits in the spill file from now on. Rows leave the file only after
-    // `syncHistory` has put the history that took them on the disk.
+    // `syncHistory` has put the history that took them on the disk (on the worker, just before
+    // it drops them).
     void UseSpill(std::unique_ptr<UnwrittenSpill> spill, Describe describe, WriteRow writeRow,
                   SyncHistory syncHistory);
     // Rows left by an earlier run in the spill file, not in the history yet: they wait ahead

@@ -98,7 +98,11 @@ TEST(HistoryKillE2E, EveryAcknowledgedMessageIsStoredWhenTheClientIsKilled) {
 
 // ---- the kill campaign ----
 
-constexpr long kCampaignMessages = 1000;
+// More than the 1,000 newest rows that a message sent again was once compared with.
+constexpr long kCampaignMessages = 1500;
+// More than this many wait in memory only in a run of HeldThenRoom (the end comes this many
+// and more after the disk filled, and a few may still have gone in before it did).
+constexpr long kHeld = 1000;
 
 // Where the client's files go while the messages arrive.
 enum class Disk {
@@ -108,6 +112,10 @@ enum class Disk {
     // Nothing can grow past a few hundred bytes, and there is no runtime folder: no place
     // lasts for a message the history refuses.
     NoSecondPlace,
+    // As NoSecondPlace while more than 1,000 messages arrive, held back from the
+    // acknowledgement; then room again, and the end comes as soon as the history has them,
+    // before they are acknowledged: the server sends them all again.
+    HeldThenRoom,
 };
 
 struct CampaignRun {
@@ -117,9 +125,10 @@ struct CampaignRun {
 };
 
 std::string describe(const CampaignRun& run) {
-    const char* const disk = run.disk == Disk::Room      ? "room"
-                             : run.disk == Disk::Filling ? "disk filling"
-                                                         : "no second place";
+    const char* const disk = run.disk == Disk::Room            ? "room"
+                             : run.disk == Disk::Filling       ? "disk filling"
+                             : run.disk == Disk::NoSecondPlace ? "no second place"
+                                                               : "held, then room";
     return std::string(disk) + ", " + (run.signal == SIGKILL ? "SIGKILL" : "SIGTERM") + ", seed " +
            std::to_string(run.seed);
 }
@@ -157,7 +166,8 @@ std::string storedFor(ChatServerProcess& server) {
     return ok(server.command("STORED bob"));
 }
 
-// 1,000 messages arrive; the client is killed (SIGKILL) or told to end (SIGTERM) at a random
+// 1,500 messages arrive; the link drops once on the way (but where no place lasts) and the
+// session is resumed; the client is killed (SIGKILL) or told to end (SIGTERM) at a random
 // moment, the disk maybe filling up before it; then it starts again with room, maybe killed
 // once more while the server sends again what it never heard acknowledged, until the server
 // holds nothing. Every message is then in the history once, in order.
@@ -180,7 +190,7 @@ void runCampaign(const CampaignRun& run) {
     };
     {
         std::optional<qvtest::ScopedEnvironmentVariable> runtime;
-        if (run.disk == Disk::NoSecondPlace) {
+        if (run.disk == Disk::NoSecondPlace || run.disk == Disk::HeldThenRoom) {
             runtime.emplace("XDG_RUNTIME_DIR");
             ::unsetenv("XDG_RUNTIME_DIR");
         }
@@ -190,8 +200,20 @@ void runCampaign(const CampaignRun& run) {
         ASSERT_EQ(helper.readLine(std::chrono::seconds(30)), "SIGNED IN");
         ok(server.command("FLOOD alice bob " + std::to_string(kCampaignMessages) + " 120"));
         Progress progress;
-        const long fillAt = draw(1, 30) * 20;
-        const long endAt = draw(fillAt / 20 + 1, kCampaignMessages / 20 - 1) * 20;
+        const bool held = run.disk == Disk::HeldThenRoom;
+        const long fillAt = held ? draw(1, 5) * 20 : draw(1, 30) * 20;
+        const long endAt = held ? draw((fillAt + kHeld + 100) / 20, kCampaignMessages / 20 - 1) * 20
+                                : draw(fillAt / 20 + 1, kCampaignMessages / 20 - 1) * 20;
+        // Where no place lasts, a resume would only bring back what waits in memory.
+        const long cutAt =
+            run.disk == Disk::NoSecondPlace ? -1 : draw(fillAt / 20, endAt / 20) * 20;
+        const auto cutOnce = [&server, &helper, &progress, cutAt](long before) {
+            if (cutAt >= 0 && cutAt < before) {
+                ASSERT_TRUE(readUntil(helper, progress,
+                                      [cutAt](const Progress& p) { return p.got >= cutAt; }));
+                ok(server.command("CUT bob"));
+            }
+        };
         if (run.disk != Disk::Room) {
             ASSERT_TRUE(readUntil(helper, progress,
                                   [fillAt](const Progress& p) { return p.got >= fillAt; }));
@@ -199,9 +221,19 @@ void runCampaign(const CampaignRun& run) {
                 replyTo(helper, run.disk == Disk::Filling ? "LIMIT WAL" : "LIMIT 256", progress);
             ASSERT_EQ(reply.substr(0, 2), "OK") << reply;
         }
+        cutOnce(endAt + 1);
         ASSERT_TRUE(
             readUntil(helper, progress, [endAt](const Progress& p) { return p.got >= endAt; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(draw(0, 40)));
+        if (held) {
+            ASSERT_GT(progress.unwritten, kHeld);
+            const std::string reply = replyTo(helper, "UNLIMIT", progress);
+            ASSERT_EQ(reply.substr(0, 2), "OK") << reply;
+            // Written at the next retry; the acknowledgement follows seconds later.
+            ASSERT_TRUE(
+                readUntil(helper, progress, [](const Progress& p) { return p.unwritten == 0; }));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(draw(0, 40)));
+        }
         if (run.signal == SIGKILL) {
             helper.kill();
         } else {
@@ -251,9 +283,10 @@ TEST(HistoryKillCampaign, EveryMessageOnceAndInOrderThroughKillsAndFullDisks) {
     const char* const rounds = std::getenv("QV_KILL_CAMPAIGN_ROUNDS");
     const long count = rounds != nullptr ? std::max(1L, std::strtol(rounds, nullptr, 10)) : 1;
     for (long round = 0; round < count; ++round) {
-        for (const Disk disk : {Disk::Room, Disk::Filling, Disk::NoSecondPlace}) {
+        for (const Disk disk :
+             {Disk::Room, Disk::Filling, Disk::NoSecondPlace, Disk::HeldThenRoom}) {
             for (const int signal : {SIGKILL, SIGTERM}) {
-                const auto seed = static_cast<unsigned>(round * 6 + static_cast<int>(disk) * 2 +
+                const auto seed = static_cast<unsigned>(round * 8 + static_cast<int>(disk) * 2 +
                                                         (signal == SIGKILL ? 0 : 1) + 1);
                 runCampaign({disk, signal, seed});
                 if (HasFatalFailure()) {

@@ -49,9 +49,15 @@ protected:
         return packet;
     }
 
+    // Until no packet carrying "PS" waits for the history's sync, which ends on its worker.
+    void Sent() {
+        ASSERT_TRUE(main_.pumpUntil([] { return !client().Acknowledgements().Waiting(); }));
+    }
+
     // The "PS" of the ping that the client sends now.
     std::string Acknowledge() {
         client().SendPacket_Ping(0, 0);
+        Sent();
         const std::vector<fwk::VexilonPacket> written = Written();
         return written.empty() ? std::string("none") : written.back().GetHeader("PS");
     }
@@ -94,6 +100,7 @@ TEST_F(InboundAcknowledgementTest, AMessageSentAgainFromItsFirstPartContinuesThe
     client().SetReconnectKey("0123456789abcdef0123456789abcdef");
     client().SendPacket_Logon("alice");
     EXPECT_TRUE(Receive(Packet("AUTH", {}, "salt")));
+    Sent();
     const std::vector<fwk::VexilonPacket> written = Written();
     ASSERT_FALSE(written.empty());
     EXPECT_EQ(written.back().command, "AUTH");
@@ -127,7 +134,8 @@ TEST_F(InboundAcknowledgementTest, AFirstPartThatNeverCompletesHoldsTheAcknowled
     ASSERT_EQ(created_.messages().size(), 2U);
     Q::Message* const partial = created_.messages()[1];
 
-    const auto lastPs = [] {
+    const auto lastPs = [this] {
+        Sent();
         std::string ps = "none";
         for (const fwk::VexilonPacket& packet : Written()) {
             if (packet.command == "P") {

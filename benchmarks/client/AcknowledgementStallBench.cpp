@@ -1,0 +1,306 @@
+// The windows during a burst on a slow disk: the test chat server floods the client with
+// 10,000 messages while every sync of the history takes 200 ms (a VFS in front of the
+// system's that sleeps in each sync). The client stores each message and acknowledges them as
+// it goes; the history's syncs for those acknowledgements must not hold up the main thread.
+// Measured: the longest turn of the event loop while the burst is received and acknowledged,
+// and, of it, the main thread's longest time inside a call to the history's files.
+// Prints "ratio acknowledgement_stall = 16 ms / longest turn (goal >= 1.0)".
+
+#include "benchmarks/common/Quick.h"
+#include "core/api/ApiSettings.h"
+#include "core/api/Data.h"
+#include "core/api/ScopedSubscription.h"
+#include "core/api/Setting.h"
+#include "core/client/VexilonClient.h"
+#include "core/connection/ServerList.h"
+#include "core/libcommon/Md5.h"
+#include "session/ClientSession.h"
+#include "tests/e2e/ChatServerProcess.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A VFS that sleeps in every sync and times the main thread's calls.
+struct SlowDisk {
+    sqlite3_vfs vfs{};
+    sqlite3_vfs* real = nullptr;
+    std::chrono::milliseconds delay{200};
+    std::thread::id main = std::this_thread::get_id();
+    std::atomic<long> syncs{0};
+    std::atomic<long> mainSyncs{0};
+    std::atomic<std::int64_t> longestMainCallNs{0};
+};
+SlowDisk disk;
+
+struct File {
+    sqlite3_file base;
+    sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+
+sqlite3_file* real(sqlite3_file* file) {
+    return reinterpret_cast<File*>(file)->real();
+}
+
+// Times a call made on the main thread.
+template <typename Call>
+int timed(Call call) {
+    if (std::this_thread::get_id() != disk.main) {
+        return call();
+    }
+    const auto start = Clock::now();
+    const int result = call();
+    const std::int64_t took =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+    std::int64_t longest = disk.longestMainCallNs.load();
+    while (took > longest && !disk.longestMainCallNs.compare_exchange_weak(longest, took)) {
+    }
+    return result;
+}
+
+int xClose(sqlite3_file* f) {
+    return real(f)->pMethods->xClose(real(f));
+}
+int xRead(sqlite3_file* f, void* into, int amount, sqlite3_int64 offset) {
+    return timed([&] { return real(f)->pMethods->xRead(real(f), into, amount, offset); });
+}
+int xWrite(sqlite3_file* f, const void* from, int amount, sqlite3_int64 offset) {
+    return timed([&] { return real(f)->pMethods->xWrite(real(f), from, amount, offset); });
+}
+int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    return timed([&] { return real(f)->pMethods->xTruncate(real(f), size); });
+}
+int xSync(sqlite3_file* f, int flags) {
+    return timed([&] {
+        ++disk.syncs;
+        if (std::this_thread::get_id() == disk.main) {
+            ++disk.mainSyncs;
+        }
+        std::this_thread::sleep_for(disk.delay);
+        return real(f)->pMethods->xSync(real(f), flags);
+    });
+}
+int xFileSize(sqlite3_file* f, sqlite3_int64* size) {
+    return real(f)->pMethods->xFileSize(real(f), size);
+}
+int xLock(sqlite3_file* f, int level) {
+    return real(f)->pMethods->xLock(real(f), level);
+}
+int xUnlock(sqlite3_file* f, int level) {
+    return real(f)->pMethods->xUnlock(real(f), level);
+}
+int xCheckReservedLock(sqlite3_file* f, int* out) {
+    return real(f)->pMethods->xCheckReservedLock(real(f), out);
+}
+int xFileControl(sqlite3_file* f, int op, void* arg) {
+    return real(f)->pMethods->xFileControl(real(f), op, arg);
+}
+int xSectorSize(sqlite3_file* f) {
+    return real(f)->pMethods->xSectorSize(real(f));
+}
+int xDeviceCharacteristics(sqlite3_file* f) {
+    return real(f)->pMethods->xDeviceCharacteristics(real(f));
+}
+int xShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+    return real(f)->pMethods->xShmMap(real(f), page, size, extend, out);
+}
+int xShmLock(sqlite3_file* f, int offset, int n, int flags) {
+    return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+}
+void xShmBarrier(sqlite3_file* f) {
+    real(f)->pMethods->xShmBarrier(real(f));
+}
+int xShmUnmap(sqlite3_file* f, int deleteFlag) {
+    return real(f)->pMethods->xShmUnmap(real(f), deleteFlag);
+}
+int xFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+    return real(f)->pMethods->xFetch(real(f), offset, amount, out);
+}
+int xUnfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
+    return real(f)->pMethods->xUnfetch(real(f), offset, page);
+}
+
+const sqlite3_io_methods kMethods = {
+    3,
+    xClose,
+    xRead,
+    xWrite,
+    xTruncate,
+    xSync,
+    xFileSize,
+    xLock,
+    xUnlock,
+    xCheckReservedLock,
+    xFileControl,
+    xSectorSize,
+    xDeviceCharacteristics,
+    xShmMap,
+    xShmLock,
+    xShmBarrier,
+    xShmUnmap,
+    xFetch,
+    xUnfetch,
+};
+
+int xOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+    auto* ours = reinterpret_cast<File*>(file);
+    ours->base.pMethods = nullptr;
+    const int result = disk.real->xOpen(disk.real, name, ours->real(), flags, outFlags);
+    if (result == SQLITE_OK && ours->real()->pMethods != nullptr) {
+        ours->base.pMethods = &kMethods;
+    }
+    (void)vfs;
+    return result;
+}
+
+void installSlowDisk(std::chrono::milliseconds delay) {
+    disk.delay = delay;
+    disk.real = sqlite3_vfs_find(nullptr);
+    disk.vfs = *disk.real;
+    disk.vfs.zName = "qv-slow-disk";
+    disk.vfs.szOsFile = static_cast<int>(sizeof(File)) + disk.real->szOsFile;
+    disk.vfs.xOpen = xOpen;
+    disk.vfs.pNext = nullptr;
+    sqlite3_vfs_register(&disk.vfs, 1);
+}
+
+std::string ok(const std::string& reply) {
+    if (reply.substr(0, 2) != "OK") {
+        qvbench::SetupFailed("acknowledgement stall bench", "the test chat server said " + reply);
+    }
+    return reply.size() > 3 ? reply.substr(3) : std::string();
+}
+
+// The server's count of packets sent in alice's session and the count she acknowledged.
+std::pair<long, long> session(connectiontest::ChatServerProcess& server) {
+    std::istringstream words(ok(server.command("SESSION alice")));
+    std::string connection;
+    long sent = -1;
+    long acked = -2;
+    words >> connection >> sent >> acked;
+    return {sent, acked};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int messages = qvbench::FullOrQuick(10000, 1500);
+    const auto delay = std::chrono::milliseconds(200);
+    constexpr double kGoalMs = 16.0;
+    installSlowDisk(delay);
+    QCoreApplication application(argc, argv);
+
+    std::string folder = (std::filesystem::temp_directory_path() / "qv-stall-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+        std::perror("acknowledgement stall bench: mkdtemp");
+        return 1;
+    }
+    static std::string removedAtExit;
+    removedAtExit = folder;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(removedAtExit, ignored);
+    });
+
+    int status = 0;
+    {
+        session::SessionOptions options;
+        options.settingsFile = folder + "/settings.ini";
+        options.folderRoot = folder;
+        options.historyFolder = folder;
+        options.addLoggers = false;
+        options.parts = {session::CorePart::ConversationStore, session::CorePart::ProtocolClient};
+        session::ClientSession clientSession(options);
+        clientSession.makeDataStore();
+        connectiontest::ChatServerProcess server;
+        if (!server.started()) {
+            qvbench::SetupFailed("acknowledgement stall bench",
+                                 "the test chat server did not start");
+        }
+        ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
+        ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
+        ok(server.command("CONTACT alice bob"));
+        ok(server.command("CONTACT bob alice"));
+        vexilon::Data::Instance()
+            ->GetSetting(ServerList::kSetting)
+            ->SetString(("127.0.0.1:" + std::to_string(server.port())).c_str());
+        int completed = 0;
+        auto complete =
+            api::ScopedSubscription::Event("messages.new.complete", [&completed] { ++completed; });
+        api::VX_SetSettingString("connection.user", "alice");
+        api::VX_SetSettingString("connection.pswd", MD5HexDigest("secret").c_str());
+        clientSession.start();
+
+        const auto limit = Clock::now() + std::chrono::seconds(qvbench::FullOrQuick(300, 120));
+        while (VexilonClient::GetConnectionState() != 100 && Clock::now() < limit) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        if (VexilonClient::GetConnectionState() != 100) {
+            qvbench::SetupFailed("acknowledgement stall bench", "the client did not sign in");
+        }
+        // Settled after the sign-in: what counts starts with the burst.
+        disk.longestMainCallNs = 0;
+        disk.mainSyncs = 0;
+        disk.syncs = 0;
+
+        ok(server.command("FLOOD bob alice " + std::to_string(messages) + " 100"));
+        std::int64_t longestTurnNs = 0;
+        const auto start = Clock::now();
+        bool done = false;
+        auto nextLook = Clock::now();
+        while (!done && Clock::now() < limit) {
+            const auto turn = Clock::now();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            longestTurnNs = std::max<std::int64_t>(
+                longestTurnNs,
+                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - turn).count());
+            if (completed >= messages && Clock::now() >= nextLook) {
+                // Every packet the server sent is acknowledged (the last ping comes 5 s after
+                // the last message).
+                const auto [sent, acked] = session(server);
+                done = sent == acked;
+                nextLook = Clock::now() + std::chrono::milliseconds(200);
+            }
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!done) {
+            std::fflush(stdout);
+            std::fprintf(stderr,
+                         "acknowledgement stall bench: set-up failed: %d of %d received, not "
+                         "all acknowledged\n",
+                         completed, messages);
+            status = 1;
+        } else {
+            const double turnMs = static_cast<double>(longestTurnNs) / 1e6;
+            const double diskMs = static_cast<double>(disk.longestMainCallNs.load()) / 1e6;
+            std::printf("%d messages received, stored and acknowledged in %.1f s with %lld ms per "
+                        "sync (%ld syncs, %ld of them on the main thread)\n",
+                        messages, seconds, static_cast<long long>(delay.count()), disk.syncs.load(),
+                        disk.mainSyncs.load());
+            std::printf("ratio acknowledgement_stall = %.2f (goal >= 1.0)   longest event-loop "
+                        "turn %.1f ms (goal %.0f ms), longest main-thread call to the "
+                        "history's files %.1f ms\n",
+                        turnMs > 0 ? kGoalMs / turnMs : 0.0, turnMs, kGoalMs, diskMs);
+        }
+        complete.reset();
+        clientSession.stop();
+    }
+    return status;
+}

@@ -1,0 +1,134 @@
+#include "tests/e2e/ChatServerProcess.h"
+#include "tests/e2e/HistoryHelperReports.h"
+#include "tests/e2e/StoredHistory.h"
+#include "tests/support/ScriptProcess.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using connectiontest::ChatServerProcess;
+using connectiontest::ok;
+using connectiontest::Progress;
+using connectiontest::readUntil;
+using connectiontest::SessionCounts;
+using connectiontest::sessionOf;
+using connectiontest::storedIndices;
+
+constexpr int kLength = 120;
+
+// The client's link id in bob's session.
+int linkOf(ChatServerProcess& server) {
+    std::istringstream words(ok(server.command("SESSION bob")));
+    int link = 0;
+    words >> link;
+    return link;
+}
+
+// A link that drops twice while the acknowledgement is held back below the received packets:
+// by the first part of a message whose last part never comes, and by messages that the full
+// history refused. The server sends again everything after the "PS" of the resuming AUTH,
+// under its old numbers; the client counts them as the server does, so that it never
+// acknowledges more than the server sent (the test server reports that as a protocol error,
+// which fails the test) and the server never drops what it sent while the link was down.
+// Every message is in the history at the end.
+TEST(HistoryResumeE2E, LinkDropsWithTheAcknowledgementHeldBackLoseNothing) {
+    ChatServerProcess server;
+    ASSERT_TRUE(server.started());
+    ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
+    ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
+    ok(server.command("CONTACT bob alice"));
+    ok(server.command("KEEP 600"));
+    ok(server.command("PINGS off"));
+    const qvtest::TempFolder folder("qv-history-resume");
+    const std::vector<std::string> arguments{
+        QV_HISTORY_CLIENT_HELPER, std::to_string(server.port()), folder.path(), "bob", "hunter2"};
+    const auto flood = [&server](int first, int count) {
+        ok(server.command("FLOOD alice bob " + std::to_string(count) + " " +
+                          std::to_string(kLength) + " " + std::to_string(first)));
+    };
+    const auto countsSound = [&server](const char* when) {
+        const SessionCounts counts = sessionOf(server, "bob");
+        EXPECT_LE(counts.acknowledged, counts.sent) << when;
+    };
+
+    {
+        qvtest::ScriptProcess helper(arguments);
+        ASSERT_TRUE(helper.running());
+        ASSERT_EQ(helper.readLine(std::chrono::seconds(30)), "SIGNED IN");
+        Progress progress;
+        flood(0, 100);
+        ASSERT_TRUE(readUntil(helper, progress, [](const Progress& p) { return p.got >= 100; }));
+
+        // The first part of a message in parts, from alice; its other parts never come.
+        const std::string part = "MESG\nMesg-Id: 990001\nSource-Id: 2001\n"
+                                 "Content-Type: text/plain\nTotal-Length: 2048\n"
+                                 "Timestamp: 1700000000.000000\nContent-Length: 512\n\n" +
+                                 std::string(512, 'p');
+        ok(server.command("SEND " + std::to_string(linkOf(server)) + " plain " +
+                          ChatServerProcess::escape(part)));
+        // The history refuses every write; the spill file keeps what waits.
+        ASSERT_EQ(helper.command("LIMIT WAL").substr(0, 2), "OK");
+        flood(100, 200);
+        ASSERT_TRUE(readUntil(helper, progress, [](const Progress& p) { return p.got >= 300; }));
+
+        // The link drops; what comes meanwhile waits in the session for the resume.
+        ok(server.command("CUT bob"));
+        flood(300, 200);
+        ASSERT_EQ(helper.command("UNLIMIT"), "OK");
+        ASSERT_TRUE(readUntil(helper, progress, [](const Progress& p) { return p.got >= 500; }));
+        countsSound("after the first resume");
+
+        // Once more, with everything in the history.
+        ok(server.command("CUT bob"));
+        flood(500, 200);
+        ASSERT_TRUE(readUntil(helper, progress, [](const Progress& p) { return p.got >= 700; }));
+        countsSound("after the second resume");
+        const int status = helper.closeAndWait(std::chrono::seconds(30));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    // What the "BYE" left unacknowledged comes at the next sign-in.
+    for (int life = 0; life < 3 && ok(server.command("STORED bob")) != "0"; ++life) {
+        qvtest::ScriptProcess helper(arguments);
+        ASSERT_TRUE(helper.running());
+        Progress progress;
+        for (std::string line;;) {
+            line = helper.readLine(std::chrono::seconds(60));
+            if (line.rfind("GOT ", 0) != 0 && line.rfind("UNWRITTEN ", 0) != 0) {
+                ASSERT_EQ(line, "SIGNED IN");
+                break;
+            }
+        }
+        const int status = helper.closeAndWait(std::chrono::seconds(30));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(ok(server.command("STORED bob")), "0");
+
+    std::map<long, int> seen;
+    for (const long index : storedIndices(folder.path() + "/conversations.db3")) {
+        ++seen[index];
+    }
+    std::vector<long> missing;
+    long doubled = 0;
+    for (long index = 0; index < 700; ++index) {
+        const int times = seen.count(index) != 0 ? seen[index] : 0;
+        if (times == 0) {
+            missing.push_back(index);
+        }
+        doubled += times > 1 ? 1 : 0;
+    }
+    EXPECT_TRUE(missing.empty()) << missing.size() << " of 700 messages are not in the history, "
+                                 << "the first " << missing.front();
+    EXPECT_EQ(doubled, 0) << "messages stored twice";
+}
+
+} // namespace
