@@ -86,6 +86,24 @@ TEST_F(InboundAcknowledgementTest, AMessageInPartsIsAcknowledgedOnlyOnceComplete
     EXPECT_EQ(Acknowledge(), "14");
 }
 
+// The sync before an acknowledgement runs off the main thread: the ping leaves when it
+// completes, and a packet written meanwhile leaves after the ping, never before it.
+TEST_F(InboundAcknowledgementTest, APacketWrittenWhileThePingWaitsForTheSyncLeavesAfterIt) {
+    EXPECT_TRUE(Receive(Block("30", "stored", {{"Last", "1"}})));
+    const std::size_t before = Written().size();
+    client().SendPacket_Ping(0, 0);
+    client().SendPacket_Debug("later");
+    // Nothing leaves the main thread's hands before the sync's answer is pumped in.
+    EXPECT_TRUE(client().Acknowledgements().Waiting());
+    EXPECT_EQ(Written().size(), before);
+    Sent();
+    const std::vector<fwk::VexilonPacket> written = Written();
+    ASSERT_EQ(written.size(), before + 2);
+    EXPECT_EQ(written[before].command, "P");
+    EXPECT_EQ(written[before].GetHeader("PS"), "1");
+    EXPECT_EQ(written[before + 1].command, "DBG");
+}
+
 // After a resume that left its first part unacknowledged, the server sends the message again
 // from its first part, numbered as it numbered it before: the count goes on from the "PS" of
 // the resuming AUTH, and the message goes on in the one shown already, not in a second one.
