@@ -101,6 +101,11 @@ bool VexilonClient::OnPacket(fwk::VexilonPacket& packet) {
     if (intact && GetConnectionState() == kRequestingProxy) {
         bool handled = false;
         if (HandleProxyAnswer(packet, handled)) {
+            // The proxy's status line is no packet of the chat session: the server does not
+            // number it, so neither may "PS".
+            if (packetsReceived > 0) {
+                packetsReceived -= 1;
+            }
             return handled;
         }
     }

@@ -251,15 +251,23 @@ void ConversationStore::MakeLasting(std::function<void(bool lasting)> done) {
     // Committed, and what waits handed to the spill file's worker (not waited for).
     ConversationDatabase::CommitBatch();
     // What waits in memory only may not be acknowledged; what the spill file keeps, synced,
-    // may: it stays there until the history that took it is synced. Read now, for what was
-    // handed over until now.
-    const bool kept = !unwritten_.Waiting() || unwritten_.Kept();
-    ConversationDatabase::Instance()->SyncCommittedThen(
-        [alive = std::weak_ptr<bool>(alive_), kept, done = std::move(done)](bool synced) {
-            if (!alive.expired()) {
-                done(synced && kept);
-            }
-        });
+    // may: it stays there until the history that took it is synced. Both answers come from
+    // workers; done hears once both are in.
+    struct Answers {
+        int left = 2;
+        bool lasting = true;
+        std::function<void(bool)> done;
+    };
+    auto answers = std::make_shared<Answers>();
+    answers->done = std::move(done);
+    const auto answered = [answers, alive = std::weak_ptr<bool>(alive_)](bool lasting) {
+        answers->lasting = answers->lasting && lasting;
+        if (--answers->left == 0 && !alive.expired()) {
+            answers->done(answers->lasting);
+        }
+    };
+    unwritten_.WhenHandedOver(answered);
+    ConversationDatabase::Instance()->SyncCommittedThen(answered);
 }
 
 bool ConversationStore::MakeLastingNow() {

@@ -258,6 +258,28 @@ void UnwrittenMessages::FlushSpill() {
     TellKept();
 }
 
+void UnwrittenMessages::WhenHandedOver(std::function<void(bool kept)> done) {
+    if (worker_ == nullptr || !Waiting()) {
+        done(!Waiting());
+        return;
+    }
+    FlushSpill();
+    // Every row that waits is handed over unless the file must be written anew first.
+    const bool handedOver = !rewrite_ && toAppend_.empty();
+    Worker* const worker = worker_.get();
+    const std::weak_ptr<Worker> weak = worker_;
+    worker->queue.async([worker, weak, handedOver, done = std::move(done)]() mutable {
+        // The tasks before this one ran; a failure since the last new file leaves rows out.
+        const bool kept = handedOver && !worker->broken;
+        platform::postToMain([weak, kept, done = std::move(done)] {
+            if (const std::shared_ptr<Worker> held = weak.lock();
+                held != nullptr && held->owner != nullptr) {
+                done(kept);
+            }
+        });
+    });
+}
+
 void UnwrittenMessages::Settle() {
     if (worker_ == nullptr) {
         return;

@@ -81,6 +81,11 @@ public:
     // Hands what changed to the worker, waits until it has done everything handed to it, and
     // takes the outcome (the quit, and tests).
     void Settle();
+    // Hands what changed to the worker and calls done(kept) on the main thread once the
+    // worker has done everything handed to it until now: kept when the file then holds,
+    // synchronised, every row that waited at the call. At once without a spill file (kept when
+    // nothing waits). Never waits for the worker.
+    void WhenHandedOver(std::function<void(bool kept)> done);
     // Whether the spill file holds, synchronised to the disk, everything that waits (true
     // without a spill file only when nothing waits). False from the moment a message is added
     // until the worker has synchronised it.

@@ -198,7 +198,6 @@ void runCampaign(const CampaignRun& run) {
         runtime.reset();
         ASSERT_TRUE(helper.running());
         ASSERT_EQ(helper.readLine(std::chrono::seconds(30)), "SIGNED IN");
-        ok(server.command("FLOOD alice bob " + std::to_string(kCampaignMessages) + " 120"));
         Progress progress;
         const bool held = run.disk == Disk::HeldThenRoom;
         const long fillAt = held ? draw(1, 5) * 20 : draw(1, 30) * 20;
@@ -207,21 +206,31 @@ void runCampaign(const CampaignRun& run) {
         // Where no place lasts, a resume would only bring back what waits in memory.
         const long cutAt =
             run.disk == Disk::NoSecondPlace ? -1 : draw(fillAt / 20, endAt / 20) * 20;
-        const auto cutOnce = [&server, &helper, &progress, cutAt](long before) {
-            if (cutAt >= 0 && cutAt < before) {
-                ASSERT_TRUE(readUntil(helper, progress,
-                                      [cutAt](const Progress& p) { return p.got >= cutAt; }));
-                ok(server.command("CUT bob"));
+        // The messages go out in pieces, so that the disk fills and the link drops between
+        // them, not after the whole burst is in.
+        long sent = 0;
+        const auto floodTo = [&server, &sent](long upTo) {
+            if (upTo > sent) {
+                ok(server.command("FLOOD alice bob " + std::to_string(upTo - sent) + " 120 " +
+                                  std::to_string(sent)));
+                sent = upTo;
             }
         };
         if (run.disk != Disk::Room) {
+            floodTo(fillAt);
             ASSERT_TRUE(readUntil(helper, progress,
                                   [fillAt](const Progress& p) { return p.got >= fillAt; }));
             const std::string reply =
                 replyTo(helper, run.disk == Disk::Filling ? "LIMIT WAL" : "LIMIT 256", progress);
             ASSERT_EQ(reply.substr(0, 2), "OK") << reply;
         }
-        cutOnce(endAt + 1);
+        if (cutAt >= 0) {
+            floodTo(cutAt);
+            ASSERT_TRUE(
+                readUntil(helper, progress, [cutAt](const Progress& p) { return p.got >= cutAt; }));
+            ok(server.command("CUT bob"));
+        }
+        floodTo(kCampaignMessages);
         ASSERT_TRUE(
             readUntil(helper, progress, [endAt](const Progress& p) { return p.got >= endAt; }));
         if (held) {

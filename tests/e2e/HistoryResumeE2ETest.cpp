@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -32,6 +33,23 @@ int linkOf(ChatServerProcess& server) {
     int link = 0;
     words >> link;
     return link;
+}
+
+// Sends the helper a command and reads its reports up to the reply.
+std::string replyTo(qvtest::ScriptProcess& helper, const std::string& command, Progress& progress) {
+    if (!helper.send(command)) {
+        return "ERR not sent";
+    }
+    for (;;) {
+        const std::string line = helper.readLine(std::chrono::seconds(30));
+        if (line.rfind("GOT ", 0) == 0) {
+            progress.got = std::strtol(line.c_str() + 4, nullptr, 10);
+        } else if (line.rfind("UNWRITTEN ", 0) == 0) {
+            progress.unwritten = std::strtol(line.c_str() + 10, nullptr, 10);
+        } else {
+            return line;
+        }
+    }
 }
 
 // A link that drops twice while the acknowledgement is held back below the received packets:
@@ -77,14 +95,14 @@ TEST(HistoryResumeE2E, LinkDropsWithTheAcknowledgementHeldBackLoseNothing) {
         ok(server.command("SEND " + std::to_string(linkOf(server)) + " plain " +
                           ChatServerProcess::escape(part)));
         // The history refuses every write; the spill file keeps what waits.
-        ASSERT_EQ(helper.command("LIMIT WAL").substr(0, 2), "OK");
+        ASSERT_EQ(replyTo(helper, "LIMIT WAL", progress).substr(0, 2), "OK");
         flood(100, 200);
         ASSERT_TRUE(readUntil(helper, progress, [](const Progress& p) { return p.got >= 300; }));
 
         // The link drops; what comes meanwhile waits in the session for the resume.
         ok(server.command("CUT bob"));
         flood(300, 200);
-        ASSERT_EQ(helper.command("UNLIMIT"), "OK");
+        ASSERT_EQ(replyTo(helper, "UNLIMIT", progress), "OK");
         ASSERT_TRUE(readUntil(helper, progress, [](const Progress& p) { return p.got >= 500; }));
         countsSound("after the first resume");
 

@@ -58,13 +58,18 @@ private:
     int depth_ = 0;
 };
 
-TEST_F(ConversationBatchTest, TheFileIsWrittenAheadAndSynchronisedAtCheckpoints) {
+// The main thread's connection never waits for the disk: it neither syncs nor copies the log
+// into the file; the history's sync worker does both (HistorySync).
+TEST_F(ConversationBatchTest, TheFileIsWrittenAheadAndTheMainConnectionNeverSyncs) {
     received("a");
     EXPECT_EQ(scalar("PRAGMA journal_mode"), "wal");
-    sql::Statement synchronous =
-        ConversationDatabase::Instance()->Connection().Prepare("PRAGMA synchronous");
+    sql::Connection& connection = ConversationDatabase::Instance()->Connection();
+    sql::Statement synchronous = connection.Prepare("PRAGMA synchronous");
     ASSERT_EQ(synchronous.Step(), SQLITE_ROW);
-    EXPECT_EQ(synchronous.ColumnInt64(0), 1); // NORMAL
+    EXPECT_EQ(synchronous.ColumnInt64(0), 0); // OFF
+    sql::Statement checkpoints = connection.Prepare("PRAGMA wal_autocheckpoint");
+    ASSERT_EQ(checkpoints.Step(), SQLITE_ROW);
+    EXPECT_EQ(checkpoints.ColumnInt64(0), 0);
     // Still an ordinary database: the schema as it always was.
     EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table'"), "2");
 }
