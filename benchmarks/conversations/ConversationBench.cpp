@@ -11,7 +11,9 @@
 //   - both again with the acknowledgements' syncs (one before every acknowledgement, which
 //     leaves after every 251st packet), against the same writes without them;
 //   - 10,000 messages sent by the user ("messages.new.outgoing"), one at a time;
-//   - the newest 250 rows read back, as the chat window reads them, against one SELECT.
+//   - the newest 250 rows read back, as the chat window reads them, against one SELECT;
+//   - the check of a new received message against a conversation of 1,000 pictures of
+//     200 KiB, against the same check in a conversation of 1,000 short texts.
 // No window is open, so every received message counts as unread.
 
 #include "benchmarks/common/Compare.h"
@@ -19,6 +21,7 @@
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiMessages.h"
 #include "core/api/ApiServices.h"
+#include "core/api/ApiVariables.h"
 #include "core/api/Contact.h"
 #include "core/api/Data.h"
 #include "core/api/DataStoreObjects.h"
@@ -135,6 +138,7 @@ public:
         api::VX_UpdateService(service_, &account);
         me_ = newContact(100);
         partner_ = newContact(kContactId);
+        other_ = newContact(kContactId + 1);
         api::VX_RegisterFunction(api::ServiceFunctionName(service_, "GetMyHandle").c_str(),
                                  myHandle, me_);
         UseFolder(memory_);
@@ -144,6 +148,7 @@ public:
         conversations_.reset();
         me_->release();
         partner_->release();
+        other_->release();
         api::VX_ReleaseService(service_);
         store_.reset();
         platform::UserDefaults::setStandard(nullptr);
@@ -157,6 +162,8 @@ public:
 
     [[nodiscard]] Q::Contact* Me() const { return me_; }
     [[nodiscard]] Q::Contact* Partner() const { return partner_; }
+    // A second contact, whose conversation holds other messages.
+    [[nodiscard]] Q::Contact* Other() const { return other_; }
     [[nodiscard]] const fs::path& Memory() const { return memory_; }
     [[nodiscard]] const fs::path& Disk() const { return disk_; }
     [[nodiscard]] const fs::path& Folder() const { return folder_; }
@@ -204,6 +211,7 @@ private:
     ServiceHandle* service_ = nullptr;
     Q::Contact* me_ = nullptr;
     Q::Contact* partner_ = nullptr;
+    Q::Contact* other_ = nullptr;
 };
 
 Scene* scene = nullptr;
@@ -596,6 +604,80 @@ void compareReads(const std::vector<Q::Message*>& messages) {
     qvbench::PrintRatio("history_read_newest_250_" + where(), result, 0.9, "per page");
 }
 
+// The check of a received message that is new (was it sent before?), as the first message of
+// a login makes it, in a conversation of pictures of 200 KiB ("ours") against the same check
+// in a conversation of as many short texts: what the conversation holds must not make it
+// dearer. The login is begun anew before every check (connection.state 100, then 40), so
+// that nothing read for an earlier one is reused.
+void compareRedelivery() {
+    const int rows = qvbench::FullOrQuick(1000, 100);
+    constexpr std::size_t kPicture = 200 * 1024;
+    emptyStore();
+    const std::string picture(kPicture, '\xAB');
+    const auto message = [](Q::Contact* from, const std::string& type, const std::string& data,
+                            int n) {
+        VX_MESSAGEDATA record{};
+        record.uFlags = VX_MESSAGEDATA::kSource | VX_MESSAGEDATA::kTarget | VX_MESSAGEDATA::kType |
+                        VX_MESSAGEDATA::kData | VX_MESSAGEDATA::kComplete |
+                        VX_MESSAGEDATA::kDeliveryType | VX_MESSAGEDATA::kServerTime |
+                        VX_MESSAGEDATA::kLocalTime;
+        record.hSource = from;
+        record.hTarget = scene->Me();
+        record.isComplete = true;
+        record.szType = type.c_str();
+        record.pData = data.data();
+        record.cbData = data.size();
+        record.deliveryType = 1;
+        record.tvLocalTime = localTime(n);
+        record.tvServerTime = localTime(n);
+        return record;
+    };
+    ConversationDatabase::BeginBatchScope();
+    for (int n = 0; n < rows; ++n) {
+        for (Q::Contact* const from : {scene->Partner(), scene->Other()}) {
+            const bool pictures = from == scene->Partner();
+            const VX_MESSAGEDATA record = message(from, pictures ? "image/jpeg" : "text/plain",
+                                                  pictures ? picture : payload(n), n);
+            Q::Message* const made = api::VX_CreateMessage(&record);
+            receive(made);
+            made->release();
+        }
+        if ((n + 1) % 50 == 0) {
+            ConversationDatabase::EndBatchScope();
+            ConversationDatabase::BeginBatchScope();
+        }
+    }
+    ConversationDatabase::EndBatchScope();
+    const std::string text = payload(rows);
+    const VX_MESSAGEDATA newPicture = message(scene->Partner(), "image/jpeg", picture, rows);
+    const VX_MESSAGEDATA newText = message(scene->Other(), "text/plain", text, rows);
+    const VX_MESSAGEDATA oldPicture = message(scene->Partner(), "image/jpeg", picture, 0);
+    ConversationStore* const store = ConversationStore::Instance();
+    const auto check = [store](const VX_MESSAGEDATA& record) {
+        api::VX_SetVariableInt("connection.state", 100);
+        api::VX_SetVariableInt("connection.state", 40);
+        return store->DeliveredBefore(record);
+    };
+    // Both sides must answer rightly: a new message is new, one sent again is known.
+    if (check(newPicture) || check(newText) || !check(oldPicture)) {
+        failed("redelivery: a check answered wrongly");
+    }
+    const qvbench::Result result = qvbench::Compare(
+        [&](std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) {
+                qvbench::Keep(check(newPicture));
+            }
+        },
+        [&](std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) {
+                qvbench::Keep(check(newText));
+            }
+        });
+    api::VX_SetVariableInt("connection.state", 0);
+    qvbench::PrintRatio("history_redelivery_check_pictures_" + where(), result, 0.5,
+                        ("per check, " + std::to_string(rows) + " stored").c_str());
+}
+
 // Which comparisons run: all, or those whose name holds the text given with
 // --benchmark_filter= (a plain substring).
 std::string& filter() {
@@ -649,6 +731,9 @@ int main(int argc, char** argv) {
         }
         if (wanted("history_read_newest_250" + place)) {
             compareReads(received);
+        }
+        if (wanted("history_redelivery_check_pictures" + place)) {
+            compareRedelivery();
         }
     }
     for (Q::Message* message : received) {

@@ -65,8 +65,8 @@ TEST_F(ConversationBatchTest, TheFileIsWrittenAheadAndSynchronisedAtCheckpoints)
         ConversationDatabase::Instance()->Connection().Prepare("PRAGMA synchronous");
     ASSERT_EQ(synchronous.Step(), SQLITE_ROW);
     EXPECT_EQ(synchronous.ColumnInt64(0), 1); // NORMAL
-    // Still an ordinary database: the schema as it always was.
-    EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table'"), "2");
+    // Still an ordinary database: a conversation's table, `conversations` and `history`.
+    EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table'"), "3");
 }
 
 // Outside a batch each message commits on its own; inside one, the messages of one receive
