@@ -14,6 +14,7 @@
 #include <map>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -161,7 +162,9 @@ TEST(HistoryRedeliveryE2E, AGroupMessageSentAgainAtALoginIsStoredAndCountedOnce)
         Progress progress;
         ASSERT_TRUE(
             readUntil(helper, progress, [](const Progress& p) { return p.got >= kMessages; }));
-        // Before the acknowledgement, which leaves within five seconds of the messages.
+        // Once the receive's batch is committed, and well before the acknowledgement, which
+        // leaves five seconds after the first message.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         helper.kill();
     }
     const std::string history = folder.path() + "/conversations.db3";
