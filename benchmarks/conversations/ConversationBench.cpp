@@ -605,9 +605,9 @@ void compareReads(const std::vector<Q::Message*>& messages) {
 }
 
 // The check of a received message that is new (was it sent before?), as the first message of
-// a login makes it, in a conversation of pictures of 200 KiB ("ours") against the same check
-// in a conversation of as many short texts: what the conversation holds must not make it
-// dearer. The login is begun anew before every check (connection.state 100, then 40), so
+// a login makes it: a short text in a conversation of pictures of 200 KiB ("ours") against the
+// same text in a conversation of as many short texts: what the conversation holds must not
+// make it dearer. The login is begun anew before every check (connection.state 100, then 40), so
 // that nothing read for an earlier one is reused.
 void compareRedelivery() {
     const int rows = qvbench::FullOrQuick(1000, 100);
@@ -636,8 +636,9 @@ void compareRedelivery() {
     for (int n = 0; n < rows; ++n) {
         for (Q::Contact* const from : {scene->Partner(), scene->Other()}) {
             const bool pictures = from == scene->Partner();
-            const VX_MESSAGEDATA record = message(from, pictures ? "image/jpeg" : "text/plain",
-                                                  pictures ? picture : payload(n), n);
+            const std::string type = pictures ? "image/jpeg" : "text/plain";
+            const std::string body = pictures ? picture : payload(n);
+            const VX_MESSAGEDATA record = message(from, type, body, n);
             Q::Message* const made = api::VX_CreateMessage(&record);
             receive(made);
             made->release();
@@ -649,9 +650,12 @@ void compareRedelivery() {
     }
     ConversationDatabase::EndBatchScope();
     const std::string text = payload(rows);
-    const VX_MESSAGEDATA newPicture = message(scene->Partner(), "image/jpeg", picture, rows);
-    const VX_MESSAGEDATA newText = message(scene->Other(), "text/plain", text, rows);
-    const VX_MESSAGEDATA oldPicture = message(scene->Partner(), "image/jpeg", picture, 0);
+    const std::string jpeg = "image/jpeg";
+    const std::string plain = "text/plain";
+    // The same short text in both: only what the conversations hold differs.
+    const VX_MESSAGEDATA newPicture = message(scene->Partner(), plain, text, rows);
+    const VX_MESSAGEDATA newText = message(scene->Other(), plain, text, rows);
+    const VX_MESSAGEDATA oldPicture = message(scene->Partner(), jpeg, picture, 0);
     ConversationStore* const store = ConversationStore::Instance();
     const auto check = [store](const VX_MESSAGEDATA& record) {
         api::VX_SetVariableInt("connection.state", 100);
