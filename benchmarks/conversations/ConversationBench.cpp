@@ -79,6 +79,10 @@ constexpr const char* kCreate = "CREATE TABLE IF NOT EXISTS `plain`\n"
                                 "data BLOB NOT NULL,\n"
                                 "discontinuity Integer NOT NULL\n"
                                 ")";
+// The history indexes every conversation by server time (to find a message sent again): the
+// plain side keeps the same index.
+constexpr const char* kCreateIndex =
+    "CREATE INDEX IF NOT EXISTS `plain serverTime` ON `plain` (serverTime)";
 constexpr const char* kInsert = "INSERT INTO `plain` (sender, serverTime, localTime, type, data, "
                                 "discontinuity) VALUES (?, ?, ?, ?, ?, ?)";
 constexpr const char* kCreateConversations = "CREATE TABLE IF NOT EXISTS `conversations`\n"
@@ -374,7 +378,8 @@ bool writePlain(int burst, bool received) {
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db, kCreateConversations, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, kCreateIndex, nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }
