@@ -11,7 +11,9 @@
 //   - both again with the acknowledgements' syncs (one before every acknowledgement, which
 //     leaves after every 251st packet), against the same writes without them;
 //   - 10,000 messages sent by the user ("messages.new.outgoing"), one at a time;
-//   - the newest 250 rows read back, as the chat window reads them, against one SELECT.
+//   - the newest 250 rows read back, as the chat window reads them, against one SELECT;
+//   - the check of a new received message against a conversation of 1,000 pictures of
+//     200 KiB, against the same check in a conversation of 1,000 short texts.
 // No window is open, so every received message counts as unread.
 
 #include "benchmarks/common/Compare.h"
@@ -19,6 +21,7 @@
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiMessages.h"
 #include "core/api/ApiServices.h"
+#include "core/api/ApiVariables.h"
 #include "core/api/Contact.h"
 #include "core/api/Data.h"
 #include "core/api/DataStoreObjects.h"
@@ -76,6 +79,10 @@ constexpr const char* kCreate = "CREATE TABLE IF NOT EXISTS `plain`\n"
                                 "data BLOB NOT NULL,\n"
                                 "discontinuity Integer NOT NULL\n"
                                 ")";
+// The history indexes every conversation by server time (to find a message sent again): the
+// plain side keeps the same index.
+constexpr const char* kCreateIndex =
+    "CREATE INDEX IF NOT EXISTS `plain serverTime` ON `plain` (serverTime)";
 constexpr const char* kInsert = "INSERT INTO `plain` (sender, serverTime, localTime, type, data, "
                                 "discontinuity) VALUES (?, ?, ?, ?, ?, ?)";
 constexpr const char* kCreateConversations = "CREATE TABLE IF NOT EXISTS `conversations`\n"
@@ -135,6 +142,7 @@ public:
         api::VX_UpdateService(service_, &account);
         me_ = newContact(100);
         partner_ = newContact(kContactId);
+        other_ = newContact(kContactId + 1);
         api::VX_RegisterFunction(api::ServiceFunctionName(service_, "GetMyHandle").c_str(),
                                  myHandle, me_);
         UseFolder(memory_);
@@ -144,6 +152,7 @@ public:
         conversations_.reset();
         me_->release();
         partner_->release();
+        other_->release();
         api::VX_ReleaseService(service_);
         store_.reset();
         platform::UserDefaults::setStandard(nullptr);
@@ -157,6 +166,8 @@ public:
 
     [[nodiscard]] Q::Contact* Me() const { return me_; }
     [[nodiscard]] Q::Contact* Partner() const { return partner_; }
+    // A second contact, whose conversation holds other messages.
+    [[nodiscard]] Q::Contact* Other() const { return other_; }
     [[nodiscard]] const fs::path& Memory() const { return memory_; }
     [[nodiscard]] const fs::path& Disk() const { return disk_; }
     [[nodiscard]] const fs::path& Folder() const { return folder_; }
@@ -204,6 +215,7 @@ private:
     ServiceHandle* service_ = nullptr;
     Q::Contact* me_ = nullptr;
     Q::Contact* partner_ = nullptr;
+    Q::Contact* other_ = nullptr;
 };
 
 Scene* scene = nullptr;
@@ -366,7 +378,8 @@ bool writePlain(int burst, bool received) {
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db, kCreateConversations, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, kCreateIndex, nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }
@@ -596,6 +609,84 @@ void compareReads(const std::vector<Q::Message*>& messages) {
     qvbench::PrintRatio("history_read_newest_250_" + where(), result, 0.9, "per page");
 }
 
+// The check of a received message that is new (was it sent before?), as the first message of
+// a login makes it: a short text in a conversation of pictures of 200 KiB ("ours") against the
+// same text in a conversation of as many short texts: what the conversation holds must not
+// make it dearer. The login is begun anew before every check (connection.state 100, then 40), so
+// that nothing read for an earlier one is reused.
+void compareRedelivery() {
+    const int rows = qvbench::FullOrQuick(1000, 100);
+    constexpr std::size_t kPicture = 200 * 1024;
+    emptyStore();
+    const std::string picture(kPicture, '\xAB');
+    const auto message = [](Q::Contact* from, const std::string& type, const std::string& data,
+                            int n) {
+        VX_MESSAGEDATA record{};
+        record.uFlags = VX_MESSAGEDATA::kSource | VX_MESSAGEDATA::kTarget | VX_MESSAGEDATA::kType |
+                        VX_MESSAGEDATA::kData | VX_MESSAGEDATA::kComplete |
+                        VX_MESSAGEDATA::kDeliveryType | VX_MESSAGEDATA::kServerTime |
+                        VX_MESSAGEDATA::kLocalTime;
+        record.hSource = from;
+        record.hTarget = scene->Me();
+        record.isComplete = true;
+        record.szType = type.c_str();
+        record.pData = data.data();
+        record.cbData = data.size();
+        record.deliveryType = 1;
+        record.tvLocalTime = localTime(n);
+        record.tvServerTime = localTime(n);
+        return record;
+    };
+    ConversationDatabase::BeginBatchScope();
+    for (int n = 0; n < rows; ++n) {
+        for (Q::Contact* const from : {scene->Partner(), scene->Other()}) {
+            const bool pictures = from == scene->Partner();
+            const std::string type = pictures ? "image/jpeg" : "text/plain";
+            const std::string body = pictures ? picture : payload(n);
+            const VX_MESSAGEDATA record = message(from, type, body, n);
+            Q::Message* const made = api::VX_CreateMessage(&record);
+            receive(made);
+            made->release();
+        }
+        if ((n + 1) % 50 == 0) {
+            ConversationDatabase::EndBatchScope();
+            ConversationDatabase::BeginBatchScope();
+        }
+    }
+    ConversationDatabase::EndBatchScope();
+    const std::string text = payload(rows);
+    const std::string jpeg = "image/jpeg";
+    const std::string plain = "text/plain";
+    // The same short text in both: only what the conversations hold differs.
+    const VX_MESSAGEDATA newPicture = message(scene->Partner(), plain, text, rows);
+    const VX_MESSAGEDATA newText = message(scene->Other(), plain, text, rows);
+    const VX_MESSAGEDATA oldPicture = message(scene->Partner(), jpeg, picture, 0);
+    ConversationStore* const store = ConversationStore::Instance();
+    const auto check = [store](const VX_MESSAGEDATA& record) {
+        api::VX_SetVariableInt("connection.state", 100);
+        api::VX_SetVariableInt("connection.state", 40);
+        return store->DeliveredBefore(record);
+    };
+    // Both sides must answer rightly: a new message is new, one sent again is known.
+    if (check(newPicture) || check(newText) || !check(oldPicture)) {
+        failed("redelivery: a check answered wrongly");
+    }
+    const qvbench::Result result = qvbench::Compare(
+        [&](std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) {
+                qvbench::Keep(check(newPicture));
+            }
+        },
+        [&](std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) {
+                qvbench::Keep(check(newText));
+            }
+        });
+    api::VX_SetVariableInt("connection.state", 0);
+    qvbench::PrintRatio("history_redelivery_check_pictures_" + where(), result, 0.5,
+                        ("per check, " + std::to_string(rows) + " stored").c_str());
+}
+
 // Which comparisons run: all, or those whose name holds the text given with
 // --benchmark_filter= (a plain substring).
 std::string& filter() {
@@ -649,6 +740,9 @@ int main(int argc, char** argv) {
         }
         if (wanted("history_read_newest_250" + place)) {
             compareReads(received);
+        }
+        if (wanted("history_redelivery_check_pictures" + place)) {
+            compareRedelivery();
         }
     }
     for (Q::Message* message : received) {

@@ -32,8 +32,8 @@ public:
     // file took them, synced), so that the acknowledgement need not wait for the next ping.
     // One listener; empty to stop.
     virtual void SetLastingListener(std::function<void()> listener) = 0;
-    // Whether a message that arrives while a login is under way was delivered before: what
-    // the server sends again after the last acknowledgement it took.
+    // Whether a received message was delivered before: what the server sends again after the
+    // last acknowledgement it took.
     [[nodiscard]] virtual bool DeliveredBefore(const VX_MESSAGEDATA& data) = 0;
 
     HistoryPort(const HistoryPort&) = delete;

@@ -1,7 +1,9 @@
 #include "core/quorvane/ConversationDatabase.h"
 
+#include "core/quorvane/ConversationName.h"
 #include "core/quorvane/ConversationWriter.h"
 #include "core/quorvane/HistorySync.h"
+#include "core/quorvane/SqlTransaction.h"
 #include "platform/foundation/Paths.h"
 #include "support/logging/VxLog.h"
 
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string_view>
 #include <utility>
 
@@ -23,6 +26,47 @@ constexpr const char* kCreateConversations = "CREATE TABLE IF NOT EXISTS `conver
                                              "id Text PRIMARY KEY NOT NULL,\n"
                                              "unread_count Integer NOT NULL\n"
                                              ")";
+
+// What the history keeps about itself: "id", the random id that names its spill file outside
+// its folder (so that the name moves with the folder), and "path", the folder it was last
+// opened in (so that a copy, whose original is still there, takes an id of its own).
+constexpr const char* kCreateHistory = "CREATE TABLE IF NOT EXISTS `history`\n"
+                                       "(\n"
+                                       "key Text PRIMARY KEY NOT NULL,\n"
+                                       "value Text NOT NULL\n"
+                                       ")";
+constexpr const char* kReadHistory = "SELECT value FROM `history` WHERE key = ?";
+constexpr const char* kWriteHistory = "INSERT OR REPLACE INTO `history` (key, value) VALUES (?, ?)";
+constexpr const char* kConversationIds = "SELECT id FROM conversations";
+constexpr std::size_t kIdLength = 32;
+
+bool validId(std::string_view id) {
+    return id.size() == kIdLength && std::all_of(id.begin(), id.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+std::string newId() {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::random_device random;
+    std::string id;
+    while (id.size() < kIdLength) {
+        const unsigned int bits = random();
+        for (int n = 0; n < 8 && id.size() < kIdLength; ++n) {
+            id.push_back(kDigits[(bits >> (4 * n)) & 0xF]);
+        }
+    }
+    return id;
+}
+
+std::string realFolder(const std::string& folder) {
+    std::string path = folder;
+    if (char* const real = ::realpath(folder.c_str(), nullptr); real != nullptr) {
+        path = real;
+        std::free(real);
+    }
+    return path;
+}
 
 // Reads the file's header and nothing else.
 constexpr const char* kReadHeader = "PRAGMA schema_version";
@@ -125,6 +169,9 @@ int ConversationDatabase::Open() {
             VX_LOG(logging::kLogError,
                    "The conversation history %s can only be read; new messages are not stored",
                    path_.c_str());
+        } else {
+            IndexConversations();
+            KeepId();
         }
         return SQLITE_OK;
     }
@@ -133,6 +180,75 @@ int ConversationDatabase::Open() {
            "or shown",
            path_.c_str(), connection_.ErrorMessage().c_str());
     return result;
+}
+
+void ConversationDatabase::IndexConversations() {
+    std::vector<ConversationName> names;
+    {
+        sql::Statement ids = connection_.Prepare(kConversationIds);
+        while (ids.Step() == SQLITE_ROW) {
+            if (std::optional<ConversationName> name =
+                    ConversationName::FromText(ids.ColumnText(0))) {
+                names.push_back(std::move(*name));
+            }
+        }
+    }
+    // A file of an older version has no index: each is made once, in one transaction, and
+    // costs nothing once made.
+    sql::Transaction transaction(connection_);
+    for (const ConversationName& name : names) {
+        if (!ConversationWriter::MakeIndex(connection_, name)) {
+            VX_LOG(logging::kLogWarning,
+                   "The conversation history cannot index its conversations yet: %s",
+                   connection_.ErrorMessage().c_str());
+            return;
+        }
+    }
+    transaction.Commit();
+}
+
+void ConversationDatabase::KeepId() {
+    historyId_.clear();
+    if (connection_.Execute(kCreateHistory) != SQLITE_OK) {
+        return;
+    }
+    const auto read = [this](const char* key) {
+        sql::Statement value = connection_.Prepare(kReadHistory);
+        value.BindText(1, key);
+        return value.Step() == SQLITE_ROW ? std::string(value.ColumnText(0)) : std::string();
+    };
+    std::string id = read("id");
+    const std::string was = read("path");
+    const std::string folder = path_.substr(0, path_.rfind('/'));
+    const std::string here = realFolder(folder);
+    bool copied = false;
+    if (!was.empty() && was != here) {
+        // Moved, the original is gone; copied, it is still there and keeps the id.
+        struct stat original {};
+        struct stat mine {};
+        const std::string there = was + "/" + kFileName;
+        copied = ::stat(there.c_str(), &original) == 0 && ::stat(path_.c_str(), &mine) == 0 &&
+                 (original.st_dev != mine.st_dev || original.st_ino != mine.st_ino);
+    }
+    const bool fresh = !validId(id) || copied;
+    if (fresh) {
+        id = newId();
+    }
+    if (fresh || was != here) {
+        sql::Transaction transaction(connection_);
+        for (const auto& [key, value] :
+             {std::pair<const char*, const std::string&>{"id", id}, {"path", here}}) {
+            sql::Statement write = connection_.Prepare(kWriteHistory);
+            write.BindText(1, key);
+            write.BindText(2, value);
+            write.Step();
+        }
+        if (transaction.Commit() != SQLITE_OK && fresh) {
+            // Not kept: the spill file is named after the folder's path for now.
+            return;
+        }
+    }
+    historyId_ = id;
 }
 
 void ConversationDatabase::Reset() {

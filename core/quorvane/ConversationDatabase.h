@@ -55,6 +55,12 @@ public:
     // stays closed and the reason is logged.
     int Open();
 
+    // The history's own id (32 lower-case hexadecimal digits), kept in the file: it names the
+    // spill file outside the history's folder, so that the name moves with the folder. A copy
+    // of the file opened while its original is still where it was takes a new id. Empty when
+    // none could be kept (the file cannot be written).
+    [[nodiscard]] const std::string& HistoryId() const { return historyId_; }
+
     // Finalises every statement prepared on the connection (writers prepare theirs again
     // when next used), closes, deletes the file, and opens a new empty one.
     void Reset();
@@ -120,11 +126,16 @@ public:
     void ForgetRows() { ++epoch_; }
 
 private:
+    // Indexes the conversations of a file of an older version by server time.
+    void IndexConversations();
+    // Reads the history's id, making one when it has none or is a copy.
+    void KeepId();
     // Commits the batch's transaction, if one is under way on the open file.
     void CommitOpenBatch();
     static void TellBatchEnded(bool committed);
 
     std::string path_;
+    std::string historyId_;
     sql::Connection connection_;
     // The connection's generation when the batch's transaction began; 0: none under way.
     std::uint64_t batchGeneration_ = 0;

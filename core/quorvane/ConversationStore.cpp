@@ -84,46 +84,17 @@ bool olderFirst(const ConversationListEntry& a, const ConversationListEntry& b) 
     return left.Microseconds() < right.Microseconds();
 }
 
-// The same message in the history and in the spill file (the discontinuity is the history's
-// own and the unread count is not a column).
-bool sameMessage(const HistoryRow& stored, const HistoryRow& kept) {
-    return SameDelivery(stored, kept);
-}
-
 // Leaves out the rows of an earlier run's spill file that the history has already: that run
-// may have written some before it could take them off the file. It wrote them oldest first,
-// and nothing after them before the file was brought up to date, so in each conversation
-// they are the first of its kept rows and the last rows of its table.
+// may have written some before it could take them off the file. Each is looked up as a
+// message sent again is (ConversationWriter::Holds), whatever the number of rows.
 void dropStored(std::vector<HistoryRow>& rows) {
-    std::map<std::string, std::vector<std::size_t>> byConversation;
-    for (std::size_t index = 0; index < rows.size(); ++index) {
-        byConversation[rows[index].conversation].push_back(index);
-    }
-    std::vector<bool> stored(rows.size(), false);
-    for (const auto& [text, indices] : byConversation) {
-        const std::optional<ConversationName> name = ConversationName::FromText(text);
-        if (!name) {
-            continue;
-        }
-        const std::vector<HistoryRow> newest =
-            ConversationWriter::NewestRows(*name, indices.size());
-        const std::size_t m = newest.size();
-        for (std::size_t j = m; j > 0; --j) {
-            bool same = true;
-            for (std::size_t k = 0; k < j && same; ++k) {
-                same = sameMessage(newest[m - j + k], rows[indices[k]]);
-            }
-            if (same) {
-                for (std::size_t k = 0; k < j; ++k) {
-                    stored[indices[k]] = true;
-                }
-                break;
-            }
-        }
-    }
     std::size_t kept = 0;
     for (std::size_t index = 0; index < rows.size(); ++index) {
-        if (!stored[index]) {
+        const std::optional<ConversationName> name =
+            ConversationName::FromText(rows[index].conversation);
+        const bool stored =
+            name && ConversationWriter::Holds(*name, rows[index], rows[index].data.size());
+        if (!stored) {
             if (kept != index) {
                 rows[kept] = std::move(rows[index]);
             }
@@ -140,9 +111,7 @@ void dropStored(std::vector<HistoryRow>& rows) {
 } // namespace
 
 ConversationStore::ConversationStore()
-    : connectionState_(api::ScopedSubscription::Variable(kConnectionStateVariable,
-                                                         [this] { ConnectionStateChanged(); })),
-      newComplete_(api::subscribe<api::events::MessagesNewComplete>(
+    : newComplete_(api::subscribe<api::events::MessagesNewComplete>(
           [this](void* message) { WriteMessage(static_cast<Q::Message*>(message)); })),
       newOutgoing_(api::subscribe<api::events::MessagesNewOutgoing>(
           [this](void* message) { WriteMessage(static_cast<Q::Message*>(message)); })),
@@ -163,75 +132,103 @@ ConversationStore::ConversationStore()
     KeepUnwrittenOnDisk();
 }
 
-void ConversationStore::ConnectionStateChanged() {
-    const std::int64_t state = api::VX_GetVariableInt64(kConnectionStateVariable);
-    if (state == kLoggingIn) {
-        // Whatever the last session sent after its last acknowledgement may come again.
-        redelivery_ = true;
-        recent_.clear();
-    } else if (state == kConnected) {
-        // Everything sent again arrives before the login completes.
-        redelivery_ = false;
-        recent_.clear();
-    }
-}
-
-const std::vector<HistoryRow>& ConversationStore::RecentRows(const ConversationName& name) {
-    const std::uint64_t epoch = ConversationDatabase::Instance()->Epoch();
-    auto found = recent_.find(name.Text());
-    if (found != recent_.end() && found->second.epoch == epoch) {
-        return found->second.rows;
-    }
-    RecentRowsOf& recent = recent_[name.Text()];
-    recent.epoch = epoch;
-    recent.rows = ConversationWriter::NewestRows(name, kRedeliveryRows);
-    // The messages that wait to be written are the conversation's newest of all.
-    unwritten_.ForEachWaiting(
-        [this, &recent, &name](Q::Message* message) {
-            VX_MESSAGEDATA data{};
-            api::VX_GetMessageInfo(message, &data);
-            Q::Contactable* const partner = PartnerOf(data);
-            if (partner == nullptr) {
-                return;
-            }
-            std::optional<HistoryRow> row = GetWriter(partner)->RowOf(data);
-            if (row && row->conversation == name.Text()) {
-                recent.rows.push_back(std::move(*row));
-            }
-        },
-        [&recent, &name](const HistoryRow& row) {
-            if (row.conversation == name.Text()) {
-                recent.rows.push_back(row);
-            }
-        });
-    return recent.rows;
-}
-
-bool ConversationStore::DeliveredBefore(const VX_MESSAGEDATA& data) {
+bool ConversationStore::DeliveredBefore(const VX_MESSAGEDATA& received) {
     QV_ASSERT_MAIN_THREAD();
     constexpr std::int32_t kLive = 1;
     constexpr std::int32_t kStored = 2;
-    const bool timed = data.tvServerTime.tv_sec != 0 || data.tvServerTime.tv_usec != 0;
-    if (!redelivery_ || !timed || (data.deliveryType != kLive && data.deliveryType != kStored)) {
+    const bool timed = received.tvServerTime.tv_sec != 0 || received.tvServerTime.tv_usec != 0;
+    if (!timed || (received.deliveryType != kLive && received.deliveryType != kStored)) {
         return false;
     }
+    // The protocol client's record leaves the group flag to the target: without it a group
+    // message would be looked for in its sender's private conversation.
+    VX_MESSAGEDATA data = received;
+    data.targetIsGroup = data.hTarget != nullptr && data.hTarget->isGroup();
     Q::Contactable* const partner = PartnerOf(data);
     if (partner == nullptr) {
         return false;
     }
     const counted_ptr<ConversationWriter> writer = GetWriter(partner);
     const std::optional<HistoryRow> row = writer->RowOf(data);
-    if (!row || !writer->Name()) {
+    if (!row) {
         return false;
     }
-    const std::vector<HistoryRow>& known = RecentRows(*writer->Name());
     const std::size_t total = data.isComplete
                                   ? row->data.size()
                                   : std::max<std::size_t>(row->data.size(), data.in_cbTotalSize);
-    return std::any_of(known.rbegin(), known.rend(), [&](const HistoryRow& stored) {
-        return data.isComplete ? SameDelivery(stored, *row)
-                               : SameDeliveryStart(stored, *row, total);
-    });
+    const auto same = [&row, total, &data](const HistoryRow& kept) {
+        return data.isComplete ? SameDelivery(kept, *row) : SameDeliveryStart(kept, *row, total);
+    };
+    if (writer->Holds(*row, total)) {
+        return true;
+    }
+    // What waits to be written, compared by its server time first: its rows are made only
+    // for a message of the same second and microsecond.
+    bool found = false;
+    unwritten_.ForEachWaiting(
+        [this, &found, &same, &row, &data](Q::Message* message) {
+            if (found) {
+                return;
+            }
+            VX_MESSAGEDATA waiting{};
+            api::VX_GetMessageInfo(message, &waiting);
+            if (waiting.tvServerTime.tv_sec != data.tvServerTime.tv_sec ||
+                waiting.tvServerTime.tv_usec != data.tvServerTime.tv_usec) {
+                return;
+            }
+            Q::Contactable* const waitingPartner = PartnerOf(waiting);
+            if (waitingPartner == nullptr) {
+                return;
+            }
+            const std::optional<HistoryRow> kept = GetWriter(waitingPartner)->RowOf(waiting);
+            found = kept && kept->conversation == row->conversation && same(*kept);
+        },
+        [&found, &same, &row](const HistoryRow& kept) {
+            found = found || (kept.conversation == row->conversation && same(kept));
+        });
+    return found;
+}
+
+void ConversationStore::TakePreviousSpill(UnwrittenSpill& spill, UnwrittenSpill::Contents& left) {
+    for (const UnwrittenSpill::Place& place : UnwrittenSpill::PreviousPlaces()) {
+        // Refuses, and says so, a file that is not the user's own and private to the user.
+        UnwrittenSpill previous({place});
+        UnwrittenSpill::Contents taken = previous.Load();
+        if (previous.Holder().empty()) {
+            continue;
+        }
+        if (taken.rows.empty()) {
+            previous.Remove();
+            continue;
+        }
+        // An earlier version's messages came before this version's; one taken over already
+        // (its file outlived the move) is not taken twice.
+        std::vector<HistoryRow> rows;
+        for (HistoryRow& row : taken.rows) {
+            const bool there =
+                std::any_of(left.rows.begin(), left.rows.end(), [&row](const HistoryRow& kept) {
+                    return kept.serverTime == row.serverTime &&
+                           kept.conversation == row.conversation && SameDelivery(kept, row);
+                });
+            if (!there) {
+                rows.push_back(std::move(row));
+            }
+        }
+        rows.insert(rows.end(), left.rows.begin(), left.rows.end());
+        if (!spill.Save(rows)) {
+            VX_LOG(logging::kLogError,
+                   "%zu messages that an earlier version kept in %s%s could not be taken over; "
+                   "the file is left where it is until they can",
+                   rows.size() - left.rows.size(), place.folder.c_str(), place.name.c_str());
+            continue;
+        }
+        VX_LOG(logging::kLogInfo,
+               "%zu messages that an earlier version kept in %s%s are taken over",
+               rows.size() - left.rows.size(), place.folder.c_str(), place.name.c_str());
+        // Only now that this version's file holds them, synchronised, does the old one go.
+        previous.Remove();
+        left = spill.Load();
+    }
 }
 
 void ConversationStore::BeginReceive() {
@@ -283,9 +280,13 @@ bool ConversationStore::MakeLastingNow() {
 void ConversationStore::KeepUnwrittenOnDisk() {
     ConversationDatabase* const database = ConversationDatabase::Instance();
     const std::string& path = database->Path();
+    const bool programHistory = ConversationDatabase::UsesDefaultFolder();
     auto spill = std::make_unique<UnwrittenSpill>(UnwrittenSpill::PlacesFor(
-        path.substr(0, path.rfind('/') + 1), ConversationDatabase::UsesDefaultFolder()));
+        path.substr(0, path.rfind('/') + 1), programHistory, database->HistoryId()));
     UnwrittenSpill::Contents left = spill->Load();
+    if (programHistory) {
+        TakePreviousSpill(*spill, left);
+    }
     const bool fileThere = !spill->Holder().empty();
     unwritten_.UseSpill(
         std::move(spill),
@@ -320,7 +321,6 @@ void ConversationStore::KeepUnwrittenOnDisk() {
 
 ConversationStore::~ConversationStore() {
     alive_.reset();
-    connectionState_.reset();
     newComplete_.reset();
     newOutgoing_.reset();
     sessionEnded_.reset();
@@ -526,9 +526,6 @@ void ConversationStore::DeleteConversation(Q::Contactable* partner) {
         writers_.erase(found);
     }
     const std::optional<ConversationName> name = ConversationName::ForPartner(partner);
-    if (name) {
-        recent_.erase(name->Text());
-    }
     unwritten_.ForgetIf([partner](Q::Message* message) { return PartnerOf(message) == partner; },
                         name ? name->Text() : std::string());
     if (!name) {
@@ -546,7 +543,6 @@ void ConversationStore::DeleteConversation(Q::Contactable* partner) {
 
 void ConversationStore::DeleteAll() {
     QV_ASSERT_MAIN_THREAD();
-    recent_.clear();
     writers_.clear();
     ConversationDatabase::Instance()->Reset();
     unwritten_.Clear();

@@ -6,6 +6,7 @@
 #include "core/libcommon/Singleton.h"
 #include "core/quorvane/ConversationWriter.h"
 #include "core/quorvane/UnwrittenMessages.h"
+#include "core/quorvane/UnwrittenSpill.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,18 +58,16 @@ public:
     // The messages that wait to be written.
     [[nodiscard]] UnwrittenMessages& Unwritten() { return unwritten_; }
 
-    // Whether a message that arrives while a login is under way (from "LOGON" until the
-    // session is connected) was delivered before: what the server sent after the last
-    // acknowledgement comes again after a crash, a kill, a power cut or a resume, and it must
-    // not be written, shown, counted or notified twice. Compared with the conversation's
-    // newest rows in the history (kRedeliveryRows) and with those that wait to be written, by
-    // sender, server time, type and data; the first part of a message in parts matches a row
-    // that starts with it and has the whole message's size. Only received messages with a
-    // server time are compared; outside a login none is.
+    // Whether a received message was delivered before: what the server sent after the last
+    // acknowledgement it took comes again after a crash, a kill, a power cut or a resume, and
+    // it must not be written, shown, counted or notified twice. Looked up in its conversation
+    // (a group message in its group) by an index, among every row of the history however many
+    // (ConversationWriter::Holds), and among the messages that wait to be written, by sender,
+    // server time, type and data; the first part of a message in parts matches a row that
+    // starts with it and has the whole message's size. Only received messages with a server
+    // time are compared. Its cost does not grow with the number or the size of the stored
+    // messages, so every received message is compared, not only those of a login.
     [[nodiscard]] bool DeliveredBefore(const VX_MESSAGEDATA& data) override;
-    // Rows of a conversation that a message delivered again is compared with: far more than
-    // the packets that one acknowledgement leaves uncovered.
-    static constexpr std::size_t kRedeliveryRows = 1000;
 
     // ---- the history port ----
     // A receive's messages are written in one batch (ConversationDatabase's batch scope).
@@ -122,29 +121,17 @@ private:
     // Keeps what waits in a spill file from now on, and writes first what an earlier run left
     // there.
     void KeepUnwrittenOnDisk();
+    // Takes the rows that an earlier version kept in its own place (UnwrittenSpill::
+    // PreviousPlaces) into `spill`, ahead of those it holds (`left`), and then removes that
+    // file: read once, into the program's own history.
+    static void TakePreviousSpill(UnwrittenSpill& spill, UnwrittenSpill::Contents& left);
     // Writes the message's row; true also for a message that is not stored.
     bool WriteNow(Q::Message* message);
 
-    static constexpr const char* kConnectionStateVariable = "connection.state";
-    static constexpr std::int64_t kLoggingIn = 40;
-    static constexpr std::int64_t kConnected = 100;
-    // Opens the window of redelivered messages when a login starts, closes it when it ends.
-    void ConnectionStateChanged();
-    // The rows a redelivered message of the conversation is compared with, read once a
-    // login (and again when the file's epoch changes).
-    const std::vector<HistoryRow>& RecentRows(const ConversationName& name);
-
-    struct RecentRowsOf {
-        std::uint64_t epoch = 0;
-        std::vector<HistoryRow> rows;
-    };
     std::function<void()> lastingListener_;
     // Dropped first: syncs that end after the store ignore it.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    bool redelivery_ = false;
-    std::map<std::string, RecentRowsOf> recent_;
     std::map<Q::Contactable*, counted_ptr<ConversationWriter>> writers_;
-    api::ScopedSubscription connectionState_;
     api::ScopedSubscription newComplete_;
     api::ScopedSubscription newOutgoing_;
     api::ScopedSubscription sessionEnded_;

@@ -33,6 +33,20 @@ constexpr const char* kCreateTable = "CREATE TABLE IF NOT EXISTS `%s`\n"
                                      "data BLOB NOT NULL,\n"
                                      "discontinuity Integer NOT NULL\n"
                                      ")";
+// Messages sent again are looked up by their server time: the index keeps that look-up one
+// step whatever the size of the conversation.
+constexpr const char* kCreateIndex =
+    "CREATE INDEX IF NOT EXISTS `%s serverTime` ON `%s` (serverTime)";
+constexpr const char* kTableExists =
+    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?";
+constexpr const char* kIndexExists =
+    "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?";
+// Whether the conversation holds a message: only rows of the same server time, type and
+// sender are looked at, and of those only the length of the data is read unless it is the
+// whole message's; then its first bytes (all of them for a whole message) are compared.
+constexpr const char* kFindDelivery =
+    "SELECT 1 FROM `%s` WHERE serverTime = ?1 AND type = ?2 AND sender IS ?3 AND "
+    "length(data) = ?4 AND (?5 = 0 OR substr(data, 1, ?5) = ?6) LIMIT 1";
 constexpr const char* kInsertMessage = "INSERT INTO `%s` (sender, serverTime, localTime, type, "
                                        "data, discontinuity) VALUES (?, ?, ?, ?, ?, ?)";
 constexpr const char* kInsertConversation =
@@ -80,6 +94,27 @@ std::optional<std::string_view> senderText(const Q::Contactable* partner,
     return std::string_view(room.data(), std::size_t(written.ptr - room.data()));
 }
 
+// Binds a row to kFindDelivery: its data is the first part of a message of `total` bytes.
+void bindDelivery(sql::Statement& find, const HistoryRow& row, std::size_t total) {
+    find.BindBlob(1, row.serverTime);
+    find.BindText(2, row.type);
+    if (row.sender) {
+        find.BindText(3, *row.sender);
+    } else {
+        find.BindNull(3);
+    }
+    find.BindInt64(4, static_cast<std::int64_t>(total));
+    find.BindInt64(5, static_cast<std::int64_t>(row.data.size()));
+    find.BindBlob(
+        6, std::span(reinterpret_cast<const std::uint8_t*>(row.data.data()), row.data.size()));
+}
+
+bool stepFound(sql::Statement& find) {
+    const bool found = find.Step() == SQLITE_ROW;
+    find.Reset();
+    return found;
+}
+
 std::uint8_t unreadAdd(const VX_MESSAGEDATA& data) {
     const bool received = data.deliveryType == 1 || data.deliveryType == 2;
     return received && !data.isRead ? 1 : 0;
@@ -103,6 +138,7 @@ ConversationWriter::~ConversationWriter() {
     insertMessage_ = {};
     insertConversation_ = {};
     addUnread_ = {};
+    findDelivery_ = {};
     if (partner_ != nullptr) {
         partner_->release();
     }
@@ -116,16 +152,17 @@ bool ConversationWriter::Prepare() {
     // A rollback may have taken the table made in its transaction along: in a new epoch the
     // table is made again if need be.
     if (insertMessage_.IsPrepared() && insertConversation_.IsPrepared() &&
-        addUnread_.IsPrepared() && preparedIn_ == database->Epoch()) {
+        addUnread_.IsPrepared() && findDelivery_.IsPrepared() && preparedIn_ == database->Epoch()) {
         return true;
     }
     sql::Connection& db = connection();
     // Its result is not needed: a table that cannot be made fails the prepare below.
-    db.Execute(name_->Substitute(kCreateTable).c_str());
+    MakeTable(*name_);
     preparedIn_ = database->Epoch();
     insertMessage_ = db.Prepare(name_->Substitute(kInsertMessage));
     insertConversation_ = db.Prepare(kInsertConversation);
     addUnread_ = db.Prepare(kAddUnread);
+    findDelivery_ = db.Prepare(name_->Substitute(kFindDelivery));
     return insertMessage_.IsPrepared() && insertConversation_.IsPrepared() &&
            addUnread_.IsPrepared();
 }
@@ -322,7 +359,7 @@ bool ConversationWriter::WriteRow(const HistoryRow& row) {
     }
     sql::Connection& db = connection();
     sql::Transaction transaction(db);
-    db.Execute(name->Substitute(kCreateTable).c_str());
+    MakeTable(*name);
     sql::Statement insert = db.Prepare(name->Substitute(kInsertMessage));
     if (row.sender) {
         insert.BindText(1, *row.sender);
@@ -390,4 +427,55 @@ std::vector<HistoryRow> ConversationWriter::NewestRows(const ConversationName& n
     }
     std::reverse(rows.begin(), rows.end());
     return rows;
+}
+
+void ConversationWriter::MakeTable(const ConversationName& name) {
+    sql::Connection& db = connection();
+    bool exists = false;
+    {
+        sql::Statement table = db.Prepare(kTableExists);
+        table.BindText(1, name.Text());
+        exists = table.Step() == SQLITE_ROW;
+    }
+    if (!exists) {
+        // A new table and its index go in together; a failure fails the write that follows.
+        db.Execute(name.Substitute(kCreateTable).c_str());
+        db.Execute(name.Substitute(kCreateIndex).c_str());
+        return;
+    }
+    // A table of an older file gets its index, but never inside a transaction of others: a
+    // full disk would undo the writes before it.
+    if (!db.InTransaction()) {
+        MakeIndex(db, name);
+    }
+}
+
+bool ConversationWriter::MakeIndex(sql::Connection& db, const ConversationName& name) {
+    {
+        sql::Statement index = db.Prepare(kIndexExists);
+        index.BindText(1, name.Text() + " serverTime");
+        if (index.Step() == SQLITE_ROW) {
+            return true;
+        }
+    }
+    return db.Execute(name.Substitute(kCreateIndex).c_str()) == SQLITE_OK;
+}
+
+bool ConversationWriter::Holds(const HistoryRow& row, std::size_t total) {
+    QV_ASSERT_MAIN_THREAD();
+    if (!Prepare()) {
+        return false;
+    }
+    bindDelivery(findDelivery_, row, total);
+    return stepFound(findDelivery_);
+}
+
+bool ConversationWriter::Holds(const ConversationName& name, const HistoryRow& row,
+                               std::size_t total) {
+    sql::Statement find = connection().Prepare(name.Substitute(kFindDelivery));
+    if (!find.IsPrepared()) {
+        return false;
+    }
+    bindDelivery(find, row, total);
+    return stepFound(find);
 }

@@ -76,6 +76,22 @@ public:
     [[nodiscard]] static std::vector<HistoryRow> NewestRows(const ConversationName& name,
                                                             std::size_t most);
 
+    // Whether the conversation holds the message of the row: the same sender, server time,
+    // type and data. `total` is the size of the whole message, of which the row holds the
+    // first bytes (all of them for a whole message). An indexed look-up that reads the data of
+    // the rows of the same sender, server time and type only: its cost does not grow with the
+    // conversation or the size of what it holds.
+    [[nodiscard]] bool Holds(const HistoryRow& row, std::size_t total);
+    // The same in any conversation, by its name (an earlier run's rows).
+    [[nodiscard]] static bool Holds(const ConversationName& name, const HistoryRow& row,
+                                    std::size_t total);
+
+    // Makes the conversation's table with its index when missing, and the index of a table
+    // of an older file (outside a transaction).
+    static void MakeTable(const ConversationName& name);
+    // Makes the index of the conversation's table when missing; false when it could not.
+    static bool MakeIndex(sql::Connection& db, const ConversationName& name);
+
     [[nodiscard]] Q::Contactable* Partner() const { return partner_; }
     // Empty for a refusing writer.
     [[nodiscard]] const std::optional<ConversationName>& Name() const { return name_; }
@@ -92,6 +108,7 @@ private:
     sql::Statement insertMessage_;
     sql::Statement insertConversation_;
     sql::Statement addUnread_;
+    sql::Statement findDelivery_;
     // The database's epoch in which this conversation's row of `conversations` was last seen
     // to exist; 0: not known. Adding 0 to a count that exists changes nothing and is skipped.
     std::uint64_t rowKnownIn_ = 0;

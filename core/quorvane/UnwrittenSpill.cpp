@@ -285,8 +285,13 @@ std::string UnwrittenSpill::NameFor(const std::string& historyFolder) {
     return "conversations-" + hex64(hash) + ".unwritten";
 }
 
+std::string UnwrittenSpill::NameForId(const std::string& historyId) {
+    return "conversations-" + historyId + ".unwritten";
+}
+
 std::vector<UnwrittenSpill::Place> UnwrittenSpill::PlacesFor(const std::string& historyFolder,
-                                                             bool programHistory) {
+                                                             bool programHistory,
+                                                             const std::string& historyId) {
     std::vector<Place> places{Place(withSlash(historyFolder))};
     if (!programHistory) {
         return places;
@@ -298,10 +303,32 @@ std::vector<UnwrittenSpill::Place> UnwrittenSpill::PlacesFor(const std::string& 
         const std::optional<dev_t> device = lastingDevice(folder);
         // On the history's own disk it would fill up with it.
         if (device && device != history) {
-            places.emplace_back(folder, NameFor(historyFolder));
+            const std::string byPath = NameFor(historyFolder);
+            if (historyId.empty()) {
+                places.emplace_back(folder, byPath);
+            } else {
+                // Named by the history's id, the file follows the folder when it moves; the
+                // name of an earlier version (its path) is read and then removed.
+                places.emplace_back(folder, NameForId(historyId));
+                places.emplace_back(folder, byPath);
+            }
             break;
         }
     }
+    return places;
+}
+
+std::vector<UnwrittenSpill::Place> UnwrittenSpill::PreviousPlaces() {
+    std::vector<Place> places;
+    const std::string application(platform::Paths::kApplicationName);
+    if (const char* const runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime != nullptr && runtime[0] == '/') {
+        places.emplace_back(withSlash(runtime) + application + "/");
+    }
+    const char* const temporary = std::getenv("TMPDIR");
+    places.emplace_back(
+        withSlash(temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp") + application +
+        "-" + std::to_string(::getuid()) + "/");
     return places;
 }
 

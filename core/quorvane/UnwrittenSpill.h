@@ -23,8 +23,9 @@
 // The file lives only where it lasts as long as the history: in the history's own folder,
 // then, for the program's own history, in the user's state or cache folder when that is on
 // another file system (which the history's full disk does not fill) that a restart of the
-// machine keeps; never in a memory file system. There its name carries the history's path,
-// so that a history in another folder (another configuration) never reads it.
+// machine keeps; never in a memory file system. There its name carries the history's own id
+// (kept in the history's file), so that it follows the configuration when its folder moves
+// and a history of another configuration never reads it.
 //
 // Every open of a folder or of the file refuses a symbolic link, another owner, a mode that
 // lets anyone else read or write, and anything but a folder or a regular file; a file is read
@@ -61,12 +62,21 @@ public:
 
     // The places of a history kept in `historyFolder`: that folder, then for the program's own
     // history the first of the user's state and cache folders that is on another lasting file
-    // system, with a name made of the history's path. A history elsewhere (a test's folder)
-    // keeps its file beside it only.
+    // system, with a name made of the history's id (NameForId), followed there by the name
+    // an earlier version gave it (NameFor, read and removed). Without an id, the name made of
+    // the path alone. A history elsewhere (a test's folder) keeps its file beside it only.
     [[nodiscard]] static std::vector<Place> PlacesFor(const std::string& historyFolder,
-                                                      bool programHistory);
-    // The file's name for the history in `historyFolder` in a folder other than that one.
+                                                      bool programHistory,
+                                                      const std::string& historyId = {});
+    // The file's name for the history of the id in a folder other than the history's.
+    [[nodiscard]] static std::string NameForId(const std::string& historyId);
+    // The name made of the history's path, which an earlier version used (and this one where
+    // the history keeps no id).
     [[nodiscard]] static std::string NameFor(const std::string& historyFolder);
+    // Where an earlier version kept the file of the program's own history, in the user's
+    // runtime folder ("$XDG_RUNTIME_DIR/quorvane/") or, without one, in the user's folder in
+    // the temporary folder ("quorvane-<uid>"): read once into the program's history.
+    [[nodiscard]] static std::vector<Place> PreviousPlaces();
 
     struct Contents {
         std::uint64_t generation = 0;

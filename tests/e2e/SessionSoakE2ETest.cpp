@@ -158,8 +158,8 @@ protected:
         std::vector<std::string> tables;
         sqlite3_stmt* statement = nullptr;
         sqlite3_prepare_v2(db,
-                           "SELECT name FROM sqlite_master WHERE type = 'table' AND name != "
-                           "'conversations'",
+                           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT IN "
+                           "('conversations', 'history')",
                            -1, &statement, nullptr);
         while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
             tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));

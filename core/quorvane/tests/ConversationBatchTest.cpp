@@ -70,8 +70,8 @@ TEST_F(ConversationBatchTest, TheFileIsWrittenAheadAndTheMainConnectionNeverSync
     sql::Statement checkpoints = connection.Prepare("PRAGMA wal_autocheckpoint");
     ASSERT_EQ(checkpoints.Step(), SQLITE_ROW);
     EXPECT_EQ(checkpoints.ColumnInt64(0), 0);
-    // Still an ordinary database: the schema as it always was.
-    EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table'"), "2");
+    // Still an ordinary database: a conversation's table, `conversations` and `history`.
+    EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table'"), "3");
 }
 
 // Outside a batch each message commits on its own; inside one, the messages of one receive

@@ -174,7 +174,8 @@ TEST_F(ConversationStoreTest, DeletingAConversationStartsItAfresh) {
     other->release();
 
     store().DeleteConversation(contact(7));
-    EXPECT_THAT(tables(), ElementsAre(Row{table(contact(8))}, Row{"conversations"}));
+    EXPECT_THAT(tables(),
+                ElementsAre(Row{table(contact(8))}, Row{"conversations"}, Row{"history"}));
     EXPECT_THAT(query("SELECT id FROM conversations"), ElementsAre(Row{table(contact(8))}));
     EXPECT_THAT(payloads(contact(7)), IsEmpty());
     std::vector<ConversationListEntry> list = store().LoadConversationList();
@@ -201,7 +202,7 @@ TEST_F(ConversationStoreTest, DeleteAllLeavesAnEmptyFileAndOldWritersWriteIntoTh
 
     store().DeleteAll();
 
-    EXPECT_THAT(tables(), ElementsAre(Row{"conversations"}));
+    EXPECT_THAT(tables(), ElementsAre(Row{"conversations"}, Row{"history"}));
     EXPECT_THAT(query("SELECT * FROM conversations"), IsEmpty());
     // Every statement was finalised, so the old file was really closed.
     EXPECT_EQ(deletedFilesOpen(databasePath()), 0);

@@ -33,6 +33,13 @@ constexpr const char* kConversationsSchema = "CREATE TABLE `conversations`\n"
                                              "id Text PRIMARY KEY NOT NULL,\n"
                                              "unread_count Integer NOT NULL\n"
                                              ")";
+constexpr const char* kHistorySchema = "CREATE TABLE `history`\n"
+                                       "(\n"
+                                       "key Text PRIMARY KEY NOT NULL,\n"
+                                       "value Text NOT NULL\n"
+                                       ")";
+// Messages sent again are found by their server time.
+constexpr const char* kIndexSchema = "CREATE INDEX `%s serverTime` ON `%s` (serverTime)";
 constexpr const char* kConversationSchema = "CREATE TABLE `%s`\n"
                                             "(\n"
                                             "sender Text NULL,\n"
@@ -86,10 +93,19 @@ TEST_F(ConversationWriteTest, SchemaIsExactlyTheStatementsGiven) {
     const std::string name = table(contact(7));
     std::string conversation = kConversationSchema;
     conversation.replace(conversation.find("%s"), 2, name);
+    std::string index = kIndexSchema;
+    index.replace(index.find("%s"), 2, name);
+    index.replace(index.find("%s"), 2, name);
     EXPECT_THAT(query("SELECT type, name, sql FROM sqlite_master ORDER BY name"),
                 ElementsAre(Row{"table", name, conversation},
+                            Row{"index", name + " serverTime", index},
                             Row{"table", "conversations", std::string(kConversationsSchema)},
-                            Row{"index", "sqlite_autoindex_conversations_1", std::nullopt}));
+                            Row{"table", "history", std::string(kHistorySchema)},
+                            Row{"index", "sqlite_autoindex_conversations_1", std::nullopt},
+                            Row{"index", "sqlite_autoindex_history_1", std::nullopt}));
+    // The history's id, and the folder it was opened in.
+    EXPECT_THAT(query("SELECT key FROM history ORDER BY key"), ElementsAre(Row{"id"}, Row{"path"}));
+    EXPECT_EQ(scalar("SELECT length(value) FROM history WHERE key = 'id'"), "32");
 }
 
 TEST_F(ConversationWriteTest, RowsHoldSenderTimesTypePayloadAndNoMark) {
@@ -172,8 +188,8 @@ TEST_F(ConversationWriteTest, ReadBackMessagesAdvertsAndPartnerlessMessagesAreSk
     write(receivedMessage(nullptr, me(), "text/plain", "from nobody"));
     write(ownMessage(nullptr, "text/plain", "to nobody"));
 
-    EXPECT_THAT(query("SELECT name FROM sqlite_master WHERE type = 'table'"),
-                ElementsAre(Row{"conversations"}));
+    EXPECT_THAT(query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+                ElementsAre(Row{"conversations"}, Row{"history"}));
     EXPECT_THAT(query("SELECT * FROM conversations"), IsEmpty());
 }
 
@@ -281,8 +297,8 @@ TEST_F(ConversationWriteTest, APartnerWithoutNameIsRefusedAndNothingIsWritten) {
     writer->ResetUnreadCount();
     message->release();
 
-    EXPECT_THAT(query("SELECT name FROM sqlite_master WHERE type = 'table'"),
-                ElementsAre(Row{"conversations"}));
+    EXPECT_THAT(query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+                ElementsAre(Row{"conversations"}, Row{"history"}));
     EXPECT_THAT(query("SELECT * FROM conversations"), IsEmpty());
     EXPECT_THAT(errors(), ElementsAre(HasSubstr("Refusing conversation name \" group 77\"")));
 

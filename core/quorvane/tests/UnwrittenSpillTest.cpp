@@ -345,8 +345,9 @@ TEST(UnwrittenSpillSafety, UnsafeFilesAndFoldersAreRefusedAtEveryOpen) {
 }
 
 // The second place is the user's state (or cache) folder, only where it is on another file
-// system than the history's and not one in memory, under a name made of the history's path:
-// a history elsewhere (another configuration) neither reads nor removes that file.
+// system than the history's and not one in memory, under a name made of the history's id (or,
+// without one, of its path): a history elsewhere (another configuration) neither reads nor
+// removes that file, and a history that moves keeps it.
 TEST(UnwrittenSpillFolders, TheSecondPlaceLastsAndBelongsToOneHistory) {
     struct stat shm {};
     struct stat disk {};
@@ -383,6 +384,21 @@ TEST(UnwrittenSpillFolders, TheSecondPlaceLastsAndBelongsToOneHistory) {
     EXPECT_TRUE(spillB.Load().rows.empty());
     ASSERT_TRUE(spillB.Save({}));
     EXPECT_EQ(UnwrittenSpill(placesA).Load().rows, std::vector<HistoryRow>{numbered(0)});
+
+    // Named by the history's id, the file no longer depends on the folder's path; one that
+    // an earlier version named after the path is read, and goes once the file is written.
+    const std::string id(32, 'a');
+    const std::vector<UnwrittenSpill::Place> byId = UnwrittenSpill::PlacesFor(a, true, id);
+    ASSERT_EQ(byId.size(), 3U);
+    EXPECT_EQ(byId[1], UnwrittenSpill::Place(state, UnwrittenSpill::NameForId(id)));
+    EXPECT_EQ(byId[2], placesA[1]);
+    EXPECT_EQ(UnwrittenSpill::PlacesFor(b, true, id)[1], byId[1]);
+    UnwrittenSpill named(byId);
+    EXPECT_EQ(named.Load().rows, std::vector<HistoryRow>{numbered(0)});
+    ASSERT_TRUE(named.Save({numbered(0), numbered(1)}));
+    EXPECT_TRUE(UnwrittenSpill(placesA).Load().rows.empty());
+    EXPECT_EQ(UnwrittenSpill(UnwrittenSpill::PlacesFor(b, true, id)).Load().rows,
+              (std::vector<HistoryRow>{numbered(0), numbered(1)}));
 
     // A state folder in memory, or on the history's own file system, is no second place.
     platform::Paths::SetRootOverride(memory + "/root");
