@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -87,11 +88,12 @@ TEST(HistoryResumeE2E, LinkDropsWithTheAcknowledgementHeldBackLoseNothing) {
         flood(0, 100);
         ASSERT_TRUE(readUntil(helper, progress, [](const Progress& p) { return p.got >= 100; }));
 
-        // The first part of a message in parts, from alice; its other parts never come.
+        // The first part of a message in parts, from alice (its index, 9999, is none of the
+        // burst's); its last part comes only after the first resume.
         const std::string part = "MESG\nMesg-Id: 990001\nSource-Id: 2001\n"
                                  "Content-Type: text/plain\nTotal-Length: 2048\n"
                                  "Timestamp: 1700000000.000000\nContent-Length: 512\n\n" +
-                                 std::string(512, 'p');
+                                 "9999:" + std::string(507, 'p');
         ok(server.command("SEND " + std::to_string(linkOf(server)) + " plain " +
                           ChatServerProcess::escape(part)));
         // The history refuses every write; the spill file keeps what waits.
@@ -104,6 +106,15 @@ TEST(HistoryResumeE2E, LinkDropsWithTheAcknowledgementHeldBackLoseNothing) {
         flood(300, 200);
         ASSERT_EQ(replyTo(helper, "UNLIMIT", progress), "OK");
         ASSERT_TRUE(readUntil(helper, progress, [](const Progress& p) { return p.got >= 500; }));
+        // The rest of the message in parts, sent again from its first part at the resume:
+        // complete now, it no longer holds the acknowledgement below the packets received.
+        const std::string rest = "MESG\nMesg-Id: 990002\nCorrelation-Id: 990001\n"
+                                 "Source-Id: 2001\nLast: 1\nContent-Length: 1536\n\n" +
+                                 std::string(1536, 'q');
+        ok(server.command("SEND " + std::to_string(linkOf(server)) + " plain " +
+                          ChatServerProcess::escape(rest)));
+        // Its acknowledgement comes within the five seconds after a message.
+        std::this_thread::sleep_for(std::chrono::seconds(6));
         countsSound("after the first resume");
 
         // Once more, with everything in the history.
@@ -136,6 +147,7 @@ TEST(HistoryResumeE2E, LinkDropsWithTheAcknowledgementHeldBackLoseNothing) {
         ++seen[index];
     }
     std::vector<long> missing;
+    std::vector<long> twice;
     long doubled = 0;
     for (long index = 0; index < 700; ++index) {
         const int times = seen.count(index) != 0 ? seen[index] : 0;
@@ -143,10 +155,13 @@ TEST(HistoryResumeE2E, LinkDropsWithTheAcknowledgementHeldBackLoseNothing) {
             missing.push_back(index);
         }
         doubled += times > 1 ? 1 : 0;
+        if (times > 1) {
+            twice.push_back(index);
+        }
     }
     EXPECT_TRUE(missing.empty()) << missing.size() << " of 700 messages are not in the history, "
                                  << "the first " << missing.front();
-    EXPECT_EQ(doubled, 0) << "messages stored twice";
+    EXPECT_EQ(doubled, 0) << "messages stored twice, the first " << twice.front();
 }
 
 } // namespace
