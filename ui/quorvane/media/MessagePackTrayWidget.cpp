@@ -12,6 +12,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QParallelAnimationGroup>
@@ -466,6 +467,18 @@ bool MessagePackTrayWidget::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MessagePackTrayWidget::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && modifiers == Qt::NoModifier && currentPage() == kEntriesPage &&
+        sendButton_->isEnabled() && sendButton_->isVisible()) {
+        event->accept();
+        sendButton_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MessagePackTrayWidget::paintEvent(QPaintEvent* /*event*/) {

@@ -80,6 +80,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Return or Enter that nothing inside took (an entry page's one-line field passes it on)
+    // presses Send, the page's default button.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void layoutEntries();

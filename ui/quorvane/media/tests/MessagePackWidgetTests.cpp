@@ -174,6 +174,48 @@ TEST_F(MessagePackWidgetTest, EntriesStandSideBySideAndSlideIntoSight) {
     EXPECT_TRUE(views[2]->isHidden());
 }
 
+// Return in an entry's one-line field presses Send, the page's default button (here it finds
+// no connection and says so); Return in a text area breaks the line and sends nothing.
+TEST_F(MessagePackWidgetTest, ReturnInAnEntrysFieldPressesSendButNotInATextArea) {
+    panel_.showPage(media::MessagePackTrayView::kEntriesPage);
+    panel_.controller().setMessages({ui::VXMessagePackMessage(
+        1, 1, "to", "<input id=f name=to maxlength=20><textarea id=t></textarea>")});
+    ASSERT_EQ(panel_.entryViews().size(), 1U);
+    QWebEngineView& view = *panel_.entryViews()[0];
+    // Answers that come after the test are written into what they share, not into its stack.
+    const auto focused = std::make_shared<bool>(false);
+    const auto typed = std::make_shared<QString>();
+    const auto focusOn = [&view, focused](const char* id) {
+        *focused = false;
+        return qvtest::runEventsUntil([&] {
+            view.page()->runJavaScript(
+                QStringLiteral("(function(){var e=document.getElementById('%1');if(!e)return false;"
+                               "e.focus();return document.activeElement===e;})()")
+                    .arg(QLatin1String(id)),
+                [focused](const QVariant& result) { *focused = result.toBool(); });
+            return *focused && view.focusProxy() != nullptr;
+        });
+    };
+    view.setFocus();
+    ASSERT_TRUE(focusOn("t"));
+    QTest::keyClick(view.focusProxy(), Qt::Key_Return);
+    ASSERT_TRUE(qvtest::runEventsUntil([&] {
+        view.page()->runJavaScript(QStringLiteral("document.getElementById('t').value"),
+                                   [typed](const QVariant& value) { *typed = value.toString(); });
+        return *typed == QStringLiteral("\n");
+    }));
+    EXPECT_TRUE(host_.alerts_.alerts().empty());
+
+    ASSERT_TRUE(focusOn("f"));
+    QTest::keyClick(view.focusProxy(), Qt::Key_Return);
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return !host_.alerts_.alerts().empty(); }));
+    EXPECT_EQ(host_.alerts_.alerts()[0].informativeText,
+              QStringLiteral("You are not currently connected to this service."));
+    // Shift+Return is no press of the default button.
+    QTest::keyClick(&panel_, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(host_.alerts_.alerts().size(), 1U);
+}
+
 // Entries whose scripts run away (a loop, memory without end) have their renderers ended and
 // show a sentence with scripts off; the entry beside them goes on answering. The entries are
 // held back for good: shown again, or by a program started again (another store on the same
