@@ -12,6 +12,7 @@
 #include "tests/support/RunEvents.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/web/PageScript.h"
+#include "ui/quorvane/chat/ChatLog.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindowWidget.h"
 #include "ui/quorvane/chat/ChatWindows.h"

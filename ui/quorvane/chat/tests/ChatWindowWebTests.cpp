@@ -121,7 +121,12 @@ TEST_F(ChatWindowWebTest, TheNoMicrophoneAlertIsASheetOnTheWindowWhoseButtonRais
     chat::ChatWindows::SetDesktop(&desktop);
     Q::Contact* const bob = contact(5);
     ChatWindowWidget& window = open(bob);
-    auto* const audio = window.findChild<chat::VXButton*>();
+    chat::VXButton* audio = nullptr;
+    for (chat::VXButton* const button : window.findChildren<chat::VXButton*>()) {
+        if (button->toolTip() == QStringLiteral("Voice")) {
+            audio = button;
+        }
+    }
     ASSERT_NE(audio, nullptr);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
