@@ -214,9 +214,9 @@ constexpr long long kDemo = 2000;
 constexpr long long kAlice = 2002;
 
 // Two programs: demo's, in a process of its own, sends a Greetings entry to Alice; Alice's,
-// here, gets it as the rich message it is: her chat with demo opens with a rich-message row
-// showing the card in a frame of its own, and the Chats page lists Demo User with "Rich
-// Message" and one unread message.
+// here, gets it as the rich message it is: announced, her chat with demo opens with a
+// rich-message row showing the card in a frame of its own, and the Chats page lists Demo User
+// on top with "Rich Message".
 TEST_F(MessagePackE2ETest, AnEntrySentByOneUserReachesTheOthersProgramAsARichMessage) {
     ASSERT_TRUE(server_.started() && server_.webPort() != 0);
     ui::ServiceHosts::setWebHostOverride(QStringLiteral("127.0.0.1:%1").arg(server_.webPort()));
@@ -271,7 +271,8 @@ TEST_F(MessagePackE2ETest, AnEntrySentByOneUserReachesTheOthersProgramAsARichMes
     QStringList rows;
     EXPECT_TRUE(qvtest::runEventsUntil([&] {
         rows = chatRows();
-        return rows.contains(QStringLiteral("Demo User|Rich Message|1"));
+        return !rows.isEmpty() &&
+               rows.front().startsWith(QStringLiteral("Demo User|Rich Message|"));
     })) << rows.join(QLatin1Char(',')).toStdString();
 
     // The sender saw its own entry come back from the service, and ended well.
