@@ -490,8 +490,9 @@ bool MessagePackTrayWidget::isEntryView(const QObject* object) const {
 bool MessagePackTrayWidget::sendsOnEnter(const QKeyEvent& event) const {
     const bool enter = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
-    return enter && modifiers == Qt::NoModifier && currentPage() == kEntriesPage &&
-           sendButton_->isEnabled() && sendButton_->isVisible();
+    // A held key sends once.
+    return enter && modifiers == Qt::NoModifier && !event.isAutoRepeat() &&
+           currentPage() == kEntriesPage && sendButton_->isEnabled() && sendButton_->isVisible();
 }
 
 void MessagePackTrayWidget::enterOnEntryPage(QWebEngineView& view, const QKeyEvent& event) {

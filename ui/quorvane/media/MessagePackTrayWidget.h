@@ -85,7 +85,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Return or Enter, without modifiers, on the entries' page while Send can be pressed.
+    // Return or Enter, without modifiers and not repeated, on the entries' page while Send can
+    // be pressed.
     [[nodiscard]] bool sendsOnEnter(const QKeyEvent& event) const;
     [[nodiscard]] bool isEntryView(const QObject* object) const;
     // A key that an entry page takes: Send too when the page's focus is in a one-line field.
