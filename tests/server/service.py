@@ -655,9 +655,11 @@ class ChatService:
         # (no "contact" entry), so that he sees their names and presence.
         groups_of_user = [g for g in self.groups.values() if account.id in g.members]
         top["contacts"].update(self.member_records(account, groups_of_user))
-        # The user's own public record (no "contact" entry): his client names him from it
-        # wherever he is the one who acted or was acted on.
-        top["contacts"][str(account.id)] = public_record(account)
+        # The user's own record (no "contact" entry): his client names him from it wherever he
+        # is the one who acted or was acted on. His picture is the top level's "Icon-Id".
+        own = public_record(account)
+        own.pop("Icon-Id", None)
+        top["contacts"][str(account.id)] = own
         for key, value in (("rep", account.rep), ("Privileges", account.privileges),
                            ("Icon-Id", account.icon_id)):
             if value:
