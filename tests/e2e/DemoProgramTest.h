@@ -5,12 +5,18 @@
 #include "tests/support/ui/ProgramWindows.h"
 #include "tests/support/web/WebEngineApplication.h"
 #include "ui/quorvane/app/QuorvaneProgram.h"
+#include "ui/quorvane/lists/conversations/ChatListItemCell.h"
+#include "ui/quorvane/lists/conversations/ChatListPage.h"
+#include "ui/quorvane/shell/MainWindowController.h"
+#include "ui/quorvane/shell/ShellHost.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace e2e {
 
@@ -30,16 +36,36 @@ protected:
         }
     }
 
-    // As the demo user, or as another account of the demo world.
+    // As the demo user, or as another account of the demo world; in the test's folder, or in
+    // another one (a program of another user after this one).
     void startAndSignIn(const QString& user = QStringLiteral("demo"),
-                        const QString& password = QStringLiteral("demo1234")) {
+                        const QString& password = QStringLiteral("demo1234"),
+                        const std::string& folder = {}) {
         shell::CommandLineOptions options;
-        options.configDir = QString::fromStdString(folder_.path());
+        options.configDir = QString::fromStdString(folder.empty() ? folder_.path() : folder);
         options.server = ui::ServerOverride{"127.0.0.1", server_.port()};
         program_ = std::make_unique<app::QuorvaneProgram>(options);
         program_->launch();
         ASSERT_TRUE(qvtest::signInThroughTheWindow(*program_, user, password))
             << qvtest::statusTitle(*program_).toStdString();
+    }
+
+    // The Chats page's rows, top first, as "name|preview|unread".
+    [[nodiscard]] QStringList chatRows() {
+        QStringList rows;
+        auto* const page = dynamic_cast<lists::ChatListPage*>(
+            program_->shell().host().mainWindowController()->page(1));
+        if (page == nullptr) {
+            return rows;
+        }
+        for (const auto& item : page->controller().dataSource().items()) {
+            const lists::ChatListItemCell::Content content =
+                lists::ChatListItemCell(item).content();
+            rows << QStringLiteral("%1|%2|%3")
+                        .arg(content.name, content.preview)
+                        .arg(content.unreadCount);
+        }
+        return rows;
     }
 
     connectiontest::ChatServerProcess server_{QV_DEMO_SERVER_SCRIPT};

@@ -127,7 +127,9 @@ TEST_F(IdentityPageE2E, ANewNicknameAndPictureReachTheServerAndComeBackAtTheNext
     page.loadIdentity();
     EXPECT_EQ(view_.nickname, "Alice");
     EXPECT_EQ(view_.status, "Out for lunch");
-    EXPECT_EQ(view_.avatar.size(), QSize(128, 128)); // the own contact's picture
+    // No picture of her own yet: the own contact's device picture, the profile's own record
+    // having named her and made her this client's device.
+    EXPECT_EQ(view_.avatar.size(), QSize(44, 44));
 
     page.textDidChange(account::IdentityField::Nickname,
                        QString::fromUtf8("Alice \xE2\x98\x85Liddell"));

@@ -13,12 +13,17 @@
 #include "platform/web/MemoryURLProtocol.h"
 #include "tests/e2e/DemoProgramTest.h"
 #include "tests/support/RunEvents.h"
+#include "tests/support/ScriptProcess.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/ui/ProgramWindows.h"
 #include "tests/support/web/PageScript.h"
 #include "ui/common/ServiceHosts.h"
 #include "ui/quorvane/chat/ChatLog.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindowWidget.h"
 #include "ui/quorvane/chat/ChatWindows.h"
+#include "ui/quorvane/chatlog/ChatLogRichMessageItem.h"
+#include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
 #include "ui/quorvane/chatlog/RichMessageFrame.h"
 #include "ui/quorvane/media/MessagePackTileViews.h"
@@ -31,6 +36,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -194,6 +205,147 @@ TEST_F(MessagePackE2ETest, AnEntrysTypedValueReachesTheServiceDecodedOnce) {
         document = lastRichFrameDocument(*window.chatLogWidget().page());
         return document.contains(expected);
     })) << document.toStdString();
+}
+
+// The sending side of the two-program test below: another whole program, as demo, in a process
+// of its own (the program is one per process), told the server's ports and its folder.
+constexpr const char* kSenderVariable = "QV_PACK_SENDER";
+constexpr long long kDemo = 2000;
+constexpr long long kAlice = 2002;
+
+// Two programs: demo's, in a process of its own, sends a Greetings entry to Alice; Alice's,
+// here, gets it as the rich message it is: announced, her chat with demo opens with a
+// rich-message row showing the card in a frame of its own, and the Chats page lists Demo User
+// on top with "Rich Message".
+TEST_F(MessagePackE2ETest, AnEntrySentByOneUserReachesTheOthersProgramAsARichMessage) {
+    ASSERT_TRUE(server_.started() && server_.webPort() != 0);
+    ui::ServiceHosts::setWebHostOverride(QStringLiteral("127.0.0.1:%1").arg(server_.webPort()));
+    startAndSignIn(QStringLiteral("alice"), QStringLiteral("alice-pw"));
+    int announced = 0;
+    const api::ScopedSubscription richMessages =
+        api::ScopedSubscription::Event("messages.new.complete", [&] { ++announced; });
+
+    const qvtest::TempFolder senderFolder("qv-messagepacks-sender");
+    const std::string given = std::to_string(server_.port()) + " " +
+                              std::to_string(server_.webPort()) + " " + senderFolder.path();
+    ::setenv(kSenderVariable, given.c_str(), 1);
+    qvtest::ScriptProcess sender({QCoreApplication::applicationFilePath().toStdString(),
+                                  "--gtest_also_run_disabled_tests",
+                                  "--gtest_filter=MessagePackSender.*"});
+    ::unsetenv(kSenderVariable);
+    ASSERT_TRUE(sender.running());
+
+    ChatWindowController* chat = nullptr;
+    const chatlog::ChatLogItem_RichMessage* rich = nullptr;
+    std::string said;
+    ASSERT_TRUE(qvtest::runEventsUntil(
+        [&] {
+            for (std::string line = sender.readLine(std::chrono::milliseconds(5)); !line.empty();
+                 line = sender.readLine(std::chrono::milliseconds(5))) {
+                said += line + "\n";
+            }
+            Q::Contact* const demo = VexilonClient::Instance()->GetContact(kDemo, false);
+            chat = demo != nullptr ? chat::ChatWindows::Instance()->FindChat(demo) : nullptr;
+            if (chat == nullptr) {
+                return false;
+            }
+            auto& window = static_cast<ChatWindowWidget&>(chat->view());
+            for (const auto& item : window.chatLogWidget().chatLog().items()) {
+                if (const auto* found =
+                        dynamic_cast<const chatlog::ChatLogItem_RichMessage*>(item.get())) {
+                    rich = found;
+                }
+            }
+            return rich != nullptr;
+        },
+        180000))
+        << said;
+    auto& window = static_cast<ChatWindowWidget&>(chat->view());
+    QString document;
+    EXPECT_TRUE(qvtest::runEventsUntil([&] {
+        document = lastRichFrameDocument(*window.chatLogWidget().page());
+        return document.contains(QStringLiteral("Hello there!"));
+    })) << document.toStdString();
+    EXPECT_TRUE(document.contains(QStringLiteral("message-pack-entry"))) << document.toStdString();
+    EXPECT_GE(announced, 1);
+    QStringList rows;
+    EXPECT_TRUE(qvtest::runEventsUntil([&] {
+        rows = chatRows();
+        return !rows.isEmpty() &&
+               rows.front().startsWith(QStringLiteral("Demo User|Rich Message|"));
+    })) << rows.join(QLatin1Char(',')).toStdString();
+
+    // The sender saw its own entry come back from the service, and ended well.
+    std::string line;
+    while (!(line = sender.readLine(std::chrono::seconds(60))).empty()) {
+        said += line + "\n";
+        if (line.rfind("[  PASSED  ] 1 test", 0) == 0) {
+            break;
+        }
+    }
+    EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
+    const int status = sender.closeAndWait(std::chrono::seconds(60));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << said;
+}
+
+// Run only by the test above, in a process of its own: demo's program sends the first
+// Greetings entry to Alice and sees the service's card come back into its log.
+TEST(MessagePackSender, DISABLED_SendsTheFirstGreetingToAlice) {
+    const char* const given = std::getenv(kSenderVariable);
+    ASSERT_NE(given, nullptr) << "run by MessagePackE2ETest";
+    std::istringstream in(given);
+    int port = 0;
+    int webPort = 0;
+    std::string folder;
+    in >> port >> webPort >> folder;
+    ASSERT_FALSE(folder.empty());
+    ui::ServiceHosts::setWebHostOverride(QStringLiteral("127.0.0.1:%1").arg(webPort));
+    shell::CommandLineOptions options;
+    options.configDir = QString::fromStdString(folder);
+    options.server = ui::ServerOverride{"127.0.0.1", port};
+    auto program = std::make_unique<app::QuorvaneProgram>(options);
+    program->launch();
+    ASSERT_TRUE(qvtest::signInThroughTheWindow(*program, QStringLiteral("demo"),
+                                               QStringLiteral("demo1234")));
+
+    Q::Contact* const alice = VexilonClient::Instance()->GetContact(kAlice, false);
+    ASSERT_NE(alice, nullptr);
+    api::call<api::commands::OpenContactChat>(alice);
+    ChatWindowController* const chat = chat::ChatWindows::Instance()->FindChat(alice);
+    ASSERT_NE(chat, nullptr);
+    auto& window = static_cast<ChatWindowWidget&>(chat->view());
+    media::MessagePackTrayWidget& panel = window.packPanel();
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return chat->chatLog().itemCount() >= 1; }));
+    chat->toggleMessagePacks();
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return panel.tiles().size() == 3; }));
+    QTest::mouseDClick(panel.tiles()[1], Qt::LeftButton);
+    ASSERT_TRUE(qvtest::runEventsUntil(
+        [&] { return panel.currentPage() == 1 && panel.entryViews().size() == 3; }));
+    QWebEnginePage& first = *panel.entryViews()[0]->page();
+    ASSERT_TRUE(qvtest::runEventsUntil([&] {
+        return qvtest::pageScript(first,
+                                  QStringLiteral("typeof MessagePack==='object'&&"
+                                                 "document.body&&document.body.innerText"),
+                                  QWebEngineScript::MainWorld)
+            .toString()
+            .contains(QStringLiteral("Hello there!"));
+    }));
+    QTest::mouseClick(&panel.sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(qvtest::runEventsUntil(
+        [&] {
+            const QString frame =
+                qvtest::pageScript(*window.chatLogWidget().page(),
+                                   QStringLiteral("(function(){var f=document.querySelectorAll("
+                                                  "'.richmessage iframe');"
+                                                  "return f.length?f[f.length-1].src:'';})()"),
+                                   QWebEngineScript::MainWorld)
+                    .toString();
+            return !frame.isEmpty();
+        },
+        60000));
+    program->terminate();
+    program.reset();
+    QCoreApplication::processEvents();
 }
 
 } // namespace

@@ -10,9 +10,13 @@
 #include "core/client/VexilonClient.h"
 #include "tests/e2e/DemoProgramTest.h"
 #include "tests/support/RunEvents.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/web/PageScript.h"
+#include "ui/quorvane/chat/ChatLog.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindowWidget.h"
 #include "ui/quorvane/chat/ChatWindows.h"
+#include "ui/quorvane/chatlog/ChatLogWidget.h"
 #include "ui/quorvane/lists/contacts/ContactListOutlineView.h"
 #include "ui/quorvane/lists/contacts/ContactListWidget.h"
 #include "ui/quorvane/lists/menus/MnuAdmin.h"
@@ -25,6 +29,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QWebEnginePage>
 
 #include <gtest/gtest.h>
 
@@ -265,6 +270,62 @@ TEST_F(WindowTruthE2ETest, TheOwnersModAndKickReachTheServerAndThePanel) {
                !rows(*outline).join(QLatin1Char(',')).contains(QStringLiteral("Ivo"));
     })) << members()
         << " " << rows(*outline).join(QLatin1Char(',')).toStdString();
+}
+
+// An administrator's action in Book Club names who acted on whom, in the log line and after
+// the group in the Chats row (where the banner's text comes from too): for the owner who acted
+// and for the member acted on, each of whom is named by his own client.
+TEST_F(WindowTruthE2ETest, AnAdminActionNamesTheActorAndTheMember) {
+    struct Case {
+        const char* user;
+        const char* password;
+        const char* command;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"demo", "demo1234", "ADMIN 7002 demo ivo 16", "Demo User kicked Ivo"},
+        {"alice", "alice-pw", "ADMIN 7002 demo alice 2", "Demo User modded Alice Moreau"},
+    };
+    ASSERT_TRUE(server_.started());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        const qvtest::TempFolder own(std::string("qv-admin-") + c.user);
+        startAndSignIn(QString::fromLatin1(c.user), QString::fromLatin1(c.password), own.path());
+        Q::Group* club = nullptr;
+        ASSERT_TRUE(qvtest::runEventsUntil([&] {
+            club = api::VX_GetGroup(kBookClub, false);
+            api::VX_ReleaseGroup(club);
+            return club != nullptr;
+        }));
+        chat::ChatWindows::OpenGroupChat(chat::ChatWindows::Instance(), club);
+        ChatWindowController* const chat = chat::ChatWindows::Instance()->FindChat(club);
+        ASSERT_NE(chat, nullptr);
+        ASSERT_TRUE(qvtest::runEventsUntil([&] { return chat->chatLog().itemCount() >= 1; }));
+        const std::size_t before = chat->chatLog().itemCount();
+        ASSERT_EQ(server_.command(c.command).rfind("OK", 0), 0U);
+
+        QWebEnginePage& log = *static_cast<ChatWindowWidget&>(chat->view()).chatLogWidget().page();
+        QString text;
+        EXPECT_TRUE(qvtest::runEventsUntil([&] {
+            text = qvtest::pageScript(log, QStringLiteral("document.body.innerText")).toString();
+            return chat->chatLog().itemCount() > before &&
+                   text.contains(QString::fromLatin1(c.line));
+        })) << text.toStdString();
+        QString row;
+        EXPECT_TRUE(qvtest::runEventsUntil([&] {
+            for (const QString& each : chatRows()) {
+                if (each.startsWith(QStringLiteral("Book Club|"))) {
+                    row = each;
+                }
+            }
+            return row.startsWith(QStringLiteral("Book Club|Demo User: Admin Action|"));
+        })) << row.toStdString()
+            << " / " << chatRows().join(QLatin1Char(',')).toStdString();
+
+        program_->terminate();
+        program_.reset();
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace

@@ -10,7 +10,8 @@ commands, answered on stdout.  The world: the user's account, a dozen contacts i
 different presence states, two groups with members, public groups in English
 and German that group searches find by language and category (the first-run
 page's suggestions; a dozen gaming groups, so that discovery pages on), a few messages stored while the user was away, a pending friend
-request, and "Echo", a scripted contact who answers every message it gets.  The
+request, and "Echo", a scripted contact who answers every message it gets (a rich message,
+such as a sent message-pack entry, with the same card).  The
 web API answers group creation, subscriptions (the user holds one to "Hikers"),
 prices, purchases with the user's credits, message packs and group statistics;
 the group info of "Hikers" has a long description, premium and a place (its
@@ -34,6 +35,7 @@ import webapi
 from chatserver import ChatServer
 from datamap import encode
 from httpserver import HttpServer
+from richmessages import CONTENT_TYPE as RICH_TYPE
 from service import CLIENT_PING_INTERVAL
 
 # (name, nickname, presence, status text, device type)
@@ -342,13 +344,16 @@ class EchoBot:
         self._thread.join(2)
 
     def answer(self, msg):
-        """The reply to one message, or None when it needs none."""
+        """The reply to one message, (body, content type), or None when it needs none."""
         if msg.group or msg.target != self.account.id or not msg.complete:
             return None
         if msg.content_type == b"text/plain":
             text = msg.body.decode("utf-8", "replace")
-            return ("You said: " + text).encode("utf-8")
-        return ("Thanks for the %s." % kind_in_words(msg.content_type)).encode()
+            return ("You said: " + text).encode("utf-8"), "text/plain"
+        if msg.content_type == RICH_TYPE.encode():
+            # A card is echoed as the card it is: the sender sees a rich message arrive.
+            return msg.body, RICH_TYPE
+        return ("Thanks for the %s." % kind_in_words(msg.content_type)).encode(), "text/plain"
 
     def poll(self):
         """Answers the messages that arrived since the last poll."""
@@ -358,7 +363,7 @@ class EchoBot:
         for msg in fresh:
             reply = self.answer(msg)
             if reply is not None:
-                self.svc.say(self.account.id, msg.source, reply)
+                self.svc.say(self.account.id, msg.source, reply[0], reply[1])
 
     def _run(self):
         while not self._stop.is_set():

@@ -270,9 +270,12 @@ class ChatService:
 
     # Messages
 
-    def say(self, source, target, body, content_type="text/plain", group=False, caption=b""):
+    def say(self, source, target, body, content_type="text/plain", group=False, caption=b"",
+            received=False):
         """A complete message from source (any user, usually one without a
         connection) to a user, or to a group's members when group is true.
+        With received, it counts as sent by source's client as well: among the
+        messages that expect_message, HEAR and the demo's Echo read.
         Returns the Message."""
         with self.lock:
             self.expire()
@@ -295,6 +298,9 @@ class ChatService:
                     account.gmissed[msg.target] = account.gmissed.get(msg.target, 0) + 1
                 else:
                     account.stored.append(msg)
+            if received:
+                self.messages.append(msg)
+                self._cond.notify_all()
             return msg
 
     def expect_message(self, target=None, source=None, group=False, timeout=5.0, match=None):
@@ -649,6 +655,11 @@ class ChatService:
         # (no "contact" entry), so that he sees their names and presence.
         groups_of_user = [g for g in self.groups.values() if account.id in g.members]
         top["contacts"].update(self.member_records(account, groups_of_user))
+        # The user's own record (no "contact" entry): his client names him from it wherever he
+        # is the one who acted or was acted on. His picture is the top level's "Icon-Id".
+        own = public_record(account)
+        own.pop("Icon-Id", None)
+        top["contacts"][str(account.id)] = own
         for key, value in (("rep", account.rep), ("Privileges", account.privileges),
                            ("Icon-Id", account.icon_id)):
             if value:

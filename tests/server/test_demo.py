@@ -71,6 +71,14 @@ class DemoWorldTest(unittest.TestCase):
             self.assertEqual(me.stored[-1].body, "You said: héllo".encode())
             self.assertEqual(me.stored[-1].source, bot.account.id)
 
+            # A rich message (a sent pack entry) comes back as the same card.
+            card = Message(me.id, bot.account.id, False, b"image/jpeghtml", 1, (0, 0))
+            card.body, card.complete = b"\xff\xd8\xff\xd9<p>Party time!</p>", True
+            svc.messages.append(card)
+            bot.poll()
+            self.assertEqual((me.stored[-1].content_type, me.stored[-1].body),
+                             (b"image/jpeghtml", card.body))
+
             # Other kinds are thanked for in words, not by their content type.
             for content_type, words in ((b"text/loc_link", b"location"),
                                         (b"image/jpeg", b"picture"),
@@ -79,7 +87,8 @@ class DemoWorldTest(unittest.TestCase):
                                         (b"application/x-odd", b"message")):
                 msg = Message(me.id, bot.account.id, False, content_type, 1, (0, 0))
                 msg.body, msg.complete = b"...", True
-                self.assertEqual(bot.answer(msg), b"Thanks for the " + words + b".")
+                self.assertEqual(bot.answer(msg),
+                                 (b"Thanks for the " + words + b".", "text/plain"))
 
     def test_a_facebook_sign_in_waives_the_next_captcha_and_names_the_account(self):
         from httpserver import HttpServer

@@ -226,8 +226,11 @@ class LoginTest(ServiceCase):
                   + entry(b"attributes", attributes) + entry(b"desc", b"Up hills")
                   + entry(b"icon-id", b"0") + entry(b"name", b"Hikers")
                   + entry(b"owner", b"2002"))
+        # The user's own public record: not on his list, but named.
+        own_record = (entry(b"Device-Type", b"2") + entry(b"Nickname", b"Alice")
+                      + entry(b"Online-Status", b"1") + entry(b"Username", b"alice"))
         wanted = (entry(b"addons", entry(b"7", b"1")) + entry(b"blocked", entry(b"2002", b"2"))
-                  + entry(b"contacts", entry(b"2002", bob_record))
+                  + entry(b"contacts", entry(b"2001", own_record) + entry(b"2002", bob_record))
                   + entry(b"group_sub", entry(b"77", hikers)) + entry(b"Nickname", b"Alice")
                   + entry(b"notify", b"1") + entry(b"Status", b"") + entry(b"Sub-Id", b"2001"))
         self.assertEqual(profile.body[8:-32], wanted)

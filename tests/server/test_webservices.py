@@ -10,6 +10,7 @@ from framing import inflate
 from requestshapes import client_query
 from test_service import ServiceCase, profile_map
 from test_webrequests import reply_body
+import richmessages
 import webservices
 
 
@@ -140,6 +141,64 @@ class WebServicesTest(ServiceCase):
                          [{"name": "success", "value": {}}])
         error = self.api("quorvane.message.pack.cancel", message_pack_id="2")[0]
         self.assertEqual(error["value"]["code"], 2)
+
+    def test_a_sent_entry_reaches_its_recipients_as_a_rich_message(self):
+        b = self.online("bob", "hunter2")
+        self.a.expect("SUB PROFILE")  # bob's presence: they share a group
+
+        def delivered(client, **headers):
+            mesg = client.expect("MESG")
+            self.assertEqual(mesg.get("content-type"), b"image/jpeghtml")
+            self.assertEqual((mesg.get("source-id"), mesg.get("name")), (b"2001", b"Alice"))
+            for name, value in headers.items():
+                self.assertEqual(mesg.get(name.replace("_", "-")), value)
+            self.assertTrue(mesg.has(b"last"))
+            # The entry's picture, ending at its end-of-image marker, then the finished HTML.
+            end = mesg.body.index(b"\xff\xd9") + 2
+            self.assertTrue(mesg.body.startswith(b"\xff\xd8"))
+            self.assertEqual(mesg.body[:end], richmessages.TINY_JPEG)
+            return mesg.body[end:].decode()
+
+        # A contact online hears the entry with the values the sender gave.
+        sent = self.api("quorvane.message.pack.entry.send", message_entry_id="202",
+                        message_content='{"to":"Ann"}', target_id="2002")[0]
+        html = sent["value"]["message_html"]
+        self.assertIn("Congratulations, Ann!", html)
+        self.assertEqual(delivered(b), html)
+        heard = self.svc.expect_message("bob", source="alice", timeout=1)
+        self.assertEqual(heard.content_type, b"image/jpeghtml")
+        # Every other member of a group, with the group as target; not the sender.
+        sent = self.api("quorvane.message.pack.entry.send", message_entry_id="101",
+                        message_content="{}", target_id="77", is_group="1")[0]
+        self.assertEqual(delivered(b, target_id=b"77"), sent["value"]["message_html"])
+
+        # An offline contact finds it stored; an offline member has it counted as missed.
+        self.svc.end_session("bob")
+        # (what bob's client never acknowledged is stored again)
+        bob = self.svc.account("bob")
+        waiting, missed = len(bob.stored), dict(bob.gmissed)
+        self.api("quorvane.message.pack.entry.send", ("SUB PROFILE",), message_entry_id="103",
+                 message_content="{}", target_id="2002")
+        self.api("quorvane.message.pack.entry.send", message_entry_id="103",
+                 message_content="{}", target_id="77", is_group="1")
+        stored = bob.stored[waiting:]
+        self.assertEqual([m.content_type for m in stored], [b"image/jpeghtml"])
+        self.assertTrue(stored[0].body.endswith(b"See you soon!</div>"))
+        self.assertEqual(bob.gmissed.get(77, 0), missed.get(77, 0) + 1)
+        self.assertEqual(self.control.handle("STORED bob"), ("OK %d" % (waiting + 1), False))
+
+        # Refused, throttled or in error, nothing is delivered.
+        self.svc.refuse_private("bob")
+        error = self.api("quorvane.message.pack.entry.send", message_entry_id="101",
+                         message_content="{}", target_id="2002")[0]
+        self.assertEqual((error["name"], error["value"]["code"]), ("error", 13))
+        self.api("quorvane.message.pack.entry.send", message_entry_id="101",
+                 message_content="{}", target_id="77", is_group="1")
+        throttled = self.api("quorvane.message.pack.entry.send", message_entry_id="101",
+                             message_content="{}", target_id="77", is_group="1")[0]
+        self.assertEqual(throttled["name"], "throttled")
+        self.assertEqual(len(bob.stored), waiting + 1)
+        self.assertEqual(bob.gmissed.get(77, 0), missed.get(77, 0) + 2)
 
     def test_pack_lists_are_the_users_and_entries_carry_their_values(self):
         web = self.server.web_services

@@ -18,7 +18,13 @@ first item is {"name": ..., "value": {...}}:
   quorvane.message.pack.entry.send  (message_entry_id, message_content,
                               target_id[, is_group]) "success"
                               {"message_html"}, or "throttled"
-                              {"time_to_wait"} past SEND_LIMIT sends a minute
+                              {"time_to_wait"} past SEND_LIMIT sends a minute;
+                              the recipient (the contact, or every other
+                              member of the group) gets the entry as a rich
+                              message from the sender ("image/jpeghtml": the
+                              entry's picture, then that HTML), stored for an
+                              offline contact as any message; error 13 for a
+                              contact who refuses private messages
   quorvane.message.pack.cancel      (message_pack_id) "success"
 Errors are "error" {"code", "message"}; an unknown action gets code 7000.
 
@@ -62,6 +68,9 @@ import zlib
 
 from datamap import encode
 from packet import Packet
+from richmessages import CONTENT_TYPE as RICH_TYPE
+from richmessages import rich_payload
+from service import REFUSED
 from webapi import store_prices
 
 # product id -> (name, credits, days, kind)
@@ -427,6 +436,8 @@ class WebServices:
         known = (target_id in self.svc.groups) if is_group else (target_id in self.svc.accounts)
         if not known:
             return _error(2, "No such recipient")
+        if not is_group and self.svc.accounts[target_id].refuse_private:
+            return _error(REFUSED, "The recipient takes no private messages")
         with self._lock:
             owned = self.owned_packs.get(account.id, DEFAULT_PACKS)
             if not any(entry_id in PACKS[p][1] for p in owned):
@@ -441,7 +452,11 @@ class WebServices:
             content = q.get("message_content", "")
             self.sent.append((account.id, entry_id, target_id, is_group, content))
         text = next((PACKS[p][1][entry_id] for p in owned if entry_id in PACKS[p][1]), None)
-        return _api_reply("success", {"message_html": entry_html(entry_id, text, content)})
+        finished = entry_html(entry_id, text, content)
+        # The recipient hears it before the sender's reply, as any relayed message.
+        self.svc.say(account.id, target_id, rich_payload(finished), RICH_TYPE, group=is_group,
+                     received=True)
+        return _api_reply("success", {"message_html": finished})
 
     def _cancel_pack(self, account, q):
         pack_id = _int(q.get("message_pack_id"))

@@ -24,6 +24,7 @@ namespace {
 constexpr std::uint32_t kNewMessageFields = 0x71;
 constexpr std::uint32_t kTargetFields = 0x0C;
 
+// An alert panel of the whole application, as a failed drop or picture has always shown.
 ui::Alert errorPanel(const char* text) {
     return ui::Alert{ui::LocalizedString("Error"),
                      ui::LocalizedString(text),
@@ -153,7 +154,8 @@ bool ChatWindowController::prepareForDragOperation(const QMimeData& /*data*/) {
 bool ChatWindowController::performDragOperation(const QMimeData& data) {
     const QList<QUrl> urls = data.hasUrls() ? data.urls() : QList<QUrl>();
     if (urls.isEmpty()) {
-        presentAlert(errorPanel("Could not drop file onto chat window"));
+        desktop_.alerts().present(errorPanel("Could not drop file onto chat window"),
+                                  [](int /*button*/) {});
         return true;
     }
     const QUrl& first = urls.first();
@@ -187,12 +189,14 @@ void ChatWindowController::sendImageAtURL(const QUrl& url) {
 
 void ChatWindowController::sendImage(const QImage& image) {
     if (image.isNull()) {
-        presentAlert(errorPanel("This image format is invalid."));
+        desktop_.alerts().present(errorPanel("This image format is invalid."),
+                                  [](int /*button*/) {});
         return;
     }
     Q::Message* const message = desktop_.prepareImageMessage(image);
     if (message == nullptr) {
-        presentAlert(errorPanel("This image format is invalid."));
+        desktop_.alerts().present(errorPanel("This image format is invalid."),
+                                  [](int /*button*/) {});
         return;
     }
     composedMessage(message);

@@ -362,7 +362,13 @@ std::int64_t ChatWindowController::newestStoredRow() const {
 }
 
 void ChatWindowController::presentAlert(const ui::Alert& alert) {
-    desktop_.alerts().present(alert, [](int /*button*/) {});
+    // Raised by this window's own button: a sheet on this window, not on whichever window
+    // happens to be the main one.
+    ui::Alert onWindow = alert;
+    if (onWindow.sheetWindow == nullptr && view_ != nullptr) {
+        onWindow.sheetWindow = view_->windowHandle();
+    }
+    desktop_.alerts().present(onWindow, [](int /*button*/) {});
 }
 
 std::unique_ptr<VoiceTx> ChatWindowController::makeVoiceRecorder() {

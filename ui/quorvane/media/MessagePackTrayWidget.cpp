@@ -12,9 +12,11 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QParallelAnimationGroup>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
@@ -383,6 +385,8 @@ void MessagePackTrayWidget::setMessages(const std::vector<ui::VXMessagePackMessa
     const QUrl base(web::bundleURL(QStringLiteral("web/messagepack/")));
     for (const ui::VXMessagePackMessage& message : messages) {
         auto* const view = new QWebEngineView(entryContainer_);
+        // Before the page: the widget that takes the page's keys is added with it or later.
+        view->installEventFilter(this);
         auto* const page = new EntryPage(withheldEntries(), view);
         view->setPage(page);
         page->setBackgroundColor(Qt::transparent);
@@ -458,7 +462,17 @@ void MessagePackTrayWidget::resizeEvent(QResizeEvent* event) {
 }
 
 bool MessagePackTrayWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize) {
+    if (event->type() == QEvent::ChildAdded) {
+        // The widget that takes an entry page's keys comes with its first rendering.
+        if (auto* const child = dynamic_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
+            child != nullptr && isEntryView(watched)) {
+            child->installEventFilter(this);
+        }
+    } else if (event->type() == QEvent::KeyPress && watched->parent() != nullptr &&
+               isEntryView(watched->parent())) {
+        enterOnEntryPage(*static_cast<QWebEngineView*>(watched->parent()),
+                         *static_cast<QKeyEvent*>(event));
+    } else if (event->type() == QEvent::Resize) {
         if (watched == entryContainer_ && entrySlide_ == nullptr) {
             layoutEntries();
         } else if (watched == packScroll_->viewport()) {
@@ -466,6 +480,56 @@ bool MessagePackTrayWidget::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool MessagePackTrayWidget::isEntryView(const QObject* object) const {
+    // Also while the view is being made, before it joins the list.
+    return object->parent() == entryContainer_ && qobject_cast<const QWebEngineView*>(object);
+}
+
+bool MessagePackTrayWidget::sendsOnEnter(const QKeyEvent& event) const {
+    const bool enter = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    // A held key sends once.
+    return enter && modifiers == Qt::NoModifier && !event.isAutoRepeat() &&
+           currentPage() == kEntriesPage && sendButton_->isEnabled() && sendButton_->isVisible();
+}
+
+void MessagePackTrayWidget::enterOnEntryPage(QWebEngineView& view, const QKeyEvent& event) {
+    if (!sendsOnEnter(event)) {
+        return;
+    }
+    // The page goes on with the key (a text area breaks its line); Send is pressed only when
+    // the focus is in a one-line field, or in no field at all. Asked in a world of our own, so
+    // the page's scripts cannot answer for the document, and only for a key the user pressed.
+    view.page()->runJavaScript(
+        QStringLiteral(
+            "(function(){var e=document.activeElement;"
+            "if(!e||e===document.body||e===document.documentElement)return true;"
+            "if(e.isContentEditable||e.tagName!=='INPUT')return false;"
+            "return ['button','submit','reset','checkbox','radio','file','image','color',"
+            "'range'].indexOf((e.type||'text').toLowerCase())<0;})()"),
+        QWebEngineScript::ApplicationWorld,
+        [this, alive = replies_.watch(),
+         shown = QPointer<QWebEngineView>(&view)](const QVariant& oneLine) {
+            if (alive.expired() || shown.isNull() || !oneLine.toBool() || currentEntry_ < 0 ||
+                currentEntry_ >= static_cast<int>(entryViews_.size()) ||
+                entryViews_[static_cast<std::size_t>(currentEntry_)] != shown.data()) {
+                return;
+            }
+            if (currentPage() == kEntriesPage && sendButton_->isEnabled()) {
+                sendButton_->click();
+            }
+        });
+}
+
+void MessagePackTrayWidget::keyPressEvent(QKeyEvent* event) {
+    if (sendsOnEnter(*event)) {
+        event->accept();
+        sendButton_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MessagePackTrayWidget::paintEvent(QPaintEvent* /*event*/) {

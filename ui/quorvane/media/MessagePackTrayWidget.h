@@ -80,8 +80,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Return or Enter given to the tray itself (its buttons pass it on) presses Send, the
+    // page's default button.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Return or Enter, without modifiers and not repeated, on the entries' page while Send can
+    // be pressed.
+    [[nodiscard]] bool sendsOnEnter(const QKeyEvent& event) const;
+    [[nodiscard]] bool isEntryView(const QObject* object) const;
+    // A key that an entry page takes: Send too when the page's focus is in a one-line field.
+    void enterOnEntryPage(QWebEngineView& view, const QKeyEvent& event);
     void layoutEntries();
     void layoutTiles();
     void selectTile(VXMPMessagePacksView* tile);

@@ -1,6 +1,7 @@
 #include "ui/quorvane/shell/SingleInstance.h"
 
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/TimerService.h"
 #include "support/logging/VxLog.h"
 
 #include <QDeadlineTimer>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QThread>
 
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace shell {
 
@@ -130,7 +133,20 @@ void SingleInstance::stopAnswering() {
 void SingleInstance::answer() {
     while (QLocalSocket* const socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        // Silence ends the connection; the timer goes with the socket, whichever ends first.
+        const QPointer<QLocalSocket> guarded(socket);
+        const auto silence = std::make_shared<platform::TimerId>(0);
+        *silence = platform::timers().start(kSilenceMs, [guarded, silence] {
+            platform::timers().cancel(*silence);
+            if (guarded != nullptr) {
+                VX_LOG(logging::kLogInfo,
+                       "A connection to the single-instance socket said nothing; closed");
+                guarded->abort();
+            }
+        });
+        connect(socket, &QObject::destroyed, this,
+                [silence] { platform::timers().cancel(*silence); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, silence] {
             if (socket->bytesAvailable() > 64) {
                 socket->abort();
                 return;
@@ -138,6 +154,7 @@ void SingleInstance::answer() {
             if (!socket->canReadLine()) {
                 return;
             }
+            platform::timers().cancel(*silence);
             const QByteArray line = socket->readLine();
             if (line == kRequest) {
                 VX_LOG(logging::kLogInfo,

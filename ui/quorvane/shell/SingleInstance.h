@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -20,6 +21,9 @@ class SingleInstance final : public QObject {
 public:
     static constexpr const char* kLockName = "quorvane.lock";
     static constexpr const char* kSocketName = "quorvane.socket";
+    // A connection that has not said its line by then is closed: a later start says it at
+    // once, and nothing else may hold the socket's connections open.
+    static constexpr std::uint32_t kSilenceMs = 3000;
 
     // The configuration's data folder: "<configDir>/data/quorvane" for a --config-dir, else
     // the user's.

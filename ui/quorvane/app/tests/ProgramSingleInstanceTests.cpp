@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -57,6 +63,32 @@ std::map<std::string, std::string> snapshot(const std::string& folder) {
     return files;
 }
 
+// A connection to the running program's socket that says nothing; -1 on failure.
+int connectSilently(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof(address.sun_path)) {
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the other side closes the connection (without a word) within the time.
+bool closedByPeer(int fd, std::chrono::milliseconds within) {
+    pollfd watch{fd, POLLIN, 0};
+    if (::poll(&watch, 1, static_cast<int>(within.count())) != 1) {
+        return false;
+    }
+    char byte = 0;
+    return ::read(fd, &byte, 1) <= 0;
+}
+
 int endInOrder(qvtest::ScriptProcess& program) {
     return program.signalAndWait(SIGTERM, std::chrono::seconds(30));
 }
@@ -70,6 +102,9 @@ TEST(ProgramSingleInstanceTest, ALaterStartShowsTheRunningProgramAndEnds) {
     ASSERT_TRUE(first.running());
     ASSERT_TRUE(waitUntilUp(folder.path()));
 
+    // A connection that says nothing holds nothing up and is closed within a few seconds.
+    const int silent = connectSilently(folder.path() + "/data/quorvane/quorvane.socket");
+    ASSERT_GE(silent, 0) << std::strerror(errno);
     {
         qvtest::ScriptProcess later(programArguments(folder.path()));
         EXPECT_EQ(later.readLine(std::chrono::seconds(60)),
@@ -78,6 +113,8 @@ TEST(ProgramSingleInstanceTest, ALaterStartShowsTheRunningProgramAndEnds) {
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
+    EXPECT_TRUE(closedByPeer(silent, std::chrono::seconds(30)));
+    ::close(silent);
 
     // Frozen, the running program neither answers nor writes: the later start changes nothing.
     ASSERT_EQ(::kill(first.pid(), SIGSTOP), 0);

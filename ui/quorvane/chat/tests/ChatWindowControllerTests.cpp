@@ -766,6 +766,11 @@ TEST_F(PushToTalkTest, AClickOnlyShowsTheHintAndBusyAudioRecordsNothing) {
     EXPECT_EQ(desktop_.alerts_.alerts().back().message, QStringLiteral("Audio in use"));
     EXPECT_EQ(desktop_.recorders.size(), 1U);
     api::VX_ReleaseAudio();
+
+    // Both were raised by this window's button: sheets on this window.
+    for (const ui::Alert& alert : desktop_.alerts_.alerts()) {
+        EXPECT_EQ(alert.sheetWindow, chat_->view().windowHandle()) << alert.message.toStdString();
+    }
 }
 
 TEST_F(PushToTalkTest, WithoutAMicrophoneTheUserIsToldWhyAndTheAudioIsFree) {
@@ -773,6 +778,8 @@ TEST_F(PushToTalkTest, WithoutAMicrophoneTheUserIsToldWhyAndTheAudioIsFree) {
     chat_->audioButtonDown();
     ASSERT_EQ(desktop_.alerts_.alerts().size(), 1U);
     EXPECT_EQ(desktop_.alerts_.alerts()[0].message, QStringLiteral("No Microphone"));
+    ASSERT_NE(chat_->view().windowHandle(), nullptr);
+    EXPECT_EQ(desktop_.alerts_.alerts()[0].sheetWindow, chat_->view().windowHandle());
     EXPECT_EQ(desktop_.alerts_.alerts()[0].informativeText,
               QStringLiteral("No microphone was found, so no voice message can be recorded. "
                              "Connect a microphone and try again."));

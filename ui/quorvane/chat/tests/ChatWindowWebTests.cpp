@@ -7,12 +7,14 @@
 #include "core/api/Contact.h"
 #include "core/api/Group.h"
 #include "core/api/Message.h"
+#include "platform/appkit/AlertSheet.h"
 #include "tests/support/core/StoreFixture.h"
 #include "ui/quorvane/chat/ChatWindowController.h"
 #include "ui/quorvane/chat/ChatWindowWidget.h"
 #include "ui/quorvane/chat/ChatWindows.h"
 #include "ui/quorvane/chat/ComposerGeometry.h"
 #include "ui/quorvane/chat/QtChatWindowDesktop.h"
+#include "ui/quorvane/chat/VXButton.h"
 #include "ui/quorvane/chat/WindowManager.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
 #include "ui/quorvane/media/MediaTrayWidget.h"
@@ -20,6 +22,8 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWebEnginePage>
 
@@ -97,6 +101,53 @@ TEST_F(ChatWindowWebTest, ReturnSendsShiftReturnBreaksTheLineAndTheLogShowsIt) {
     EXPECT_EQ(field.height(), oneLine);
     EXPECT_TRUE(
         waitUntil([&] { return pageText(window).contains(QStringLiteral("<b>second</b>")); }));
+}
+
+// Alerts as the program shows them: message boxes, a sheet's on the window it names.
+class BoxAlerts final : public ui::AlertPresenter {
+public:
+    void present(const ui::Alert& alert, Completion done) override {
+        platform::appkit::showAlert(static_cast<QWidget*>(const_cast<void*>(alert.sheetWindow)),
+                                    alert.message, alert.informativeText, alert.buttons,
+                                    std::move(done));
+    }
+};
+
+// The audio button of a window where no microphone is: the alert is a sheet on that chat
+// window, not an alert of the whole application over the main window.
+TEST_F(ChatWindowWebTest, TheNoMicrophoneAlertIsASheetOnTheWindowWhoseButtonRaisedIt) {
+    BoxAlerts boxes;
+    chat::QtChatWindowDesktop desktop(boxes); // no recorder: no microphone
+    chat::ChatWindows::SetDesktop(&desktop);
+    Q::Contact* const bob = contact(5);
+    ChatWindowWidget& window = open(bob);
+    chat::VXButton* audio = nullptr;
+    for (chat::VXButton* const button : window.findChildren<chat::VXButton*>()) {
+        if (button->toolTip() == QStringLiteral("Voice")) {
+            audio = button;
+        }
+    }
+    ASSERT_NE(audio, nullptr);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(audio, &press);
+
+    QMessageBox* box = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* const found = qobject_cast<QMessageBox*>(top);
+            found != nullptr && found->text() == QStringLiteral("No Microphone")) {
+            box = found;
+        }
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), &window);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    delete box;
+
+    QTest::keyClick(&window.textField(), Qt::Key_Escape);
+    EXPECT_EQ(chat::ChatWindows::Instance()->FindChat(bob), nullptr);
+    main_.pump();
+    chat::ChatWindows::SetDesktop(&qtDesktop_);
 }
 
 TEST_F(ChatWindowWebTest, TheLogEndsAboveTheComposerAndEscapeCloses) {

@@ -2,6 +2,7 @@
 #include "tests/support/RunEvents.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/core/StoreFixture.h"
+#include "tests/support/web/PageScript.h"
 #include "tests/support/web/WebEngineApplication.h"
 #include "ui/common/AlertPresenter.h"
 #include "ui/common/ServiceHosts.h"
@@ -34,13 +35,15 @@ namespace {
 
 class NoWeb final : public media::CachedWebGet {
 public:
-    Ticket get(const QUrl& url, double /*seconds*/, Completion /*done*/) override {
+    Ticket get(const QUrl& url, double /*seconds*/, Completion done) override {
         urls.push_back(url);
+        waiting.push_back(std::move(done));
         return urls.size();
     }
     void cancel(Ticket /*ticket*/) override {}
     void removeCachedResponse(const QUrl& /*url*/) override {}
     std::vector<QUrl> urls;
+    std::vector<Completion> waiting;
 };
 
 // The chat connection's picture requests, answered at once with "not found".
@@ -172,6 +175,62 @@ TEST_F(MessagePackWidgetTest, EntriesStandSideBySideAndSlideIntoSight) {
     EXPECT_EQ(views[2]->x(), 410);
     EXPECT_FALSE(views[1]->isHidden());
     EXPECT_TRUE(views[2]->isHidden());
+}
+
+// Return in an entry's one-line field presses Send, the page's default button (here it finds
+// no connection and says so); Return in a text area breaks the line and sends nothing.
+TEST_F(MessagePackWidgetTest, ReturnInAnEntrysFieldPressesSendButNotInATextArea) {
+    qvtest::TempFolder folder("qv-pack-return");
+    chatlog::WithheldMessages store(QString::fromStdString(folder.path()) + "/WithheldMessages");
+    media::MessagePackTrayWidget::setWithheldEntries(&store);
+    panel_.showPage(media::MessagePackTrayView::kEntriesPage);
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return panel_.entryContainer().width() == 400; }));
+    panel_.controller().requestMessagesForPack(*pack(1, "Greetings", false));
+    ASSERT_EQ(web_.waiting.size(), 1U);
+    web_.waiting[0](media::CachedWebReply{
+        true,
+        0,
+        {},
+        R"([{"name":"message_entries","value":[{"name":"message_entry","value":{)"
+        R"("message_pack_entry_id":1,"message_pack_id":1,"name":"to","content":)"
+        R"("<input id=f name=to maxlength=20><textarea id=t></textarea>"}}]}])",
+        false});
+    ASSERT_EQ(panel_.currentPage(), media::MessagePackTrayView::kEntriesPage);
+    ASSERT_EQ(panel_.entryViews().size(), 1U);
+    QWebEngineView& view = *panel_.entryViews()[0];
+    view.setFocus();
+    const auto script = [&view](const QString& text) {
+        return qvtest::pageScript(*view.page(), text, QWebEngineScript::MainWorld);
+    };
+    const auto focusOn = [&](const char* id) {
+        return qvtest::runEventsUntil([&] {
+            return script(QStringLiteral("(function(){var e=document.getElementById('%1');"
+                                         "if(!e)return false;e.focus();"
+                                         "return document.activeElement===e;})()")
+                              .arg(QLatin1String(id)))
+                       .toBool() &&
+                   view.focusProxy() != nullptr;
+        });
+    };
+
+    ASSERT_TRUE(focusOn("t"));
+    QTest::keyClick(view.focusProxy(), Qt::Key_Return);
+    EXPECT_TRUE(qvtest::runEventsUntil([&] {
+        return script(QStringLiteral("document.getElementById('t').value")).toString() ==
+               QStringLiteral("\n");
+    }));
+    EXPECT_TRUE(host_.alerts_.alerts().empty());
+
+    ASSERT_TRUE(focusOn("f"));
+    QTest::keyClick(view.focusProxy(), Qt::Key_Return);
+    ASSERT_TRUE(qvtest::runEventsUntil([&] { return !host_.alerts_.alerts().empty(); }));
+    EXPECT_EQ(host_.alerts_.alerts()[0].informativeText,
+              QStringLiteral("You are not currently connected to this service."));
+    // Shift+Return is no press of the default button.
+    QTest::keyClick(&panel_, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(host_.alerts_.alerts().size(), 1U);
+    EXPECT_FALSE(panel_.isEntryWithheld(0));
+    media::MessagePackTrayWidget::setWithheldEntries(nullptr);
 }
 
 // Entries whose scripts run away (a loop, memory without end) have their renderers ended and
