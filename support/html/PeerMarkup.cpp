@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -307,6 +308,69 @@ bool hasClass(std::string_view classes, std::string_view name) {
     return false;
 }
 
+// The parser takes time that grows with the square of the nesting; the nesting a browser
+// would give is not known before parsing, but start tags that are not closed bound it from
+// above. Start tags past that bound are taken out of the input, with as many end tags after
+// them, so that the text inside stays (the bounds proper are applied to the parsed tree).
+constexpr std::size_t kMaxInputNesting = 512;
+
+// The input with the tags past the nesting bound taken out; none when it has none.
+std::optional<std::string> withinNesting(std::string_view markup) {
+    static const Names kVoidInput{"area",  "base", "br",   "col",   "embed",  "hr",    "img",
+                                  "input", "link", "meta", "param", "source", "track", "wbr"};
+    std::size_t open = 0;
+    std::size_t skipped = 0;
+    std::size_t i = 0;
+    std::size_t copied = 0;
+    std::string out;
+    std::string name;
+    while ((i = markup.find('<', i)) != std::string_view::npos) {
+        const std::size_t start = i++;
+        const bool closing = i < markup.size() && markup[i] == '/';
+        if (closing) {
+            ++i;
+        }
+        name.clear();
+        while (i < markup.size() && name.size() < 16 &&
+               ((markup[i] >= 'a' && markup[i] <= 'z') || (markup[i] >= 'A' && markup[i] <= 'Z') ||
+                (markup[i] >= '0' && markup[i] <= '9'))) {
+            name.push_back(static_cast<char>(markup[i] | 0x20));
+            ++i;
+        }
+        if (name.empty() || kVoidInput.contains(name)) {
+            continue;
+        }
+        const std::size_t close = markup.find('>', i);
+        const std::size_t end = close == std::string_view::npos ? markup.size() : close + 1;
+        bool drop = false;
+        if (closing) {
+            if (skipped > 0) {
+                --skipped;
+                drop = true;
+            } else {
+                open -= open > 0 ? 1 : 0;
+            }
+        } else if (close != std::string_view::npos && close > 0 && markup[close - 1] == '/') {
+            continue;
+        } else if (open >= kMaxInputNesting) {
+            ++skipped;
+            drop = true;
+        } else {
+            ++open;
+        }
+        if (drop) {
+            out.append(markup.substr(copied, start - copied));
+            copied = end;
+            i = end;
+        }
+    }
+    if (copied == 0) {
+        return std::nullopt;
+    }
+    out.append(markup.substr(copied));
+    return out;
+}
+
 struct GumboDeleter {
     void operator()(GumboOutput* output) const {
         gumbo_destroy_output(&kGumboDefaultOptions, output);
@@ -562,6 +626,11 @@ CleanedMarkup cleanPeerMarkup(std::string_view markup, const PeerContentPlaces& 
         none.bounded = true;
         return none;
     }
+    const std::optional<std::string> bounded = withinNesting(markup);
+    const bool cutShort = bounded.has_value();
+    if (bounded) {
+        markup = *bounded;
+    }
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;
     // Read as the content of a body, as a browser reads markup put into an element.
@@ -572,7 +641,9 @@ CleanedMarkup cleanPeerMarkup(std::string_view markup, const PeerContentPlaces& 
     if (!output || output->root == nullptr || output->root->type != GUMBO_NODE_ELEMENT) {
         return {};
     }
-    return MarkupCleaner(places, fills, bounds).run(output->root);
+    CleanedMarkup cleaned = MarkupCleaner(places, fills, bounds).run(output->root);
+    cleaned.bounded = cleaned.bounded || cutShort;
+    return cleaned;
 }
 
 } // namespace html

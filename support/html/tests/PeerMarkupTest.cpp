@@ -243,6 +243,19 @@ TEST(PeerMarkup, TwoThousandNestedBlurredBoxesComeOutBounded) {
     EXPECT_EQ(cleaned.body.find("blur"), std::string::npos);
     EXPECT_NE(cleaned.body.find("deepest"), std::string::npos);
     EXPECT_NE(cleaned.body.find("padding: 1px"), std::string::npos);
+
+    // As deep as the input's size allows: the parser is handed no more than a bounded nesting
+    // (its time grows with the square of it), and the text inside is kept.
+    std::string deep;
+    for (int i = 0; i < 51000; ++i) {
+        deep += "<div>";
+    }
+    deep += "core";
+    const html::CleanedMarkup deepCleaned = clean(deep);
+    EXPECT_TRUE(deepCleaned.bounded);
+    EXPECT_EQ(maxDepthOf(deepCleaned.body, &wellFormed), static_cast<int>(bounds.maxDepth));
+    EXPECT_TRUE(wellFormed);
+    EXPECT_NE(deepCleaned.body.find("core"), std::string::npos);
 }
 
 TEST(PeerMarkup, ElementCountAndSizeAreBounded) {
