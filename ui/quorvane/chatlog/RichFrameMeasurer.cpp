@@ -64,17 +64,20 @@ RichFrameMeasurer& RichFrameMeasurer::shared(QWebEngineProfile* profile) {
 }
 
 void RichFrameMeasurer::measure(const QString& url, Done done) {
-    queue_.emplace_back(url, std::move(done));
+    // The newest first: a log shows its newest rows, and an older row asked again when its
+    // document changed is asked anew.
+    queue_.emplace_front(url, std::move(done));
     next();
 }
 
 void RichFrameMeasurer::next() {
     while (!busy_ && !queue_.empty()) {
-        const QUrl url(queue_.front().first);
+        current_ = std::move(queue_.front());
+        queue_.pop_front();
+        const QUrl url(current_.first);
         if (!isRichFrameDocument(url)) {
             // Gone already: the row has a newer document, measured in its turn.
-            Done done = std::move(queue_.front().second);
-            queue_.pop_front();
+            Done done = std::move(current_.second);
             done(-1);
             continue;
         }
@@ -114,14 +117,13 @@ void RichFrameMeasurer::onLoadFinished(bool ok) {
 }
 
 void RichFrameMeasurer::finish(int height) {
-    if (!busy_ || queue_.empty()) {
+    if (!busy_) {
         return;
     }
     busy_ = false;
     ++generation_;
     timeout_.stop();
-    Done done = std::move(queue_.front().second);
-    queue_.pop_front();
+    Done done = std::move(current_.second);
     page_->expected = QUrl();
     done(height);
     next();

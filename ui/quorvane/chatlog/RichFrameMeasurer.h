@@ -18,7 +18,7 @@ class MeasurePage;
 // log may not look inside them, so the same document is laid out at the frames' width on a
 // page of its own that nothing shows, and the program reads its height there (from the
 // program's script world, which the document's content policy does not govern). One document
-// at a time, in the order asked; a document that does not load within a few seconds, or that
+// at a time, the newest asked first; a document that does not load within a few seconds, or that
 // the memory scheme no longer serves, is answered with -1.
 class RichFrameMeasurer final : public QObject {
 public:
@@ -40,6 +40,7 @@ private:
     MeasurePage* page_ = nullptr;
     QTimer timeout_;
     std::deque<std::pair<QString, Done>> queue_;
+    std::pair<QString, Done> current_;
     bool busy_ = false;
     // Answers that come after the page moved on are not for the current document.
     quint64 generation_ = 0;
