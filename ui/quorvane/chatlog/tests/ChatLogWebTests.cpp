@@ -726,9 +726,18 @@ TEST_F(RichMessageWebTest, DeepCostlyMarkupIsBoundedBeforeItIsShown) {
         sheet += "<div>";
     }
     sheet += "deepest";
+    // The three lines that undid a bound kept by a script in the page: its style sheet off, a
+    // method the bound calls made to throw, and the boxes added by script.
+    const QByteArray byScript =
+        "<p>deepest</p><script>for(var i=0;i<document.styleSheets.length;++i)"
+        "document.styleSheets[i].disabled=true;"
+        "Node.prototype.getElementsByTagName=function(){throw new Error('no');};"
+        "var at=document.body;for(var i=0;i<2000;++i){var d=document.createElement('div');"
+        "d.setAttribute('style','filter:blur(2px);padding:1px;border:1px solid red');"
+        "at.appendChild(d);at=d;}</script>";
 
     QWebEnginePage* const logPage = widget.page();
-    for (const QByteArray& fragment : {boxes, important, sheet}) {
+    for (const QByteArray& fragment : {boxes, important, sheet, byScript}) {
         SCOPED_TRACE(fragment.left(80).toStdString());
         const qint64 renderer = logPage->renderProcessPid();
         ASSERT_GT(renderer, 0);
