@@ -731,7 +731,7 @@ TEST_F(RichMessageWebTest, DeepCostlyMarkupIsBoundedBeforeItIsShown) {
     const QByteArray byScript =
         "<p>deepest</p><script>for(var i=0;i<document.styleSheets.length;++i)"
         "document.styleSheets[i].disabled=true;"
-        "Node.prototype.getElementsByTagName=function(){throw new Error('no');};"
+        "Element.prototype.getElementsByTagName=function(){throw new Error('no');};"
         "var at=document.body;for(var i=0;i<2000;++i){var d=document.createElement('div');"
         "d.setAttribute('style','filter:blur(2px);padding:1px;border:1px solid red');"
         "at.appendChild(d);at=d;}</script>";
