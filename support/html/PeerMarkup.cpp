@@ -245,6 +245,13 @@ bool checkAttribute(AttributeKind kind, std::string_view value, const PeerConten
     return false;
 }
 
+bool isDataAttribute(std::string_view name) {
+    return name.size() > 5 && name.size() <= 64 && name.starts_with("data-") &&
+           std::all_of(name.begin() + 5, name.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+           });
+}
+
 void appendEscapedText(std::string& out, std::string_view text) {
     for (const char c : text) {
         switch (c) {
@@ -316,8 +323,13 @@ constexpr std::size_t kMaxInputNesting = 512;
 
 // The input with the tags past the nesting bound taken out; none when it has none.
 std::optional<std::string> withinNesting(std::string_view markup) {
-    static const Names kVoidInput{"area",  "base", "br",   "col",   "embed",  "hr",    "img",
-                                  "input", "link", "meta", "param", "source", "track", "wbr"};
+    // Void elements, and those that close one of their own kind (a cell, an item, a
+    // paragraph): none of them nests by itself.
+    static const Names kNotNesting{"area",  "base",  "br",       "col",    "embed",    "hr",
+                                   "img",   "input", "link",     "meta",   "param",    "source",
+                                   "track", "wbr",   "p",        "li",     "td",       "th",
+                                   "tr",    "dt",    "dd",       "option", "optgroup", "thead",
+                                   "tbody", "tfoot", "colgroup", "rt",     "rp"};
     std::size_t open = 0;
     std::size_t skipped = 0;
     std::size_t i = 0;
@@ -337,7 +349,7 @@ std::optional<std::string> withinNesting(std::string_view markup) {
             name.push_back(static_cast<char>(markup[i] | 0x20));
             ++i;
         }
-        if (name.empty() || kVoidInput.contains(name)) {
+        if (name.empty() || kNotNesting.contains(name)) {
             continue;
         }
         const std::size_t close = markup.find('>', i);
@@ -478,12 +490,12 @@ private:
             if (const auto global = globalAttributes().find(attributeName);
                 global != globalAttributes().end()) {
                 kind = global->second;
-            } else if (own != elementAttributes().end()) {
-                const auto found = own->second.find(attributeName);
-                if (found == own->second.end()) {
-                    continue;
-                }
-                kind = found->second;
+            } else if (own != elementAttributes().end() &&
+                       own->second.find(attributeName) != own->second.end()) {
+                kind = own->second.find(attributeName)->second;
+            } else if (isDataAttribute(attributeName)) {
+                // Data of the card's own, which its style sheet may select on.
+                kind = AttributeKind::Text;
             } else {
                 continue;
             }

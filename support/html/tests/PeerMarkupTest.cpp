@@ -194,7 +194,8 @@ TEST(PeerMarkup, OrdinaryCardsKeepWhatTheyShow) {
         ".card:hover > p.x, .card td:nth-child(2n+1) { text-align: center }"
         "@media (max-width: 400px) { .card { padding: 2px } }</style>"
         "<div class=\"card\" style=\"transform: rotate(-2deg) scale(1.1); margin: 0 auto\">"
-        "<p class=x>Tom &amp; Jerry &lt;3</p><img src=\"data:image/png;base64,iVBORw0KGgo=\" "
+        "<p class=x data-entry=7 data-on=x>Tom &amp; Jerry &lt;3</p><img "
+        "src=\"data:image/png;base64,iVBORw0KGgo=\" "
         "width=32 height=32 alt=\"a &quot;pic&quot;\"><img src=quorvane-bundle://app/x.png>"
         "<table cellpadding=2><tr><td colspan=2 bgcolor=#eee><font color=red face=Arial>"
         "hi</font></td></tr></table><form action=/send><label for=n>Name</label>"
@@ -212,7 +213,8 @@ TEST(PeerMarkup, OrdinaryCardsKeepWhatTheyShow) {
               "@media (max-width: 400px) {\n.card{padding: 2px}\n}\n");
     EXPECT_EQ(cleaned.body,
               "<div class=\"card\" style=\"transform: rotate(-2deg) scale(1.1); margin: 0 auto\">"
-              "<p class=\"x\">Tom &amp; Jerry &lt;3</p><img src=\"data:image/png;base64,"
+              "<p class=\"x\" data-entry=\"7\" data-on=\"x\">Tom &amp; Jerry &lt;3</p><img "
+              "src=\"data:image/png;base64,"
               "iVBORw0KGgo=\" width=\"32\" height=\"32\" alt=\"a &quot;pic&quot;\">"
               "<img src=\"quorvane-bundle://app/x.png\"><table cellpadding=\"2\"><tbody><tr>"
               "<td colspan=\"2\" bgcolor=\"#eee\"><font color=\"red\" face=\"Arial\">hi</font>"
