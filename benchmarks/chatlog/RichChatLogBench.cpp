@@ -64,7 +64,7 @@ bool pageShows(QWebEnginePage& page, int rows, bool isRich) {
             "for(var i=slots.length-1;i>=0;--i){var r=slots[i].getBoundingClientRect();"
             "if(r.bottom<=0)break;if(r.top>=innerHeight)continue;"
             "var f=slots[i].querySelector('iframe');"
-            "if(!f||f.style.height==='')return false;++shown;}"
+            "if(!f||f.parentNode.style.height==='')return false;++shown;}"
             "return shown>0;})()")
             .arg(rows)
             .arg(isRich ? QStringLiteral("true") : QStringLiteral("false")),

@@ -196,10 +196,10 @@ TEST_F(MessagePackE2ETest, AnEntrysTypedValueReachesTheServiceDecodedOnce) {
     ASSERT_TRUE(qvtest::runEventsUntil([&] {
         return server_.command("WEBSTATE").find("sent=2000:202:2012:0") != std::string::npos;
     })) << server_.command("WEBSTATE");
-    // The entry shows in a frame of its own, whose document carries the service's HTML, with
-    // the typed value as the user typed it, as a script string ("&", "<" and ">" as \u escapes).
-    const QString expected = QStringLiteral(
-        "data-entry=\\\"202\\\"\\u003eCongratulations, Bo \\u0026amp; Al=1 +1!\\u003c/div\\u003e");
+    // The entry shows in a frame of its own, whose document carries the service's HTML,
+    // cleaned and written out again, with the typed value as the user typed it.
+    const QString expected =
+        QStringLiteral("data-entry=\"202\">Congratulations, Bo &amp; Al=1 +1!</div>");
     QString document;
     ASSERT_TRUE(qvtest::runEventsUntil([&] {
         document = lastRichFrameDocument(*window.chatLogWidget().page());

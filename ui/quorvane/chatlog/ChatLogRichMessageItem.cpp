@@ -37,7 +37,7 @@ void ChatLogItem_RichMessage::makeFragment() {
     made_ = true;
     madeFrom_ = record.pData;
     madeFromSize_ = size;
-    fragmentLiteral_.reset();
+    content_.reset();
     const QByteArray payload = QByteArray::fromRawData(record.pData == nullptr ? "" : record.pData,
                                                        static_cast<qsizetype>(size));
     withheldKey_ = WithheldMessages::keyOf(kRichMessageKind, payload);
@@ -54,7 +54,7 @@ void ChatLogItem_RichMessage::makeFragment() {
     const std::optional<QString> fragment =
         richMessageFragment(richMessageHTMLPart(payload, imageLength));
     if (fragment) {
-        fragmentLiteral_ = richFrameLiteral(*fragment);
+        content_ = cleanRichFragment(*fragment);
     }
 }
 
@@ -64,9 +64,9 @@ void ChatLogItem_RichMessage::showFrame() {
     bubble.setClassName(QStringLiteral("richmessage"));
     ui::DomNode& frame = bubble.appendChild(ui::DomNode::element(QStringLiteral("iframe")));
     frame.setClassName(QStringLiteral("richframe"));
-    // Scripts run; the frame has no origin of its own, submits nothing, opens nothing and
+    // No script runs; the frame has no origin of its own, submits nothing, opens nothing and
     // never navigates the log.
-    frame.setAttribute(QStringLiteral("sandbox"), QStringLiteral("allow-scripts"));
+    frame.setAttribute(QStringLiteral("sandbox"), QString::fromLatin1(kRichFrameSandbox));
     frame.setAttribute(QStringLiteral("referrerpolicy"), QStringLiteral("no-referrer"));
     frame_ = &frame;
 
@@ -83,7 +83,7 @@ void ChatLogItem_RichMessage::update() {
     if (!record.isFailed && record.isComplete) {
         makeFragment();
     }
-    const bool framed = !record.isFailed && record.isComplete && fragmentLiteral_.has_value();
+    const bool framed = !record.isFailed && record.isComplete && content_.has_value();
     if (!framed) {
         frame_ = nullptr;
         if (!bubbleElement()->hasClass(QStringLiteral("std"))) {
@@ -115,7 +115,7 @@ void ChatLogItem_RichMessage::withhold() {
     }
     chatLogView().environment().withheldMessages().add(withheldKey_);
     withheld_ = true;
-    fragmentLiteral_.reset();
+    content_.reset();
     update();
 }
 
@@ -134,9 +134,8 @@ void ChatLogItem_RichMessage::prepareElement() {
     freshDocument_ = false;
     shownFields_ = shown;
     // Made before the old one goes, so that the address is new and the frame loads again.
-    web::MemoryBuffers::Registration document =
-        web::MemoryBuffers::add(richFrameDocument(*fragmentLiteral_, nickname, timestamp, flags),
-                                QByteArray(kRichFrameMimeType));
+    web::MemoryBuffers::Registration document = web::MemoryBuffers::add(
+        richFrameDocument(*content_, nickname, timestamp, flags), QByteArray(kRichFrameMimeType));
     frame_->setAttribute(QStringLiteral("src"), document.url());
     frameDocument_ = std::move(document);
 }

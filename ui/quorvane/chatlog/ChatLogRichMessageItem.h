@@ -2,6 +2,7 @@
 
 #include "platform/web/MemoryURLProtocol.h"
 #include "ui/quorvane/chatlog/ChatLogMessageItems.h"
+#include "ui/quorvane/chatlog/RichMessageFrame.h"
 
 #include <QString>
 
@@ -11,10 +12,10 @@
 namespace chatlog {
 
 // A message made from a message pack ("image/jpeghtml": a JPEG followed by HTML). Once
-// complete, the bubble shows the message's own HTML, without forms, in a sandboxed frame of
-// its own (RichMessageFrame.h); the name, time and badges go into the fragment's first
-// elements of class "nickname", "timestamp" and "flags", when it has them, and its scripts
-// run there after each change, reaching nothing outside the frame. A message whose HTML is
+// complete, the bubble shows the message's own HTML, cleaned and without forms, in a sandboxed
+// frame of its own where no script runs (RichMessageFrame.h); the name, time and badges go
+// into the fragment's first elements of class "nickname", "timestamp" and "flags", when it has
+// them. Its scripts never run: markup from another person is not trusted. A message whose HTML is
 // larger than the log shows says so in a plain bubble. A failed message shows the warning
 // picture; one still arriving the loading animation. The picture part is not shown. A message
 // whose scripts once took the log's renderer past its memory or time is held back for good
@@ -27,7 +28,7 @@ public:
 
     // The address of the document the row's frame shows; empty while it shows none.
     [[nodiscard]] const QString& frameURL() const { return frameDocument_.url(); }
-    // Whether the row shows the message's HTML in a frame, where its scripts run.
+    // Whether the row shows the message's HTML in a frame.
     [[nodiscard]] bool showsFrame() const { return frame_ != nullptr; }
     // The message's scripts took the renderer past its bounds: the message is held back for
     // good and the row shows the sentence in its place.
@@ -46,8 +47,8 @@ private:
     const char* madeFrom_ = nullptr;
     std::size_t madeFromSize_ = 0;
     bool made_ = false;
-    // The fragment as a script literal; none when the message is too large to show.
-    std::optional<QString> fragmentLiteral_;
+    // The fragment cleaned for its frame; none when the message is too large to show.
+    std::optional<RichFrameContent> content_;
     // The message's key among the withheld ones, and whether it is one.
     QByteArray withheldKey_;
     bool withheld_ = false;
@@ -55,7 +56,7 @@ private:
     // The name, time and badges, filled by the bubble and copied into the frame's document.
     std::optional<ui::DomNode> fields_;
     ui::DomNode* frame_ = nullptr;
-    // A new document for the next element sent: the message changed, and its scripts run again.
+    // A new document for the next element sent: the message changed.
     bool freshDocument_ = false;
     QString shownFields_;
     web::MemoryBuffers::Registration frameDocument_;

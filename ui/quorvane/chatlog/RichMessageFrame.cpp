@@ -3,95 +3,98 @@
 #include "platform/web/BundleScheme.h"
 #include "platform/web/MemoryURLProtocol.h"
 #include "platform/web/UrlSchemes.h"
-#include "ui/quorvane/chatlog/PeerContentGuard.h"
+#include "support/html/PeerMarkup.h"
+#include "ui/common/ServiceHosts.h"
 
-#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <string>
+#include <vector>
 
 namespace chatlog {
 
 namespace {
 
-QString hexEscape(char16_t c) {
-    return QStringLiteral("\\u%1").arg(static_cast<unsigned>(c), 4, 16, QLatin1Char('0'));
+// Where the name, time and badges go: comments, which the cleaned markup never holds.
+constexpr char kNicknameMark[] = "<!--quorvane:nickname-->";
+constexpr char kTimestampMark[] = "<!--quorvane:timestamp-->";
+constexpr char kFlagsMark[] = "<!--quorvane:flags-->";
+
+// A host as the configuration gives it ("host" or "host:port"), when it can stand in a
+// content policy and be compared as it is.
+bool isPlainHost(const QString& host) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?$"));
+    return plain.match(host).hasMatch();
 }
 
-// The frame's own script, from the program's resources, read once.
-const QString& frameScript() {
-    static const QString script = [] {
-        QFile file(QStringLiteral(":/chatlog/RichMessageFrame.js"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }();
-    return script;
+QStringList pictureHosts() {
+    QStringList hosts;
+    for (const QString& host : {ui::ServiceHosts::webHost(), ui::ServiceHosts::mediaHost()}) {
+        if (isPlainHost(host)) {
+            hosts << host.toLower();
+        }
+    }
+    return hosts;
+}
+
+html::PeerContentPlaces places() {
+    html::PeerContentPlaces places;
+    places.bundleScheme = web::kBundleScheme;
+    for (const QString& host : pictureHosts()) {
+        places.pictureHosts.push_back(host.toStdString());
+    }
+    return places;
 }
 
 } // namespace
 
-QString richFrameLiteral(const QString& text) {
-    QString out;
-    out.reserve(text.size() + text.size() / 8 + 2);
-    out += u'"';
-    for (const QChar qc : text) {
-        const char16_t c = qc.unicode();
-        switch (c) {
-        case u'"':
-            out += QLatin1String("\\\"");
-            break;
-        case u'\\':
-            out += QLatin1String("\\\\");
-            break;
-        case u'\n':
-            out += QLatin1String("\\n");
-            break;
-        case u'\r':
-            out += QLatin1String("\\r");
-            break;
-        case u'\t':
-            out += QLatin1String("\\t");
-            break;
-        case u'<':
-        case u'>':
-        case u'&':
-        case u'\u2028':
-        case u'\u2029':
-            out += hexEscape(c);
-            break;
-        default:
-            if (c < 0x20) {
-                out += hexEscape(c);
-            } else {
-                out += qc;
-            }
-            break;
-        }
-    }
-    out += u'"';
-    return out;
+RichFrameContent cleanRichFragment(const QString& fragment) {
+    const std::vector<html::MarkupFill> fills{
+        {"nickname", kNicknameMark}, {"timestamp", kTimestampMark}, {"flags", kFlagsMark}};
+    const std::string markup = fragment.toStdString();
+    const html::CleanedMarkup cleaned = html::cleanPeerMarkup(markup, places(), fills);
+    return {QString::fromStdString(cleaned.body), QString::fromStdString(cleaned.styleSheet)};
 }
 
 QString richFrameContentPolicy() {
-    return peerContentPolicy(false);
+    const QString bundle = QString::fromLatin1(web::kBundleScheme) + u':';
+    QStringList pictures{QStringLiteral("data:"), bundle};
+    for (const QString& host : pictureHosts()) {
+        pictures << QStringLiteral("http://") + host << QStringLiteral("https://") + host;
+    }
+    // Everything that default-src covers is named as well, for an engine that reads one of
+    // them without the fallback.
+    return QStringLiteral("default-src 'none'; script-src 'none'; style-src 'unsafe-inline' %1; "
+                          "img-src %2; connect-src 'none'; font-src 'none'; media-src 'none'; "
+                          "object-src 'none'; frame-src 'none'; child-src 'none'; "
+                          "worker-src 'none'; manifest-src 'none'; base-uri 'none'; "
+                          "form-action 'none'")
+        .arg(bundle, pictures.join(u' '));
 }
 
-QByteArray richFrameDocument(const QString& fragmentLiteral, const QString& nicknameHTML,
+QByteArray richFrameDocument(const RichFrameContent& content, const QString& nicknameHTML,
                              const QString& timestampHTML, const QString& flagsHTML) {
+    QString body = content.body;
+    body.replace(QLatin1String(kNicknameMark), nicknameHTML);
+    body.replace(QLatin1String(kTimestampMark), timestampHTML);
+    body.replace(QLatin1String(kFlagsMark), flagsHTML);
     QString document;
-    document.reserve(fragmentLiteral.size() + frameScript().size() + 1024);
-    document += QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">");
-    // First, before anything of the peer's can run.
-    document += peerContentGuardHead(false);
-    document += QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"");
+    document.reserve(body.size() + content.styleSheet.size() + 1024);
+    document += QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
+                               "<meta http-equiv=\"Content-Security-Policy\" content=\"");
+    document += richFrameContentPolicy();
+    document += QStringLiteral("\"><link rel=\"stylesheet\" type=\"text/css\" href=\"");
     document += web::bundleURL(QStringLiteral("chatlog/theme_messages.css"));
-    document += QStringLiteral("\"></head><body class=\"mac\"><script>");
-    document += frameScript();
-    document += QStringLiteral("\nrichFrame(");
-    document += fragmentLiteral;
-    document += QStringLiteral(",{nickname:");
-    document += richFrameLiteral(nicknameHTML);
-    document += QStringLiteral(",timestamp:");
-    document += richFrameLiteral(timestampHTML);
-    document += QStringLiteral(",flags:");
-    document += richFrameLiteral(flagsHTML);
-    document += QStringLiteral("});</script></body></html>\n");
+    document += QStringLiteral("\">");
+    if (!content.styleSheet.isEmpty()) {
+        document += QStringLiteral("<style>");
+        document += content.styleSheet;
+        document += QStringLiteral("</style>");
+    }
+    document += QStringLiteral("</head><body class=\"mac\">");
+    document += body;
+    document += QStringLiteral("</body></html>\n");
     return document.toUtf8();
 }
 

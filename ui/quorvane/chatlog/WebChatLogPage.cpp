@@ -6,6 +6,7 @@
 #include "ui/common/DomNode.h"
 #include "ui/quorvane/chatlog/ChatLogBridge.h"
 #include "ui/quorvane/chatlog/ChatLogRequestFilter.h"
+#include "ui/quorvane/chatlog/RichFrameMeasurer.h"
 #include "ui/quorvane/chatlog/RichMessageFrame.h"
 
 #include <QFile>
@@ -51,7 +52,7 @@ QUrl WebChatLogPage::pageURL() {
 }
 
 WebChatLogPage::WebChatLogPage(QWebEngineProfile* profile, LinkHandler linkClicked, QObject* parent)
-    : QObject(parent) {
+    : QObject(parent), profile_(profile) {
     linkClicked_ = std::move(linkClicked);
     page_ = new web::GuardedWebPage(
         profile, pageURL(), [this](const QUrl& url) { confirmLinkClick(url); }, this);
@@ -235,6 +236,9 @@ void WebChatLogPage::flush() {
         case 'b':
             operations.append(QJsonArray{kind});
             break;
+        case 'h':
+            operations.append(QJsonArray{kind, operation.html, operation.height});
+            break;
         default:
             break;
         }
@@ -267,20 +271,52 @@ void WebChatLogPage::flush() {
         });
 }
 
+void WebChatLogPage::measureFrames(const ui::DomNode& element) {
+    const ui::DomNode* frame = element.firstElementWithClass(QStringLiteral("richframe"));
+    const QString url = frame != nullptr ? frame->attribute(QStringLiteral("src")) : QString();
+    if (url.isEmpty()) {
+        return;
+    }
+    const auto known = frameHeights_.constFind(url);
+    if (known != frameHeights_.constEnd()) {
+        if (*known >= 0) {
+            enqueue({'h', 0, 0, url, false, *known});
+        }
+        return;
+    }
+    frameHeights_.insert(url, -1);
+    RichFrameMeasurer::shared(profile_).measure(url,
+                                                [alive = replies_.watch(), this, url](int height) {
+                                                    if (alive.expired()) {
+                                                        return;
+                                                    }
+                                                    if (height < 0) {
+                                                        frameHeights_.remove(url);
+                                                        return;
+                                                    }
+                                                    frameHeights_.insert(url, height);
+                                                    enqueue({'h', 0, 0, url, false, height});
+                                                });
+}
+
 void WebChatLogPage::appendRow(ItemId id, const ui::DomNode& element) {
     enqueue({'a', id, 0, element.outerHTML(), false});
+    measureFrames(element);
 }
 
 void WebChatLogPage::insertRowBefore(ItemId id, ItemId before, const ui::DomNode& element) {
     enqueue({'i', id, before, element.outerHTML(), false});
+    measureFrames(element);
 }
 
 void WebChatLogPage::replaceRow(ItemId old, ItemId id, const ui::DomNode& element) {
     // The page's script reads 'r' as (old, new).
     enqueue({'r', id, old, element.outerHTML(), false});
+    measureFrames(element);
 }
 
 void WebChatLogPage::updateRow(ItemId id, const ui::DomNode& element) {
+    measureFrames(element);
     const auto carrier = carrying_.constFind(id);
     if (carrier != carrying_.constEnd()) {
         pending_[*carrier].html = element.outerHTML();

@@ -63,15 +63,20 @@ public:
 
 private:
     // One change of the page: 'a' append, 'i' insert before `other`, 'r' replace `other` by
-    // `id`, 'u' update, 'd' remove, 's' set bScrolledToBottom, 'b' scroll when following;
-    // 0 for one that was folded into a later one.
+    // `id`, 'u' update, 'd' remove, 's' set bScrolledToBottom, 'b' scroll when following,
+    // 'h' the height of the frames that show the document `html` names; 0 for one that was
+    // folded into a later one.
     struct Operation {
         char kind = 0;
         ItemId id = 0;
         ItemId other = 0;
         QString html;
         bool following = false;
+        int height = 0;
     };
+    // Measures the rich messages' frames of the element (their documents run no script and
+    // cannot tell their heights), and tells the page each height.
+    void measureFrames(const ui::DomNode& element);
     void enqueue(Operation operation);
     void schedule();
     void onLoadFinished(bool ok);
@@ -112,6 +117,9 @@ private:
     // The waiting scroll, when no change of bScrolledToBottom came after it.
     std::optional<std::size_t> scroll_;
     std::function<void()> applied_;
+    QWebEngineProfile* profile_ = nullptr;
+    // Heights measured, by frame document; -1 while measuring.
+    QHash<QString, int> frameHeights_;
     // Last: the page, a child, goes after this object's members and answers its pending calls.
     web::ScriptReplyGuard replies_;
 };

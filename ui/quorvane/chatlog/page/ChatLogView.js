@@ -86,13 +86,17 @@ function scrollToBottom() {
     // A rich message's frame is made only when its row comes near the part of the log in
     // view, and made again when it comes back: a frame costs the engine its own document and
     // a share of every layout, so a long log of them costs no more than the few near the view.
-    // The row holds a slot in its place, as high as the frame last told (or a default); the
-    // frame the program built waits outside the document until its slot is near.
+    // The row holds a slot in its place, as high as the program measured the frame's document
+    // (or a default); the frame the program built waits outside the document until its slot is
+    // near. The frames run no script and tell nothing: their heights come from the program.
     var kMaxLiveFrames = 48;
+    var kMinFrameHeight = 16;
+    var kMaxFrameHeight = 4000;
     var frameOfSlot = new WeakMap();
     var liveSlots = new Set();
     var nearSlots = new Set();
-    var framesByWindow = new WeakMap();
+    var heightOfDocument = new Map();
+    var slotOfDocument = new Map();
     // A rich row's markup as the program sent it: its document differs by its slots.
     var sentHTML = new WeakMap();
     var putRows = [];
@@ -105,6 +109,12 @@ function scrollToBottom() {
             var slot = document.createElement("div");
             slot.className = "richslot";
             frameOfSlot.set(slot, frames[i]);
+            var source = frames[i].getAttribute("src");
+            if (source) {
+                slotOfDocument.set(source, slot);
+                if (heightOfDocument.has(source))
+                    slot.style.height = heightOfDocument.get(source) + "px";
+            }
             frames[i].parentNode.replaceChild(slot, frames[i]);
         }
     }
@@ -120,18 +130,30 @@ function scrollToBottom() {
         return element;
     }
 
-    // A row that replaces another starts with its slots at the old ones' heights.
+    // A row that replaces another starts with its slots at the old ones' heights, until its
+    // own are measured.
     function keepFrameHeights(old, element) {
         var before = old.getElementsByClassName("richslot");
         var after = element.getElementsByClassName("richslot");
         for (var i = 0; i < before.length && i < after.length; ++i) {
-            after[i].style.height = before[i].style.height;
+            if (!after[i].style.height) after[i].style.height = before[i].style.height;
         }
     }
 
+    // The program measured a frame's document.
+    function setFrameHeight(source, height) {
+        height = Math.max(kMinFrameHeight, Math.min(kMaxFrameHeight, Math.ceil(height)));
+        heightOfDocument.set(source, height);
+        var slot = slotOfDocument.get(source);
+        if (!slot || !slot.isConnected || slot.style.height === height + "px") return;
+        beforeChanges();
+        slot.style.height = height + "px";
+        if (String(bScrolledToBottom) === "true") scrollWanted = true;
+    }
+
     // Frames load a few at a time, the nearest to the view first, so that those in view are
-    // not kept waiting by the ones above and below it. A frame is loading until it tells its
-    // height, or for a second at most.
+    // not kept waiting by the ones above and below it. A frame is loading until its document
+    // has loaded, or for a second at most.
     var kLoadingAtOnce = 6;
     var kLoadingMs = 1000;
     var loadingSlots = new Set();
@@ -139,10 +161,12 @@ function scrollToBottom() {
     function attach(slot) {
         var frame = frameOfSlot.get(slot);
         if (!frame) return;
-        frame.style.removeProperty("height");
+        if (!frame.dataset.heard) {
+            frame.dataset.heard = "1";
+            frame.addEventListener("load", function () { loaded(slot); });
+        }
         slot.appendChild(frame);
         liveSlots.add(slot);
-        if (frame.contentWindow) framesByWindow.set(frame.contentWindow, frame);
         loadingSlots.add(slot);
         setTimeout(function () { loaded(slot); }, kLoadingMs);
     }
@@ -214,6 +238,12 @@ function scrollToBottom() {
         if (!row || !sentHTML.has(row)) return;
         var slots = row.getElementsByClassName("richslot");
         for (var i = 0; i < slots.length; ++i) {
+            var frame = frameOfSlot.get(slots[i]);
+            var source = frame && frame.getAttribute("src");
+            if (source && slotOfDocument.get(source) === slots[i]) {
+                slotOfDocument.delete(source);
+                heightOfDocument.delete(source);
+            }
             nearness.unobserve(slots[i]);
             nearSlots.delete(slots[i]);
             detach(slots[i]);
@@ -306,6 +336,9 @@ function scrollToBottom() {
             case "b":
                 if (String(bScrolledToBottom) === "true") scrollWanted = true;
                 break;
+            case "h":
+                if (typeof op[2] === "number" && isFinite(op[2])) setFrameHeight(op[1], op[2]);
+                break;
             }
         }
         observePutSlots();
@@ -348,27 +381,6 @@ function scrollToBottom() {
         linkClick = null;
         return click && Date.now() - click.time < kLinkClickMs ? click.href : "";
     };
-
-    // A rich message's frame tells its height; nothing else it says is heard.
-    var kMinFrameHeight = 16;
-    var kMaxFrameHeight = 4000;
-    window.addEventListener("message", function (event) {
-        var data = event.data;
-        if (!data || typeof data.richFrameHeight !== "number" || !isFinite(data.richFrameHeight))
-            return;
-        if (!event.source) return;
-        var frame = framesByWindow.get(event.source);
-        if (!frame || !frame.isConnected || frame.contentWindow !== event.source) return;
-        var height = Math.max(kMinFrameHeight,
-                              Math.min(kMaxFrameHeight, Math.ceil(data.richFrameHeight)));
-        if (frame.style.height !== height + "px") {
-            beforeChanges();
-            frame.style.height = height + "px";
-            frame.parentNode.style.height = height + "px";
-            if (String(bScrolledToBottom) === "true") scrollWanted = true;
-        }
-        loaded(frame.parentNode);
-    });
 
     // A picture or smiley that loads after its row was scrolled to grows the page below the
     // view: a log that follows new rows scrolls again.

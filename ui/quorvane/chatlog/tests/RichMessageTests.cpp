@@ -101,11 +101,24 @@ TEST(RichMessagePayload, AFragmentThatIsNotUTF8GivesNoTextAndALargeOneIsNotMade)
     EXPECT_EQ(chatlog::richMessageFragment(largest + 'a'), std::nullopt);
 }
 
-TEST(RichMessageFrame, NoTextEndsTheFragmentsLiteralEarly) {
-    const QString literal =
-        chatlog::richFrameLiteral(QStringLiteral("</script><!--<script>\"\\\n\u2028x&amp;\x01"));
-    EXPECT_EQ(literal, QStringLiteral("\"\\u003c/script\\u003e\\u003c!--\\u003cscript\\u003e"
-                                      "\\\"\\\\\\n\\u2028x\\u0026amp;\\u0001\""));
+// The frame's document is the cleaned markup under a policy with no script: nothing the
+// peer wrote can end the style element, add a head element or run.
+TEST(RichMessageFrame, TheDocumentHoldsOnlyCleanedMarkupUnderAPolicyWithoutScript) {
+    const chatlog::RichFrameContent content = chatlog::cleanRichFragment(QStringLiteral(
+        "<style>.a{color:red;font-family:\"</style><script>x()</script>\"}</style>"
+        "<p class=\"a nickname\" onclick=y()>old</p><meta http-equiv=refresh content=0>"));
+    const QString document = QString::fromUtf8(chatlog::richFrameDocument(
+        content, QStringLiteral("<b>Ann</b>"), QStringLiteral("1:00"), QStringLiteral("")));
+    EXPECT_TRUE(document.contains(QStringLiteral("<p class=\"a nickname\"><b>Ann</b></p>")))
+        << document.toStdString();
+    EXPECT_FALSE(document.contains(QStringLiteral("<script"))) << document.toStdString();
+    EXPECT_FALSE(document.contains(QStringLiteral("onclick")));
+    EXPECT_FALSE(document.contains(QStringLiteral("refresh")));
+    EXPECT_EQ(document.count(QStringLiteral("</style>")), 1);
+    const QString policy = chatlog::richFrameContentPolicy();
+    EXPECT_TRUE(document.contains(policy));
+    EXPECT_TRUE(policy.contains(QStringLiteral("script-src 'none'")));
+    EXPECT_FALSE(policy.contains(QStringLiteral("unsafe-eval")));
 }
 
 TEST(ChatLogRequestFilter, OnlyOurSchemesAndWebPictures) {
@@ -171,23 +184,22 @@ TEST_F(RichMessageItemTest, ACompleteMessageShowsItsOwnHTMLWithoutFormsInASandbo
     ASSERT_EQ(bubble->childCount(), 1U);
     const ui::DomNode& frame = bubble->child(0);
     EXPECT_EQ(frame.tag(), QStringLiteral("iframe"));
-    EXPECT_EQ(frame.attribute(QStringLiteral("sandbox")), QStringLiteral("allow-scripts"));
+    EXPECT_TRUE(frame.hasAttribute(QStringLiteral("sandbox")));
+    EXPECT_EQ(frame.attribute(QStringLiteral("sandbox")), QString());
     EXPECT_EQ(frame.attribute(QStringLiteral("src")), item.frameURL());
     EXPECT_FALSE(row.outerHTML().contains(QStringLiteral("input")))
         << row.outerHTML().toStdString();
-    // Its document holds the fragment without forms, and the name and time to place.
+    // Its document holds the fragment without forms or scripts, the name and time in place.
     const QString document = frameDocumentOf(row);
-    EXPECT_TRUE(document.contains(chatlog::richFrameLiteral(
-        QStringLiteral("<div><strong class=nickname></strong><span class=timestamp></span>"
-                       "<input name=q><script>go()</script></div>"))))
-        << document.toStdString();
-    EXPECT_TRUE(document.contains(QStringLiteral("{nickname:\"Ann\",timestamp:\"15:29\"")))
+    EXPECT_TRUE(document.contains(
+        QStringLiteral("<div><strong class=\"nickname\">Ann</strong><span class=\"timestamp\">"
+                       "15:29</span><input name=\"q\"></div>")))
         << document.toStdString();
     EXPECT_TRUE(document.contains(chatlog::richFrameContentPolicy()));
     EXPECT_EQ(item.nicknameElement()->innerText(), QStringLiteral("Ann"));
     EXPECT_EQ(item.messageElement(), nullptr);
-    // A change of the message gives the frame a new document, so that its scripts run again;
-    // the old one is no longer served.
+    // A change of the message gives the frame a new document; the old one is no longer
+    // served.
     const QString first = item.frameURL();
     VX_MESSAGEDATA read;
     read.uFlags = VX_MESSAGEDATA::kRead;
@@ -237,7 +249,7 @@ TEST_F(RichMessageItemTest, ArrivingShowsTheAnimationAndFailedTheWarning) {
 
     state.isComplete = true;
     api::VX_UpdateMessage(message, &state);
-    EXPECT_TRUE(frameDocumentOf(page.row(1)).contains(QStringLiteral("\\u003cp\\u003ecard")));
+    EXPECT_TRUE(frameDocumentOf(page.row(1)).contains(QStringLiteral("<p>card</p>")));
 
     state.uFlags = VX_MESSAGEDATA::kFailed;
     state.isFailed = true;
