@@ -30,7 +30,7 @@ bool isDigest(QByteArrayView text) {
 }
 
 bool isKey(const QByteArray& line) {
-    return line.startsWith(kMarkPrefix) && isDigest(QByteArrayView(line).mid(kMarkPrefixLength));
+    return line.startsWith(kMarkPrefix) && isDigest(QByteArrayView(line).sliced(kMarkPrefixLength));
 }
 
 void addField(QCryptographicHash& hash, QByteArrayView field) {

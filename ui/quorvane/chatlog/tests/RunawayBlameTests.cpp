@@ -1,6 +1,7 @@
 #include "ui/quorvane/chatlog/tests/ChatLogFixture.h"
 
 #include "core/api/Contact.h"
+#include "core/api/Group.h"
 #include "ui/common/tests/QStringPrinter.h"
 #include "ui/quorvane/chatlog/ChatLogRichMessageItem.h"
 #include "ui/quorvane/peercontent/SuspectTrial.h"
