@@ -901,7 +901,8 @@ protected:
         EXPECT_EQ(texts(widget), QStringLiteral("before|") + sentence + QStringLiteral("|after"));
         EXPECT_EQ(js(QStringLiteral("window.reports.join()")).toString(), QStringLiteral("fine"));
     }
-    const QString sentence = QString::fromLatin1(peercontent::kWithheldSentence);
+    // The sentence and the bubble's "Show".
+    const QString sentence = QString::fromLatin1(peercontent::kWithheldSentence) + " Show";
     Q::Message* runaway = nullptr;
 };
 
