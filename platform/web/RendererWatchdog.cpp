@@ -17,6 +17,9 @@ namespace {
 constexpr std::size_t kMaxPending = 8;
 // How many times the time a heartbeat gets while the owner's own calls wait before it.
 constexpr int kOwnWorkPatience = 5;
+// The least share of the window a renderer must have been busy to be blamed for the
+// program's growth: drawing without end keeps the page's renderer at work too.
+constexpr int kGrowthBlamePercent = 10;
 
 RendererWatchdog::Limits& currentDefaults() {
     // 1 GiB: a long chat log with its pictures keeps well under a quarter of it, while a
@@ -94,9 +97,9 @@ void ProgramCosts::forget(const RendererWatchdog* watchdog) {
     cpu_.erase(watchdog);
 }
 
-bool ProgramCosts::busiest(const RendererWatchdog* watchdog) const {
+bool ProgramCosts::busiest(const RendererWatchdog* watchdog, std::int64_t minimumMs) const {
     const auto mine = cpu_.find(watchdog);
-    if (mine == cpu_.end() || mine->second <= 0) {
+    if (mine == cpu_.end() || mine->second <= 0 || mine->second < minimumMs) {
         return false;
     }
     for (const auto& [other, cpu] : cpu_) {
@@ -253,7 +256,8 @@ void RendererWatchdog::tick() {
             return;
         }
     }
-    if (costs_.growth(now, limits_.windowMs) > limits_.programGrowthBytes && costs_.busiest(this)) {
+    if (costs_.growth(now, limits_.windowMs) > limits_.programGrowthBytes &&
+        costs_.busiest(this, std::int64_t{limits_.windowMs} * kGrowthBlamePercent / 100)) {
         costs_.restartGrowth();
         trip(Cause::ProgramGrowth, pid);
         return;

@@ -36,8 +36,9 @@ public:
     // A watchdog's renderer spent `cpuMs` of processor time in the last window.
     void report(const RendererWatchdog* watchdog, std::int64_t cpuMs);
     void forget(const RendererWatchdog* watchdog);
-    // Whether the watchdog's renderer spent the most time of all, and some.
-    [[nodiscard]] bool busiest(const RendererWatchdog* watchdog) const;
+    // Whether the watchdog's renderer spent the most time of all, and at least `minimumMs`:
+    // an idle page is not blamed for the program's growth.
+    [[nodiscard]] bool busiest(const RendererWatchdog* watchdog, std::int64_t minimumMs) const;
 
     // Claims the end of a renderer: false when another watchdog ended it already.
     bool claimEnd(std::int64_t pid);

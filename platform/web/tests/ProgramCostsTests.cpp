@@ -40,16 +40,18 @@ TEST(ProgramCosts, TheBusiestIsBlamedAndARendererEndsOnce) {
     web::ProgramCosts costs([] { return std::int64_t{0}; });
     const auto* a = reinterpret_cast<const web::RendererWatchdog*>(0x10);
     const auto* b = reinterpret_cast<const web::RendererWatchdog*>(0x20);
-    EXPECT_FALSE(costs.busiest(a));
+    EXPECT_FALSE(costs.busiest(a, 0));
     costs.report(a, 0);
-    EXPECT_FALSE(costs.busiest(a));
+    EXPECT_FALSE(costs.busiest(a, 0));
     costs.report(b, 300);
-    EXPECT_TRUE(costs.busiest(b));
+    EXPECT_TRUE(costs.busiest(b, 100));
     costs.report(a, 900);
-    EXPECT_TRUE(costs.busiest(a));
-    EXPECT_FALSE(costs.busiest(b));
+    EXPECT_TRUE(costs.busiest(a, 100));
+    EXPECT_FALSE(costs.busiest(b, 100));
+    // Alone, but hardly busy: not blamed.
     costs.forget(a);
-    EXPECT_TRUE(costs.busiest(b));
+    EXPECT_TRUE(costs.busiest(b, 100));
+    EXPECT_FALSE(costs.busiest(b, 1000));
 
     EXPECT_TRUE(costs.claimEnd(4242));
     EXPECT_TRUE(costs.endedByWatchdog(4242));

@@ -352,8 +352,9 @@ TEST_F(MessagePackWidgetTest, AnEntryThatSpinsAndYieldsIsEndedOverItsWindow) {
 // The program's own process grows fast (as when the engine draws a page's costly effects in
 // it) while one entry keeps its renderer busy and another idles: the busy one is ended and
 // held back, the idle one goes on. The test grows its own process itself, in steps of 64 MiB
-// up to its own cap of 1 GiB, so that a failing run cannot take the machine; the growth bound
-// is lowered for the test and the processor bound put out of reach.
+// up to its own cap of 1 GiB, until the busy renderer ends, so that a failing run cannot take
+// the machine; the growth bound is lowered for the test and the processor bound put out of
+// reach.
 TEST_F(MessagePackWidgetTest, TheProgramsOwnGrowthEndsTheBusiestEntry) {
     const web::RendererWatchdog::Limits limits = web::RendererWatchdog::defaultLimits();
     web::RendererWatchdog::Limits low = limits;
@@ -381,6 +382,8 @@ TEST_F(MessagePackWidgetTest, TheProgramsOwnGrowthEndsTheBusiestEntry) {
     constexpr std::size_t kCap = std::size_t{1} << 30;
     std::vector<std::unique_ptr<char[]>> grown;
     QTimer grow;
+    // The growth stops with the busy renderer, as the engine's drawing of its page would.
+    QObject::connect(busy, &QWebEnginePage::renderProcessTerminated, &grow, &QTimer::stop);
     QObject::connect(&grow, &QTimer::timeout, [&] {
         if (grown.size() * kStep < kCap) {
             grown.push_back(std::make_unique<char[]>(kStep));
@@ -393,9 +396,13 @@ TEST_F(MessagePackWidgetTest, TheProgramsOwnGrowthEndsTheBusiestEntry) {
     RecordProperty("grownMiB", static_cast<int>(grown.size() * 64));
     grown.clear();
     EXPECT_FALSE(panel_.isEntryWithheld(1));
-    EXPECT_EQ(scriptResult(panel_.entryViews()[1],
-                           QStringLiteral("document.getElementById('fine').textContent")),
-              QStringLiteral("idle"));
+    // (Loaded again, when its renderer was the busy one's too.)
+    EXPECT_TRUE(qvtest::runEventsUntil([&] {
+        return scriptResult(panel_.entryViews()[1],
+                            QStringLiteral("document.getElementById('fine')&&"
+                                           "document.getElementById('fine').textContent")) ==
+               QStringLiteral("idle");
+    }));
 }
 
 TEST_F(MessagePackWidgetTest, AnEntryFetchesNothingFromOtherHostsByAnyRoad) {
