@@ -102,8 +102,9 @@ bool ProgramCosts::busiest(const RendererWatchdog* watchdog, std::int64_t minimu
     if (mine == cpu_.end() || mine->second <= 0 || mine->second < minimumMs) {
         return false;
     }
+    // A renderer whose window is not full yet may be the busier one: nobody is blamed yet.
     for (const auto& [other, cpu] : cpu_) {
-        if (other != watchdog && cpu > mine->second) {
+        if (other != watchdog && (cpu < 0 || cpu > mine->second)) {
             return false;
         }
     }
@@ -198,13 +199,17 @@ void RendererWatchdog::setOwnWorkPending(bool pending) {
 void RendererWatchdog::stop() {
     timer_.stop();
     reset();
+    costs_.forget(this);
 }
 
 void RendererWatchdog::reset() {
     ++generation_;
     pending_.clear();
     cpuSamples_.clear();
-    costs_.forget(this);
+    // Watched (once it has a renderer), its time not known yet.
+    if (timer_.isActive() && pid_ > 0) {
+        costs_.report(this, -1);
+    }
 }
 
 std::int64_t RendererWatchdog::cpuInWindow(std::int64_t now, std::int64_t pid) {

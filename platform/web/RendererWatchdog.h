@@ -33,11 +33,13 @@ public:
     // Starts a new window (after a renderer was ended for the growth).
     void restartGrowth() { samples_.clear(); }
 
-    // A watchdog's renderer spent `cpuMs` of processor time in the last window.
+    // A watchdog's renderer spent `cpuMs` of processor time in the last window (-1: watched,
+    // not known yet).
     void report(const RendererWatchdog* watchdog, std::int64_t cpuMs);
     void forget(const RendererWatchdog* watchdog);
     // Whether the watchdog's renderer spent the most time of all, and at least `minimumMs`:
-    // an idle page is not blamed for the program's growth.
+    // an idle page is not blamed for the program's growth, nor anyone while some watched
+    // renderer's time is not known.
     [[nodiscard]] bool busiest(const RendererWatchdog* watchdog, std::int64_t minimumMs) const;
 
     // Claims the end of a renderer: false when another watchdog ended it already.

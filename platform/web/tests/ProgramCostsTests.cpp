@@ -48,6 +48,10 @@ TEST(ProgramCosts, TheBusiestIsBlamedAndARendererEndsOnce) {
     costs.report(a, 900);
     EXPECT_TRUE(costs.busiest(a, 100));
     EXPECT_FALSE(costs.busiest(b, 100));
+    // Another watched renderer whose time is not known yet may be the busier.
+    costs.report(b, -1);
+    EXPECT_FALSE(costs.busiest(a, 100));
+    costs.report(b, 300);
     // Alone, but hardly busy: not blamed.
     costs.forget(a);
     EXPECT_TRUE(costs.busiest(b, 100));

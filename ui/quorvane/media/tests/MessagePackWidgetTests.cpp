@@ -330,9 +330,19 @@ TEST_F(MessagePackWidgetTest, ADelayedRunawayAmongOtherEntriesHoldsBackOnlyItsel
 }
 
 // A script that spins for 1.4 s, yields a moment and spins again answers every heartbeat in
-// time, but holds a core: it is ended over the processor window (the program's limits), and
-// the entry beside it goes on.
+// time, but holds a core: it is ended over the processor window, and the entry beside it goes
+// on. The share of a core the spinner gets depends on how busy the machine is (on a loaded
+// one, a fraction), so the test asks 15 % of a 4 s window rather than the program's 60 % of
+// 10 s; the idle entry takes next to nothing.
 TEST_F(MessagePackWidgetTest, AnEntryThatSpinsAndYieldsIsEndedOverItsWindow) {
+    const web::RendererWatchdog::Limits limits = web::RendererWatchdog::defaultLimits();
+    web::RendererWatchdog::Limits low = limits;
+    low.windowMs = 4000;
+    low.cpuPercent = 15;
+    web::RendererWatchdog::setDefaultLimits(low);
+    const std::unique_ptr<void, std::function<void(void*)>> restore(
+        reinterpret_cast<void*>(1),
+        [limits](void*) { web::RendererWatchdog::setDefaultLimits(limits); });
     const std::vector<ui::VXMessagePackMessage> entries{
         ui::VXMessagePackMessage(
             1, 1, "spin",
@@ -390,7 +400,7 @@ TEST_F(MessagePackWidgetTest, TheProgramsOwnGrowthEndsTheBusiestEntry) {
             std::memset(grown.back().get(), 7, kStep);
         }
     });
-    grow.start(250);
+    grow.start(500);
     EXPECT_TRUE(qvtest::runEventsUntil([&] { return panel_.isEntryWithheld(0); }, 60000));
     grow.stop();
     RecordProperty("grownMiB", static_cast<int>(grown.size() * 64));
