@@ -923,10 +923,12 @@ TEST_F(RunawayWebTest, AScriptThatTakesMemoryWithoutEndIsEndedAndTheProgramKeeps
     web::RendererWatchdog::Limits low = limits;
     low.memoryBytes = std::int64_t{384} << 20;
     web::RendererWatchdog::setDefaultLimits(low);
-    // The log of this test was made with the program's limits: a new one takes the low ones.
+    // The watchdogs read their limits at every check: the low ones hold for the whole test.
+    const std::unique_ptr<void, std::function<void(void*)>> restore(
+        reinterpret_cast<void*>(1),
+        [limits](void*) { web::RendererWatchdog::setDefaultLimits(limits); });
     auto owned = std::make_unique<chatlog::ChatLogWidget>(*environment, nullptr);
     chatlog::ChatLogWidget& log = *owned;
-    web::RendererWatchdog::setDefaultLimits(limits);
     log.resize(480, 400);
     log.show();
     FakeChatLogController logController;
