@@ -20,6 +20,7 @@
 #include "ui/quorvane/media/EmoticonPanelController.h"
 #include "ui/quorvane/media/MediaTrayWidget.h"
 #include "ui/quorvane/media/MessagePackTrayWidget.h"
+#include "ui/quorvane/peercontent/PeerContentRoom.h"
 
 #include <QAction>
 #include <QApplication>
@@ -216,7 +217,8 @@ void ChatWindowWidget::buildContent() {
     // The tray waits below the content and slides up under the composer bar.
     packHost_ = std::make_unique<PackTrayHost>(*this);
     packs_ = new media::MessagePackTrayWidget(*packHost_,
-                                              &ChatWindowController::writeRichMessageToHistory);
+                                              &ChatWindowController::writeRichMessageToHistory,
+                                              logEnvironment_.peerContent());
     emoticons_ = std::make_unique<media::EmoticonPanelController>(
         [this](const QString& code) { controller_.emoticonSelected(code); });
     tray_ = new media::MediaTrayWidget(*content_, *composerBar_, packs_, *emoticons_);

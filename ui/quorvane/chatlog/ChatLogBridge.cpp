@@ -64,6 +64,12 @@ void ChatLogBridge::handleAdClick(double itemId, const QString& tag) {
     }
 }
 
+void ChatLogBridge::showWithheldMessage(double itemId) {
+    if (const auto id = rowNumber(itemId)) {
+        client_.showWithheldMessage(*id);
+    }
+}
+
 void ChatLogBridge::joinGroup(double itemId, double linkIndex) {
     const auto id = rowNumber(itemId);
     if (!id || !std::isfinite(linkIndex) || linkIndex < 0 || linkIndex > 65535 ||

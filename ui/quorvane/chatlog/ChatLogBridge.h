@@ -7,9 +7,9 @@ namespace chatlog {
 
 class ChatLogPageClient;
 
-// The one object the log page's script reaches, under the name "ChatLogView": six calls and
-// nothing else. Every argument is checked here before the log hears it: row numbers must be
-// whole positive numbers, tags short words.
+// The one object the log page's script reaches, under the name "ChatLogView": the six calls
+// of the log, and "Show" on a withheld message, nothing else. Every argument is checked here before
+// the log hears it: row numbers must be whole positive numbers, tags short words.
 class ChatLogBridge final : public QObject {
     Q_OBJECT
 
@@ -26,6 +26,8 @@ public slots:
     void imageHasLoaded(double itemId, const QString& tag);
     void handleAdClick(double itemId, const QString& tag);
     void joinGroup(double itemId, double linkIndex);
+    // A user's click on a withheld message's "Show".
+    void showWithheldMessage(double itemId);
 
 private:
     ChatLogPageClient& client_;

@@ -6,7 +6,7 @@
 #include "ui/common/AvatarPictureCache.h"
 #include "ui/common/DesktopLinks.h"
 #include "ui/quorvane/chatlog/VoiceRx.h"
-#include "ui/quorvane/chatlog/WithheldMessages.h"
+#include "ui/quorvane/peercontent/PeerContentRoom.h"
 
 #include <utility>
 
@@ -30,11 +30,11 @@ void ChatLogEnvironment::runPictureWork(std::function<void()> work, std::functio
     }
 }
 
-WithheldMessages& ChatLogEnvironment::withheldMessages() {
-    if (!withheld_) {
-        withheld_ = std::make_shared<WithheldMessages>(QString());
+peercontent::PeerContentRoom& ChatLogEnvironment::peerContent() {
+    if (!room_) {
+        room_ = std::make_shared<peercontent::PeerContentRoom>(QString());
     }
-    return *withheld_;
+    return *room_;
 }
 
 ui::AvatarPictureCache& ChatLogEnvironment::avatarPictures() {
@@ -84,13 +84,13 @@ QString SystemChatLogEnvironment::previewFolder() {
     return previewFolder_.path();
 }
 
-WithheldMessages& SystemChatLogEnvironment::withheldMessages() {
-    if (!withheld_) {
-        withheld_ = std::make_unique<WithheldMessages>(
+peercontent::PeerContentRoom& SystemChatLogEnvironment::peerContent() {
+    if (!room_) {
+        room_ = std::make_unique<peercontent::PeerContentRoom>(
             QString::fromStdString(api::AppFolderPath(api::kAppDataFolder)) +
             QStringLiteral("WithheldMessages"));
     }
-    return *withheld_;
+    return *room_;
 }
 
 void SystemChatLogEnvironment::runPictureWork(std::function<void()> work,

@@ -18,10 +18,13 @@ namespace ui {
 class AvatarPictureCache;
 } // namespace ui
 
+namespace peercontent {
+class PeerContentRoom;
+} // namespace peercontent
+
 namespace chatlog {
 
 class VoiceRx;
-class WithheldMessages;
 
 // What the log and its items take from the desktop: the clock and time zone their times are
 // read in, the desktop's handler of addresses, the "JoinGroup" window, the voice player and
@@ -54,9 +57,10 @@ public:
     // both at once on the calling thread, for environments that have no thread of their own.
     virtual void runPictureWork(std::function<void()> work, std::function<void()> done);
 
-    // The content held back for good because it ran away in a renderer. This base keeps it
-    // for the environment's life only.
-    [[nodiscard]] virtual WithheldMessages& withheldMessages();
+    // What the windows that show content from other people share (the messages held back
+    // for running away, the watchdogs' measures). This base keeps a room of its own, in
+    // memory, for the environment's life.
+    [[nodiscard]] virtual peercontent::PeerContentRoom& peerContent();
     // The decoded avatars of the senders; the program's shared ones unless a test gives its
     // own.
     [[nodiscard]] virtual ui::AvatarPictureCache& avatarPictures();
@@ -67,7 +71,7 @@ protected:
     ChatLogEnvironment& operator=(const ChatLogEnvironment&) = default;
 
 private:
-    std::shared_ptr<WithheldMessages> withheld_;
+    std::shared_ptr<peercontent::PeerContentRoom> room_;
 };
 
 // Whether the log may hand the address to the desktop: http, https and the program's own
@@ -100,8 +104,8 @@ public:
     // when the environment goes are finished first; their done reaches a main loop that has
     // ended no more.
     void runPictureWork(std::function<void()> work, std::function<void()> done) override;
-    // In the file "WithheldMessages" of the application's data folder.
-    [[nodiscard]] WithheldMessages& withheldMessages() override;
+    // The marks in the file "WithheldMessages" of the application's data folder.
+    [[nodiscard]] peercontent::PeerContentRoom& peerContent() override;
 
     // The one the program's logs share.
     [[nodiscard]] static SystemChatLogEnvironment& shared();
@@ -110,7 +114,7 @@ private:
     VoicePlayerFactory makeVoicePlayer_;
     JoinGroupOpener openJoinGroupWindow_;
     ui::PrivateTemporaryFolder previewFolder_{QStringLiteral("preview")};
-    std::unique_ptr<WithheldMessages> withheld_;
+    std::unique_ptr<peercontent::PeerContentRoom> room_;
     // Last, so that it drains before the rest goes.
     std::unique_ptr<platform::SerialQueue> pictureQueue_;
 };

@@ -27,12 +27,15 @@ public:
     virtual void pageReloaded() = 0;
     // The page's renderer ran away (took too much memory or time, and was ended) or ended by
     // itself while showing new rows. `fresh` are the rows whose elements reached the page
-    // shortly before: the scripts of their rich messages are the likeliest cause. When
-    // `ranAway` and none of those rows is to blame, any rich message in the page may be. The
-    // client holds back what it blames, before the page is loaded again and pageReloaded
-    // follows; returns whether it held back anything.
+    // shortly before. The client holds back what it can blame (or sets suspects aside for a
+    // trial), before the page is loaded again and pageReloaded follows; returns whether it
+    // held back anything.
     virtual bool rendererEnded(const std::vector<ItemId>& fresh, bool ranAway) = 0;
+    // The page has shown every row sent to it and stayed quiet for a while since.
+    virtual void pageQuiet() = 0;
 
+    // The user asked to see a withheld message once more (its bubble's "Show").
+    virtual void showWithheldMessage(ItemId itemId) = 0;
     // The six calls of the bridge. `itemId` is the row the clicked node belongs to and `tag`
     // the node's lower-case tag name.
     virtual void historyButtonClicked() = 0;

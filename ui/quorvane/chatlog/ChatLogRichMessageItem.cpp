@@ -1,5 +1,6 @@
 #include "ui/quorvane/chatlog/ChatLogRichMessageItem.h"
 
+#include "core/api/Contactable.h"
 #include "core/api/Message.h"
 #include "platform/web/BundleScheme.h"
 #include "ui/common/DomNode.h"
@@ -8,14 +9,26 @@
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/RichMessageFragment.h"
 #include "ui/quorvane/chatlog/RichMessageFrame.h"
-#include "ui/quorvane/chatlog/WithheldMessages.h"
+#include "ui/quorvane/peercontent/PeerContentRoom.h"
+
+#include <QTextDocumentFragment>
 
 namespace chatlog {
 
 namespace {
 
-// The kind a rich message's key is made with (WithheldMessages::keyOf).
+// The kind a rich message's mark is made with (WithheldMessages::keyOf).
 constexpr char kRichMessageKind[] = "image/jpeghtml";
+// The most of a rich message's text that a log showing them as text puts in a bubble.
+constexpr qsizetype kMaxTextLength = 4000;
+
+QByteArray senderOf(Q::Message* message) {
+    return message->sender() != nullptr ? QByteArray::number(message->sender()->id) : QByteArray();
+}
+
+std::int64_t serverTimeOf(Q::Message* message) {
+    return message->serverTime.Seconds() * 1000000 + message->serverTime.Microseconds();
+}
 
 void showPicture(ui::DomNode* area, const QString& source) {
     if (area == nullptr) {
@@ -40,8 +53,10 @@ void ChatLogItem_RichMessage::makeFragment() {
     content_.reset();
     const QByteArray payload = QByteArray::fromRawData(record.pData == nullptr ? "" : record.pData,
                                                        static_cast<qsizetype>(size));
-    withheldKey_ = WithheldMessages::keyOf(kRichMessageKind, payload);
-    withheld_ = chatLogView().environment().withheldMessages().contains(withheldKey_);
+    withheldKey_ = peercontent::WithheldMessages::keyOf(kRichMessageKind, senderOf(hMessage()),
+                                                        serverTimeOf(hMessage()), payload);
+    withheld_ = !shownOnce_ &&
+                chatLogView().environment().peerContent().withheldMessages().contains(withheldKey_);
     if (withheld_) {
         return;
     }
@@ -55,6 +70,8 @@ void ChatLogItem_RichMessage::makeFragment() {
         richMessageFragment(richMessageHTMLPart(payload, imageLength));
     if (fragment) {
         content_ = cleanRichFragment(*fragment);
+        // Qt's own reader, which runs nothing and loads nothing, gives the text.
+        text_ = QTextDocumentFragment::fromHtml(*fragment).toPlainText().left(kMaxTextLength);
     }
 }
 
@@ -83,20 +100,30 @@ void ChatLogItem_RichMessage::update() {
     if (!record.isFailed && record.isComplete) {
         makeFragment();
     }
-    const bool framed = !record.isFailed && record.isComplete && content_.has_value();
+    asText_ = asText_ || chatLogView().richMessagesAsText();
+    const bool shown = !record.isFailed && record.isComplete && content_.has_value();
+    const bool framed = shown && !setAside_ && !asText_;
     if (!framed) {
         frame_ = nullptr;
         if (!bubbleElement()->hasClass(QStringLiteral("std"))) {
             buildStandardBubble();
             fields_.reset();
         }
-        if (record.isFailed || !record.isComplete) {
+        if (record.isFailed || !record.isComplete || (shown && setAside_ && !asText_)) {
             showPicture(messageElement(),
                         web::bundleURL(record.isFailed
                                            ? QStringLiteral("chatlog/warning.svg")
                                            : QStringLiteral("chatlog/loadingAnimation.svg")));
         } else if (withheld_) {
-            messageElement()->setInnerText(ui::LocalizedString(kWithheldSentence));
+            ui::DomNode& area = *messageElement();
+            area.setInnerText(ui::LocalizedString(peercontent::kWithheldSentence) + u' ');
+            ui::DomNode& show = area.appendChild(ui::DomNode::element(QStringLiteral("a")));
+            show.setAttribute(QStringLiteral("href"), QStringLiteral("#"));
+            show.setAttribute(QStringLiteral("data-action"), QStringLiteral("showWithheldMessage"));
+            show.setClassName(QStringLiteral("showwithheld"));
+            show.setInnerText(ui::LocalizedString("Show"));
+        } else if (shown) {
+            messageElement()->setInnerText(text_);
         } else {
             messageElement()->setInnerText(
                 ui::LocalizedString("This message is too large to show."));
@@ -113,9 +140,38 @@ void ChatLogItem_RichMessage::withhold() {
     if (withheld_ || withheldKey_.isEmpty()) {
         return;
     }
-    chatLogView().environment().withheldMessages().add(withheldKey_);
+    chatLogView().environment().peerContent().withheldMessages().add(withheldKey_);
     withheld_ = true;
+    shownOnce_ = false;
+    setAside_ = false;
     content_.reset();
+    update();
+}
+
+void ChatLogItem_RichMessage::showOnce() {
+    if (!withheld_) {
+        return;
+    }
+    shownOnce_ = true;
+    withheld_ = false;
+    // The fragment is made again from the payload.
+    made_ = false;
+    update();
+}
+
+void ChatLogItem_RichMessage::setAside(bool aside) {
+    if (setAside_ == aside) {
+        return;
+    }
+    setAside_ = aside;
+    update();
+}
+
+void ChatLogItem_RichMessage::showAsText() {
+    if (asText_) {
+        return;
+    }
+    asText_ = true;
     update();
 }
 

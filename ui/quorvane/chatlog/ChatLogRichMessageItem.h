@@ -18,8 +18,11 @@ namespace chatlog {
 // them. Its scripts never run: markup from another person is not trusted. A message whose HTML is
 // larger than the log shows says so in a plain bubble. A failed message shows the warning
 // picture; one still arriving the loading animation. The picture part is not shown. A message
-// whose scripts once took the log's renderer past its memory or time is held back for good
-// (WithheldMessages.h): it shows a sentence in a plain bubble and its HTML never runs again.
+// caught taking the log's renderer past its memory or time is held back for good
+// (peercontent/WithheldMessages.h): it shows a sentence and a "Show" in a plain bubble, and
+// its HTML runs again only when the user asks, once. A message set aside while the log finds
+// which one ran away shows the loading animation until its trial; a log that ran away too
+// often shows every rich message as its text.
 class ChatLogItem_RichMessage final : public ChatLogItem_BubbledMessage {
 public:
     using ChatLogItem_BubbledMessage::ChatLogItem_BubbledMessage;
@@ -30,10 +33,18 @@ public:
     [[nodiscard]] const QString& frameURL() const { return frameDocument_.url(); }
     // Whether the row shows the message's HTML in a frame.
     [[nodiscard]] bool showsFrame() const { return frame_ != nullptr; }
-    // The message's scripts took the renderer past its bounds: the message is held back for
-    // good and the row shows the sentence in its place.
+    // The message took the renderer past its bounds: the message is held back for good and
+    // the row shows the sentence in its place.
     void withhold();
     [[nodiscard]] bool isWithheld() const { return withheld_; }
+    // The user asked to see the withheld message once more: it is shown in this log until it
+    // runs away again.
+    void showOnce();
+    // Set aside until its trial (no frame), or brought back.
+    void setAside(bool aside);
+    [[nodiscard]] bool isSetAside() const { return setAside_; }
+    // The log shows its rich messages as text from now on.
+    void showAsText();
 
 protected:
     void prepareElement() override;
@@ -49,9 +60,14 @@ private:
     bool made_ = false;
     // The fragment cleaned for its frame; none when the message is too large to show.
     std::optional<RichFrameContent> content_;
-    // The message's key among the withheld ones, and whether it is one.
+    // The message's mark among the withheld ones, and whether it is one.
     QByteArray withheldKey_;
     bool withheld_ = false;
+    bool shownOnce_ = false;
+    bool setAside_ = false;
+    bool asText_ = false;
+    // The fragment's text, for a log that shows rich messages as text.
+    QString text_;
 
     // The name, time and badges, filled by the bubble and copied into the frame's document.
     std::optional<ui::DomNode> fields_;

@@ -65,6 +65,9 @@ ChatLogView::~ChatLogView() {
 }
 
 void ChatLogView::clearItems() {
+    for (const auto& item : items_) {
+        trial_.forget(item->itemId());
+    }
     table_.clear();
     items_.clear();
     for (Avatar& avatar : avatars_) {
@@ -113,28 +116,49 @@ void ChatLogView::pageReloaded() {
 }
 
 bool ChatLogView::rendererEnded(const std::vector<ItemId>& fresh, bool ranAway) {
-    std::vector<ChatLogItem_RichMessage*> blamed;
-    for (const ItemId id : fresh) {
-        auto* item = dynamic_cast<ChatLogItem_RichMessage*>(chatLogItemForId(id));
-        if (item != nullptr && item->showsFrame() &&
-            std::find(blamed.begin(), blamed.end(), item) == blamed.end()) {
-            blamed.push_back(item);
+    std::vector<ItemId> live;
+    for (const auto& row : items_) {
+        auto* item = dynamic_cast<ChatLogItem_RichMessage*>(row.get());
+        if (item != nullptr && item->showsFrame()) {
+            live.push_back(item->itemId());
         }
     }
-    if (blamed.empty() && ranAway) {
-        // A script that waited before it ran away: the page cannot tell whose it was, and
-        // every message whose scripts were running is held back.
+    const peercontent::SuspectTrial::Verdict verdict = trial_.rendererEnded(fresh, live, ranAway);
+    const auto rich = [this](ItemId id) {
+        return dynamic_cast<ChatLogItem_RichMessage*>(chatLogItemForId(id));
+    };
+    for (const ItemId id : verdict.withhold) {
+        if (auto* item = rich(id)) {
+            item->withhold();
+        }
+    }
+    for (const ItemId id : verdict.setAside) {
+        if (auto* item = rich(id)) {
+            item->setAside(true);
+        }
+    }
+    if (verdict.asText) {
         for (const auto& row : items_) {
-            auto* item = dynamic_cast<ChatLogItem_RichMessage*>(row.get());
-            if (item != nullptr && item->showsFrame()) {
-                blamed.push_back(item);
+            if (auto* item = dynamic_cast<ChatLogItem_RichMessage*>(row.get())) {
+                item->setAside(false);
+                item->showAsText();
             }
         }
     }
-    for (ChatLogItem_RichMessage* item : blamed) {
-        item->withhold();
+    return verdict.heldBack();
+}
+
+void ChatLogView::pageQuiet() {
+    // Brought back alone: the next end while it runs is its own.
+    if (auto* item = dynamic_cast<ChatLogItem_RichMessage*>(chatLogItemForId(trial_.pageQuiet()))) {
+        item->setAside(false);
     }
-    return !blamed.empty();
+}
+
+void ChatLogView::showWithheldMessage(ItemId itemId) {
+    if (auto* item = dynamic_cast<ChatLogItem_RichMessage*>(chatLogItemForId(itemId))) {
+        item->showOnce();
+    }
 }
 
 bool ChatLogView::showsMessage(Q::Message* message) const {
@@ -190,6 +214,7 @@ void ChatLogView::removeItemAt(std::size_t index) {
         return;
     }
     const ItemId id = items_[index]->itemId();
+    trial_.forget(id);
     table_.erase(id);
     page_.removeRow(id);
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));

@@ -2,6 +2,7 @@
 
 #include "platform/web/MemoryURLProtocol.h"
 #include "ui/quorvane/chatlog/ChatLogPage.h"
+#include "ui/quorvane/peercontent/SuspectTrial.h"
 
 #include <sys/time.h>
 
@@ -79,6 +80,9 @@ public:
     [[nodiscard]] ChatLogController* controller() const { return controller_; }
     void setController(ChatLogController* controller) { controller_ = controller; }
 
+    // The log's renderer ran away too often: rich messages show as their text from now on.
+    [[nodiscard]] bool richMessagesAsText() const { return trial_.asText(); }
+
     // For the items: their desktop, and the page their rows live in.
     [[nodiscard]] ChatLogEnvironment& environment() const { return environment_; }
     // An item's element changed: the page gets it again.
@@ -103,6 +107,8 @@ private:
     void pageLoaded() override;
     void pageReloaded() override;
     bool rendererEnded(const std::vector<ItemId>& fresh, bool ranAway) override;
+    void pageQuiet() override;
+    void showWithheldMessage(ItemId itemId) override;
     void historyButtonClicked() override;
     void previewImage(ItemId itemId, const QString& tag) override;
     void playVoiceMessage(ItemId itemId, const QString& tag) override;
@@ -122,6 +128,8 @@ private:
     ChatLogController* controller_ = nullptr;
     std::vector<std::unique_ptr<ChatLogItem>> items_;
     std::unordered_map<ItemId, ChatLogItem*> table_;
+    // Which rich message made the renderer run away.
+    peercontent::SuspectTrial trial_;
     bool loadRequested_ = false;
     bool loaded_ = false;
     // Live messages that came before the page loaded, each with one reference.

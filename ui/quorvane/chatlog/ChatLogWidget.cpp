@@ -7,6 +7,7 @@
 #include "ui/quorvane/chatlog/ChatLogSchemes.h"
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/WebChatLogPage.h"
+#include "ui/quorvane/peercontent/PeerContentRoom.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -25,11 +26,12 @@ ChatLogWidget::ChatLogWidget(QWidget* parent)
 ChatLogWidget::ChatLogWidget(ChatLogEnvironment& environment, QWidget* parent)
     : QWebEngineView(parent) {
     QWebEngineProfile* profile = chatLogProfile();
-    page_ = std::make_unique<WebChatLogPage>(profile, [&environment](const QUrl& url) {
-        if (isOpenableLink(url)) {
-            environment.openURL(url);
-        }
-    });
+    page_ = std::make_unique<WebChatLogPage>(profile, environment.peerContent().programCosts(),
+                                             [&environment](const QUrl& url) {
+                                                 if (isOpenableLink(url)) {
+                                                     environment.openURL(url);
+                                                 }
+                                             });
     setPage(&page_->webPage());
     setAcceptDrops(true);
     log_ = std::make_unique<ChatLogView>(*page_, environment);

@@ -45,13 +45,23 @@ constexpr int kMaxRestarts = 8;
 // long after it that the page answered.
 constexpr std::int64_t kSettleMs = 1000;
 
+// How long the page must answer after the newest rows before it counts as quiet: a suspect
+// brought back alone stands this long on trial.
+constexpr std::int64_t kQuietMs = 5000;
+
+// The most changes in one script call: a long log put back after a restart, or a burst of
+// thousands of messages, goes in many short calls, and the watchdog's heartbeats run between
+// them, so that no call holds a renderer on a busy machine near its limit.
+constexpr qsizetype kMaxOperationsPerBatch = 200;
+
 } // namespace
 
 QUrl WebChatLogPage::pageURL() {
     return QUrl(web::bundleURL(QStringLiteral("chatlog/ChatLogView.html")));
 }
 
-WebChatLogPage::WebChatLogPage(QWebEngineProfile* profile, LinkHandler linkClicked, QObject* parent)
+WebChatLogPage::WebChatLogPage(QWebEngineProfile* profile, web::ProgramCosts& costs,
+                               LinkHandler linkClicked, QObject* parent)
     : QObject(parent), profile_(profile) {
     linkClicked_ = std::move(linkClicked);
     page_ = new web::GuardedWebPage(
@@ -72,7 +82,23 @@ WebChatLogPage::WebChatLogPage(QWebEngineProfile* profile, LinkHandler linkClick
                 onRendererEnded(static_cast<int>(status));
             });
     watchdog_ = new web::RendererWatchdog(
-        *page_, kPageWorld, [this](web::RendererWatchdog::Cause) { onRanAway(); }, this);
+        *page_, kPageWorld, costs, [this](web::RendererWatchdog::Cause) { onRanAway(); }, this);
+    quietTimer_ = new QTimer(this);
+    quietTimer_->setInterval(250);
+    connect(quietTimer_, &QTimer::timeout, this, &WebChatLogPage::checkQuiet);
+}
+
+void WebChatLogPage::checkQuiet() {
+    if (!loaded_ || quietTold_ || !batches_.empty() || batchesInFlight_ > 0) {
+        return;
+    }
+    if (watchdog_->answeredSentAt() >= lastSentAt_ + kQuietMs) {
+        quietTold_ = true;
+        quietTimer_->stop();
+        if (client_ != nullptr) {
+            client_->pageQuiet();
+        }
+    }
 }
 
 WebChatLogPage::~WebChatLogPage() {
@@ -100,10 +126,14 @@ void WebChatLogPage::onLoadFinished(bool ok) {
         return;
     }
     loaded_ = true;
+    lastSentAt_ = web::RendererWatchdog::nowMs();
+    quietTold_ = false;
+    quietTimer_->start();
     if (restoring_) {
         restoring_ = false;
         // The client puts in every row as it stands now, what changed meanwhile included.
         clearPending();
+        batches_.clear();
         if (client_ != nullptr) {
             client_->pageReloaded();
         }
@@ -146,6 +176,7 @@ void WebChatLogPage::onRendererEnded(int status) {
         heldBack = client_->rendererEnded(freshRows(), false);
     }
     sentRows_.clear();
+    batches_.clear();
     ++generation_;
     batchesInFlight_ = 0;
     watchdog_->setOwnWorkPending(false);
@@ -215,17 +246,30 @@ void WebChatLogPage::flush() {
         return;
     }
     QJsonArray operations;
+    std::vector<ItemId> rows;
+    const auto cut = [&] {
+        if (operations.isEmpty()) {
+            return;
+        }
+        const QByteArray json = QJsonDocument(operations).toJson(QJsonDocument::Compact);
+        batches_.push_back(
+            {QStringLiteral("chatLogApply(%1);").arg(QString::fromUtf8(json)), std::move(rows)});
+        operations = QJsonArray();
+        rows.clear();
+    };
     for (const Operation& operation : pending_) {
         const QString kind(QChar::fromLatin1(operation.kind));
         switch (operation.kind) {
         case 'a':
         case 'u':
             operations.append(QJsonArray{kind, rowKey(operation.id), operation.html});
+            rows.push_back(operation.id);
             break;
         case 'i':
         case 'r':
             operations.append(
                 QJsonArray{kind, rowKey(operation.id), rowKey(operation.other), operation.html});
+            rows.push_back(operation.id);
             break;
         case 'd':
             operations.append(QJsonArray{kind, rowKey(operation.id)});
@@ -242,28 +286,44 @@ void WebChatLogPage::flush() {
         default:
             break;
         }
+        if (operations.size() >= kMaxOperationsPerBatch) {
+            cut();
+        }
     }
+    cut();
+    clearPending();
+    sendNextBatch();
+}
+
+void WebChatLogPage::sendNextBatch() {
+    if (!loaded_ || batchesInFlight_ > 0 || batches_.empty()) {
+        return;
+    }
+    Batch batch = std::move(batches_.front());
+    batches_.pop_front();
     const std::int64_t now = web::RendererWatchdog::nowMs();
-    for (const Operation& operation : pending_) {
-        if (operation.kind == 'a' || operation.kind == 'i' || operation.kind == 'r' ||
-            operation.kind == 'u') {
-            sentRows_.emplace_back(operation.id, now);
+    for (const ItemId id : batch.rows) {
+        sentRows_.emplace_back(id, now);
+    }
+    if (!batch.rows.empty()) {
+        lastSentAt_ = now;
+        if (quietTold_) {
+            quietTold_ = false;
+            quietTimer_->start();
         }
     }
     dropSettledRows();
-    clearPending();
-    const QByteArray json = QJsonDocument(operations).toJson(QJsonDocument::Compact);
-    const QString script = QStringLiteral("chatLogApply(%1);").arg(QString::fromUtf8(json));
     ++batchesInFlight_;
     watchdog_->setOwnWorkPending(true);
     page_->runJavaScript(
-        script, kPageWorld,
+        batch.script, kPageWorld,
         [alive = replies_.watch(), this, generation = generation_](const QVariant&) {
             if (alive.expired()) {
                 return;
             }
             if (generation == generation_ && --batchesInFlight_ == 0) {
                 watchdog_->setOwnWorkPending(false);
+                sendNextBatch();
             }
             if (applied_) {
                 applied_();

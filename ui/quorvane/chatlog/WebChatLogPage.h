@@ -15,11 +15,13 @@
 #include <optional>
 #include <vector>
 
+class QTimer;
 class QWebChannel;
 class QWebEngineProfile;
 
 namespace web {
 class GuardedWebPage;
+class ProgramCosts;
 class RendererWatchdog;
 } // namespace web
 
@@ -32,15 +34,19 @@ class ChatLogBridge;
 // turn of the main loop (held until the page has loaded). Links the user clicks go to the
 // link handler, and nothing else does: not a script's navigation, nor anything from the rich
 // messages' frames, which load only their own documents. The page itself never leaves its
-// address. A watchdog ends the page's renderer when it takes too much memory or stops
-// answering while busy (RendererWatchdog.h). When the page's renderer ends, the client first
-// hears which rows had just reached it (so that it holds back the rich messages to blame),
-// then the page is loaded again and its client puts the rows back.
+// address. A watchdog ends the page's renderer when it takes too much memory or time
+// (RendererWatchdog.h); the log's own changes go in batches of a bounded size, one waiting in
+// the page at a time, and heartbeats behind them are given their time. When the page's
+// renderer ends, the client first hears which rows had just reached it (so that it finds the
+// rich message to blame), then the page is loaded again and its client puts the rows back.
+// The client hears when the page has stayed quiet for a while after the last rows it took.
 class WebChatLogPage final : public QObject, public ChatLogPage {
 public:
     using LinkHandler = std::function<void(const QUrl& url)>;
 
-    WebChatLogPage(QWebEngineProfile* profile, LinkHandler linkClicked, QObject* parent = nullptr);
+    // `costs` (what the program's watchdogs share) outlives the page.
+    WebChatLogPage(QWebEngineProfile* profile, web::ProgramCosts& costs, LinkHandler linkClicked,
+                   QObject* parent = nullptr);
     ~WebChatLogPage() override;
 
     [[nodiscard]] web::GuardedWebPage& webPage() { return *page_; }
@@ -79,6 +85,9 @@ private:
     void measureFrames(const ui::DomNode& element);
     void enqueue(Operation operation);
     void schedule();
+    // Sends the next batch when none waits in the page.
+    void sendNextBatch();
+    void checkQuiet();
     void onLoadFinished(bool ok);
     void onRendererEnded(int status);
     void onRanAway();
@@ -106,8 +115,18 @@ private:
     // Rows sent to the page, with when (RendererWatchdog::nowMs), until the page has answered
     // long enough after them.
     std::deque<std::pair<ItemId, std::int64_t>> sentRows_;
+    // Batches made and not sent yet, each a script and the rows it carries.
+    struct Batch {
+        QString script;
+        std::vector<ItemId> rows;
+    };
+    std::deque<Batch> batches_;
     // Batches sent to the renderer it has not answered yet, and the renderer they went to.
     int batchesInFlight_ = 0;
+    // When the newest rows were sent, and whether the client heard of the quiet after them.
+    std::int64_t lastSentAt_ = 0;
+    bool quietTold_ = true;
+    QTimer* quietTimer_ = nullptr;
     std::uint64_t generation_ = 0;
     bool scheduled_ = false;
     std::vector<Operation> pending_;

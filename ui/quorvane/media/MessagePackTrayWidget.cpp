@@ -4,11 +4,10 @@
 #include "platform/web/RendererWatchdog.h"
 #include "ui/common/DomNode.h"
 #include "ui/common/LocalizedStrings.h"
-#include "ui/quorvane/chatlog/ChatLogEnvironment.h"
 #include "ui/quorvane/chatlog/ChatLogSchemes.h"
-#include "ui/quorvane/chatlog/WithheldMessages.h"
 #include "ui/quorvane/media/MessagePackTileViews.h"
 #include "ui/quorvane/media/PackEntryRequestFilter.h"
+#include "ui/quorvane/peercontent/PeerContentRoom.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -45,11 +44,12 @@ constexpr int kSlideMs = 250;
 // user for values), but it cannot navigate, open windows, read local files or load anything
 // but pictures of the service's hosts, and it has no bridge to the program. A watchdog ends its
 // renderer when the entry takes too much memory or time; the entry is then held back for good
-// and the page shows a sentence in its place, with scripts off.
+// (marked by its pack, number and content) and the page shows a sentence in its place, with
+// scripts off. An entry whose renderer was ended for another page's sake is loaded again.
 class EntryPage final : public QWebEnginePage {
 public:
-    EntryPage(chatlog::WithheldMessages& withheld, QObject* parent)
-        : QWebEnginePage(chatlog::chatLogProfile(), parent), withheld_(withheld) {
+    EntryPage(peercontent::PeerContentRoom& room, QObject* parent)
+        : QWebEnginePage(chatlog::chatLogProfile(), parent), room_(room) {
         settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
         settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -58,18 +58,28 @@ public:
         settings()->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
         setUrlRequestInterceptor(new PackEntryRequestFilter(this));
         watchdog_ = new web::RendererWatchdog(
-            *this, QWebEngineScript::ApplicationWorld,
+            *this, QWebEngineScript::ApplicationWorld, room_.programCosts(),
             [this](web::RendererWatchdog::Cause) {
                 ranAway_ = true;
                 if (!key_.isEmpty()) {
-                    withheld_.add(key_);
+                    room_.withheldMessages().add(key_);
                 }
             },
             this);
+        connect(this, &QWebEnginePage::renderProcessPidChanged, this, [this](qint64 pid) {
+            if (pid > 0) {
+                pid_ = pid;
+            }
+        });
         connect(this, &QWebEnginePage::renderProcessTerminated, this,
                 [this](RenderProcessTerminationStatus status, int) {
-                    // An entry that ended its renderer by itself is not run again either.
-                    if (std::exchange(ranAway_, false) || status != NormalTerminationStatus) {
+                    if (std::exchange(ranAway_, false)) {
+                        QTimer::singleShot(0, this, [this] { showWithheld(); });
+                    } else if (room_.programCosts().endedByWatchdog(pid_)) {
+                        // Another page's runaway shared this renderer: this entry did nothing.
+                        QTimer::singleShot(0, this, [this] { loadAgain(); });
+                    } else if (status != NormalTerminationStatus) {
+                        // An entry that ended its renderer by itself is not run again either.
                         QTimer::singleShot(0, this, [this] { showWithheld(); });
                     }
                 });
@@ -77,16 +87,18 @@ public:
                 [this](bool ok) { withheldLoaded_ = withheldShown_ && ok; });
     }
 
-    // Loads the entry's page; `content` is the entry's own HTML that the page holds.
-    void loadEntry(const QString& html, const QString& content, const QUrl& base) {
+    // Loads the entry's page; `message` is the entry whose HTML the page holds.
+    void loadEntry(const QString& html, const ui::VXMessagePackMessage& message, const QUrl& base) {
         base_ = base;
-        key_ = chatlog::WithheldMessages::keyOf(kEntryKind, content.toUtf8());
-        if (withheld_.contains(key_)) {
+        html_ = html;
+        key_ =
+            peercontent::WithheldMessages::keyOf(kEntryKind, QByteArray::number(message.packID()),
+                                                 message.entryID(), message.content().toUtf8());
+        if (room_.withheldMessages().contains(key_)) {
             showWithheld();
             return;
         }
-        firstLoadPending_ = true;
-        setHtml(html, base);
+        loadAgain();
     }
 
     // The page shows the sentence in the entry's place.
@@ -109,6 +121,14 @@ protected:
 private:
     static constexpr char kEntryKind[] = "message-pack-entry";
 
+    void loadAgain() {
+        if (withheldShown_) {
+            return;
+        }
+        firstLoadPending_ = true;
+        setHtml(html_, base_);
+    }
+
     void showWithheld() {
         if (withheldShown_) {
             return;
@@ -120,14 +140,16 @@ private:
         setHtml(QStringLiteral("<html><head><link rel='stylesheet' type='text/css' href='%1' />"
                                "</head><body class='mac'><p>%2</p></body></html>")
                     .arg(web::bundleURL(QStringLiteral("chatlog/theme_messages.css")),
-                         ui::escapeHTML(ui::LocalizedString(chatlog::kWithheldEntrySentence))),
+                         ui::escapeHTML(ui::LocalizedString(peercontent::kWithheldEntrySentence))),
                 base_);
     }
 
-    chatlog::WithheldMessages& withheld_;
+    peercontent::PeerContentRoom& room_;
     web::RendererWatchdog* watchdog_ = nullptr;
     QByteArray key_;
+    QString html_;
     QUrl base_;
+    qint64 pid_ = 0;
     bool firstLoadPending_ = true;
     bool ranAway_ = false;
     bool withheldShown_ = false;
@@ -164,18 +186,6 @@ QToolButton* arrowButton(QWidget* parent, Qt::ArrowType arrow, const char* tip) 
 
 } // namespace
 
-chatlog::WithheldMessages* MessagePackTrayWidget::withheldOverride_ = nullptr;
-
-void MessagePackTrayWidget::setWithheldEntries(chatlog::WithheldMessages* withheld) {
-    withheldOverride_ = withheld;
-}
-
-chatlog::WithheldMessages& MessagePackTrayWidget::withheldEntries() {
-    return withheldOverride_ != nullptr
-               ? *withheldOverride_
-               : chatlog::SystemChatLogEnvironment::shared().withheldMessages();
-}
-
 bool MessagePackTrayWidget::isEntryWithheld(std::size_t index) const {
     if (index >= entryViews_.size()) {
         return false;
@@ -186,8 +196,9 @@ bool MessagePackTrayWidget::isEntryWithheld(std::size_t index) const {
 
 MessagePackTrayWidget::MessagePackTrayWidget(MessagePackTrayHost& host,
                                              MessagePackTrayController::HistoryWriter writeHistory,
+                                             peercontent::PeerContentRoom& peerContent,
                                              CachedWebGet* web, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), peerContent_(peerContent) {
     if (web == nullptr) {
         ownWeb_ = std::make_unique<HttpCachedWebGet>();
         web = ownWeb_.get();
@@ -387,11 +398,11 @@ void MessagePackTrayWidget::setMessages(const std::vector<ui::VXMessagePackMessa
         auto* const view = new QWebEngineView(entryContainer_);
         // Before the page: the widget that takes the page's keys is added with it or later.
         view->installEventFilter(this);
-        auto* const page = new EntryPage(withheldEntries(), view);
+        auto* const page = new EntryPage(peerContent_, view);
         view->setPage(page);
         page->setBackgroundColor(Qt::transparent);
         view->setContextMenuPolicy(Qt::NoContextMenu);
-        page->loadEntry(MessagePackTrayController::entryPageHTML(message), message.content(), base);
+        page->loadEntry(MessagePackTrayController::entryPageHTML(message), message, base);
         entryViews_.push_back(view);
     }
     layoutEntries();

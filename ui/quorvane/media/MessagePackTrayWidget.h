@@ -17,9 +17,9 @@ class QStackedWidget;
 class QToolButton;
 class QWebEngineView;
 
-namespace chatlog {
-class WithheldMessages;
-} // namespace chatlog
+namespace peercontent {
+class PeerContentRoom;
+} // namespace peercontent
 
 namespace media {
 
@@ -33,11 +33,13 @@ class MessagePackTrayWidget final : public QWidget,
                                     public MessagePackTrayView,
                                     public MessagePackPanel {
 public:
-    // The web getter, when given, must outlive the panel; by default one of its own on the
-    // program's download cache.
+    // The entries' pages share `peerContent` (the messages held back, the watchdogs'
+    // measures) with the chat logs; it outlives the panel. The web getter, when given, must
+    // outlive the panel; by default one of its own on the program's download cache.
     MessagePackTrayWidget(MessagePackTrayHost& host,
                           MessagePackTrayController::HistoryWriter writeHistory,
-                          CachedWebGet* web = nullptr, QWidget* parent = nullptr);
+                          peercontent::PeerContentRoom& peerContent, CachedWebGet* web = nullptr,
+                          QWidget* parent = nullptr);
     ~MessagePackTrayWidget() override;
 
     [[nodiscard]] MessagePackTrayController& controller() const { return *controller_; }
@@ -72,10 +74,6 @@ public:
     // running away.
     [[nodiscard]] bool isEntryWithheld(std::size_t index) const;
 
-    // Where entries that ran away are kept: by default the program's (the chat logs' store);
-    // tests give their own, or null for the default again.
-    static void setWithheldEntries(chatlog::WithheldMessages* withheld);
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -94,10 +92,8 @@ private:
     void layoutEntries();
     void layoutTiles();
     void selectTile(VXMPMessagePacksView* tile);
-    [[nodiscard]] static chatlog::WithheldMessages& withheldEntries();
 
-    static chatlog::WithheldMessages* withheldOverride_;
-
+    peercontent::PeerContentRoom& peerContent_;
     std::unique_ptr<CachedWebGet> ownWeb_;
     QStackedWidget* pages_ = nullptr;
     QScrollArea* packScroll_ = nullptr;

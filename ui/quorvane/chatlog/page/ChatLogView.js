@@ -364,6 +364,7 @@ function scrollToBottom() {
         case "playVoiceMessage": bridge.playVoiceMessage(id, tag); break;
         case "handleAdClick": bridge.handleAdClick(id, tag); break;
         case "joinGroup": bridge.joinGroup(id, Number(actor.getAttribute("data-link"))); break;
+        case "showWithheldMessage": bridge.showWithheldMessage(id); break;
         }
     }, true);
 

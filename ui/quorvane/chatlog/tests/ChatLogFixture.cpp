@@ -54,13 +54,6 @@ FakeChatLogEnvironment::FakeChatLogEnvironment(const std::string& folder)
     std::filesystem::create_directories(previewFolderPath.toStdString());
 }
 
-chatlog::WithheldMessages& FakeChatLogEnvironment::withheldMessages() {
-    if (!withheld) {
-        withheld = std::make_unique<chatlog::WithheldMessages>(withheldPath);
-    }
-    return *withheld;
-}
-
 int FakeChatLogEnvironment::finishPictureWork() {
     int count = 0;
     while (!pictureWork.empty()) {

@@ -9,7 +9,7 @@
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/MemoryChatLogPage.h"
 #include "ui/quorvane/chatlog/VoiceRx.h"
-#include "ui/quorvane/chatlog/WithheldMessages.h"
+#include "ui/quorvane/peercontent/PeerContentRoom.h"
 
 #include <gtest/gtest.h>
 
@@ -49,9 +49,9 @@ public:
     void runPictureWork(std::function<void()> work, std::function<void()> done) override {
         pictureWork.emplace_back(std::move(work), std::move(done));
     }
-    // In the file "WithheldMessages" of the folder, read when first asked for: another
+    // Marks in the file "WithheldMessages" of the folder, read when first asked for: another
     // environment on the same folder is the program started again.
-    [[nodiscard]] chatlog::WithheldMessages& withheldMessages() override;
+    [[nodiscard]] peercontent::PeerContentRoom& peerContent() override { return room; }
     // Runs the picture work asked for so far, in order, each piece on a thread of its own and
     // then its done on the calling thread, as the picture queue and the main loop would;
     // returns how many pieces ran.
@@ -62,7 +62,7 @@ public:
     QString cacheFolder;
     QString previewFolderPath;
     QString withheldPath;
-    std::unique_ptr<chatlog::WithheldMessages> withheld;
+    peercontent::PeerContentRoom room{withheldPath};
     std::vector<QUrl> opened;
     std::vector<QString> joinWindows;
     std::vector<std::pair<std::function<void()>, std::function<void()>>> pictureWork;

@@ -15,7 +15,7 @@
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
 #include "ui/quorvane/chatlog/VXStyledTextParser.h"
-#include "ui/quorvane/chatlog/WithheldMessages.h"
+#include "ui/quorvane/peercontent/WithheldMessages.h"
 
 #include <unistd.h>
 
@@ -31,14 +31,17 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace qvtest {
 namespace {
@@ -237,7 +240,7 @@ TEST_F(ChatLogWebTest, ForgedRowsAndFileLinksDoNothingWhileWebLinksOpen) {
               QStringLiteral("quorvane-bundle://app/chatlog/ChatLogView.html"));
 }
 
-TEST_F(ChatLogWebTest, BridgeOffersOnlyItsSixCalls) {
+TEST_F(ChatLogWebTest, BridgeOffersOnlyItsSevenCalls) {
     ASSERT_TRUE(pageHas(QStringLiteral("typeof QWebChannel==='function'")));
     // The methods the channel publishes ("name" and "name(arguments)" each), without the
     // channel script's own helpers.
@@ -247,11 +250,11 @@ TEST_F(ChatLogWebTest, BridgeOffersOnlyItsSixCalls) {
         "return typeof o[k]==='function'&&k.indexOf('(')<0&&['propertyUpdate','signalEmitted',"
         "'unwrapProperties','unwrapQObject'].indexOf(k)<0;}).sort().join(',');})"));
     ASSERT_TRUE(pageHas(QStringLiteral("typeof window.calls==='string'")));
-    // Besides the six, only QObject's deleteLater shows, which the channel refuses for an
-    // object it did not make: the bridge stays and keeps answering.
+    // Besides the six and "Show", only QObject's deleteLater shows, which the channel refuses for
+    // an object it did not make: the bridge stays and keeps answering.
     EXPECT_EQ(js(QStringLiteral("window.calls")).toString(),
               QStringLiteral("deleteLater,handleAdClick,historyButtonClicked,imageHasLoaded,"
-                             "joinGroup,playVoiceMessage,previewImage"));
+                             "joinGroup,playVoiceMessage,previewImage,showWithheldMessage"));
     js(QStringLiteral("window.bridgeCopy.deleteLater();"
                       "window.bridgeCopy.objectName='renamed';"));
     ASSERT_TRUE(waitUntil([&] {
@@ -406,6 +409,56 @@ TEST_F(ChatLogWebTest, RowsComeBackWhenTheRendererEnds) {
         click(QStringLiteral("#oldermessages a"));
         return !controller.downloads.empty();
     }));
+}
+
+// A burst of 10,000 messages into an open chat while every core of the machine is kept busy:
+// the log's own work goes in short batches with the watchdog's heartbeats between them, so no
+// renderer is ended, and the page shows every row once.
+TEST_F(ChatLogWebTest, ABurstOfTenThousandRowsOnALoadedMachineEndsNoRenderer) {
+    int ended = 0;
+    QObject::connect(widget.page(), &QWebEnginePage::renderProcessTerminated,
+                     [&ended](QWebEnginePage::RenderProcessTerminationStatus, int) { ++ended; });
+    Q::Contact* ann = makeContact(7, "Ann");
+    widget.chatLog().addMessage(makeMessage(ann, ann, "text/plain", "first"));
+    ASSERT_TRUE(pageShowsTheLog());
+    const qint64 renderer = widget.page()->renderProcessPid();
+    ASSERT_GT(renderer, 0);
+
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> load;
+    const unsigned cores = std::max(2U, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < cores; ++i) {
+        load.emplace_back([&stop] {
+            volatile std::uint64_t spin = 0;
+            while (!stop.load(std::memory_order_relaxed)) {
+                spin = spin + 1;
+            }
+        });
+    }
+    const std::unique_ptr<void, std::function<void(void*)>> unload(
+        reinterpret_cast<void*>(1), [&](void*) {
+            stop = true;
+            for (std::thread& thread : load) {
+                thread.join();
+            }
+        });
+    constexpr int kBurst = 10000;
+    for (int i = 0; i < kBurst; ++i) {
+        widget.chatLog().addMessage(
+            makeMessage(ann, ann, "text/plain", "burst message number " + QByteArray::number(i)));
+    }
+    const int rows = static_cast<int>(widget.chatLog().items().size());
+    EXPECT_TRUE(runEventsUntil(
+        [&] {
+            return ended > 0 ||
+                   js(QStringLiteral("document.querySelectorAll('[chatlogitem]').length"))
+                           .toInt() == rows;
+        },
+        100000));
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(widget.page()->renderProcessPid(), renderer);
+    EXPECT_EQ(js(QStringLiteral("document.querySelectorAll('[chatlogitem]').length")).toInt(),
+              rows);
 }
 
 // A rich message's frame runs no script and says nothing to the log: a listener in the page's

@@ -8,7 +8,6 @@
 #include "ui/quorvane/chatlog/ChatLogRichMessageItem.h"
 #include "ui/quorvane/chatlog/RichMessageFragment.h"
 #include "ui/quorvane/chatlog/RichMessageFrame.h"
-#include "ui/quorvane/chatlog/WithheldMessages.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -257,102 +256,6 @@ TEST_F(RichMessageItemTest, ArrivingShowsTheAnimationAndFailedTheWarning) {
     EXPECT_TRUE(picture().endsWith(QStringLiteral("warning.svg"))) << picture().toStdString();
     EXPECT_EQ(page.row(1).firstElementWithTag(QStringLiteral("iframe")), nullptr);
     EXPECT_TRUE(item.frameURL().isEmpty());
-}
-
-// The log blames the rich messages that had just reached the page when its renderer ran away
-// or ended by itself; when none had and it ran away, every rich message whose scripts ran.
-// What it blames is shown as a sentence from then on, and held back in the store's file, so
-// that the same message, shown again in a log started afresh, never gets a frame.
-TEST_F(RichMessageItemTest, ARendererThatRanAwayHoldsBackTheMessagesToBlameForGood) {
-    Q::Contact* ann = makeContact(7, "Ann");
-    view->addMessage(makeMessage(ann, ann, "text/plain", "plain"));
-    view->addMessage(makeMessage(ann, ann, "image/jpeghtml", jpeg() + "<p>one</p>"));
-    view->addMessage(makeMessage(ann, ann, "image/jpeghtml", jpeg() + "<p>two</p>"));
-    ASSERT_EQ(page.rowCount(), 4U);
-    const auto rich = [&](std::size_t row) -> chatlog::ChatLogItem_RichMessage& {
-        return dynamic_cast<chatlog::ChatLogItem_RichMessage&>(*view->items().at(row));
-    };
-    const auto text = [&](std::size_t row) {
-        const ui::DomNode* area =
-            page.row(row).firstElementWithClass(QStringLiteral("messageText"));
-        return area != nullptr ? area->innerText() : QString();
-    };
-    const QString sentence = QString::fromLatin1(chatlog::kWithheldSentence);
-
-    // An end by itself with no rich message among the fresh rows blames nothing.
-    EXPECT_FALSE(bridge().rendererEnded({view->items().at(1)->itemId(), 12345}, false));
-    EXPECT_TRUE(rich(2).showsFrame());
-    EXPECT_TRUE(rich(3).showsFrame());
-    // A fresh rich message is to blame, alone.
-    EXPECT_TRUE(bridge().rendererEnded({view->items().at(1)->itemId(), rich(3).itemId()}, true));
-    EXPECT_TRUE(rich(2).showsFrame());
-    EXPECT_FALSE(rich(3).showsFrame());
-    EXPECT_TRUE(rich(3).frameURL().isEmpty());
-    EXPECT_EQ(text(3), sentence);
-    EXPECT_EQ(page.row(3).firstElementWithTag(QStringLiteral("iframe")), nullptr);
-    EXPECT_EQ(page.row(3).firstElementWithClass(QStringLiteral("nickname"))->innerText(),
-              QStringLiteral("Ann"));
-    // Ran away with nothing fresh: the rich messages still running are all to blame.
-    EXPECT_TRUE(bridge().rendererEnded({}, true));
-    EXPECT_EQ(text(2), sentence);
-    EXPECT_FALSE(bridge().rendererEnded({}, true));
-    EXPECT_EQ(text(1), QStringLiteral("plain"));
-
-    // The program started again reads the marks: both messages show the sentence at once,
-    // and another message is shown as before.
-    FakeChatLogEnvironment restarted(folder.path());
-    chatlog::MemoryChatLogPage otherPage;
-    chatlog::ChatLogView otherView(otherPage, restarted);
-    otherView.awakeFromNib();
-    otherPage.finishLoading();
-    otherView.addMessage(makeMessage(ann, ann, "image/jpeghtml", jpeg() + "<p>two</p>"));
-    otherView.addMessage(makeMessage(ann, ann, "image/jpeghtml", jpeg() + "<p>three</p>"));
-    ASSERT_EQ(otherPage.rowCount(), 2U);
-    EXPECT_EQ(otherPage.row(0).firstElementWithTag(QStringLiteral("iframe")), nullptr);
-    EXPECT_EQ(otherPage.row(0).firstElementWithClass(QStringLiteral("messageText"))->innerText(),
-              sentence);
-    EXPECT_NE(otherPage.row(1).firstElementWithTag(QStringLiteral("iframe")), nullptr);
-}
-
-// The file of held-back messages takes one line per key, synced; a line that a power cut
-// left short is skipped and the next key goes on a line of its own; a file that cannot be
-// written still holds the key for the run.
-TEST(WithheldMessages, KeysLastAndACutLineIsSkipped) {
-    TempFolder folder("qv-withheld");
-    const QString path = QString::fromStdString(folder.path()) + "/WithheldMessages";
-    const QByteArray one = chatlog::WithheldMessages::keyOf("image/jpeghtml", "one");
-    const QByteArray two = chatlog::WithheldMessages::keyOf("image/jpeghtml", "two");
-    const QByteArray three = chatlog::WithheldMessages::keyOf("image/jpeghtml", "three");
-    EXPECT_NE(one, chatlog::WithheldMessages::keyOf("message-pack-entry", "one"));
-    {
-        chatlog::WithheldMessages store(path);
-        EXPECT_TRUE(store.add(one));
-        EXPECT_TRUE(store.add(one));
-        EXPECT_FALSE(store.add("not a key"));
-    }
-    // A power cut in the middle of the second key's line.
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::Append));
-        file.write(two.left(20));
-    }
-    {
-        chatlog::WithheldMessages store(path);
-        EXPECT_TRUE(store.contains(one));
-        EXPECT_FALSE(store.contains(two));
-        EXPECT_TRUE(store.add(three));
-    }
-    chatlog::WithheldMessages store(path);
-    EXPECT_TRUE(store.contains(one));
-    EXPECT_FALSE(store.contains(two));
-    EXPECT_TRUE(store.contains(three));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), one + "\n" + two.left(20) + "\n" + three + "\n");
-
-    chatlog::WithheldMessages unwritable(QString::fromStdString(folder.path()) + "/no/such/file");
-    EXPECT_FALSE(unwritable.add(one));
-    EXPECT_TRUE(unwritable.contains(one));
 }
 
 } // namespace

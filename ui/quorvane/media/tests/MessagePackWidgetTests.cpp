@@ -7,11 +7,11 @@
 #include "ui/common/AlertPresenter.h"
 #include "ui/common/ServiceHosts.h"
 #include "ui/quorvane/chatlog/ChatLogSchemes.h"
-#include "ui/quorvane/chatlog/WithheldMessages.h"
 #include "ui/quorvane/media/MessagePackTileViews.h"
 #include "ui/quorvane/media/MessagePackTiles.h"
 #include "ui/quorvane/media/MessagePackTrayWidget.h"
 #include "ui/quorvane/media/PackEntryRequestFilter.h"
+#include "ui/quorvane/peercontent/PeerContentRoom.h"
 
 #include "platform/web/ImageMessageURLProtocol.h"
 
@@ -28,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -100,8 +102,35 @@ protected:
     QApplication& application_ = qvtest::webEngineApplication();
     Host host_;
     NoWeb web_;
-    media::MessagePackTrayWidget panel_{host_, {}, &web_};
+    qvtest::TempFolder folder_{"qv-pack"};
+    const QString withheldFile_ = QString::fromStdString(folder_.path()) + "/WithheldMessages";
+    peercontent::PeerContentRoom room_{withheldFile_};
+    media::MessagePackTrayWidget panel_{host_, {}, room_, &web_};
 };
+
+// The text a page shows, waited for.
+QString textOf(QWebEngineView* view) {
+    QString shown;
+    bool done = false;
+    view->page()->toPlainText([&](const QString& value) {
+        shown = value;
+        done = true;
+    });
+    EXPECT_TRUE(qvtest::runEventsUntil([&] { return done; }, 30000));
+    return shown;
+}
+
+// What a script gives in the page, waited for.
+QString scriptResult(QWebEngineView* view, const QString& script) {
+    QString result;
+    bool done = false;
+    view->page()->runJavaScript(script, [&](const QVariant& value) {
+        result = value.toString();
+        done = true;
+    });
+    EXPECT_TRUE(qvtest::runEventsUntil([&] { return done; }, 30000));
+    return result;
+}
 
 TEST_F(MessagePackWidgetTest, TilesShowNamesIconsAndDimExpiredPacks) {
     const auto current = pack(1, "Greetings", false);
@@ -240,10 +269,6 @@ TEST_F(MessagePackWidgetTest, ReturnInAnEntrysFieldPressesSendButNotInATextArea)
 // renderer past 1.25 GiB itself so that a failing run cannot take the machine. The memory
 // entry grows in large steps: a page out of sight runs its timers once a second.
 TEST_F(MessagePackWidgetTest, EntriesThatRunAwayAreEndedAndHeldBackForGood) {
-    qvtest::TempFolder folder("qv-pack-withheld");
-    const QString file = QString::fromStdString(folder.path()) + "/WithheldMessages";
-    auto store = std::make_unique<chatlog::WithheldMessages>(file);
-    media::MessagePackTrayWidget::setWithheldEntries(store.get());
     const web::RendererWatchdog::Limits limits = web::RendererWatchdog::defaultLimits();
     web::RendererWatchdog::Limits low = limits;
     low.memoryBytes = std::int64_t{384} << 20;
@@ -274,17 +299,8 @@ TEST_F(MessagePackWidgetTest, EntriesThatRunAwayAreEndedAndHeldBackForGood) {
         }
     });
     safety.start(20);
-    const auto text = [](QWebEngineView* view) {
-        QString shown;
-        bool done = false;
-        view->page()->toPlainText([&](const QString& value) {
-            shown = value;
-            done = true;
-        });
-        EXPECT_TRUE(qvtest::runEventsUntil([&] { return done; }, 30000));
-        return shown;
-    };
-    const QString sentence = QString::fromLatin1(chatlog::kWithheldEntrySentence);
+    const auto text = [](QWebEngineView* view) { return textOf(view); };
+    const QString sentence = QString::fromLatin1(peercontent::kWithheldEntrySentence);
     EXPECT_TRUE(qvtest::runEventsUntil(
         [&] {
             return panel_.isEntryWithheld(0) && panel_.isEntryWithheld(1) &&
@@ -301,13 +317,11 @@ TEST_F(MessagePackWidgetTest, EntriesThatRunAwayAreEndedAndHeldBackForGood) {
     web::RendererWatchdog::setDefaultLimits(limits);
 
     // Shown again, and by a program started again: held back before anything runs.
-    for (int run = 0; run < 2; ++run) {
-        if (run == 1) {
-            store = std::make_unique<chatlog::WithheldMessages>(file);
-            media::MessagePackTrayWidget::setWithheldEntries(store.get());
-        }
-        panel_.setMessages(entries);
-        const auto& shown = panel_.entryViews();
+    peercontent::PeerContentRoom restarted(withheldFile_);
+    media::MessagePackTrayWidget restartedPanel(host_, {}, restarted, &web_);
+    for (media::MessagePackTrayWidget* panel : {&panel_, &restartedPanel}) {
+        panel->setMessages(entries);
+        const auto& shown = panel->entryViews();
         ASSERT_EQ(shown.size(), 3U);
         const auto scripts = [&](std::size_t i) {
             return shown[i]->page()->settings()->testAttribute(
@@ -318,13 +332,146 @@ TEST_F(MessagePackWidgetTest, EntriesThatRunAwayAreEndedAndHeldBackForGood) {
         EXPECT_TRUE(scripts(2));
         EXPECT_TRUE(qvtest::runEventsUntil(
             [&] {
-                return panel_.isEntryWithheld(0) && panel_.isEntryWithheld(1) &&
+                return panel->isEntryWithheld(0) && panel->isEntryWithheld(1) &&
                        text(shown[0]) == sentence;
             },
             30000));
-        EXPECT_FALSE(panel_.isEntryWithheld(2));
+        EXPECT_FALSE(panel->isEntryWithheld(2));
     }
-    media::MessagePackTrayWidget::setWithheldEntries(nullptr);
+}
+
+// A runaway that waits before it starts, among other entries: only the culprit is ended and
+// held back (its mark names its pack, number and content); the entries beside it go on
+// showing their own content, also after the panel is made again on the same store. The same
+// content in another pack is another message.
+TEST_F(MessagePackWidgetTest, ADelayedRunawayAmongOtherEntriesHoldsBackOnlyItself) {
+    const QString late = QStringLiteral(
+        "<p id=fine>late</p><script>setTimeout(function(){for(;;){}},1500);</script>");
+    const std::vector<ui::VXMessagePackMessage> entries{
+        ui::VXMessagePackMessage(1, 1, "first", "<p id=fine>first</p>"),
+        ui::VXMessagePackMessage(2, 1, "late", late),
+        ui::VXMessagePackMessage(3, 1, "last", "<p id=fine>last</p>")};
+    panel_.showPage(media::MessagePackTrayView::kEntriesPage);
+    panel_.setMessages(entries);
+    const auto& views = panel_.entryViews();
+    ASSERT_EQ(views.size(), 3U);
+    RecordProperty("rendererPids", QStringLiteral("%1,%2,%3")
+                                       .arg(views[0]->page()->renderProcessPid())
+                                       .arg(views[1]->page()->renderProcessPid())
+                                       .arg(views[2]->page()->renderProcessPid())
+                                       .toStdString());
+    const QString sentence = QString::fromLatin1(peercontent::kWithheldEntrySentence);
+    ASSERT_TRUE(qvtest::runEventsUntil(
+        [&] { return panel_.isEntryWithheld(1) && textOf(views[1]) == sentence; }, 60000));
+    for (const std::size_t i : {std::size_t{0}, std::size_t{2}}) {
+        EXPECT_FALSE(panel_.isEntryWithheld(i));
+        EXPECT_TRUE(qvtest::runEventsUntil([&] {
+            return scriptResult(views[i], QStringLiteral("document.getElementById('fine')&&"
+                                                         "document.getElementById('fine')"
+                                                         ".textContent")) == entries[i].name();
+        }));
+    }
+
+    // Made again on the store: the culprit alone is held back before anything runs; the same
+    // content in another pack runs.
+    peercontent::PeerContentRoom restarted(withheldFile_);
+    media::MessagePackTrayWidget again(host_, {}, restarted, &web_);
+    again.setMessages(
+        {entries[0], entries[1], entries[2], ui::VXMessagePackMessage(2, 2, "copy", late)});
+    const auto scripts = [&](std::size_t i) {
+        return again.entryViews()[i]->page()->settings()->testAttribute(
+            QWebEngineSettings::JavascriptEnabled);
+    };
+    EXPECT_TRUE(scripts(0));
+    EXPECT_FALSE(scripts(1));
+    EXPECT_TRUE(scripts(2));
+    EXPECT_TRUE(scripts(3));
+}
+
+// A script that spins for 1.4 s, yields a moment and spins again answers every heartbeat in
+// time, but holds a core: it is ended over the processor window, and the entry beside it goes
+// on. The share of a core the spinner gets depends on how busy the machine is (on a loaded
+// one, a fraction), so the test asks 15 % of a 4 s window rather than the program's 60 % of
+// 10 s; the idle entry takes next to nothing.
+TEST_F(MessagePackWidgetTest, AnEntryThatSpinsAndYieldsIsEndedOverItsWindow) {
+    const web::RendererWatchdog::Limits limits = web::RendererWatchdog::defaultLimits();
+    web::RendererWatchdog::Limits low = limits;
+    low.windowMs = 4000;
+    low.cpuPercent = 15;
+    web::RendererWatchdog::setDefaultLimits(low);
+    const std::unique_ptr<void, std::function<void(void*)>> restore(
+        reinterpret_cast<void*>(1),
+        [limits](void*) { web::RendererWatchdog::setDefaultLimits(limits); });
+    const std::vector<ui::VXMessagePackMessage> entries{
+        ui::VXMessagePackMessage(
+            1, 1, "spin",
+            "<p>spin</p><script>function spin(){var t=Date.now();while(Date.now()-t<1400){}"
+            "setTimeout(spin,20);}spin();</script>"),
+        ui::VXMessagePackMessage(2, 1, "fine", "<p id=fine>fine</p>")};
+    panel_.showPage(media::MessagePackTrayView::kEntriesPage);
+    panel_.setMessages(entries);
+    ASSERT_EQ(panel_.entryViews().size(), 2U);
+    EXPECT_TRUE(qvtest::runEventsUntil([&] { return panel_.isEntryWithheld(0); }, 60000));
+    EXPECT_FALSE(panel_.isEntryWithheld(1));
+    EXPECT_EQ(scriptResult(panel_.entryViews()[1],
+                           QStringLiteral("document.getElementById('fine').textContent")),
+              QStringLiteral("fine"));
+}
+
+// The program's own process grows fast (as when the engine draws a page's costly effects in
+// it) while one entry keeps its renderer busy and another idles: the busy one is ended and
+// held back, the idle one goes on. The test grows its own process itself, in steps of 64 MiB
+// up to its own cap of 1 GiB, until the busy renderer ends, so that a failing run cannot take
+// the machine; the growth bound is lowered for the test and the processor bound put out of
+// reach.
+TEST_F(MessagePackWidgetTest, TheProgramsOwnGrowthEndsTheBusiestEntry) {
+    const web::RendererWatchdog::Limits limits = web::RendererWatchdog::defaultLimits();
+    web::RendererWatchdog::Limits low = limits;
+    low.programGrowthBytes = std::int64_t{192} << 20;
+    low.windowMs = 4000;
+    low.cpuPercent = 100000;
+    web::RendererWatchdog::setDefaultLimits(low);
+    const std::unique_ptr<void, std::function<void(void*)>> restore(
+        reinterpret_cast<void*>(1),
+        [limits](void*) { web::RendererWatchdog::setDefaultLimits(limits); });
+
+    panel_.showPage(media::MessagePackTrayView::kEntriesPage);
+    panel_.setMessages(
+        {ui::VXMessagePackMessage(
+             1, 1, "busy",
+             "<p>busy</p><script>function work(){var t=Date.now();while(Date.now()-t<100){}"
+             "setTimeout(work,100);}work();</script>"),
+         ui::VXMessagePackMessage(2, 1, "idle", "<p id=fine>idle</p>")});
+    ASSERT_EQ(panel_.entryViews().size(), 2U);
+    QWebEnginePage* const busy = panel_.entryViews()[0]->page();
+    ASSERT_TRUE(qvtest::runEventsUntil(
+        [&] { return web::RendererWatchdog::processMs(busy->renderProcessPid()) > 500; }));
+
+    constexpr std::size_t kStep = std::size_t{64} << 20;
+    constexpr std::size_t kCap = std::size_t{1} << 30;
+    std::vector<std::unique_ptr<char[]>> grown;
+    QTimer grow;
+    // The growth stops with the busy renderer, as the engine's drawing of its page would.
+    QObject::connect(busy, &QWebEnginePage::renderProcessTerminated, &grow, &QTimer::stop);
+    QObject::connect(&grow, &QTimer::timeout, [&] {
+        if (grown.size() * kStep < kCap) {
+            grown.push_back(std::make_unique<char[]>(kStep));
+            std::memset(grown.back().get(), 7, kStep);
+        }
+    });
+    grow.start(500);
+    EXPECT_TRUE(qvtest::runEventsUntil([&] { return panel_.isEntryWithheld(0); }, 60000));
+    grow.stop();
+    RecordProperty("grownMiB", static_cast<int>(grown.size() * 64));
+    grown.clear();
+    EXPECT_FALSE(panel_.isEntryWithheld(1));
+    // (Loaded again, when its renderer was the busy one's too.)
+    EXPECT_TRUE(qvtest::runEventsUntil([&] {
+        return scriptResult(panel_.entryViews()[1],
+                            QStringLiteral("document.getElementById('fine')&&"
+                                           "document.getElementById('fine').textContent")) ==
+               QStringLiteral("idle");
+    }));
 }
 
 TEST_F(MessagePackWidgetTest, AnEntryFetchesNothingFromOtherHostsByAnyRoad) {

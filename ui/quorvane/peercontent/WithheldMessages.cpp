@@ -1,4 +1,4 @@
-#include "ui/quorvane/chatlog/WithheldMessages.h"
+#include "ui/quorvane/peercontent/WithheldMessages.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -9,22 +9,34 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace chatlog {
+namespace peercontent {
 
 namespace {
 
-constexpr qsizetype kKeyLength = 64;
+constexpr qsizetype kDigestLength = 64;
+constexpr char kMarkPrefix[] = "m:";
+constexpr qsizetype kMarkPrefixLength = 2;
 
-bool isKey(const QByteArray& line) {
-    if (line.size() != kKeyLength) {
+bool isDigest(QByteArrayView text) {
+    if (text.size() != kDigestLength) {
         return false;
     }
-    for (const char c : line) {
+    for (const char c : text) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
             return false;
         }
     }
     return true;
+}
+
+bool isKey(const QByteArray& line) {
+    return line.startsWith(kMarkPrefix) && isDigest(QByteArrayView(line).sliced(kMarkPrefixLength));
+}
+
+void addField(QCryptographicHash& hash, QByteArrayView field) {
+    const QByteArray length = QByteArray::number(field.size()) + ':';
+    hash.addData(length);
+    hash.addData(field);
 }
 
 bool writeAll(int fd, const QByteArray& bytes) {
@@ -53,20 +65,24 @@ WithheldMessages::WithheldMessages(QString path) : path_(std::move(path)) {
     if (!file.open(QIODevice::ReadOnly)) {
         return;
     }
-    // A file of keys stays small: one line per message that ever ran away.
+    // A file of marks stays small: one line per message that ever ran away.
     for (const QByteArray& line : file.readAll().split('\n')) {
         if (isKey(line)) {
             keys_.insert(line);
+        } else if (isDigest(line)) {
+            ++contentOnlyLines_;
         }
     }
 }
 
-QByteArray WithheldMessages::keyOf(QByteArrayView kind, QByteArrayView content) {
+QByteArray WithheldMessages::keyOf(QByteArrayView kind, QByteArrayView sender,
+                                   std::int64_t serverTime, QByteArrayView content) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(kind);
-    hash.addData(QByteArrayView("\0", 1));
-    hash.addData(content);
-    return hash.result().toHex();
+    addField(hash, kind);
+    addField(hash, sender);
+    addField(hash, QByteArray::number(serverTime));
+    addField(hash, content);
+    return QByteArray(kMarkPrefix) + hash.result().toHex();
 }
 
 bool WithheldMessages::add(const QByteArray& key) {
@@ -107,4 +123,4 @@ bool WithheldMessages::add(const QByteArray& key) {
     return ok;
 }
 
-} // namespace chatlog
+} // namespace peercontent

@@ -1,0 +1,74 @@
+#include "ui/quorvane/peercontent/SuspectTrial.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace peercontent {
+
+SuspectTrial::Verdict SuspectTrial::rendererEnded(const std::vector<Id>& fresh,
+                                                  const std::vector<Id>& live, bool ranAway) {
+    Verdict verdict;
+    if (asText_) {
+        return verdict;
+    }
+    std::vector<Id> suspects;
+    const auto suspect = [&suspects](Id id) {
+        if (id != 0 && std::find(suspects.begin(), suspects.end(), id) == suspects.end()) {
+            suspects.push_back(id);
+        }
+    };
+    // The one on trial ran with the fresh ones, if any.
+    suspect(std::exchange(onTrial_, 0));
+    for (const Id id : fresh) {
+        if (std::find(live.begin(), live.end(), id) != live.end()) {
+            suspect(id);
+        }
+    }
+    // A script that waited before it ran away: any piece that ran may be the one.
+    if (suspects.empty() && ranAway) {
+        for (const Id id : live) {
+            suspect(id);
+        }
+    }
+    if (suspects.size() == 1) {
+        verdict.withhold = suspects;
+        endsInARow_ = 0;
+        return verdict;
+    }
+    if (++endsInARow_ > kMaxEndsInARow) {
+        asText_ = true;
+        setAside_.clear();
+        verdict.asText = true;
+        return verdict;
+    }
+    for (const Id id : suspects) {
+        if (!isSetAside(id)) {
+            setAside_.push_back(id);
+        }
+    }
+    verdict.setAside = std::move(suspects);
+    return verdict;
+}
+
+SuspectTrial::Id SuspectTrial::pageQuiet() {
+    onTrial_ = 0;
+    if (setAside_.empty()) {
+        return 0;
+    }
+    onTrial_ = setAside_.front();
+    setAside_.pop_front();
+    return onTrial_;
+}
+
+void SuspectTrial::forget(Id id) {
+    setAside_.erase(std::remove(setAside_.begin(), setAside_.end(), id), setAside_.end());
+    if (onTrial_ == id) {
+        onTrial_ = 0;
+    }
+}
+
+bool SuspectTrial::isSetAside(Id id) const {
+    return std::find(setAside_.begin(), setAside_.end(), id) != setAside_.end();
+}
+
+} // namespace peercontent
