@@ -389,8 +389,8 @@ bool DispatchSocketCore::connectWithAddress(const std::optional<SocketAddress>& 
             if (connected) {
                 self->runAsync([self, index] { self->didConnect(index); });
             } else {
-                SocketError error = systemError(failure, "Error in connect() function");
-                self->runAsync([self, index, error] { self->didNotConnect(index, error); });
+                SocketError refused = systemError(failure, "Error in connect() function");
+                self->runAsync([self, index, refused] { self->didNotConnect(index, refused); });
             }
         } catch (...) {
             platform::reportTaskFailure("connecting a socket");
