@@ -474,11 +474,16 @@ TEST(SystemChatLogEnvironment, PictureWorkThatThrowsFindsNoPictureAndTheQueueGoe
     const testsupport::TaskFailures failures;
     chatlog::SystemChatLogEnvironment environment;
     std::vector<int> done;
-    auto picture = std::make_shared<QString>();
-    environment.runPictureWork([] { (void)QByteArray().toStdString().at(4); },
-                               [&done, picture] { done.push_back(picture->isEmpty() ? 0 : 1); });
-    environment.runPictureWork([picture] { *picture = QStringLiteral("data:"); },
-                               [&done, picture] { done.push_back(picture->isEmpty() ? 0 : 1); });
+    auto broken = std::make_shared<QString>();
+    auto sound = std::make_shared<QString>();
+    environment.runPictureWork(
+        [broken] {
+            const std::string bytes = QByteArray().toStdString();
+            *broken = QString::fromStdString(bytes.substr(4));
+        },
+        [&done, broken] { done.push_back(broken->isEmpty() ? 0 : 1); });
+    environment.runPictureWork([sound] { *sound = QStringLiteral("data:"); },
+                               [&done, sound] { done.push_back(sound->isEmpty() ? 0 : 1); });
     ASSERT_TRUE(mainQueue.pumpUntil([&] { return done.size() == 2; }));
     // The first is told, finding no picture; the second made its own.
     EXPECT_EQ(done, (std::vector<int>{0, 1}));
