@@ -1,6 +1,8 @@
 #include "ui/quorvane/media/MessagePackTileViews.h"
 
 #include "platform/appkit/PlainText.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/TaskGuard.h"
 #include "support/webrequests/WRHTTPRequest.h"
 #include "ui/common/BoundedImageReader.h"
 #include "ui/quorvane/media/MessagePackTiles.h"
