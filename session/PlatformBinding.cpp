@@ -2,6 +2,7 @@
 
 #include "core/quorvane/ConversationDatabase.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/TaskGuard.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/IdleTime.h"
 #include "platform/foundation/Locale.h"
@@ -10,14 +11,24 @@
 #include "platform/foundation/QtTimerService.h"
 #include "platform/foundation/TimerService.h"
 #include "platform/foundation/UserDefaults.h"
+#include "support/logging/VxLog.h"
 
 #include <QCoreApplication>
 
 namespace session {
+namespace {
+
+// What a thread's top caught goes to the program's log, once.
+void logTaskFailure(const char* where, const char* what) {
+    VX_LOG(logging::kLogError, "%s let an exception out: %s", where, what);
+}
+
+} // namespace
 
 PlatformBinding::PlatformBinding(const SessionOptions& options) {
     // Numbers on the wire and in files use "." whatever the user's locale says.
     platform::useCNumericLocale();
+    platform::setTaskFailureReporter(&logTaskFailure);
 
     if (options.mainQueue != nullptr) {
         platform::bindMainQueue(options.mainQueue);
@@ -70,6 +81,7 @@ PlatformBinding::~PlatformBinding() {
     platform::bindClock(nullptr);
     platform::bindTimers(nullptr);
     platform::bindMainQueue(nullptr);
+    platform::setTaskFailureReporter(nullptr);
 }
 
 void PlatformBinding::drainMainQueue() const {

@@ -1,5 +1,7 @@
 #include "core/libcommon/Thread.h"
 
+#include "platform/dispatch/TaskGuard.h"
+
 #include <system_error>
 
 namespace fwk {
@@ -15,7 +17,9 @@ bool Thread::Start() {
     // A 4096-byte stack is below what Linux accepts for a thread, so the thread gets the
     // system's default stack.
     try {
-        thread_ = std::thread([target = target_] { target->Run(); });
+        // The thread's top: what Run lets out is reported and ends the thread alone.
+        thread_ = std::thread(
+            [target = target_] { platform::runGuarded([target] { target->Run(); }, "a thread"); });
     } catch (const std::system_error&) {
         return false;
     }

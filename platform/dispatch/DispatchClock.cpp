@@ -1,5 +1,7 @@
 #include "platform/dispatch/DispatchClock.h"
 
+#include "platform/dispatch/TaskGuard.h"
+
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -60,7 +62,8 @@ private:
             deadlines_.erase(deadlines_.begin());
             firing_ = entry.handle;
             lock.unlock();
-            entry.fire();
+            // The clock's one thread serves every timer: a deadline that throws fails alone.
+            runGuarded(entry.fire, "a deadline of the dispatch clock");
             entry.fire = nullptr;
             lock.lock();
             firing_ = 0;

@@ -33,8 +33,13 @@ void Group::leave() {
 void Group::async(SerialQueue& queue, std::function<void()> task) {
     enter();
     queue.async([this, task = std::move(task)] {
+        // Leaves also when the task throws (the queue reports it): a waiter would wait for
+        // ever otherwise.
+        struct Leave {
+            Group& group;
+            ~Leave() { group.leave(); }
+        } const leaving{*this};
         task();
-        leave();
     });
 }
 

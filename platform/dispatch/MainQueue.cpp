@@ -78,16 +78,4 @@ bool postToMain(std::function<void()> task) {
     return false;
 }
 
-bool runGuarded(const std::function<void()>& task, const char* where) noexcept {
-    try {
-        task();
-        return true;
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "%s: dropping a task that threw: %s\n", where, failure.what());
-    } catch (...) {
-        std::fprintf(stderr, "%s: dropping a task that threw\n", where);
-    }
-    return false;
-}
-
 } // namespace platform

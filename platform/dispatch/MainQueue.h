@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/dispatch/TaskGuard.h"
+
 #include <functional>
 
 namespace platform {
@@ -30,10 +32,5 @@ void bindMainQueue(MainQueue* queue);
 // and unbound again (the application is ending), a late task is dropped (false) instead of
 // ending the process; before any queue was ever bound, posting is an error (aborts).
 bool postToMain(std::function<void()> task);
-
-// Runs a task of the main loop behind its last guard: an exception that a task lets out
-// would end the process from inside the event loop, so it is caught, written to stderr
-// with `where` and the task counts as done. False when the task threw.
-bool runGuarded(const std::function<void()>& task, const char* where) noexcept;
 
 } // namespace platform

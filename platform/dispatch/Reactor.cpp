@@ -1,6 +1,7 @@
 #include "platform/dispatch/Reactor.h"
 
 #include "platform/dispatch/SerialQueue.h"
+#include "platform/dispatch/TaskGuard.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -76,12 +77,18 @@ void Reactor::Impl::fire(const std::shared_ptr<Watch>& watch) const {
                 count = static_cast<std::size_t>(available);
             }
         }
-        watch->handler(count);
+        const bool handled =
+            runGuarded([&] { watch->handler(count); }, "the handler of a descriptor watch");
         {
             // Only now may the descriptor be polled again: firing while the handler still
             // reads would hand the next handler a count of 0, which reads as end of stream.
             const std::lock_guard inner(watch->mutex);
             watch->pending = false;
+            // A handler that threw would only throw again on the same ready descriptor, at
+            // once and for ever: the watch waits until its owner resumes it.
+            if (!handled) {
+                watch->resumed = false;
+            }
         }
         watch->reactor.wake();
     });

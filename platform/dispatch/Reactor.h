@@ -11,7 +11,8 @@ class SerialQueue;
 // Watches descriptors for readability or writability on one background thread (poll based) and
 // runs each watch's handler as a task of the watch's serial queue. Watches are level-triggered:
 // while a watch is resumed and its descriptor stays ready, the handler runs again after each
-// run, never twice at once.
+// run, never twice at once. A handler that throws is reported (TaskGuard.h) and its watch
+// suspended until its owner resumes it.
 class Reactor final {
 public:
     Reactor();

@@ -1,5 +1,7 @@
 #include "platform/dispatch/SerialQueue.h"
 
+#include "platform/dispatch/TaskGuard.h"
+
 #include <pthread.h>
 
 #include <atomic>
@@ -14,9 +16,14 @@
 namespace platform {
 
 struct SerialQueue::Impl {
-    explicit Impl(std::string name, SerialQueue* queue) : label(std::move(name)), owner(queue) {}
+    explicit Impl(std::string name, SerialQueue* queue)
+        : label(std::move(name)), where(label.empty() ? std::string("a queued task")
+                                                      : "a task of the queue \"" + label + "\""),
+          owner(queue) {}
 
     const std::string label;
+    // What a task that throws was doing, as its report says.
+    const std::string where;
     std::atomic<SerialQueue*> owner;
 
     std::mutex mutex;
@@ -72,7 +79,8 @@ void SerialQueue::Impl::run(const std::shared_ptr<Impl>& self) {
         self->tasks.pop_front();
         self->queued.fetch_sub(1);
         lock.unlock();
-        task();
+        // A task that throws fails alone: the queue reports it and goes on with the next.
+        runGuarded(task, self->where.c_str());
         task = nullptr; // release what the task captured before taking the lock again
         self->busy.store(false);
         lock.lock();

@@ -7,8 +7,9 @@
 namespace platform {
 
 // A serial executor: the submitted tasks run one at a time, in the order in which they were
-// submitted, on a thread of the queue's own (sync() may lend the caller's thread). Tasks must not
-// throw out of async(); sync() hands an exception back to its caller.
+// submitted, on a thread of the queue's own (sync() may lend the caller's thread). An exception
+// that a task of async() lets out is reported (TaskGuard.h) and the queue goes on with the next
+// task; sync() hands an exception back to its caller.
 class SerialQueue final {
 public:
     explicit SerialQueue(std::string label = {});

@@ -97,6 +97,17 @@ void callLogger(LgLogger& logger, const char* what, Call&& call) {
 enum class InFlight { Counted, Waited };
 
 void deliver(State& s, const LgLogMessage& message, InFlight inFlight) {
+    // The place goes back however the delivery ends (the queue reports what it lets out):
+    // a lost place would in the end hold every logging thread.
+    struct GiveBack {
+        State& state;
+        InFlight inFlight;
+        ~GiveBack() {
+            if (inFlight == InFlight::Counted) {
+                state.queueSemaphore.release();
+            }
+        }
+    } const giveBack{s, inFlight};
     // One after the other on one processor (or for one logger, where it is the same thing);
     // in parallel otherwise.
     if (s.numProcessors.load(std::memory_order_relaxed) == 1 || s.loggers.size() == 1) {
@@ -115,9 +126,6 @@ void deliver(State& s, const LgLogMessage& message, InFlight inFlight) {
         }
         // The node list and the message stay alive: this queue does nothing else meanwhile.
         s.loggingGroup.wait();
-    }
-    if (inFlight == InFlight::Counted) {
-        s.queueSemaphore.release();
     }
 }
 

@@ -2,6 +2,7 @@
 #include "support/socket/SocketFailure.h"
 
 #include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/TaskGuard.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -230,7 +233,7 @@ bool DispatchSocketCore::connectToHost(const std::string& host, std::uint16_t po
     // Name resolution blocks, so it runs on a thread of its own; its outcome carries the
     // attempt number and is dropped when the attempt has ended meanwhile.
     const int index = connectIndex;
-    std::thread([self = shared_from_this(), host, port, index] {
+    const auto lookUp = [self = shared_from_this(), host, port, index] {
         if (host == "localhost" || host == "loopback") {
             self->runAsync([self, port, index] {
                 self->lookupDidSucceed(index, loopbackAddress4(port), loopbackAddress6(port));
@@ -249,6 +252,7 @@ bool DispatchSocketCore::connectToHost(const std::string& host, std::uint16_t po
             self->runAsync([self, index, gai] { self->lookupDidFail(index, resolverError(gai)); });
             return;
         }
+        const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owned(results, &::freeaddrinfo);
         std::optional<SocketAddress> found4;
         std::optional<SocketAddress> found6;
         for (const addrinfo* entry = results; entry != nullptr; entry = entry->ai_next) {
@@ -262,14 +266,36 @@ bool DispatchSocketCore::connectToHost(const std::string& host, std::uint16_t po
                 found6 = SocketAddress(bytes, bytes + entry->ai_addrlen);
             }
         }
-        ::freeaddrinfo(results);
         if (!found4 && !found6) {
             self->runAsync([self, index] { self->lookupDidFail(index, resolverError(EAI_FAIL)); });
             return;
         }
         self->runAsync(
             [self, index, found4, found6] { self->lookupDidSucceed(index, found4, found6); });
-    }).detach();
+    };
+    // The thread's top: whatever the lookup lets out ends this attempt as a failed lookup,
+    // never the process.
+    const auto failLookup = [self = shared_from_this(), index](int code) {
+        platform::runGuarded(
+            [&] {
+                self->runAsync(
+                    [self, index, code] { self->lookupDidFail(index, resolverError(code)); });
+            },
+            "reporting a failed host name lookup");
+    };
+    try {
+        std::thread([lookUp, failLookup] {
+            try {
+                lookUp();
+            } catch (...) {
+                platform::reportTaskFailure("looking up a host name");
+                failLookup(EAI_FAIL);
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had now: the attempt fails as a lookup that could not run.
+        failLookup(EAI_AGAIN);
+    }
     return true;
 }
 
@@ -352,17 +378,38 @@ bool DispatchSocketCore::connectWithAddress(const std::optional<SocketAddress>& 
         return false;
     }
     const int index = connectIndex;
-    std::thread([self = shared_from_this(), connectFD, address, index] {
-        if (::connect(connectFD, sockaddrOf(address), static_cast<socklen_t>(address.size())) ==
-            0) {
-            ::close(connectFD);
-            self->runAsync([self, index] { self->didConnect(index); });
-        } else {
-            SocketError failure = systemError(errno, "Error in connect() function");
-            ::close(connectFD);
-            self->runAsync([self, index, failure] { self->didNotConnect(index, failure); });
+    const auto attempt = [self = shared_from_this(), connectFD, address, index] {
+        const bool connected =
+            ::connect(connectFD, sockaddrOf(address), static_cast<socklen_t>(address.size())) == 0;
+        const int failure = errno;
+        ::close(connectFD);
+        // The thread's top: what reporting the outcome lets out ends this attempt, never the
+        // process.
+        try {
+            if (connected) {
+                self->runAsync([self, index] { self->didConnect(index); });
+            } else {
+                SocketError refused = systemError(failure, "Error in connect() function");
+                self->runAsync([self, index, refused] { self->didNotConnect(index, refused); });
+            }
+        } catch (...) {
+            platform::reportTaskFailure("connecting a socket");
+            platform::runGuarded(
+                [&] {
+                    self->runAsync([self, index] {
+                        self->didNotConnect(index, systemError(EIO, "Error in connect() function"));
+                    });
+                },
+                "reporting a failed connection");
         }
-    }).detach();
+    };
+    try {
+        std::thread(attempt).detach();
+    } catch (const std::system_error& refused) {
+        ::close(connectFD);
+        setError(error, systemError(refused.code().value(), "Error in connect() function"));
+        return false;
+    }
     return true;
 }
 
@@ -628,18 +675,35 @@ void DispatchSocketCore::setupReadAndWriteSources() {
     const int fd = connectedFD();
     readSource = std::make_unique<platform::IoSource>(
         platform::Reactor::shared(), fd, platform::IoSource::Kind::Read, *socketQueue,
-        [this](std::size_t available) { readSourceFired(available); });
-    writeSource = std::make_unique<platform::IoSource>(platform::Reactor::shared(), fd,
-                                                       platform::IoSource::Kind::Write,
-                                                       *socketQueue, [this](std::size_t) {
-                                                           flags |= kSocketCanAcceptBytes;
-                                                           doWriteData();
-                                                       });
+        [this](std::size_t available) {
+            closingOnException("reading from a socket", [&] { readSourceFired(available); });
+        });
+    writeSource = std::make_unique<platform::IoSource>(
+        platform::Reactor::shared(), fd, platform::IoSource::Kind::Write, *socketQueue,
+        [this](std::size_t) {
+            closingOnException("writing to a socket", [&] {
+                flags |= kSocketCanAcceptBytes;
+                doWriteData();
+            });
+        });
     socketFDBytesAvailable = 0;
     flags &= ~kReadSourceSuspended;
     readSource->resume();
     flags |= kSocketCanAcceptBytes;
     flags |= kWriteSourceSuspended;
+}
+
+template <class Work>
+void DispatchSocketCore::closingOnException(const char* doing, Work&& work) {
+    try {
+        std::forward<Work>(work)();
+    } catch (...) {
+        // The connection cannot be trusted any more: it ends with an error, which its owner
+        // handles as any lost connection.
+        platform::reportTaskFailure(doing);
+        closeWithError(socketError(DispatchSocketErrorCode::Other,
+                                   std::string("The connection failed while ") + doing));
+    }
 }
 
 void DispatchSocketCore::readSourceFired(std::size_t available) {

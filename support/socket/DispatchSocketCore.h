@@ -96,6 +96,9 @@ public:
     bool doAccept(int listenFD);
     void setupReadAndWriteSources();
     void readSourceFired(std::size_t available);
+    // Runs a source's work; what it lets out is reported and closes the socket with an error.
+    template <class Work>
+    void closingOnException(const char* doing, Work&& work);
     void suspendReadSource();
     void resumeReadSource();
     void suspendWriteSource();

@@ -3,6 +3,7 @@
 #include "support/webrequests/WRBandwidthThrottle.h"
 
 #include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/TaskGuard.h"
 
 #include <atomic>
 #include <utility>
@@ -232,7 +233,7 @@ void WRHTTPRequest::performOnMainThread(std::function<void()> fn) {
     }
 }
 
-void WRHTTPRequest::performOnRequestThread(std::function<void()> fn) {
+void WRHTTPRequest::performOnRequestThread(const char* doing, std::function<void()> fn) {
     WRRunLoop* loop = nullptr;
     {
         const std::lock_guard lock(cancelledLock_);
@@ -241,7 +242,52 @@ void WRHTTPRequest::performOnRequestThread(std::function<void()> fn) {
         }
         loop = runLoop_;
     }
-    loop->post(std::move(fn));
+    loop->post([weak = weak_from_this(), doing, fn = std::move(fn)] {
+        const std::shared_ptr<WROperation> alive = weak.lock();
+        if (alive == nullptr) {
+            platform::runGuarded(fn, doing);
+            return;
+        }
+        std::static_pointer_cast<WRHTTPRequest>(alive)->runFailingOnException(doing, fn);
+    });
+}
+
+void WRHTTPRequest::failForException(const char* doing) noexcept {
+    std::string where;
+    std::string name;
+    std::string reason;
+    try {
+        where =
+            std::string("an HTTP request to ") +
+            locked(url_).toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toStdString() +
+            " (" + doing + ")";
+        try {
+            throw;
+        } catch (const WRException& named) {
+            // The library's own exceptions carry their name.
+            name = named.name();
+            reason = named.what();
+        } catch (...) {
+            name = platform::currentExceptionTypeName();
+            reason = platform::describeCurrentException();
+        }
+    } catch (...) {
+    }
+    platform::reportTaskFailure(where.empty() ? doing : where.c_str());
+    try {
+        {
+            const std::lock_guard lock(cancelledLock_);
+            if (finished_ || cancelled_ || error_) {
+                return; // it has ended already; the report says what happened
+            }
+        }
+        auto underlying = std::make_shared<const WRError>(
+            WRHTTPUtilities::requestError(kWRUnhandledExceptionError, reason));
+        failWithError(
+            WRHTTPUtilities::requestError(kWRUnhandledExceptionError, name, std::move(underlying)));
+    } catch (...) {
+        platform::reportTaskFailure("failing an HTTP request after an exception");
+    }
 }
 
 void WRHTTPRequest::releaseBlocksOnMainThread() {
@@ -283,7 +329,7 @@ void WRHTTPRequest::start() {
         inProgress_ = true;
     }
     const std::shared_ptr<WRHTTPRequest> me = self();
-    performOnRequestThread([me] { me->main(); });
+    performOnRequestThread("starting", [me] { me->main(); });
 }
 
 void WRHTTPRequest::startSynchronous() {
@@ -298,7 +344,7 @@ void WRHTTPRequest::startSynchronous() {
     }
     if (run) {
         // The loop runs on this thread from here on, also for main()'s own timers.
-        loop.post([this] { main(); });
+        loop.post([this] { runFailingOnException("starting", [this] { main(); }); });
         loop.runUntil([this] { return complete(); });
     }
     const std::lock_guard lock(cancelledLock_);
@@ -317,7 +363,7 @@ void WRHTTPRequest::startSynchronous() {
 
 void WRHTTPRequest::cancel() {
     const std::shared_ptr<WRHTTPRequest> me = self();
-    performOnRequestThread([me] { me->performCancel(); });
+    performOnRequestThread("cancelling", [me] { me->performCancel(); });
 }
 
 void WRHTTPRequest::performCancel() {
@@ -506,7 +552,8 @@ void WRHTTPRequest::startRequest() {
     readStream_->setClient([weak, stream](WRReadStream::Event event) {
         if (const std::shared_ptr<WRHTTPRequest> request = weak.lock()) {
             if (request->locked(request->readStream_).get() == stream) {
-                request->handleNetworkEvent(event);
+                request->runFailingOnException("reading the response",
+                                               [&] { request->handleNetworkEvent(event); });
             }
         }
     });
@@ -549,7 +596,8 @@ void WRHTTPRequest::startRequest() {
     }
     statusTimer_ = runLoop_->addTimer(kStatusCheckInterval, true, [weak] {
         if (const std::shared_ptr<WRHTTPRequest> request = weak.lock()) {
-            request->checkRequestStatus();
+            request->runFailingOnException("checking for a time-out",
+                                           [&] { request->checkRequestStatus(); });
         }
     });
 }

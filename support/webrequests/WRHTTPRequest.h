@@ -411,8 +411,24 @@ private:
     [[nodiscard]] bool isHEADForOtherRequest() const { return !mainRequest_.expired(); }
 
     // Runs fn on the thread that serves this request: the request thread, or the caller's
-    // thread for a synchronous request.
-    void performOnRequestThread(std::function<void()> fn);
+    // thread for a synchronous request. `doing` names the work for the report of an exception
+    // that fn lets out, which fails the request (runFailingOnException).
+    void performOnRequestThread(const char* doing, std::function<void()> fn);
+
+    // The top of every piece of the request's work on its thread: an exception that the
+    // library underneath lets out is reported once and fails this request with code 10,
+    // instead of leaving the thread (which would end the process).
+    template <class Work>
+    void runFailingOnException(const char* doing, Work&& work) noexcept {
+        try {
+            std::forward<Work>(work)();
+        } catch (...) {
+            failForException(doing);
+        }
+    }
+    // Inside a catch handler: reports the exception in flight and fails the request with it,
+    // unless the request has already ended.
+    void failForException(const char* doing) noexcept;
 
     // Lifecycle (WRHTTPRequest.cpp).
     void main();

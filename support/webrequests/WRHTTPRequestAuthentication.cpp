@@ -539,7 +539,7 @@ void WRHTTPRequest::attemptToApplyProxyCredentialsAndResume() {
 
 void WRHTTPRequest::retryUsingSuppliedCredentials() {
     const std::shared_ptr<WRHTTPRequest> me = self();
-    performOnRequestThread([me] { me->continueAfterCredentials(); });
+    performOnRequestThread("applying credentials", [me] { me->continueAfterCredentials(); });
 }
 
 void WRHTTPRequest::continueAfterCredentials() {
@@ -560,7 +560,7 @@ void WRHTTPRequest::continueAfterCredentials() {
 
 void WRHTTPRequest::cancelAuthentication() {
     const std::shared_ptr<WRHTTPRequest> me = self();
-    performOnRequestThread([me] {
+    performOnRequestThread("cancelling authentication", [me] {
         me->failWithError(
             WRHTTPUtilities::requestError(kWRAuthenticationErrorType, "Authentication needed"));
     });

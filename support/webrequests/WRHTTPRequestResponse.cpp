@@ -228,7 +228,7 @@ void WRHTTPRequest::redirectToURL(const QUrl& url) {
         redirectURL_ = url;
     }
     const std::shared_ptr<WRHTTPRequest> me = self();
-    performOnRequestThread([me] { me->performRedirect(); });
+    performOnRequestThread("redirecting", [me] { me->performRedirect(); });
 }
 
 void WRHTTPRequest::performRedirect() {

@@ -320,15 +320,23 @@ void WRHTTPUtilities::parseMimeType(std::string* mimeType, WRStringEncoding* enc
 }
 
 std::optional<WRStringEncoding> WRHTTPUtilities::encodingForName(std::string_view name) {
-    if (name.empty()) {
+    // The decoder reads a C string: a name with a NUL in it would be known by its start.
+    if (name.empty() || name.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
     const std::string text(name);
-    QStringDecoder decoder(text.c_str());
+    const QStringDecoder decoder(text.c_str());
     if (!decoder.isValid()) {
         return std::nullopt;
     }
-    return std::string(decoder.name());
+    // Some sets the decoder knows have no standard name to give back (the Thai
+    // "iso-8859-11", say): without a name there is nothing to keep, and the name comes from
+    // the server.
+    const char* const canonical = decoder.name();
+    if (canonical == nullptr || *canonical == '\0') {
+        return std::nullopt;
+    }
+    return std::string(canonical);
 }
 
 std::optional<std::string> WRHTTPUtilities::decode(std::span<const std::uint8_t> bytes,

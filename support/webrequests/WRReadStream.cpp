@@ -4,6 +4,8 @@
 #include "support/webrequests/WRInputStream.h"
 #include "support/webrequests/WRRunLoop.h"
 
+#include "platform/dispatch/TaskGuard.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -63,6 +65,19 @@ curl_slist* append(curl_slist* list, const std::string& line) {
 
 std::string hostForUrl(const std::string& host) {
     return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
+// The transfer engine calls back through C: nothing may be thrown through it. A callback that
+// fails is reported and gives the engine the answer that ends the transfer, which then fails
+// the request like any broken transfer.
+template <class Result, class Body>
+Result guardedCallback(const char* doing, Result failed, Body&& body) noexcept {
+    try {
+        return std::forward<Body>(body)();
+    } catch (...) {
+        platform::reportTaskFailure(doing);
+    }
+    return failed;
 }
 
 } // namespace
@@ -368,76 +383,100 @@ void WRReadStream::adoptLastHeaderBlock() {
 }
 
 std::size_t WRReadStream::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
-    auto* stream = static_cast<WRReadStream*>(self);
-    const std::size_t total = size * count;
-    if (stream->bodyStarted_) {
-        return total; // trailers after a chunked body
-    }
-    stream->currentBlock_.append(data, total);
-    if (stream->currentBlock_.size() > 1024 * 1024) {
-        return 0; // a header beyond reason fails the transfer
-    }
-    const std::string_view line(data, total);
-    if (line == "\r\n" || line == "\n") {
-        stream->completeHeaderBlock();
-    }
-    return total;
+    return guardedCallback("reading an HTTP response header", std::size_t{0}, [&] {
+        auto* stream = static_cast<WRReadStream*>(self);
+        const std::size_t total = size * count;
+        if (stream->bodyStarted_) {
+            return total; // trailers after a chunked body
+        }
+        stream->currentBlock_.append(data, total);
+        if (stream->currentBlock_.size() > 1024 * 1024) {
+            return std::size_t{0}; // a header beyond reason fails the transfer
+        }
+        const std::string_view line(data, total);
+        if (line == "\r\n" || line == "\n") {
+            stream->completeHeaderBlock();
+        }
+        return total;
+    });
 }
 
 std::size_t WRReadStream::onWrite(char* data, std::size_t size, std::size_t count, void* self) {
     auto* stream = static_cast<WRReadStream*>(self);
-    const std::size_t total = size * count;
-    stream->adoptLastHeaderBlock();
-    stream->bodyStarted_ = true;
-    if (stream->closed_) {
+    return guardedCallback("receiving an HTTP response body", std::size_t{0}, [&] {
+        try {
+            return stream->receive(data, size * count);
+        } catch (...) {
+            // Out of the transfer's callback, whatever the piece handed over was doing.
+            stream->inCallback_ = false;
+            stream->direct_ = {};
+            stream->directOffset_ = 0;
+            throw;
+        }
+    });
+}
+
+std::size_t WRReadStream::receive(char* data, std::size_t total) {
+    adoptLastHeaderBlock();
+    bodyStarted_ = true;
+    if (closed_) {
         return 0; // ends the transfer: nobody reads any more
     }
-    if (!stream->scheduled_ || stream->bytesAvailable() >= kBufferLimit) {
-        stream->pausedInCallback_ = true;
+    if (!scheduled_ || bytesAvailable() >= kBufferLimit) {
+        pausedInCallback_ = true;
         return CURL_WRITEFUNC_PAUSE;
     }
-    if (stream->deliverDirectly(reinterpret_cast<const std::uint8_t*>(data), total)) {
+    if (deliverDirectly(reinterpret_cast<const std::uint8_t*>(data), total)) {
         return total;
     }
-    if (stream->offset_ == stream->buffer_.size()) {
-        stream->buffer_.clear();
-        stream->offset_ = 0;
-    } else if (stream->offset_ > kBufferLimit) {
-        stream->buffer_.erase(stream->buffer_.begin(),
-                              stream->buffer_.begin() + static_cast<long>(stream->offset_));
-        stream->offset_ = 0;
+    if (offset_ == buffer_.size()) {
+        buffer_.clear();
+        offset_ = 0;
+    } else if (offset_ > kBufferLimit) {
+        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<long>(offset_));
+        offset_ = 0;
     }
-    stream->buffer_.insert(stream->buffer_.end(), reinterpret_cast<std::uint8_t*>(data),
-                           reinterpret_cast<std::uint8_t*>(data) + total);
-    stream->markDirty();
+    buffer_.insert(buffer_.end(), reinterpret_cast<std::uint8_t*>(data),
+                   reinterpret_cast<std::uint8_t*>(data) + total);
+    markDirty();
     return total;
 }
 
 std::size_t WRReadStream::onRead(char* data, std::size_t size, std::size_t count, void* self) {
     auto* stream = static_cast<WRReadStream*>(self);
-    if (!stream->scheduled_) {
-        stream->pausedInCallback_ = true;
-        return CURL_READFUNC_PAUSE;
-    }
-    stream->inCallback_ = true;
-    const long got = stream->body_->read(reinterpret_cast<std::uint8_t*>(data), size * count);
-    stream->inCallback_ = false;
-    if (got < 0) {
-        return CURL_READFUNC_ABORT;
-    }
-    if (!stream->scheduled_ && got == 0) {
-        stream->pausedInCallback_ = true;
-        return CURL_READFUNC_PAUSE;
-    }
-    return static_cast<std::size_t>(got);
+    return guardedCallback("sending an HTTP request body", std::size_t{CURL_READFUNC_ABORT}, [&] {
+        if (!stream->scheduled_) {
+            stream->pausedInCallback_ = true;
+            return std::size_t{CURL_READFUNC_PAUSE};
+        }
+        stream->inCallback_ = true;
+        long got = -1;
+        try {
+            got = stream->body_->read(reinterpret_cast<std::uint8_t*>(data), size * count);
+        } catch (...) {
+            stream->inCallback_ = false;
+            throw;
+        }
+        stream->inCallback_ = false;
+        if (got < 0) {
+            return std::size_t{CURL_READFUNC_ABORT};
+        }
+        if (!stream->scheduled_ && got == 0) {
+            stream->pausedInCallback_ = true;
+            return std::size_t{CURL_READFUNC_PAUSE};
+        }
+        return static_cast<std::size_t>(got);
+    });
 }
 
 int WRReadStream::onSeek(void* self, curl_off_t offset, int origin) {
-    auto* stream = static_cast<WRReadStream*>(self);
-    if (offset != 0 || origin != SEEK_SET || stream->body_ == nullptr) {
-        return CURL_SEEKFUNC_CANTSEEK;
-    }
-    return stream->body_->rewind() ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+    return guardedCallback("rewinding an HTTP request body", int{CURL_SEEKFUNC_FAIL}, [&] {
+        auto* stream = static_cast<WRReadStream*>(self);
+        if (offset != 0 || origin != SEEK_SET || stream->body_ == nullptr) {
+            return int{CURL_SEEKFUNC_CANTSEEK};
+        }
+        return stream->body_->rewind() ? int{CURL_SEEKFUNC_OK} : int{CURL_SEEKFUNC_FAIL};
+    });
 }
 
 WRReadStream::Failure WRReadStream::describe(CURLcode result) const {

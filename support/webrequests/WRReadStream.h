@@ -112,6 +112,8 @@ private:
 
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self);
+    // The body of onWrite: what the transfer hands over goes to the reader or the buffer.
+    std::size_t receive(char* data, std::size_t total);
     static std::size_t onRead(char* data, std::size_t size, std::size_t count, void* self);
     static int onSeek(void* self, curl_off_t offset, int origin);
 

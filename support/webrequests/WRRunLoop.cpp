@@ -4,6 +4,7 @@
 #include "support/webrequests/WRReadStream.h"
 
 #include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/TaskGuard.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -136,8 +137,9 @@ void WRRunLoop::runTasks() {
         const std::lock_guard lock(tasksMutex_);
         batch.swap(tasks_);
     }
+    // The loop serves every request: what one piece of work lets out fails it alone.
     for (auto& task : batch) {
-        task();
+        platform::runGuarded(task, "a task of the HTTP request thread");
     }
 }
 
@@ -153,7 +155,7 @@ void WRRunLoop::finishTransfers() {
         const std::shared_ptr<WRReadStream> stream =
             found != transfers_.end() ? found->second : nullptr;
         if (stream) {
-            stream->transferDone(result);
+            platform::runGuarded([&] { stream->transferDone(result); }, "ending an HTTP transfer");
         }
     }
 }
@@ -164,7 +166,8 @@ void WRRunLoop::dispatchStreams() {
     batch.swap(dirty_);
     for (auto& weak : batch) {
         if (std::shared_ptr<WRReadStream> stream = weak.lock()) {
-            stream->dispatchEvents();
+            platform::runGuarded([&] { stream->dispatchEvents(); },
+                                 "handing an HTTP response to its request");
         }
     }
 }
@@ -189,7 +192,7 @@ void WRRunLoop::fireTimers() {
         } else {
             timers_.erase(found);
         }
-        fire();
+        platform::runGuarded(fire, "a timer of the HTTP request thread");
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/SerialQueue.h"
+#include "platform/dispatch/TaskGuard.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -133,7 +134,10 @@ const AvatarPictureCache::Entry* AvatarPictureCache::lookUp(const QString& path,
         return decoded;
     };
     queue_->async([decode, key = std::move(key), cache = anchor_.handle()]() mutable {
-        Entry decoded = decode(key);
+        // A decoder that throws leaves the picture empty: it is not shown, as one that cannot
+        // be read, and the entry stops waiting.
+        Entry decoded;
+        platform::runGuarded([&] { decoded = decode(key); }, "decoding an avatar picture");
         platform::postToMain([cache, key = std::move(key), decoded = std::move(decoded)]() mutable {
             if (AvatarPictureCache* const alive = cache.get()) {
                 alive->store(key, std::move(decoded));

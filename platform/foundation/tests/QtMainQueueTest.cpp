@@ -1,5 +1,6 @@
 #include "platform/foundation/QtMainQueue.h"
 #include "tests/support/RunEvents.h"
+#include "tests/support/TaskFailures.h"
 #include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,12 @@ TEST(QtMainQueueTest, ATaskThatThrowsIsDroppedAndTheLoopGoesOn) {
     bool after = false;
     queue.post([] { throw std::runtime_error("from a task"); });
     queue.post([&] { after = true; });
+    const testsupport::TaskFailures failures;
     EXPECT_TRUE(qvtest::runEventsUntil([&] { return after; }));
+    // Reported once, with what was being done.
+    ASSERT_EQ(failures.reports().size(), 1U);
+    EXPECT_EQ(failures.reports()[0].where, std::string("main queue"));
+    EXPECT_EQ(failures.reports()[0].what, "std::runtime_error: from a task");
 }
 
 TEST(QtMainQueueTest, BindingMakesItTheMainQueue) {

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -89,5 +90,11 @@ int main(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : 3;
     } catch (const std::bad_alloc&) {
         return 4;
+    } catch (const std::exception& failure) {
+        // The request goes on without a proxy, as for a script that gives no answer.
+        std::fprintf(stderr, "quorvane-pac: %s\n", failure.what());
+        return 2;
+    } catch (...) {
+        return 2;
     }
 }

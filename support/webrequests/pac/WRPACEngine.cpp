@@ -129,8 +129,13 @@ class Watchdog final {
 public:
     explicit Watchdog(QJSEngine& engine)
         : thread_([this, &engine] {
-              std::unique_lock lock(mutex_);
-              if (!done_.wait_for(lock, kScriptTimeLimit, [this] { return finished_; })) {
+              try {
+                  std::unique_lock lock(mutex_);
+                  if (!done_.wait_for(lock, kScriptTimeLimit, [this] { return finished_; })) {
+                      engine.setInterrupted(true);
+                  }
+              } catch (...) {
+                  // A watchdog that cannot wait stops the script rather than the process.
                   engine.setInterrupted(true);
               }
           }) {}

@@ -3,6 +3,7 @@
 #include "tests/support/Bindings.h"
 #include "tests/support/HandmadePNG.h"
 #include "tests/support/PumpableMainQueue.h"
+#include "tests/support/TaskFailures.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestApplication.h"
 
@@ -122,6 +123,31 @@ TEST_F(AvatarPictureCacheTest, DecodesOnceAwayFromTheCallerAndTellsWhenReady) {
     EXPECT_EQ(decoder_.calls().size(), 2U);
     EXPECT_EQ(cache.picture(path, 44).size(), QSize(44, 44));
     EXPECT_EQ(decoder_.calls().size(), 2U);
+}
+
+TEST_F(AvatarPictureCacheTest, ADecoderThatThrowsShowsNoPictureAndTheThreadGoesOn) {
+    const testsupport::TaskFailures failures;
+    const QString bad = write("bad", png(halves(40, 40, Qt::red, Qt::red)));
+    const QString good = write("good", png(halves(40, 40, Qt::green, Qt::green)));
+    ui::AvatarPictureCache cache([&](const QString& path, int side) {
+        if (path == bad) {
+            (void)std::vector<int>().at(static_cast<std::size_t>(side));
+        }
+        return ui::AvatarPictureCache::decodeAvatarFile(path, side);
+    });
+    int ready = 0;
+    const auto listening = cache.onPictureReady([&ready] { ++ready; });
+    EXPECT_TRUE(cache.picture(bad, 32).isNull());
+    EXPECT_TRUE(cache.picture(good, 32).isNull());
+    settle(cache);
+
+    // The bad one is a picture not shown, done waiting; the next decode still ran.
+    EXPECT_FALSE(cache.isDecoding(bad, 32));
+    EXPECT_TRUE(cache.picture(bad, 32).isNull());
+    EXPECT_EQ(cache.picture(good, 32).pixelColor(16, 16), QColor(Qt::green));
+    EXPECT_EQ(ready, 2);
+    ASSERT_EQ(failures.reports().size(), 1U);
+    EXPECT_EQ(failures.reports()[0].where, "decoding an avatar picture");
 }
 
 TEST_F(AvatarPictureCacheTest, AChangedFileIsDecodedAfresh) {

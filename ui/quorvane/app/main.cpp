@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -60,7 +61,14 @@ private:
 std::jthread warmUpFonts() {
     using Init = int (*)();
     const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
-    return init != nullptr ? std::jthread(init) : std::jthread();
+    if (init == nullptr) {
+        return {};
+    }
+    try {
+        return std::jthread(init);
+    } catch (const std::system_error&) {
+        return {}; // no thread to be had: the first text measured does it
+    }
 }
 
 } // namespace

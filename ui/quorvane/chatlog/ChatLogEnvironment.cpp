@@ -3,6 +3,7 @@
 #include "core/api/ApiFolders.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/SerialQueue.h"
+#include "platform/dispatch/TaskGuard.h"
 #include "ui/common/AvatarPictureCache.h"
 #include "ui/common/DesktopLinks.h"
 #include "ui/quorvane/chatlog/VoiceRx.h"
@@ -24,7 +25,7 @@ bool isOpenableLink(const QUrl& url) {
 }
 
 void ChatLogEnvironment::runPictureWork(std::function<void()> work, std::function<void()> done) {
-    work();
+    platform::runGuarded(work, "decoding a picture of the chat log");
     if (done) {
         done();
     }
@@ -96,7 +97,8 @@ peercontent::PeerContentRoom& SystemChatLogEnvironment::peerContent() {
 void SystemChatLogEnvironment::runPictureWork(std::function<void()> work,
                                               std::function<void()> done) {
     pictureQueue_->async([work = std::move(work), done = std::move(done)]() mutable {
-        work();
+        // Work that throws left its picture unmade: done still runs and shows none.
+        platform::runGuarded(work, "decoding a picture of the chat log");
         if (done) {
             platform::postToMain(std::move(done));
         }

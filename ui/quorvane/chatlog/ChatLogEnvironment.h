@@ -55,6 +55,7 @@ public:
     // done (when set) on the main thread. Pictures from the wire are decoded this way, so a
     // large one never stalls the log. Work must not touch the log or its rows. This base runs
     // both at once on the calling thread, for environments that have no thread of their own.
+    // Work that throws is reported and done runs all the same, finding no picture.
     virtual void runPictureWork(std::function<void()> work, std::function<void()> done);
 
     // What the windows that show content from other people share (the messages held back

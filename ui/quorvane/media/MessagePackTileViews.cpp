@@ -1,6 +1,8 @@
 #include "ui/quorvane/media/MessagePackTileViews.h"
 
 #include "platform/appkit/PlainText.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/TaskGuard.h"
 #include "support/webrequests/WRHTTPRequest.h"
 #include "ui/common/BoundedImageReader.h"
 #include "ui/quorvane/media/MessagePackTiles.h"
@@ -138,17 +140,19 @@ void VXMPMessagePacksView::loadIcon() {
         // Decoding may take a while: it runs on a pool thread and hands the picture back to
         // the main thread, where the tile is checked.
         QThreadPool::globalInstance()->start([bytes = std::move(bytes), weakPack, tile] {
-            ui::BoundedImageReader reader(bytes);
-            const QImage icon = reader.readFitting(kIconSide, kIconSide);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [icon, weakPack, tile] {
-                    const std::shared_ptr<ui::VXMessagePack> shown = weakPack.lock();
-                    if (tile != nullptr && shown != nullptr) {
-                        tile->iconDecoded(shown, icon);
-                    }
+            // The pool ends the process on an exception: a decode that throws shows no icon.
+            platform::runGuarded(
+                [&] {
+                    ui::BoundedImageReader reader(bytes);
+                    const QImage icon = reader.readFitting(kIconSide, kIconSide);
+                    platform::postToMain([icon, weakPack, tile] {
+                        const std::shared_ptr<ui::VXMessagePack> shown = weakPack.lock();
+                        if (tile != nullptr && shown != nullptr) {
+                            tile->iconDecoded(shown, icon);
+                        }
+                    });
                 },
-                Qt::QueuedConnection);
+                "decoding a message pack's icon");
         });
     });
     iconRequest_->startAsynchronous();

@@ -17,6 +17,7 @@
 #include "tests/support/Bindings.h"
 #include "tests/support/HandmadePNG.h"
 #include "tests/support/PumpableMainQueue.h"
+#include "tests/support/TaskFailures.h"
 #include "tests/support/ui/CountingAvatarPictures.h"
 #include "ui/common/AnimatedImage.h"
 #include "ui/common/GifImage.h"
@@ -465,6 +466,29 @@ TEST(SystemChatLogEnvironment, PictureWorkRunsOffTheMainThreadInOrderAndReportsO
     EXPECT_EQ(done, (std::vector<int>{0, 1, 2}));
     ASSERT_EQ(workThreads.size(), 3u);
     EXPECT_NE(workThreads[0], std::this_thread::get_id());
+}
+
+TEST(SystemChatLogEnvironment, PictureWorkThatThrowsFindsNoPictureAndTheQueueGoesOn) {
+    PumpableMainQueue mainQueue;
+    const ScopedMainQueue bound(mainQueue);
+    const testsupport::TaskFailures failures;
+    chatlog::SystemChatLogEnvironment environment;
+    std::vector<int> done;
+    auto broken = std::make_shared<QString>();
+    auto sound = std::make_shared<QString>();
+    environment.runPictureWork(
+        [broken] {
+            const std::string bytes = QByteArray().toStdString();
+            *broken = QString::fromStdString(bytes.substr(4));
+        },
+        [&done, broken] { done.push_back(broken->isEmpty() ? 0 : 1); });
+    environment.runPictureWork([sound] { *sound = QStringLiteral("data:"); },
+                               [&done, sound] { done.push_back(sound->isEmpty() ? 0 : 1); });
+    ASSERT_TRUE(mainQueue.pumpUntil([&] { return done.size() == 2; }));
+    // The first is told, finding no picture; the second made its own.
+    EXPECT_EQ(done, (std::vector<int>{0, 1}));
+    ASSERT_EQ(failures.reports().size(), 1U);
+    EXPECT_EQ(failures.reports()[0].where, "decoding a picture of the chat log");
 }
 
 TEST(SystemChatLogEnvironment, PreviewFolderIsPrivateAndGoesWithTheEnvironment) {
