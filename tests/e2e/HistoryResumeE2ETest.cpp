@@ -90,10 +90,11 @@ TEST(HistoryResumeE2E, LinkDropsWithTheAcknowledgementHeldBackLoseNothing) {
 
         // The first part of a message in parts, from alice (its index, 9999, is none of the
         // burst's); its last part comes only after the first resume.
-        const std::string part = "MESG\nMesg-Id: 990001\nSource-Id: 2001\n"
-                                 "Content-Type: text/plain\nTotal-Length: 2048\n"
-                                 "Timestamp: 1700000000.000000\nContent-Length: 512\n\n" +
-                                 "9999:" + std::string(507, 'p');
+        const std::string part =
+            std::string("MESG\nMesg-Id: 990001\nSource-Id: 2001\n"
+                        "Content-Type: text/plain\nTotal-Length: 2048\n"
+                        "Timestamp: 1700000000.000000\nContent-Length: 512\n\n") +
+            "9999:" + std::string(507, 'p');
         ok(server.command("SEND " + std::to_string(linkOf(server)) + " plain " +
                           ChatServerProcess::escape(part)));
         // The history refuses every write; the spill file keeps what waits.

@@ -209,9 +209,6 @@ TEST_F(MessagePackWidgetTest, EntriesStandSideBySideAndSlideIntoSight) {
 // Return in an entry's one-line field presses Send, the page's default button (here it finds
 // no connection and says so); Return in a text area breaks the line and sends nothing.
 TEST_F(MessagePackWidgetTest, ReturnInAnEntrysFieldPressesSendButNotInATextArea) {
-    qvtest::TempFolder folder("qv-pack-return");
-    chatlog::WithheldMessages store(QString::fromStdString(folder.path()) + "/WithheldMessages");
-    media::MessagePackTrayWidget::setWithheldEntries(&store);
     panel_.showPage(media::MessagePackTrayView::kEntriesPage);
     ASSERT_TRUE(qvtest::runEventsUntil([&] { return panel_.entryContainer().width() == 400; }));
     panel_.controller().requestMessagesForPack(*pack(1, "Greetings", false));
@@ -259,7 +256,6 @@ TEST_F(MessagePackWidgetTest, ReturnInAnEntrysFieldPressesSendButNotInATextArea)
     QTest::keyClick(&panel_, Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(host_.alerts_.alerts().size(), 1U);
     EXPECT_FALSE(panel_.isEntryWithheld(0));
-    media::MessagePackTrayWidget::setWithheldEntries(nullptr);
 }
 
 // Entries whose scripts run away (a loop, memory without end) have their renderers ended and
