@@ -146,6 +146,8 @@ TEST_F(InboundDispatchTest, MoreThan250UnacknowledgedPacketsSendAPingAtOnce) {
 
     client().packetsReceived = 251;
     EXPECT_TRUE(Feed(Packet("TILE")));
+    // The ping leaves once the history's sync, on its worker, has answered.
+    ASSERT_TRUE(main_.pumpUntil([] { return !client().Acknowledgements().Waiting(); }));
     const auto written = Written();
     ASSERT_EQ(written.size(), 1U);
     EXPECT_EQ(written[0].command, "P");
