@@ -153,6 +153,10 @@ void VexilonClient::SendPacket_Logon(const char* userName) {
     if (resuming) {
         VX_LOG(logging::kLogVerbose, "We're going to try and reconnect\nRK = %s",
                reconnectKey_.c_str());
+    } else {
+        // A fresh login starts the server's numbering: what this link carried before it (the
+        // answers of an account registration) is no packet of the session.
+        packetsReceived = 0;
     }
     fwk::VexilonPacket packet =
         LogonPacket(userName != nullptr ? userName : "", redirectCount_, resuming ? ownUserId_ : 0);
