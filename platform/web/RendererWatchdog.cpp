@@ -174,8 +174,8 @@ std::int64_t RendererWatchdog::processMs(std::int64_t pid) {
 
 RendererWatchdog::RendererWatchdog(QWebEnginePage& page, quint32 world, ProgramCosts& costs,
                                    TripHandler tripped, QObject* parent)
-    : QObject(parent), page_(page), world_(world), costs_(costs), tripped_(std::move(tripped)),
-      limits_(currentDefaults()) {
+    : QObject(parent), page_(page), world_(world), costs_(costs), costsLifetime_(costs.lifetime()),
+      tripped_(std::move(tripped)), limits_(currentDefaults()) {
     timer_.setInterval(limits_.tickMs);
     connect(&timer_, &QTimer::timeout, this, &RendererWatchdog::tick);
     // A new document or a new renderer drops the heartbeats of the old one unanswered.
@@ -185,7 +185,9 @@ RendererWatchdog::RendererWatchdog(QWebEnginePage& page, quint32 world, ProgramC
 }
 
 RendererWatchdog::~RendererWatchdog() {
-    costs_.forget(this);
+    if (!costsLifetime_.expired()) {
+        costs_.forget(this);
+    }
 }
 
 void RendererWatchdog::setOwnWorkPending(bool pending) {
@@ -199,7 +201,9 @@ void RendererWatchdog::setOwnWorkPending(bool pending) {
 void RendererWatchdog::stop() {
     timer_.stop();
     reset();
-    costs_.forget(this);
+    if (!costsLifetime_.expired()) {
+        costs_.forget(this);
+    }
 }
 
 void RendererWatchdog::reset() {
@@ -207,7 +211,7 @@ void RendererWatchdog::reset() {
     pending_.clear();
     cpuSamples_.clear();
     // Watched (once it has a renderer), its time not known yet.
-    if (timer_.isActive() && pid_ > 0) {
+    if (timer_.isActive() && pid_ > 0 && !costsLifetime_.expired()) {
         costs_.report(this, -1);
     }
 }
@@ -231,6 +235,10 @@ std::int64_t RendererWatchdog::cpuInWindow(std::int64_t now, std::int64_t pid) {
 }
 
 void RendererWatchdog::tick() {
+    if (costsLifetime_.expired()) {
+        timer_.stop();
+        return;
+    }
     const std::int64_t pid = page_.renderProcessPid();
     if (pid <= 0 || pid == ended_) {
         return;
@@ -303,7 +311,7 @@ void RendererWatchdog::tick() {
 void RendererWatchdog::trip(Cause cause, std::int64_t pid) {
     ended_ = pid;
     reset();
-    if (!costs_.claimEnd(pid)) {
+    if (costsLifetime_.expired() || !costs_.claimEnd(pid)) {
         return;
     }
     if (tripped_) {

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 
 class QWebEnginePage;
 
@@ -20,7 +21,8 @@ class RendererWatchdog;
 // rasters the pages in the program's process, so a page can grow it while its renderer stays
 // small), which watchdog's renderer spent the most time lately (the one blamed for that
 // growth), and the renderers already ended (a renderer that shows several pages is ended and
-// blamed once). Its owner outlives the watchdogs. Main thread only.
+// blamed once). A watchdog that outlives it (a window closed after its owner went, at the
+// end of the program) stops watching. Main thread only.
 class ProgramCosts final {
 public:
     // `ownBytes` reads the program's own memory (tests give their own); by default
@@ -46,7 +48,11 @@ public:
     bool claimEnd(std::int64_t pid);
     [[nodiscard]] bool endedByWatchdog(std::int64_t pid) const { return ended_.count(pid) > 0; }
 
+    // Expires when the costs go.
+    [[nodiscard]] std::weak_ptr<const int> lifetime() const { return lifetime_; }
+
 private:
+    std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
     std::function<std::int64_t()> ownBytes_;
     std::deque<std::pair<std::int64_t, std::int64_t>> samples_;
     std::map<const RendererWatchdog*, std::int64_t> cpu_;
@@ -137,6 +143,7 @@ private:
     QWebEnginePage& page_;
     quint32 world_;
     ProgramCosts& costs_;
+    std::weak_ptr<const int> costsLifetime_;
     TripHandler tripped_;
     Limits limits_;
     QTimer timer_;
