@@ -565,6 +565,11 @@ void appendCSSNumber(std::string& out, double number, bool isInteger) {
     }
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number,
                                       std::chars_format::fixed, 4);
+    if (result.ec != std::errc{}) {
+        // Too long to write out in full (1e300): no value of a card needs it.
+        out += '0';
+        return;
+    }
     std::string text(buffer.data(), result.ptr);
     while (!text.empty() && text.back() == '0') {
         text.pop_back();

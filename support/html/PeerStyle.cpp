@@ -820,18 +820,46 @@ void cleanDeclarations(Values values, const PeerContentPlaces& places, StyleBudg
 
 // ---- rules ----
 
+// States the user changes by pointing, clicking or typing. A rule that waits for one of them
+// applies its cost only later, when nothing new has arrived in the log to tell the watchdog
+// which message ran away, so peer selectors may not name them.
+bool isInteractionState(const std::string& name) {
+    static const char* const kStates[] = {
+        "hover",         "active",   "focus",         "focus-within",      "focus-visible",
+        "checked",       "target",   "indeterminate", "placeholder-shown", "valid",
+        "invalid",       "in-range", "out-of-range",  "user-valid",        "user-invalid",
+        "open",          "closed",   "default",       "autofill",          "-webkit-autofill",
+        "target-within", "visited",  "link",          "any-link",          "read-write",
+        "blank"};
+    return std::any_of(std::begin(kStates), std::end(kStates),
+                       [&](const char* state) { return name == state; });
+}
+
 bool checkSelector(Values values, std::size_t depth) {
+    bool afterColon = false;
     for (const Value& v : values) {
         if (v.tooDeep) {
             return false;
         }
         const CSSToken& t = v.token;
         if (v.isBlock) {
-            if (t.type != CSSTokenType::OpenSquare || !checkSelector(v.children, depth + 1)) {
+            // [open] follows a details element that the user opens.
+            if (t.type != CSSTokenType::OpenSquare || !checkSelector(v.children, depth + 1) ||
+                std::any_of(v.children.begin(), v.children.end(), [](const Value& inner) {
+                    return !inner.isBlock && inner.token.type == CSSTokenType::Ident &&
+                           asciiLower(inner.token.value) == "open";
+                })) {
                 return false;
             }
+            afterColon = false;
             continue;
         }
+        const bool colon = t.type == CSSTokenType::Colon;
+        if (t.type == CSSTokenType::Ident && afterColon &&
+            isInteractionState(asciiLower(t.value))) {
+            return false;
+        }
+        afterColon = colon;
         switch (t.type) {
         case CSSTokenType::Ident:
         case CSSTokenType::Whitespace:

@@ -165,6 +165,15 @@ TEST(PeerMarkup, NoAttackSurvives) {
         {"text that would close the style element",
          "<style>.a { font-family: \"</style><script>alert(1)</script>\" }</style>",
          {"</style", "<script"}},
+        {"costs that wait for the user's pointer, click or typing",
+         "<style>.b { display: none } html:hover .b, :is(p:FOCUS-within) .b, "
+         "input:\\63 hecked + .b, details[open] .b, p:active .b { display: block; "
+         "box-shadow: 0 0 16px red }</style><p class=b>b</p>",
+         {"hover", "focus", "hecked", "checked", "open", "active"}},
+        {"numbers too long to write",
+         "<style>p:nth-child(1e300) { color: red } @media (min-width: 1e300px) { p { color: "
+         "blue } }</style><p>a</p>",
+         {std::string(1, '\0')}},
         {"form submission",
          "<form action=http://evil/ method=post><input name=p type=password><input type=image "
          "src=http://evil/i.png><button type=submit formaction=http://evil/b>Go</button></form>",
@@ -209,7 +218,7 @@ TEST(PeerMarkup, OrdinaryCardsKeepWhatTheyShow) {
               "no-repeat; border: 1px solid #ccc; border-radius: 6px; padding: 8px 12px; font: "
               "bold 13px/1.4 \"Helvetica Neue\", Arial, sans-serif; box-shadow: 0 2px 4px "
               "rgba(0,0,0,0.3)}\n"
-              ".card:hover > p.x, .card td:nth-child(2n+1){text-align: center}\n"
+              // A rule that waits for the pointer gives way whole.
               "@media (max-width: 400px) {\n.card{padding: 2px}\n}\n");
     EXPECT_EQ(cleaned.body,
               "<div class=\"card\" style=\"transform: rotate(-2deg) scale(1.1); margin: 0 auto\">"
