@@ -13,6 +13,7 @@
 #include "core/client/VexilonClient.h"
 #include "session/ClientSession.h"
 #include "tests/e2e/ChatServerProcess.h"
+#include "tests/e2e/ClientOfTheServer.h"
 #include "tests/support/PassThroughSqliteFile.h"
 
 #include <QCoreApplication>
@@ -151,13 +152,8 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
-        session::SessionOptions options;
-        options.settingsFile = folder + "/settings.ini";
-        options.folderRoot = folder;
-        options.historyFolder = folder;
-        options.addLoggers = false;
-        options.parts = {session::CorePart::ConversationStore, session::CorePart::ProtocolClient};
-        session::ClientSession clientSession(options);
+        session::ClientSession clientSession(connectiontest::clientInFolder(
+            folder, {session::CorePart::ConversationStore, session::CorePart::ProtocolClient}));
         clientSession.makeDataStore();
         connectiontest::ChatServerProcess server;
         if (!server.started()) {
@@ -169,7 +165,7 @@ int main(int argc, char** argv) {
         int completed = 0;
         auto complete =
             api::ScopedSubscription::Event("messages.new.complete", [&completed] { ++completed; });
-        qvbench::PointClientAt(server, "alice", "secret");
+        connectiontest::pointClientAt(std::to_string(server.port()), "alice", "secret");
         clientSession.start();
 
         const auto limit = Clock::now() + std::chrono::seconds(qvbench::FullOrQuick(300, 120));

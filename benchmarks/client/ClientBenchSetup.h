@@ -1,15 +1,9 @@
 #pragma once
 
 // What the programs that drive the protocol client through the test chat server share: a
-// temporary folder for the session's files, the server's two accounts and the client's
-// settings for signing in.
+// temporary folder for the session's files and the server's two accounts.
 
 #include "benchmarks/common/Quick.h"
-#include "core/api/ApiSettings.h"
-#include "core/api/Data.h"
-#include "core/api/Setting.h"
-#include "core/connection/ServerList.h"
-#include "core/libcommon/Md5.h"
 #include "tests/e2e/ChatServerProcess.h"
 
 #include <unistd.h>
@@ -52,16 +46,6 @@ inline void AddAliceAndBob(const char* program, connectiontest::ChatServerProces
     ServerOk(program, server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
     ServerOk(program, server.command("CONTACT alice bob"));
     ServerOk(program, server.command("CONTACT bob alice"));
-}
-
-// The client's settings: the server on loopback, signing in as `user`.
-inline void PointClientAt(const connectiontest::ChatServerProcess& server, const char* user,
-                          const char* password) {
-    vexilon::Data::Instance()
-        ->GetSetting(ServerList::kSetting)
-        ->SetString(("127.0.0.1:" + std::to_string(server.port())).c_str());
-    api::VX_SetSettingString("connection.user", user);
-    api::VX_SetSettingString("connection.pswd", MD5HexDigest(password).c_str());
 }
 
 } // namespace qvbench

@@ -22,6 +22,7 @@
 #include "core/client/VexilonClient.h"
 #include "session/ClientSession.h"
 #include "tests/e2e/ChatServerProcess.h"
+#include "tests/e2e/ClientOfTheServer.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -110,14 +111,9 @@ int main(int argc, char** argv) {
     {
         // The program's own binding (the Qt event loop as main queue and timers), with its files
         // in the temporary folder and no loggers; the core parts that carry messages.
-        session::SessionOptions options;
-        options.settingsFile = folder + "/settings.ini";
-        options.folderRoot = folder;
-        options.historyFolder = folder;
-        options.addLoggers = false;
-        options.parts = {session::CorePart::ConversationStore, session::CorePart::ProtocolClient,
-                         session::CorePart::OutgoingMessageQueue};
-        session::ClientSession session(options);
+        session::ClientSession session(connectiontest::clientInFolder(
+            folder, {session::CorePart::ConversationStore, session::CorePart::ProtocolClient,
+                     session::CorePart::OutgoingMessageQueue}));
         session.makeDataStore();
         connectiontest::ChatServerProcess server;
         if (!server.started()) {
@@ -131,7 +127,7 @@ int main(int argc, char** argv) {
         auto complete =
             api::ScopedSubscription::Event("messages.new.complete", [&completed] { ++completed; });
 
-        qvbench::PointClientAt(server, "alice", "secret");
+        connectiontest::pointClientAt(std::to_string(server.port()), "alice", "secret");
         session.start();
         OutgoingMessageQueue* const queue = OutgoingMessageQueue::Instance();
         // Signing in on loopback takes milliseconds: a quick run need not wait long to fail.
