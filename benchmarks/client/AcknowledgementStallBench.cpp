@@ -7,29 +7,25 @@
 // makes there), beside the longest turn as a whole.
 // Prints "ratio acknowledgement_stall = 16 ms / that stall (goal >= 1.0)".
 
+#include "benchmarks/client/ClientBenchSetup.h"
 #include "benchmarks/common/Quick.h"
-#include "core/api/ApiSettings.h"
-#include "core/api/Data.h"
 #include "core/api/ScopedSubscription.h"
-#include "core/api/Setting.h"
 #include "core/client/VexilonClient.h"
-#include "core/connection/ServerList.h"
-#include "core/libcommon/Md5.h"
 #include "session/ClientSession.h"
 #include "tests/e2e/ChatServerProcess.h"
+#include "tests/e2e/ClientOfTheServer.h"
+#include "tests/support/PassThroughSqliteFile.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -57,10 +53,7 @@ struct File {
     sqlite3_file base;
     sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
-
-sqlite3_file* real(sqlite3_file* file) {
-    return reinterpret_cast<File*>(file)->real();
-}
+using PassThrough = testsupport::PassThroughFile<File>;
 
 // Times a call made on the main thread.
 template <typename Call>
@@ -79,17 +72,14 @@ int timed(Call call) {
     return result;
 }
 
-int xClose(sqlite3_file* f) {
-    return real(f)->pMethods->xClose(real(f));
-}
 int xRead(sqlite3_file* f, void* into, int amount, sqlite3_int64 offset) {
-    return timed([&] { return real(f)->pMethods->xRead(real(f), into, amount, offset); });
+    return timed([&] { return PassThrough::xRead(f, into, amount, offset); });
 }
 int xWrite(sqlite3_file* f, const void* from, int amount, sqlite3_int64 offset) {
-    return timed([&] { return real(f)->pMethods->xWrite(real(f), from, amount, offset); });
+    return timed([&] { return PassThrough::xWrite(f, from, amount, offset); });
 }
 int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
-    return timed([&] { return real(f)->pMethods->xTruncate(real(f), size); });
+    return timed([&] { return PassThrough::xTruncate(f, size); });
 }
 int xSync(sqlite3_file* f, int flags) {
     return timed([&] {
@@ -98,70 +88,18 @@ int xSync(sqlite3_file* f, int flags) {
             ++disk.mainSyncs;
         }
         std::this_thread::sleep_for(disk.delay);
-        return real(f)->pMethods->xSync(real(f), flags);
+        return PassThrough::xSync(f, flags);
     });
 }
-int xFileSize(sqlite3_file* f, sqlite3_int64* size) {
-    return real(f)->pMethods->xFileSize(real(f), size);
-}
-int xLock(sqlite3_file* f, int level) {
-    return real(f)->pMethods->xLock(real(f), level);
-}
-int xUnlock(sqlite3_file* f, int level) {
-    return real(f)->pMethods->xUnlock(real(f), level);
-}
-int xCheckReservedLock(sqlite3_file* f, int* out) {
-    return real(f)->pMethods->xCheckReservedLock(real(f), out);
-}
-int xFileControl(sqlite3_file* f, int op, void* arg) {
-    return real(f)->pMethods->xFileControl(real(f), op, arg);
-}
-int xSectorSize(sqlite3_file* f) {
-    return real(f)->pMethods->xSectorSize(real(f));
-}
-int xDeviceCharacteristics(sqlite3_file* f) {
-    return real(f)->pMethods->xDeviceCharacteristics(real(f));
-}
-int xShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
-    return real(f)->pMethods->xShmMap(real(f), page, size, extend, out);
-}
-int xShmLock(sqlite3_file* f, int offset, int n, int flags) {
-    return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
-}
-void xShmBarrier(sqlite3_file* f) {
-    real(f)->pMethods->xShmBarrier(real(f));
-}
-int xShmUnmap(sqlite3_file* f, int deleteFlag) {
-    return real(f)->pMethods->xShmUnmap(real(f), deleteFlag);
-}
-int xFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
-    return real(f)->pMethods->xFetch(real(f), offset, amount, out);
-}
-int xUnfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
-    return real(f)->pMethods->xUnfetch(real(f), offset, page);
-}
 
-const sqlite3_io_methods kMethods = {
-    3,
-    xClose,
-    xRead,
-    xWrite,
-    xTruncate,
-    xSync,
-    xFileSize,
-    xLock,
-    xUnlock,
-    xCheckReservedLock,
-    xFileControl,
-    xSectorSize,
-    xDeviceCharacteristics,
-    xShmMap,
-    xShmLock,
-    xShmBarrier,
-    xShmUnmap,
-    xFetch,
-    xUnfetch,
-};
+const sqlite3_io_methods kMethods = [] {
+    sqlite3_io_methods methods = PassThrough::Methods();
+    methods.xRead = xRead;
+    methods.xWrite = xWrite;
+    methods.xTruncate = xTruncate;
+    methods.xSync = xSync;
+    return methods;
+}();
 
 int xOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
     auto* ours = reinterpret_cast<File*>(file);
@@ -185,11 +123,10 @@ void installSlowDisk(std::chrono::milliseconds delay) {
     sqlite3_vfs_register(&disk.vfs, 1);
 }
 
+constexpr const char* kProgram = "acknowledgement stall bench";
+
 std::string ok(const std::string& reply) {
-    if (reply.substr(0, 2) != "OK") {
-        qvbench::SetupFailed("acknowledgement stall bench", "the test chat server said " + reply);
-    }
-    return reply.size() > 3 ? reply.substr(3) : std::string();
+    return qvbench::ServerOk(kProgram, reply);
 }
 
 // The server's count of packets sent in alice's session and the count she acknowledged.
@@ -211,47 +148,24 @@ int main(int argc, char** argv) {
     installSlowDisk(delay);
     QCoreApplication application(argc, argv);
 
-    std::string folder = (std::filesystem::temp_directory_path() / "qv-stall-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr) {
-        std::perror("acknowledgement stall bench: mkdtemp");
-        return 1;
-    }
-    static std::string removedAtExit;
-    removedAtExit = folder;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(removedAtExit, ignored);
-    });
+    const std::string folder = qvbench::TemporaryFolder(kProgram, "qv-stall-XXXXXX");
 
     int status = 0;
     {
-        session::SessionOptions options;
-        options.settingsFile = folder + "/settings.ini";
-        options.folderRoot = folder;
-        options.historyFolder = folder;
-        options.addLoggers = false;
-        options.parts = {session::CorePart::ConversationStore, session::CorePart::ProtocolClient};
-        session::ClientSession clientSession(options);
+        session::ClientSession clientSession(connectiontest::clientInFolder(
+            folder, {session::CorePart::ConversationStore, session::CorePart::ProtocolClient}));
         clientSession.makeDataStore();
         connectiontest::ChatServerProcess server;
         if (!server.started()) {
-            qvbench::SetupFailed("acknowledgement stall bench",
-                                 "the test chat server did not start");
+            qvbench::SetupFailed(kProgram, "the test chat server did not start");
         }
-        ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
-        ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
-        ok(server.command("CONTACT alice bob"));
-        ok(server.command("CONTACT bob alice"));
+        qvbench::AddAliceAndBob(kProgram, server);
         // No "P" answers: once the client has acknowledged everything, the counts meet.
         ok(server.command("PINGS off"));
-        vexilon::Data::Instance()
-            ->GetSetting(ServerList::kSetting)
-            ->SetString(("127.0.0.1:" + std::to_string(server.port())).c_str());
         int completed = 0;
         auto complete =
             api::ScopedSubscription::Event("messages.new.complete", [&completed] { ++completed; });
-        api::VX_SetSettingString("connection.user", "alice");
-        api::VX_SetSettingString("connection.pswd", MD5HexDigest("secret").c_str());
+        connectiontest::pointClientAt(std::to_string(server.port()), "alice", "secret");
         clientSession.start();
 
         const auto limit = Clock::now() + std::chrono::seconds(qvbench::FullOrQuick(300, 120));
@@ -259,7 +173,7 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         if (VexilonClient::GetConnectionState() != 100) {
-            qvbench::SetupFailed("acknowledgement stall bench", "the client did not sign in");
+            qvbench::SetupFailed(kProgram, "the client did not sign in");
         }
         // Settled after the sign-in: what counts starts with the burst.
         disk.longestMainCallNs = 0;

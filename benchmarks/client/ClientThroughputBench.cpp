@@ -11,21 +11,18 @@
 // set-up that fails (the server, either sign-in, a request the server refuses) ends the program
 // with status 1 and a line that says what failed.
 
+#include "benchmarks/client/ClientBenchSetup.h"
 #include "benchmarks/client/SocketFloor.h"
 #include "benchmarks/common/Quick.h"
 #include "core/api/ApiMessages.h"
-#include "core/api/ApiSettings.h"
 #include "core/api/Contact.h"
-#include "core/api/Data.h"
 #include "core/api/Message.h"
 #include "core/api/ScopedSubscription.h"
-#include "core/api/Setting.h"
 #include "core/client/OutgoingMessageQueue.h"
 #include "core/client/VexilonClient.h"
-#include "core/connection/ServerList.h"
-#include "core/libcommon/Md5.h"
 #include "session/ClientSession.h"
 #include "tests/e2e/ChatServerProcess.h"
+#include "tests/e2e/ClientOfTheServer.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -34,7 +31,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,10 +55,7 @@ bool runUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
 }
 
 std::string ok(const std::string& reply) {
-    if (reply.substr(0, 2) != "OK") {
-        qvbench::SetupFailed("client bench", "the test chat server said " + reply);
-    }
-    return reply.size() > 3 ? reply.substr(3) : std::string();
+    return qvbench::ServerOk("client bench", reply);
 }
 
 // What the server refused of the client's and the floor's packets since the last look, one
@@ -112,52 +105,29 @@ int main(int argc, char** argv) {
 
     QCoreApplication application(argc, argv);
 
-    std::string folder = (std::filesystem::temp_directory_path() / "qv-client-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr) {
-        std::perror("client bench: mkdtemp");
-        return 1;
-    }
-    // Gone at any end, a failed set-up's included.
-    static std::string removedAtExit;
-    removedAtExit = folder;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(removedAtExit, ignored);
-    });
+    const std::string folder = qvbench::TemporaryFolder("client bench", "qv-client-XXXXXX");
 
     int status = 0;
     {
         // The program's own binding (the Qt event loop as main queue and timers), with its files
         // in the temporary folder and no loggers; the core parts that carry messages.
-        session::SessionOptions options;
-        options.settingsFile = folder + "/settings.ini";
-        options.folderRoot = folder;
-        options.historyFolder = folder;
-        options.addLoggers = false;
-        options.parts = {session::CorePart::ConversationStore, session::CorePart::ProtocolClient,
-                         session::CorePart::OutgoingMessageQueue};
-        session::ClientSession session(options);
+        session::ClientSession session(connectiontest::clientInFolder(
+            folder, {session::CorePart::ConversationStore, session::CorePart::ProtocolClient,
+                     session::CorePart::OutgoingMessageQueue}));
         session.makeDataStore();
         connectiontest::ChatServerProcess server;
         if (!server.started()) {
             qvbench::SetupFailed("client bench", "the test chat server did not start");
         }
-        ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
-        ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
-        ok(server.command("CONTACT alice bob"));
-        ok(server.command("CONTACT bob alice"));
+        qvbench::AddAliceAndBob("client bench", server);
         // The floor's account answers its challenge in plain text.
         ok(server.command("ACCOUNT carol secret id=2003 nick=Carol enc=0"));
         ok(server.command("CONTACT carol bob"));
-        vexilon::Data::Instance()
-            ->GetSetting(ServerList::kSetting)
-            ->SetString(("127.0.0.1:" + std::to_string(server.port())).c_str());
         int completed = 0;
         auto complete =
             api::ScopedSubscription::Event("messages.new.complete", [&completed] { ++completed; });
 
-        api::VX_SetSettingString("connection.user", "alice");
-        api::VX_SetSettingString("connection.pswd", MD5HexDigest("secret").c_str());
+        connectiontest::pointClientAt(std::to_string(server.port()), "alice", "secret");
         session.start();
         OutgoingMessageQueue* const queue = OutgoingMessageQueue::Instance();
         // Signing in on loopback takes milliseconds: a quick run need not wait long to fail.

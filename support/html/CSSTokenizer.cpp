@@ -191,39 +191,39 @@ private:
         }
     }
 
-    void consumeNumber(CSSToken& token) {
-        std::string repr;
-        bool integer = true;
+    // A number's sign, when one stands here.
+    void takeSign(std::string& repr) {
         if (at(0) == U'+' || at(0) == U'-') {
             repr.push_back(static_cast<char>(at(0)));
             ++pos_;
         }
+    }
+
+    void takeDigits(std::string& repr) {
         while (isDigit(at(0))) {
             repr.push_back(static_cast<char>(at(0)));
             ++pos_;
         }
+    }
+
+    void consumeNumber(CSSToken& token) {
+        std::string repr;
+        bool integer = true;
+        takeSign(repr);
+        takeDigits(repr);
         if (at(0) == U'.' && isDigit(at(1))) {
             integer = false;
             repr.push_back('.');
             ++pos_;
-            while (isDigit(at(0))) {
-                repr.push_back(static_cast<char>(at(0)));
-                ++pos_;
-            }
+            takeDigits(repr);
         }
         if ((at(0) == U'e' || at(0) == U'E') &&
             (isDigit(at(1)) || ((at(1) == U'+' || at(1) == U'-') && isDigit(at(2))))) {
             integer = false;
             repr.push_back('e');
             ++pos_;
-            if (at(0) == U'+' || at(0) == U'-') {
-                repr.push_back(static_cast<char>(at(0)));
-                ++pos_;
-            }
-            while (isDigit(at(0))) {
-                repr.push_back(static_cast<char>(at(0)));
-                ++pos_;
-            }
+            takeSign(repr);
+            takeDigits(repr);
         }
         double value = 0;
         const char* begin = repr.data();

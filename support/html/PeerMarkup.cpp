@@ -252,11 +252,19 @@ bool isDataAttribute(std::string_view name) {
            });
 }
 
-void appendEscapedText(std::string& out, std::string_view text) {
+// `quotes` escapes the double quote too, for a quoted attribute's value.
+void appendEscaped(std::string& out, std::string_view text, bool quotes) {
     for (const char c : text) {
         switch (c) {
         case '&':
             out += "&amp;";
+            break;
+        case '"':
+            if (quotes) {
+                out += "&quot;";
+            } else {
+                out.push_back(c);
+            }
             break;
         case '<':
             out += "&lt;";
@@ -273,28 +281,12 @@ void appendEscapedText(std::string& out, std::string_view text) {
     }
 }
 
+void appendEscapedText(std::string& out, std::string_view text) {
+    appendEscaped(out, text, false);
+}
+
 void appendEscapedAttribute(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '\0':
-            break;
-        default:
-            out.push_back(c);
-            break;
-        }
-    }
+    appendEscaped(out, text, true);
 }
 
 bool hasClass(std::string_view classes, std::string_view name) {

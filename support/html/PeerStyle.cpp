@@ -906,13 +906,15 @@ bool checkSelector(Values values, std::size_t depth) {
     return !trimmed(values).empty();
 }
 
-bool checkMediaPrelude(Values values) {
+// The condition of an @media rule, or of an @supports rule (`media` false), which may also hold
+// hashes and functions.
+bool checkPrelude(Values values, bool media) {
     for (const Value& v : values) {
         if (v.tooDeep) {
             return false;
         }
         if (v.isBlock) {
-            if (v.token.type != CSSTokenType::OpenParen || !checkMediaPrelude(v.children)) {
+            if (v.token.type != CSSTokenType::OpenParen || !checkPrelude(v.children, media)) {
                 return false;
             }
             continue;
@@ -926,41 +928,13 @@ bool checkMediaPrelude(Values values) {
         case CSSTokenType::Dimension:
         case CSSTokenType::Percentage:
             break;
-        case CSSTokenType::Delim:
-            if (v.token.delim != U'/') {
-                return false;
-            }
-            break;
-        default:
-            return false;
-        }
-    }
-    return true;
-}
-
-bool checkSupportsPrelude(Values values) {
-    for (const Value& v : values) {
-        if (v.tooDeep) {
-            return false;
-        }
-        if (v.isBlock) {
-            if (v.token.type != CSSTokenType::OpenParen || !checkSupportsPrelude(v.children)) {
-                return false;
-            }
-            continue;
-        }
-        switch (v.token.type) {
-        case CSSTokenType::Ident:
-        case CSSTokenType::Whitespace:
-        case CSSTokenType::Colon:
-        case CSSTokenType::Comma:
-        case CSSTokenType::Number:
-        case CSSTokenType::Dimension:
-        case CSSTokenType::Percentage:
         case CSSTokenType::Hash:
+            if (media) {
+                return false;
+            }
             break;
         case CSSTokenType::Function:
-            if (!checkSupportsPrelude(v.children)) {
+            if (media || !checkPrelude(v.children, media)) {
                 return false;
             }
             break;
@@ -1042,7 +1016,7 @@ private:
         }
         const bool media = name == "media";
         if ((!media && name != "supports") || nesting >= bounds_.maxRuleNesting ||
-            !(media ? checkMediaPrelude(prelude) : checkSupportsPrelude(prelude))) {
+            !checkPrelude(prelude, media)) {
             return;
         }
         std::string inner;

@@ -17,17 +17,14 @@
 //
 // Arguments: <port> <folder> <user> <password>
 
-#include "core/api/ApiSettings.h"
 #include "core/api/ApiVariables.h"
-#include "core/api/Data.h"
 #include "core/api/ScopedSubscription.h"
-#include "core/api/Setting.h"
 #include "core/client/VexilonClient.h"
 #include "core/connection/ServerList.h"
-#include "core/libcommon/Md5.h"
 #include "core/quorvane/UnwrittenMessages.h"
 #include "platform/foundation/TerminationSignals.h"
 #include "session/ClientSession.h"
+#include "tests/e2e/ClientOfTheServer.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <sqlite3.h>
@@ -53,24 +50,15 @@ int main(int argc, char** argv) {
     const std::string folder = argv[2];
     QCoreApplication application(argc, argv);
 
-    session::SessionOptions options;
-    options.settingsFile = folder + "/settings.ini";
-    options.folderRoot = folder;
-    options.historyFolder = folder;
-    options.addLoggers = false;
-    options.parts = {session::CorePart::ConversationStore, session::CorePart::ProtocolClient};
-    session::ClientSession session(options);
+    session::ClientSession session(connectiontest::clientInFolder(
+        folder, {session::CorePart::ConversationStore, session::CorePart::ProtocolClient}));
     session.makeDataStore();
 
-    vexilon::Data::Instance()
-        ->GetSetting(ServerList::kSetting)
-        ->SetString(("127.0.0.1:" + port).c_str());
+    connectiontest::pointClientAt(port, argv[3], argv[4]);
     // The session's server list reads the setting when the start makes it.
     if (ServerList::HasInstance()) {
         ServerList::Instance()->Reload();
     }
-    api::VX_SetSettingString("connection.user", argv[3]);
-    api::VX_SetSettingString("connection.pswd", MD5HexDigest(argv[4]).c_str());
 
     long received = 0;
     auto complete = api::ScopedSubscription::Event("messages.new.complete", [&received] {

@@ -15,7 +15,9 @@
 
 namespace {
 
+using connectiontest::addAliceAndBob;
 using connectiontest::ChatServerProcess;
+using connectiontest::helperArguments;
 using connectiontest::ok;
 using connectiontest::Progress;
 using connectiontest::readUntil;
@@ -30,13 +32,10 @@ constexpr const char* kFullDisk = "LIMIT 1024";
 TEST(HistoryFullDiskE2E, MessagesReceivedWhileTheDiskIsFullAreWrittenOnceThereIsRoom) {
     ChatServerProcess server;
     ASSERT_TRUE(server.started());
-    ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
-    ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
-    ok(server.command("CONTACT bob alice"));
+    addAliceAndBob(server);
     const qvtest::TempFolder folder("qv-history-full");
 
-    qvtest::ScriptProcess helper(
-        {QV_HISTORY_CLIENT_HELPER, std::to_string(server.port()), folder.path(), "bob", "hunter2"});
+    qvtest::ScriptProcess helper(helperArguments(server, folder.path()));
     ASSERT_TRUE(helper.running());
     ASSERT_EQ(helper.readLine(std::chrono::seconds(30)), "SIGNED IN");
     const auto flood = [&server](int first, int count) {

@@ -19,7 +19,9 @@
 
 namespace {
 
+using connectiontest::addAliceAndBob;
 using connectiontest::ChatServerProcess;
+using connectiontest::helperArguments;
 using connectiontest::ok;
 using connectiontest::Progress;
 using connectiontest::readUntil;
@@ -53,13 +55,9 @@ TEST(HistoryKeptE2E, MessagesWaitingWhenTheClientEndsAreWrittenAtTheNextStart) {
         SCOPED_TRACE(nameOf(ending));
         ChatServerProcess server;
         ASSERT_TRUE(server.started());
-        ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
-        ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
-        ok(server.command("CONTACT bob alice"));
+        addAliceAndBob(server);
         const qvtest::TempFolder folder("qv-history-kept");
-        const std::vector<std::string> arguments{QV_HISTORY_CLIENT_HELPER,
-                                                 std::to_string(server.port()), folder.path(),
-                                                 "bob", "hunter2"};
+        const std::vector<std::string> arguments = helperArguments(server, folder.path());
         const auto flood = [&server](long first, long count) {
             ok(server.command("FLOOD alice bob " + std::to_string(count) + " " +
                               std::to_string(kLength) + " " + std::to_string(first)));

@@ -26,12 +26,16 @@
 
 namespace {
 
+using connectiontest::addAliceAndBob;
 using connectiontest::ChatServerProcess;
+using connectiontest::helperArguments;
 using connectiontest::ok;
 using connectiontest::Progress;
 using connectiontest::readUntil;
+using connectiontest::replyTo;
 using connectiontest::SessionCounts;
 using connectiontest::sessionOf;
+using connectiontest::signedIn;
 using connectiontest::storedIndices;
 
 constexpr int kMessages = 4000;
@@ -42,15 +46,12 @@ constexpr int kLength = 120;
 TEST(HistoryKillE2E, EveryAcknowledgedMessageIsStoredWhenTheClientIsKilled) {
     ChatServerProcess server;
     ASSERT_TRUE(server.started());
-    ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
-    ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
-    ok(server.command("CONTACT bob alice"));
+    addAliceAndBob(server);
     ok(server.command("KEEP 600")); // the session outlives the killed client's link
     const qvtest::TempFolder folder("qv-history-kill");
 
     // The helper client as a child process; killing it is the test's business.
-    qvtest::ScriptProcess helper(
-        {QV_HISTORY_CLIENT_HELPER, std::to_string(server.port()), folder.path(), "bob", "hunter2"});
+    qvtest::ScriptProcess helper(helperArguments(server, folder.path()));
     ASSERT_TRUE(helper.running());
     ASSERT_EQ(helper.readLine(std::chrono::seconds(30)), "SIGNED IN");
 
@@ -133,34 +134,6 @@ std::string describe(const CampaignRun& run) {
            std::to_string(run.seed);
 }
 
-// Sends the helper a command and reads its reports up to the reply ("OK ..." or "ERR ...").
-std::string replyTo(qvtest::ScriptProcess& helper, const std::string& command,
-                    connectiontest::Progress& progress) {
-    if (!helper.send(command)) {
-        return "ERR not sent";
-    }
-    for (;;) {
-        const std::string line = helper.readLine(std::chrono::seconds(30));
-        if (line.rfind("GOT ", 0) == 0) {
-            progress.got = std::strtol(line.c_str() + 4, nullptr, 10);
-        } else if (line.rfind("UNWRITTEN ", 0) == 0) {
-            progress.unwritten = std::strtol(line.c_str() + 10, nullptr, 10);
-        } else {
-            return line;
-        }
-    }
-}
-
-// The helper's "SIGNED IN", past its reports of messages that came before it (stored ones).
-std::string signedIn(qvtest::ScriptProcess& helper) {
-    for (;;) {
-        const std::string line = helper.readLine(std::chrono::seconds(60));
-        if (line.rfind("GOT ", 0) != 0 && line.rfind("UNWRITTEN ", 0) != 0) {
-            return line;
-        }
-    }
-}
-
 // What the server keeps for bob to send again: messages stored while he has no session.
 std::string storedFor(ChatServerProcess& server) {
     return ok(server.command("STORED bob"));
@@ -175,15 +148,12 @@ void runCampaign(const CampaignRun& run) {
     SCOPED_TRACE(describe(run));
     ChatServerProcess server;
     ASSERT_TRUE(server.started());
-    ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
-    ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
-    ok(server.command("CONTACT bob alice"));
+    addAliceAndBob(server);
     ok(server.command("KEEP 600"));
     // No "P" answers: once the client has acknowledged everything, the server holds nothing.
     ok(server.command("PINGS off"));
     const qvtest::TempFolder folder("qv-kill-campaign");
-    const std::vector<std::string> arguments{
-        QV_HISTORY_CLIENT_HELPER, std::to_string(server.port()), folder.path(), "bob", "hunter2"};
+    const std::vector<std::string> arguments = helperArguments(server, folder.path());
     std::mt19937 random(run.seed);
     const auto draw = [&random](long low, long high) {
         return std::uniform_int_distribution<long>(low, high)(random);

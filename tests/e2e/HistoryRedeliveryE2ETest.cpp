@@ -19,23 +19,16 @@
 
 namespace {
 
+using connectiontest::addAliceAndBob;
 using connectiontest::ChatServerProcess;
+using connectiontest::helperArguments;
 using connectiontest::ok;
 using connectiontest::Progress;
 using connectiontest::readUntil;
+using connectiontest::signedIn;
 using connectiontest::storedIndices;
 
 constexpr int kLength = 120;
-
-// The helper's "SIGNED IN", past its reports of messages that came before it.
-std::string signedIn(qvtest::ScriptProcess& helper) {
-    for (;;) {
-        const std::string line = helper.readLine(std::chrono::seconds(60));
-        if (line.rfind("GOT ", 0) != 0 && line.rfind("UNWRITTEN ", 0) != 0) {
-            return line;
-        }
-    }
-}
 
 // Starts the helper again with room until the server holds nothing more for bob: each life
 // takes what the server sends again and acknowledges it as it ends. True when drained.
@@ -99,14 +92,11 @@ TEST(HistoryRedeliveryE2E, FifteenHundredHeldMessagesSentAgainAfterAKillAreStore
     constexpr long kHeld = 1500;
     ChatServerProcess server;
     ASSERT_TRUE(server.started());
-    ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
-    ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
-    ok(server.command("CONTACT bob alice"));
+    addAliceAndBob(server);
     ok(server.command("KEEP 600"));
     ok(server.command("PINGS off"));
     const qvtest::TempFolder folder("qv-redelivery-held");
-    const std::vector<std::string> arguments{
-        QV_HISTORY_CLIENT_HELPER, std::to_string(server.port()), folder.path(), "bob", "hunter2"};
+    const std::vector<std::string> arguments = helperArguments(server, folder.path());
     {
         qvtest::ScriptProcess helper(arguments);
         ASSERT_TRUE(helper.running());
@@ -141,16 +131,13 @@ TEST(HistoryRedeliveryE2E, AGroupMessageSentAgainAtALoginIsStoredAndCountedOnce)
     constexpr long kMessages = 20;
     ChatServerProcess server;
     ASSERT_TRUE(server.started());
-    ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
-    ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
-    ok(server.command("CONTACT bob alice"));
+    addAliceAndBob(server);
     ok(server.command("GROUP 300 alice Hikers"));
     ok(server.command("MEMBER 300 bob 1"));
     ok(server.command("KEEP 600"));
     ok(server.command("PINGS off"));
     const qvtest::TempFolder folder("qv-redelivery-group");
-    const std::vector<std::string> arguments{
-        QV_HISTORY_CLIENT_HELPER, std::to_string(server.port()), folder.path(), "bob", "hunter2"};
+    const std::vector<std::string> arguments = helperArguments(server, folder.path());
     {
         qvtest::ScriptProcess helper(arguments);
         ASSERT_TRUE(helper.running());

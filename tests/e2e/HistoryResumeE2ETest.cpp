@@ -18,12 +18,16 @@
 
 namespace {
 
+using connectiontest::addAliceAndBob;
 using connectiontest::ChatServerProcess;
+using connectiontest::helperArguments;
 using connectiontest::ok;
 using connectiontest::Progress;
 using connectiontest::readUntil;
+using connectiontest::replyTo;
 using connectiontest::SessionCounts;
 using connectiontest::sessionOf;
+using connectiontest::signedIn;
 using connectiontest::storedIndices;
 
 constexpr int kLength = 120;
@@ -36,23 +40,6 @@ int linkOf(ChatServerProcess& server) {
     return link;
 }
 
-// Sends the helper a command and reads its reports up to the reply.
-std::string replyTo(qvtest::ScriptProcess& helper, const std::string& command, Progress& progress) {
-    if (!helper.send(command)) {
-        return "ERR not sent";
-    }
-    for (;;) {
-        const std::string line = helper.readLine(std::chrono::seconds(30));
-        if (line.rfind("GOT ", 0) == 0) {
-            progress.got = std::strtol(line.c_str() + 4, nullptr, 10);
-        } else if (line.rfind("UNWRITTEN ", 0) == 0) {
-            progress.unwritten = std::strtol(line.c_str() + 10, nullptr, 10);
-        } else {
-            return line;
-        }
-    }
-}
-
 // A link that drops twice while the acknowledgement is held back below the received packets:
 // by the first part of a message whose last part never comes, and by messages that the full
 // history refused. The server sends again everything after the "PS" of the resuming AUTH,
@@ -63,14 +50,11 @@ std::string replyTo(qvtest::ScriptProcess& helper, const std::string& command, P
 TEST(HistoryResumeE2E, LinkDropsWithTheAcknowledgementHeldBackLoseNothing) {
     ChatServerProcess server;
     ASSERT_TRUE(server.started());
-    ok(server.command("ACCOUNT alice secret id=2001 nick=Alice"));
-    ok(server.command("ACCOUNT bob hunter2 id=2002 nick=Bob"));
-    ok(server.command("CONTACT bob alice"));
+    addAliceAndBob(server);
     ok(server.command("KEEP 600"));
     ok(server.command("PINGS off"));
     const qvtest::TempFolder folder("qv-history-resume");
-    const std::vector<std::string> arguments{
-        QV_HISTORY_CLIENT_HELPER, std::to_string(server.port()), folder.path(), "bob", "hunter2"};
+    const std::vector<std::string> arguments = helperArguments(server, folder.path());
     const auto flood = [&server](int first, int count) {
         ok(server.command("FLOOD alice bob " + std::to_string(count) + " " +
                           std::to_string(kLength) + " " + std::to_string(first)));
@@ -130,14 +114,7 @@ TEST(HistoryResumeE2E, LinkDropsWithTheAcknowledgementHeldBackLoseNothing) {
     for (int life = 0; life < 3 && ok(server.command("STORED bob")) != "0"; ++life) {
         qvtest::ScriptProcess helper(arguments);
         ASSERT_TRUE(helper.running());
-        Progress progress;
-        for (std::string line;;) {
-            line = helper.readLine(std::chrono::seconds(60));
-            if (line.rfind("GOT ", 0) != 0 && line.rfind("UNWRITTEN ", 0) != 0) {
-                ASSERT_EQ(line, "SIGNED IN");
-                break;
-            }
-        }
+        ASSERT_EQ(signedIn(helper), "SIGNED IN");
         const int status = helper.closeAndWait(std::chrono::seconds(30));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }

@@ -1,5 +1,7 @@
 #include "tests/e2e/UnsyncedWritesVfs.h"
 
+#include "tests/support/PassThroughSqliteFile.h"
+
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -51,15 +53,6 @@ int xClose(sqlite3_file* file) {
     f.path = nullptr;
     return result;
 }
-int xRead(sqlite3_file* file, void* into, int amount, sqlite3_int64 offset) {
-    return fileOf(file).real()->pMethods->xRead(fileOf(file).real(), into, amount, offset);
-}
-int xWrite(sqlite3_file* file, const void* from, int amount, sqlite3_int64 offset) {
-    return fileOf(file).real()->pMethods->xWrite(fileOf(file).real(), from, amount, offset);
-}
-int xTruncate(sqlite3_file* file, sqlite3_int64 size) {
-    return fileOf(file).real()->pMethods->xTruncate(fileOf(file).real(), size);
-}
 int xSync(sqlite3_file* file, int flags) {
     File& f = fileOf(file);
     const int result = f.real()->pMethods->xSync(f.real(), flags);
@@ -71,67 +64,13 @@ int xSync(sqlite3_file* file, int flags) {
     }
     return result;
 }
-int xFileSize(sqlite3_file* file, sqlite3_int64* size) {
-    return fileOf(file).real()->pMethods->xFileSize(fileOf(file).real(), size);
-}
-int xLock(sqlite3_file* file, int level) {
-    return fileOf(file).real()->pMethods->xLock(fileOf(file).real(), level);
-}
-int xUnlock(sqlite3_file* file, int level) {
-    return fileOf(file).real()->pMethods->xUnlock(fileOf(file).real(), level);
-}
-int xCheckReservedLock(sqlite3_file* file, int* out) {
-    return fileOf(file).real()->pMethods->xCheckReservedLock(fileOf(file).real(), out);
-}
-int xFileControl(sqlite3_file* file, int op, void* arg) {
-    return fileOf(file).real()->pMethods->xFileControl(fileOf(file).real(), op, arg);
-}
-int xSectorSize(sqlite3_file* file) {
-    return fileOf(file).real()->pMethods->xSectorSize(fileOf(file).real());
-}
-int xDeviceCharacteristics(sqlite3_file* file) {
-    return fileOf(file).real()->pMethods->xDeviceCharacteristics(fileOf(file).real());
-}
-int xShmMap(sqlite3_file* file, int page, int size, int extend, void volatile** out) {
-    return fileOf(file).real()->pMethods->xShmMap(fileOf(file).real(), page, size, extend, out);
-}
-int xShmLock(sqlite3_file* file, int offset, int n, int flags) {
-    return fileOf(file).real()->pMethods->xShmLock(fileOf(file).real(), offset, n, flags);
-}
-void xShmBarrier(sqlite3_file* file) {
-    fileOf(file).real()->pMethods->xShmBarrier(fileOf(file).real());
-}
-int xShmUnmap(sqlite3_file* file, int deleteFlag) {
-    return fileOf(file).real()->pMethods->xShmUnmap(fileOf(file).real(), deleteFlag);
-}
-int xFetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** out) {
-    return fileOf(file).real()->pMethods->xFetch(fileOf(file).real(), offset, amount, out);
-}
-int xUnfetch(sqlite3_file* file, sqlite3_int64 offset, void* page) {
-    return fileOf(file).real()->pMethods->xUnfetch(fileOf(file).real(), offset, page);
-}
 
-const sqlite3_io_methods kMethods = {
-    3,
-    xClose,
-    xRead,
-    xWrite,
-    xTruncate,
-    xSync,
-    xFileSize,
-    xLock,
-    xUnlock,
-    xCheckReservedLock,
-    xFileControl,
-    xSectorSize,
-    xDeviceCharacteristics,
-    xShmMap,
-    xShmLock,
-    xShmBarrier,
-    xShmUnmap,
-    xFetch,
-    xUnfetch,
-};
+const sqlite3_io_methods kMethods = [] {
+    sqlite3_io_methods methods = testsupport::PassThroughFile<File>::Methods();
+    methods.xClose = xClose;
+    methods.xSync = xSync;
+    return methods;
+}();
 
 int xOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
     Shim& shim = shimOf(vfs);

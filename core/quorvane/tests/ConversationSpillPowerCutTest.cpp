@@ -11,6 +11,7 @@
 #include "core/quorvane/ConversationWriter.h"
 #include "core/quorvane/UnwrittenSpill.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/PassThroughSqliteFile.h"
 #include "tests/support/core/ConversationFixture.h"
 
 #include <gmock/gmock.h>
@@ -92,78 +93,33 @@ int xClose(sqlite3_file* f) {
     delete file->path;
     return rc;
 }
-int xRead(sqlite3_file* f, void* out, int n, sqlite3_int64 at) {
-    return recorded(f)->real()->pMethods->xRead(recorded(f)->real(), out, n, at);
-}
+using PassThrough = testsupport::PassThroughFile<RecordedFile>;
+
 int xWrite(sqlite3_file* f, const void* in, int n, sqlite3_int64 at) {
     mark(recorded(f), true);
-    return recorded(f)->real()->pMethods->xWrite(recorded(f)->real(), in, n, at);
+    return PassThrough::xWrite(f, in, n, at);
 }
 int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
     mark(recorded(f), true);
-    return recorded(f)->real()->pMethods->xTruncate(recorded(f)->real(), size);
+    return PassThrough::xTruncate(f, size);
 }
 int xSync(sqlite3_file* f, int flags) {
-    const int rc = recorded(f)->real()->pMethods->xSync(recorded(f)->real(), flags);
+    const int rc = PassThrough::xSync(f, flags);
     if (rc == SQLITE_OK) {
         mark(recorded(f), false);
     }
     return rc;
 }
-int xFileSize(sqlite3_file* f, sqlite3_int64* size) {
-    return recorded(f)->real()->pMethods->xFileSize(recorded(f)->real(), size);
-}
-int xLock(sqlite3_file* f, int level) {
-    return recorded(f)->real()->pMethods->xLock(recorded(f)->real(), level);
-}
-int xUnlock(sqlite3_file* f, int level) {
-    return recorded(f)->real()->pMethods->xUnlock(recorded(f)->real(), level);
-}
-int xCheckReservedLock(sqlite3_file* f, int* out) {
-    return recorded(f)->real()->pMethods->xCheckReservedLock(recorded(f)->real(), out);
-}
-int xFileControl(sqlite3_file* f, int op, void* arg) {
-    return recorded(f)->real()->pMethods->xFileControl(recorded(f)->real(), op, arg);
-}
-int xSectorSize(sqlite3_file* f) {
-    return recorded(f)->real()->pMethods->xSectorSize(recorded(f)->real());
-}
-int xDeviceCharacteristics(sqlite3_file* f) {
-    return recorded(f)->real()->pMethods->xDeviceCharacteristics(recorded(f)->real());
-}
-int xShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
-    return recorded(f)->real()->pMethods->xShmMap(recorded(f)->real(), region, size, extend, out);
-}
-int xShmLock(sqlite3_file* f, int offset, int n, int flags) {
-    return recorded(f)->real()->pMethods->xShmLock(recorded(f)->real(), offset, n, flags);
-}
-void xShmBarrier(sqlite3_file* f) {
-    recorded(f)->real()->pMethods->xShmBarrier(recorded(f)->real());
-}
-int xShmUnmap(sqlite3_file* f, int remove) {
-    return recorded(f)->real()->pMethods->xShmUnmap(recorded(f)->real(), remove);
-}
 
 // Version 2: no memory mapping, which would write around xWrite.
-const sqlite3_io_methods kMethods = {2,
-                                     xClose,
-                                     xRead,
-                                     xWrite,
-                                     xTruncate,
-                                     xSync,
-                                     xFileSize,
-                                     xLock,
-                                     xUnlock,
-                                     xCheckReservedLock,
-                                     xFileControl,
-                                     xSectorSize,
-                                     xDeviceCharacteristics,
-                                     xShmMap,
-                                     xShmLock,
-                                     xShmBarrier,
-                                     xShmUnmap,
-                                     nullptr,
-                                     nullptr};
+const sqlite3_io_methods kMethods = [] {
+    sqlite3_io_methods methods = PassThrough::Methods(2);
+    methods.xClose = xClose;
+    methods.xWrite = xWrite;
+    methods.xTruncate = xTruncate;
+    methods.xSync = xSync;
+    return methods;
+}();
 
 int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
     RecordedFile* const file = recorded(f);
