@@ -55,3 +55,20 @@ function(qv_add_tests library)
                        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT QT_QPA_PLATFORM=offscreen
                                   TIMEOUT 120)
 endfunction()
+
+# Tests of this folder's executables that load the whole machine on purpose (every core busy,
+# the program's memory grown) or that measure a renderer's share of it: each runs with no other
+# test beside it, so that neither starves the other. Applied once CTest has discovered them.
+function(qv_run_alone)
+  if(NOT QV_BUILD_TESTS)
+    return()
+  endif()
+  string(MD5 key "${CMAKE_CURRENT_BINARY_DIR}")
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/run_alone_${key}.cmake")
+  set(lines "")
+  foreach(name IN LISTS ARGN)
+    string(APPEND lines "set_tests_properties(\"${name}\" PROPERTIES RUN_SERIAL TRUE)\n")
+  endforeach()
+  file(WRITE "${file}" "${lines}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+endfunction()
