@@ -452,8 +452,10 @@ void ConversationWriter::MakeTable(const ConversationName& name) {
 
 bool ConversationWriter::MakeIndex(sql::Connection& db, const ConversationName& name) {
     {
+        // Bound text is not copied: the name outlives the step.
+        const std::string indexName = name.Text() + " serverTime";
         sql::Statement index = db.Prepare(kIndexExists);
-        index.BindText(1, name.Text() + " serverTime");
+        index.BindText(1, indexName);
         if (index.Step() == SQLITE_ROW) {
             return true;
         }
