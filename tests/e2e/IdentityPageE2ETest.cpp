@@ -9,6 +9,7 @@
 #include "core/client/VexilonClient.h"
 #include "tests/e2e/ChatServerProcess.h"
 #include "tests/support/e2e/SignedInClient.h"
+#include "ui/common/AvatarPictureCache.h"
 #include "ui/quorvane/account/AvatarPreparation.h"
 #include "ui/quorvane/account/IdentityPageController.h"
 #include "ui/quorvane/media/CameraSource.h"
@@ -91,6 +92,9 @@ class IdentityPageE2E : public connectiontest::SignedInClient {
 protected:
     IdentityPageE2E()
         : SignedInClient({session::CorePart::ProtocolClient, session::CorePart::CommandTable}) {}
+    // The page's pictures are decoded on the shared cache's thread: none may still run when
+    // the test program's application goes.
+    ~IdentityPageE2E() override { ui::AvatarPictureCache::shared().waitForDecodes(); }
 
     // Alice, with more account options.
     void addAlice(const std::string& options = {}) {

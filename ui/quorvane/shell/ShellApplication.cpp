@@ -9,6 +9,7 @@
 #include "platform/foundation/Locale.h"
 #include "platform/web/UrlSchemes.h"
 #include "session/ClientSession.h"
+#include "ui/common/AvatarPictureCache.h"
 #include "ui/common/ServiceHosts.h"
 #include "ui/common/map/HttpTileTransport.h"
 
@@ -108,6 +109,9 @@ void ShellApplication::terminate() {
     delegate_.reset();
     host_.reset();
     session_->stop();
+    // No window asks for pictures any more; the last decodes end while Qt's picture readers
+    // still stand (the application goes right after).
+    ui::AvatarPictureCache::shared().waitForDecodes();
 }
 
 } // namespace shell
