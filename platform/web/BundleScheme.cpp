@@ -9,6 +9,8 @@
 #include <QMimeDatabase>
 
 #include <array>
+#include <map>
+#include <utility>
 
 namespace web {
 
@@ -18,7 +20,20 @@ namespace {
 constexpr std::array<const char*, 4> kServedFolders = {"/chatlog/", "/images/", "/web/",
                                                        "/qtwebchannel/"};
 
+std::map<QString, std::function<QString()>>& pageFills() {
+    static std::map<QString, std::function<QString()>> fills;
+    return fills;
+}
+
 } // namespace
+
+void setBundlePageFill(const QString& name, std::function<QString()> fill) {
+    if (fill) {
+        pageFills()[name] = std::move(fill);
+    } else {
+        pageFills().erase(name);
+    }
+}
 
 QString bundleURL(const QString& path) {
     return QStringLiteral("%1://app/%2").arg(QString::fromLatin1(kBundleScheme), path);
@@ -48,7 +63,12 @@ void BundleURLProtocol::startLoadingOnMainThread() {
         failedWithError(404);
         return;
     }
-    const QByteArray data = file.readAll();
+    QByteArray data = file.readAll();
+    if (path.endsWith(QStringLiteral(".html")) && data.contains("{{")) {
+        for (const auto& [name, fill] : pageFills()) {
+            data.replace("{{" + name.toUtf8() + "}}", fill().toUtf8());
+        }
+    }
     QByteArray type =
         QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toLatin1();
     if (path.endsWith(QStringLiteral(".js"))) {

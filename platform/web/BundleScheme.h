@@ -4,11 +4,20 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace web {
 
 // The address of one of our page files, pictures or scripts in the program's resources:
 // "quorvane-bundle://app/" and the path ("chatlog/ChatLogView.html" for ":/chatlog/...").
 [[nodiscard]] QString bundleURL(const QString& path);
+
+// Text of a page that only the program knows when the page is served (the hosts a content
+// policy names, which are configuration): in a page (".html") served from the bundle, each
+// "{{name}}" whose name has a fill is replaced by what the fill makes then; a name without one
+// stays as written. A fill's text goes into the page as it is: it must be markup-safe. An empty
+// function removes the fill. Main thread only.
+void setBundlePageFill(const QString& name, std::function<QString()> fill);
 
 // Serves our resources under "quorvane-bundle://app/": the folders that pages may load
 // (pages, pictures, the web channel's script) and nothing else.

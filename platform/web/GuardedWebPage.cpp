@@ -1,6 +1,6 @@
 #include "platform/web/GuardedWebPage.h"
 
-#include <QWebEngineSettings>
+#include "platform/web/PeerPageSettings.h"
 
 namespace web {
 
@@ -8,19 +8,9 @@ GuardedWebPage::GuardedWebPage(QWebEngineProfile* profile, QUrl pageUrl, LinkHan
                                QObject* parent)
     : QWebEnginePage(profile, parent), pageUrl_(std::move(pageUrl)),
       linkClicked_(std::move(linkClicked)) {
-    QWebEngineSettings* s = settings();
-    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-    s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
-    s->setAttribute(QWebEngineSettings::WebGLEnabled, false);
-    s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
-    // Our pages and the content they hold look up no names ahead and, should a peer connection
-    // ever be made despite the engine's switches, show it no private address.
-    s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-    s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    // The page's own script runs in a world of its own; what the page holds is treated as
+    // content from other people.
+    applyPeerPageSettings(*settings(), PeerPageScripts::On);
 }
 
 void GuardedWebPage::loadOnce() {

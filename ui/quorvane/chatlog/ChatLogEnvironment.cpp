@@ -4,6 +4,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/dispatch/TaskGuard.h"
+#include "support/webrequests/WRHTTPRequest.h"
 #include "ui/common/AvatarPictureCache.h"
 #include "ui/common/DesktopLinks.h"
 #include "ui/quorvane/chatlog/VoiceRx.h"
@@ -29,6 +30,35 @@ void ChatLogEnvironment::runPictureWork(std::function<void()> work, std::functio
     if (done) {
         done();
     }
+}
+
+void ChatLogEnvironment::fetchPicture(const QUrl& url,
+                                      std::function<void(const QByteArray&)> done) {
+    const auto finish = std::make_shared<std::function<void(const QByteArray&)>>(std::move(done));
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https")) {
+        platform::postToMain([finish] { (*finish)({}); });
+        return;
+    }
+    const std::shared_ptr<webrequests::WRHTTPRequest> request =
+        webrequests::WRHTTPRequest::requestWithURL(url);
+    webrequests::WRResponseLimits limits = request->responseLimits();
+    limits.bodyInMemory = kMaxFetchedPictureBytes;
+    limits.inflatedBody = kMaxFetchedPictureBytes;
+    request->setResponseLimits(limits);
+    const std::weak_ptr<webrequests::WRHTTPRequest> weak = request;
+    request->setCompletionBlock([weak, finish] {
+        QByteArray body;
+        if (auto live = weak.lock(); live != nullptr && live->responseStatusCode() == 200) {
+            if (const auto data = live->responseData(); data.has_value()) {
+                body = QByteArray(reinterpret_cast<const char*>(data->data()),
+                                  static_cast<qsizetype>(data->size()));
+            }
+        }
+        (*finish)(body);
+    });
+    request->setFailedBlock([finish] { (*finish)({}); });
+    request->startAsynchronous();
 }
 
 peercontent::PeerContentRoom& ChatLogEnvironment::peerContent() {

@@ -58,6 +58,12 @@ public:
     // Work that throws is reported and done runs all the same, finding no picture.
     virtual void runPictureWork(std::function<void()> work, std::function<void()> done);
 
+    // Fetches a picture that a peer named on another host, because the user asked for it,
+    // with the program's HTTP library; done runs once, later, on the main thread, with the
+    // body of a successful answer (empty on any failure), at most kMaxFetchedPictureBytes.
+    virtual void fetchPicture(const QUrl& url, std::function<void(const QByteArray&)> done);
+    static constexpr qint64 kMaxFetchedPictureBytes = 16 * 1024 * 1024;
+
     // What the windows that show content from other people share (the messages held back
     // for running away, the watchdogs' measures). This base keeps a room of its own, in
     // memory, for the environment's life.

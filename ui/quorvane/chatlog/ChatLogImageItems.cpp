@@ -1,7 +1,9 @@
 #include "ui/quorvane/chatlog/ChatLogImageItems.h"
 
+#include "core/api/Contactable.h"
 #include "core/api/Message.h"
 #include "core/libcommon/Md5.h"
+#include "platform/web/UrlSchemes.h"
 #include "ui/common/BoundedImageReader.h"
 #include "ui/common/ImageUtilities.h"
 #include "ui/common/LocalizedStrings.h"
@@ -9,8 +11,12 @@
 #include "ui/common/VXFrameworkFunctions.h"
 #include "ui/common/VXString.h"
 #include "ui/quorvane/chatlog/ChatLogEnvironment.h"
+#include "ui/quorvane/chatlog/ChatLogRequestFilter.h"
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/FetchedThumbnails.h"
+#include "ui/quorvane/peercontent/PeerContentPolicy.h"
+#include "ui/quorvane/peercontent/PeerContentRoom.h"
+#include "ui/quorvane/peercontent/WithheldMessages.h"
 
 #include <QFile>
 #include <QImage>
@@ -61,6 +67,28 @@ bool isLoadableSource(const QString& source) {
     return scheme == u"http" || scheme == u"https" || scheme == u"quorvane-image";
 }
 
+// Whether the page loads the source itself: a picture over the chat connection, or one of the
+// hosts the log's page may take pictures from.
+bool isLogPictureSource(const QString& source) {
+    const QUrl url(source);
+    return url.scheme().compare(QLatin1String(web::kImageMessageScheme), Qt::CaseInsensitive) ==
+               0 ||
+           peercontent::isOnHosts(url, ChatLogRequestFilter::pictureHosts());
+}
+
+// Bytes from anybody as a thumbnail the page can show: decoded within the bounds of the log's
+// own thumbnails and written again as PNG; empty when they are no picture of an acceptable
+// size. Decodes: picture work only.
+QByteArray thumbnailPNG(const QByteArray& bytes, int width, int height) {
+    ui::BoundedImageReader reader(bytes);
+    const QImage thumbnail = reader.readFitting(width, height);
+    return thumbnail.isNull() ? QByteArray() : ui::ImageUtilities::PNGRepresentation(thumbnail);
+}
+
+QString pngSource(const QByteArray& png) {
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
 } // namespace
 
 // ChatLogItem_ImageMessage
@@ -86,6 +114,11 @@ void ChatLogItem_ImageMessage::buildElement(ui::DomNode& element) {
     ui::DomNode& area = *messageElement();
     area.setClassName(QStringLiteral("thumbnail"));
     area.removeAllChildren();
+    // Before the picture: what follows it directly (a location's coordinates) shows in its
+    // place when it cannot be loaded.
+    ui::DomNode& notice = area.appendChild(ui::DomNode::element(QStringLiteral("span")));
+    notice.setClassName(QStringLiteral("withheldPicture"));
+    notice_ = &notice;
     ui::DomNode& picture = area.appendChild(ui::DomNode::element(QStringLiteral("img")));
     picture.setClassName(QStringLiteral("image"));
     picture.setAttribute(QStringLiteral("data-action"), clickAction());
@@ -103,13 +136,77 @@ void ChatLogItem_ImageMessage::update() {
 }
 
 void ChatLogItem_ImageMessage::setImageSource(const QString& source) {
+    source_ = source;
+    applyImageSource();
+}
+
+QByteArray ChatLogItem_ImageMessage::withheldKey() const {
+    Q::Message* message = hMessage();
+    const QByteArray sender =
+        message->sender() != nullptr ? QByteArray::number(message->sender()->id) : QByteArray();
+    const std::int64_t time =
+        message->serverTime.Seconds() * 1000000 + message->serverTime.Microseconds();
+    return peercontent::WithheldMessages::keyOf("picture:" + contentType().toUtf8(), sender, time,
+                                                payload());
+}
+
+void ChatLogItem_ImageMessage::applyImageSource() {
     DOMElement();
-    if (source.isEmpty()) {
+    if (!withheldRead_ && !source_.isEmpty()) {
+        // Read once the row has a picture to show: the message is complete by then.
+        withheldRead_ = true;
+        withheld_ =
+            !shownOnce_ &&
+            chatLogView().environment().peerContent().withheldMessages().contains(withheldKey());
+    }
+    const bool held = setAside_ || withheld_;
+    if (source_.isEmpty() || held) {
         image_->removeAttribute(QStringLiteral("src"));
     } else {
-        image_->setAttribute(QStringLiteral("src"), source);
+        image_->setAttribute(QStringLiteral("src"), source_);
+    }
+    notice_->removeAllChildren();
+    if (withheld_) {
+        notice_->setInnerText(ui::LocalizedString(peercontent::kWithheldSentence) + u' ');
+        ui::DomNode& show = notice_->appendChild(ui::DomNode::element(QStringLiteral("a")));
+        show.setAttribute(QStringLiteral("href"), QStringLiteral("#"));
+        show.setAttribute(QStringLiteral("data-action"), QStringLiteral("showWithheldMessage"));
+        show.setClassName(QStringLiteral("showwithheld"));
+        show.setInnerText(ui::LocalizedString("Show"));
     }
     elementChanged();
+}
+
+bool ChatLogItem_ImageMessage::costsRenderer() const {
+    // A data address is a thumbnail the program decoded within its bounds and wrote again.
+    return !setAside_ && !withheld_ && !source_.isEmpty() &&
+           !source_.startsWith(QStringLiteral("data:"));
+}
+
+void ChatLogItem_ImageMessage::setAside(bool aside) {
+    if (setAside_ != aside) {
+        setAside_ = aside;
+        applyImageSource();
+    }
+}
+
+void ChatLogItem_ImageMessage::withhold() {
+    setAside_ = false;
+    if (!withheld_) {
+        withheld_ = true;
+        withheldRead_ = true;
+        shownOnce_ = false;
+        chatLogView().environment().peerContent().withheldMessages().add(withheldKey());
+    }
+    applyImageSource();
+}
+
+void ChatLogItem_ImageMessage::showOnce() {
+    if (withheld_) {
+        withheld_ = false;
+        shownOnce_ = true;
+        applyImageSource();
+    }
 }
 
 void ChatLogItem_ImageMessage::runPictureWork(std::function<void()> work,
@@ -126,12 +223,9 @@ void ChatLogItem_ImageMessage::updateThumbnail() {
     auto source = std::make_shared<QString>();
     runPictureWork(
         [bytes = pictureBytes(), source] {
-            ui::BoundedImageReader reader(bytes);
-            const QImage thumbnail = reader.readFitting(thumbnailWidth, thumbnailHeight);
-            if (!thumbnail.isNull()) {
-                const QByteArray png = ui::ImageUtilities::PNGRepresentation(thumbnail);
-                *source =
-                    QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+            const QByteArray png = thumbnailPNG(bytes, thumbnailWidth, thumbnailHeight);
+            if (!png.isEmpty()) {
+                *source = pngSource(png);
             }
         },
         [this, source] { setImageSource(*source); });
@@ -159,6 +253,72 @@ QUrl ChatLogItem_ImageMessage::previewItemURL() {
 }
 
 // ChatLogItem_LinkedImageMessage
+
+ChatLogItem_LinkedImageMessage::~ChatLogItem_LinkedImageMessage() = default;
+
+void ChatLogItem_LinkedImageMessage::buildElement(ui::DomNode& element) {
+    ChatLogItem_ImageMessage::buildElement(element);
+    ui::DomNode& place =
+        messageElement()->appendChild(ui::DomNode::element(QStringLiteral("span")));
+    place.setClassName(QStringLiteral("peerPicture"));
+    peerPicture_ = &place;
+}
+
+void ChatLogItem_LinkedImageMessage::showAddress(bool withAction) {
+    DOMElement();
+    if (peerPicture_ == nullptr) {
+        return;
+    }
+    peerPicture_->removeAllChildren();
+    // The peer's text: a text node, never markup.
+    ui::DomNode& address = peerPicture_->appendChild(ui::DomNode::element(QStringLiteral("span")));
+    address.setClassName(QStringLiteral("pictureAddress"));
+    address.setInnerText(fullURL());
+    if (withAction) {
+        peerPicture_->appendChild(ui::DomNode::text(QStringLiteral(" ")));
+        ui::DomNode& show = peerPicture_->appendChild(ui::DomNode::element(QStringLiteral("a")));
+        show.setClassName(QStringLiteral("showPicture"));
+        show.setAttribute(QStringLiteral("data-action"), QStringLiteral("previewImage"));
+        show.setInnerText(ui::LocalizedString("Show picture"));
+    }
+    elementChanged();
+}
+
+void ChatLogItem_LinkedImageMessage::showPicture() {
+    if (!awaitsClick_ || fetching_) {
+        return;
+    }
+    fetching_ = true;
+    showAddress(false);
+    const std::weak_ptr<int> alive = fetchAlive_;
+    chatLogView().environment().fetchPicture(
+        QUrl(fullURL()), [this, alive, path = pathForCachedThumbnail()](const QByteArray& bytes) {
+            if (alive.expired()) {
+                return;
+            }
+            auto png = std::make_shared<QByteArray>();
+            runPictureWork(
+                [bytes, path, png] {
+                    *png = thumbnailPNG(bytes, thumbnailWidth, thumbnailHeight);
+                    // Shown from the cache next time, without asking the host again.
+                    if (!png->isEmpty() && !path.isEmpty()) {
+                        writeAtomically(path, *png);
+                    }
+                },
+                [this, png] {
+                    fetching_ = false;
+                    if (png->isEmpty()) {
+                        // Nothing to show: the user may ask again.
+                        showAddress(true);
+                        return;
+                    }
+                    awaitsClick_ = false;
+                    DOMElement();
+                    peerPicture_->removeAllChildren();
+                    setImageSource(pngSource(*png));
+                });
+        });
+}
 
 QString ChatLogItem_LinkedImageMessage::fullURL() {
     if (fullURL_.isEmpty()) {
@@ -203,11 +363,26 @@ void ChatLogItem_LinkedImageMessage::updateThumbnail() {
         },
         [this, cached] {
             if (!cached->isEmpty()) {
+                awaitsClick_ = false;
+                if (peerPicture_ != nullptr) {
+                    peerPicture_->removeAllChildren();
+                }
                 setImageSource(*cached);
                 return;
             }
             const QString source = thumbnailURL();
-            setImageSource(isLoadableSource(source) ? source : QString());
+            if (peerPicture_ == nullptr || isLogPictureSource(source)) {
+                setImageSource(isLoadableSource(source) ? source : QString());
+                return;
+            }
+            // Another host's picture: the address, and the picture only when the user asks
+            // (only the web's pictures can be asked for).
+            setImageSource(QString());
+            const QString scheme = QUrl(source).scheme().toLower();
+            awaitsClick_ = scheme == u"http" || scheme == u"https";
+            if (!fetching_) {
+                showAddress(awaitsClick_);
+            }
         });
 }
 
@@ -238,7 +413,9 @@ void ChatLogItem_LocationMessage::awake() {
 }
 
 void ChatLogItem_LocationMessage::buildElement(ui::DomNode& element) {
-    ChatLogItem_LinkedImageMessage::buildElement(element);
+    // The map is the program's own picture of the service: no address to show in its place,
+    // and the coordinates' link follows the picture directly.
+    ChatLogItem_ImageMessage::buildElement(element);
     ui::DomNode& text = messageElement()->appendChild(ui::DomNode::element(QStringLiteral("a")));
     text.setClassName(QStringLiteral("mapText"));
     text.setAttribute(QStringLiteral("data-action"), QStringLiteral("previewImage"));

@@ -14,6 +14,10 @@ namespace chatlog {
 // A picture sent in the message itself: a thumbnail in the bubble; a click opens the whole
 // picture, written to a private temporary file, with the desktop's viewer. Pictures are
 // decoded away from the main thread; a row that is gone when the work ends gets nothing.
+// A row whose picture the page decodes itself (not a thumbnail the program made) costs the
+// log's renderer, and may be what made it run away: while the log finds out, it is set aside
+// (no picture); caught, it is held back for good (peercontent/WithheldMessages.h) and shows a
+// sentence with a "Show" in the picture's place, which shows it once more.
 class ChatLogItem_ImageMessage : public ChatLogItem_BubbledMessage {
 public:
     using ChatLogItem_BubbledMessage::ChatLogItem_BubbledMessage;
@@ -32,6 +36,18 @@ public:
     [[nodiscard]] ui::DomNode* imageElement() { return image_; }
     [[nodiscard]] bool thumbnailUpdatePending() const;
 
+    // Whether the page decodes a picture of the row that the program did not decode first.
+    [[nodiscard]] bool costsRenderer() const;
+    // Set aside until its trial (no picture), or brought back.
+    void setAside(bool aside);
+    [[nodiscard]] bool isSetAside() const { return setAside_; }
+    // The picture took the renderer past its bounds: held back for good.
+    void withhold();
+    [[nodiscard]] bool isWithheld() const { return withheld_; }
+    // The user asked to see the withheld picture once more: it is shown in this log until it
+    // runs away again.
+    void showOnce();
+
 protected:
     void buildElement(ui::DomNode& element) override;
     // The picture bytes of the message.
@@ -44,18 +60,35 @@ protected:
     void runPictureWork(std::function<void()> work, std::function<void()> done);
 
 private:
+    // The picture's source as the page gets it: none while set aside or withheld.
+    void applyImageSource();
+    // The message's mark among the withheld ones.
+    [[nodiscard]] QByteArray withheldKey() const;
+
     // Picture work checks it before it reaches the row.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     ui::DomNode* image_ = nullptr;
+    // The withheld sentence goes here.
+    ui::DomNode* notice_ = nullptr;
+    QString source_;
+    bool setAside_ = false;
+    bool withheld_ = false;
+    bool withheldRead_ = false;
+    bool shownOnce_ = false;
     QString imageTempFile_;
     std::unique_ptr<ui::VXDelayedUpdater> delayedUpdater_;
 };
 
 // A link to a picture on the service's media servers: the thumbnail comes over the chat
-// connection the first time and from the thumbnail cache afterwards.
+// connection the first time and from the thumbnail cache afterwards. A link to a picture on any
+// other host is not fetched by itself, so its host does not learn when and where the chat was
+// shown: the row shows the address as text with a "Show picture" action, and only on the user's
+// click does the program fetch the picture, decode it within the bounds of its own thumbnails
+// and show it (and keep the thumbnail in the cache).
 class ChatLogItem_LinkedImageMessage : public ChatLogItem_ImageMessage {
 public:
     using ChatLogItem_ImageMessage::ChatLogItem_ImageMessage;
+    ~ChatLogItem_LinkedImageMessage() override;
 
     [[nodiscard]] virtual QString fullURL();
     [[nodiscard]] virtual QString thumbnailURL();
@@ -69,9 +102,28 @@ public:
     void cacheThumbnail();
     [[nodiscard]] QUrl previewItemURL() override;
 
+    // The user asked for the picture of another host that the row shows as its address.
+    void showPicture();
+    // Whether the row shows the address of a picture of another host, waiting for the user.
+    [[nodiscard]] bool awaitsClick() const { return awaitsClick_; }
+
 protected:
+    void buildElement(ui::DomNode& element) override;
+
     QString fullURL_;
     QString thumbnailURL_;
+
+private:
+    // The address as text, with the action while the picture can be asked for.
+    void showAddress(bool withAction);
+
+    // Where the address and its action go; none in a row that never shows one (a location).
+    ui::DomNode* peerPicture_ = nullptr;
+    bool awaitsClick_ = false;
+    // A fetch asked for by the user is under way: a second click adds none.
+    bool fetching_ = false;
+    // Checked by the fetch before it reaches the row.
+    std::shared_ptr<int> fetchAlive_ = std::make_shared<int>(0);
 };
 
 // A shared location: a small map whose click opens the location on the map web site. Beside

@@ -1,6 +1,8 @@
 #include "ui/quorvane/chatlog/ChatLogRequestFilter.h"
 
 #include "platform/web/UrlSchemes.h"
+#include "ui/common/ServiceHosts.h"
+#include "ui/quorvane/peercontent/PeerContentPolicy.h"
 
 namespace chatlog {
 
@@ -18,10 +20,13 @@ bool ChatLogRequestFilter::allows(const QUrl& url,
         scheme == QLatin1String(web::kMemoryScheme) || scheme == u"data") {
         return true;
     }
-    if (scheme == u"http" || scheme == u"https") {
-        return resourceType == QWebEngineUrlRequestInfo::ResourceTypeImage;
-    }
-    return false;
+    return resourceType == QWebEngineUrlRequestInfo::ResourceTypeImage &&
+           peercontent::isOnHosts(url, pictureHosts());
+}
+
+QStringList ChatLogRequestFilter::pictureHosts() {
+    return peercontent::plainHosts(peercontent::pictureHosts()
+                                   << ui::ServiceHosts::staticMapHost());
 }
 
 } // namespace chatlog

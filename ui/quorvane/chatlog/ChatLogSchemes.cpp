@@ -4,7 +4,9 @@
 #include "core/api/Commands.h"
 #include "platform/web/BundleScheme.h"
 #include "platform/web/ImageMessageURLProtocol.h"
+#include "ui/quorvane/chatlog/ChatLogRequestFilter.h"
 #include "ui/quorvane/chatlog/FetchedThumbnails.h"
+#include "ui/quorvane/peercontent/PeerContentPolicy.h"
 
 #include <QCoreApplication>
 #include <QWebEngineProfile>
@@ -135,6 +137,11 @@ QWebEngineProfile* chatLogProfile() {
     static QWebEngineProfile* profile = [] {
         auto* made = new QWebEngineProfile(QCoreApplication::instance());
         web::installSchemeHandlers(*made, &fetcher);
+        // The log page's content policy names the hosts its pictures may come from as they
+        // are configured when the page loads.
+        web::setBundlePageFill(QStringLiteral("chatlog-picture-hosts"), [] {
+            return peercontent::hostSources(ChatLogRequestFilter::pictureHosts());
+        });
         return made;
     }();
     return profile;

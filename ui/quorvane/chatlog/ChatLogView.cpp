@@ -52,6 +52,24 @@ bool sameMessage(Q::Message* a, Q::Message* b) {
            a->payload == b->payload;
 }
 
+// The rows whose content the renderer runs, and so may have made it run away: rich messages
+// shown in frames, and pictures the page decodes itself.
+bool costsRenderer(const ChatLogItem* row) {
+    if (const auto* rich = dynamic_cast<const ChatLogItem_RichMessage*>(row)) {
+        return rich->showsFrame();
+    }
+    const auto* image = dynamic_cast<const ChatLogItem_ImageMessage*>(row);
+    return image != nullptr && image->costsRenderer();
+}
+
+void setRowAside(ChatLogItem* row, bool aside) {
+    if (auto* rich = dynamic_cast<ChatLogItem_RichMessage*>(row)) {
+        rich->setAside(aside);
+    } else if (auto* image = dynamic_cast<ChatLogItem_ImageMessage*>(row)) {
+        image->setAside(aside);
+    }
+}
+
 } // namespace
 
 ChatLogView::ChatLogView(ChatLogPage& page, ChatLogEnvironment& environment)
@@ -118,24 +136,21 @@ void ChatLogView::pageReloaded() {
 bool ChatLogView::rendererEnded(const std::vector<ItemId>& fresh, bool ranAway) {
     std::vector<ItemId> live;
     for (const auto& row : items_) {
-        auto* item = dynamic_cast<ChatLogItem_RichMessage*>(row.get());
-        if (item != nullptr && item->showsFrame()) {
-            live.push_back(item->itemId());
+        if (costsRenderer(row.get())) {
+            live.push_back(row->itemId());
         }
     }
     const peercontent::SuspectTrial::Verdict verdict = trial_.rendererEnded(fresh, live, ranAway);
-    const auto rich = [this](ItemId id) {
-        return dynamic_cast<ChatLogItem_RichMessage*>(chatLogItemForId(id));
-    };
     for (const ItemId id : verdict.withhold) {
-        if (auto* item = rich(id)) {
-            item->withhold();
+        ChatLogItem* row = chatLogItemForId(id);
+        if (auto* rich = dynamic_cast<ChatLogItem_RichMessage*>(row)) {
+            rich->withhold();
+        } else if (auto* image = dynamic_cast<ChatLogItem_ImageMessage*>(row)) {
+            image->withhold();
         }
     }
     for (const ItemId id : verdict.setAside) {
-        if (auto* item = rich(id)) {
-            item->setAside(true);
-        }
+        setRowAside(chatLogItemForId(id), true);
     }
     if (verdict.asText) {
         for (const auto& row : items_) {
@@ -150,14 +165,15 @@ bool ChatLogView::rendererEnded(const std::vector<ItemId>& fresh, bool ranAway) 
 
 void ChatLogView::pageQuiet() {
     // Brought back alone: the next end while it runs is its own.
-    if (auto* item = dynamic_cast<ChatLogItem_RichMessage*>(chatLogItemForId(trial_.pageQuiet()))) {
-        item->setAside(false);
-    }
+    setRowAside(chatLogItemForId(trial_.pageQuiet()), false);
 }
 
 void ChatLogView::showWithheldMessage(ItemId itemId) {
-    if (auto* item = dynamic_cast<ChatLogItem_RichMessage*>(chatLogItemForId(itemId))) {
-        item->showOnce();
+    ChatLogItem* row = chatLogItemForId(itemId);
+    if (auto* rich = dynamic_cast<ChatLogItem_RichMessage*>(row)) {
+        rich->showOnce();
+    } else if (auto* image = dynamic_cast<ChatLogItem_ImageMessage*>(row)) {
+        image->showOnce();
     }
 }
 
@@ -470,6 +486,12 @@ void ChatLogView::previewImage(ItemId itemId, const QString& tag) {
     // A location's coordinates link stands in for its map when the map cannot be loaded.
     const bool locationText =
         tag == u"a" && dynamic_cast<ChatLogItem_LocationMessage*>(item) != nullptr;
+    // A picture of another host is fetched only on the user's click of its "Show picture".
+    if (auto* linked = dynamic_cast<ChatLogItem_LinkedImageMessage*>(item);
+        linked != nullptr && tag == u"a" && !locationText) {
+        linked->showPicture();
+        return;
+    }
     if (item == nullptr || (tag != u"img" && !locationText)) {
         return;
     }

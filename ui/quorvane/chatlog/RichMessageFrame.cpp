@@ -4,10 +4,7 @@
 #include "platform/web/MemoryURLProtocol.h"
 #include "platform/web/UrlSchemes.h"
 #include "support/html/PeerMarkup.h"
-#include "ui/common/ServiceHosts.h"
-
-#include <QRegularExpression>
-#include <QStringList>
+#include "ui/quorvane/peercontent/PeerContentPolicy.h"
 
 #include <string>
 #include <vector>
@@ -21,48 +18,19 @@ constexpr char kNicknameMark[] = "<!--quorvane:nickname-->";
 constexpr char kTimestampMark[] = "<!--quorvane:timestamp-->";
 constexpr char kFlagsMark[] = "<!--quorvane:flags-->";
 
-// A host as the configuration gives it ("host" or "host:port"), when it can stand in a
-// content policy and be compared as it is.
-bool isPlainHost(const QString& host) {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?$"));
-    return plain.match(host).hasMatch();
-}
-
-QStringList pictureHosts() {
-    QStringList hosts;
-    for (const QString& host : {ui::ServiceHosts::webHost(), ui::ServiceHosts::mediaHost()}) {
-        if (isPlainHost(host)) {
-            hosts << host.toLower();
-        }
-    }
-    return hosts;
-}
-
-html::PeerContentPlaces places() {
-    html::PeerContentPlaces places;
-    places.bundleScheme = web::kBundleScheme;
-    for (const QString& host : pictureHosts()) {
-        places.pictureHosts.push_back(host.toStdString());
-    }
-    return places;
-}
-
 } // namespace
 
 RichFrameContent cleanRichFragment(const QString& fragment) {
     const std::vector<html::MarkupFill> fills{
         {"nickname", kNicknameMark}, {"timestamp", kTimestampMark}, {"flags", kFlagsMark}};
     const std::string markup = fragment.toStdString();
-    const html::CleanedMarkup cleaned = html::cleanPeerMarkup(markup, places(), fills);
+    const html::CleanedMarkup cleaned =
+        html::cleanPeerMarkup(markup, peercontent::picturePlaces(), fills);
     return {QString::fromStdString(cleaned.body), QString::fromStdString(cleaned.styleSheet)};
 }
 
 QString richFrameContentPolicy() {
     const QString bundle = QString::fromLatin1(web::kBundleScheme) + u':';
-    QStringList pictures{QStringLiteral("data:"), bundle};
-    for (const QString& host : pictureHosts()) {
-        pictures << QStringLiteral("http://") + host << QStringLiteral("https://") + host;
-    }
     // Everything that default-src covers is named as well, for an engine that reads one of
     // them without the fallback.
     return QStringLiteral("default-src 'none'; script-src 'none'; style-src 'unsafe-inline' %1; "
@@ -70,7 +38,7 @@ QString richFrameContentPolicy() {
                           "object-src 'none'; frame-src 'none'; child-src 'none'; "
                           "worker-src 'none'; manifest-src 'none'; base-uri 'none'; "
                           "form-action 'none'")
-        .arg(bundle, pictures.join(u' '));
+        .arg(bundle, peercontent::pictureSources());
 }
 
 QByteArray richFrameDocument(const RichFrameContent& content, const QString& nicknameHTML,

@@ -1,6 +1,7 @@
 #include "ui/quorvane/media/MessagePackTrayWidget.h"
 
 #include "platform/web/BundleScheme.h"
+#include "platform/web/PeerPageSettings.h"
 #include "platform/web/RendererWatchdog.h"
 #include "ui/common/DomNode.h"
 #include "ui/common/LocalizedStrings.h"
@@ -50,12 +51,7 @@ class EntryPage final : public QWebEnginePage {
 public:
     EntryPage(peercontent::PeerContentRoom& room, QObject* parent)
         : QWebEnginePage(chatlog::chatLogProfile(), parent), room_(room) {
-        settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-        settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-        settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-        settings()->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-        settings()->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+        web::applyPeerPageSettings(*settings(), web::PeerPageScripts::On);
         setUrlRequestInterceptor(new PackEntryRequestFilter(this));
         watchdog_ = new web::RendererWatchdog(
             *this, QWebEngineScript::ApplicationWorld, room_.programCosts(),

@@ -1,25 +1,9 @@
 #include "ui/quorvane/media/PackEntryRequestFilter.h"
 
 #include "platform/web/UrlSchemes.h"
-#include "ui/common/ServiceHosts.h"
+#include "ui/quorvane/peercontent/PeerContentPolicy.h"
 
 namespace media {
-
-namespace {
-
-// Whether the address is on the host ("host" or "host:port", the scheme's port when none).
-bool isOnHost(const QUrl& url, const QString& hostAndPort) {
-    if (hostAndPort.isEmpty()) {
-        return false;
-    }
-    const QUrl host(QStringLiteral("//") + hostAndPort);
-    const int defaultPort = url.scheme() == u"https" ? 443 : 80;
-    return host.isValid() && !host.host().isEmpty() && host.userInfo().isEmpty() &&
-           url.host().compare(host.host(), Qt::CaseInsensitive) == 0 &&
-           url.port(defaultPort) == host.port(defaultPort);
-}
-
-} // namespace
 
 void PackEntryRequestFilter::interceptRequest(QWebEngineUrlRequestInfo& info) {
     if (!allows(info.requestUrl(), info.resourceType())) {
@@ -47,8 +31,7 @@ bool PackEntryRequestFilter::allows(const QUrl& url,
     if (resourceType != QWebEngineUrlRequestInfo::ResourceTypeImage || !url.userInfo().isEmpty()) {
         return false;
     }
-    return isOnHost(url, ui::ServiceHosts::webHost()) ||
-           isOnHost(url, ui::ServiceHosts::mediaHost());
+    return peercontent::isPeerPictureAddress(url);
 }
 
 } // namespace media

@@ -18,7 +18,8 @@ SuspectTrial::Verdict SuspectTrial::rendererEnded(const std::vector<Id>& fresh,
         }
     };
     // The one on trial ran with the fresh ones, if any.
-    suspect(std::exchange(onTrial_, 0));
+    const Id tried = std::exchange(onTrial_, 0);
+    suspect(tried);
     for (const Id id : fresh) {
         if (std::find(live.begin(), live.end(), id) != live.end()) {
             suspect(id);
@@ -30,7 +31,9 @@ SuspectTrial::Verdict SuspectTrial::rendererEnded(const std::vector<Id>& fresh,
             suspect(id);
         }
     }
-    if (suspects.size() == 1) {
+    // Only a trial convicts: the piece that ran alone on trial when the renderer ended. A
+    // piece that merely arrived at the wrong moment stands its trial first.
+    if (tried != 0 && suspects.size() == 1) {
         verdict.withhold = suspects;
         endsInARow_ = 0;
         return verdict;
@@ -51,8 +54,13 @@ SuspectTrial::Verdict SuspectTrial::rendererEnded(const std::vector<Id>& fresh,
 }
 
 SuspectTrial::Id SuspectTrial::pageQuiet() {
-    onTrial_ = 0;
+    const Id cleared = std::exchange(onTrial_, 0);
     if (setAside_.empty()) {
+        // Every suspect stood its trial and none ran away: whatever ended the renderer before
+        // was none of them, and says nothing about the next end.
+        if (cleared != 0) {
+            endsInARow_ = 0;
+        }
         return 0;
     }
     onTrial_ = setAside_.front();

@@ -7,18 +7,21 @@
 namespace peercontent {
 
 // Finds which piece of content from other people made a renderer run away, by evidence, for a
-// page that shows many (a chat log's rich messages). Arrival alone convicts nothing when more
-// than one piece could be to blame: the suspects are set aside (not shown, not marked), the
-// page comes back without them, and they are brought back one at a time, each alone on trial
-// until the page has stayed quiet for a while; the one on trial when the renderer runs away
-// again is the culprit. A renderer that keeps ending with nothing to blame is not started
-// without end: after a few ends in a row the page shows every piece as text. Pieces are named
-// by the caller's numbers (never 0). Main thread only.
+// page that shows many (a chat log's rich messages and pictures). Arrival alone convicts
+// nothing: a piece that reached the renderer shortly before it ended may have come at the
+// wrong moment. The suspects are set aside (not shown, not marked), the page comes back
+// without them, and they are brought back one at a time, each alone on trial until the page
+// has stayed quiet for a while; the one on trial when the renderer ends again is the culprit.
+// A renderer that keeps ending with nothing to blame is not started without end: after a few
+// ends in a row that no trial explained the page shows every piece as text; a trial that
+// clears every suspect starts that count again. Pieces are named by the caller's numbers
+// (never 0). Main thread only.
 class SuspectTrial final {
 public:
     using Id = std::uint64_t;
 
-    // Ends without a verdict in a row after which the page shows the content as text.
+    // Ends in a row without a verdict, and not followed by a trial that cleared every suspect,
+    // after which the page shows the content as text.
     static constexpr int kMaxEndsInARow = 3;
 
     struct Verdict {
@@ -38,7 +41,8 @@ public:
     // that reached it shortly before; `live` every piece that ran in it.
     Verdict rendererEnded(const std::vector<Id>& fresh, const std::vector<Id>& live, bool ranAway);
     // The page has shown everything for a quiet while: the one on trial is cleared, and the
-    // next suspect, returned (0 for none), is brought back alone.
+    // next suspect, returned (0 for none), is brought back alone. Once the last suspect is
+    // cleared the ends so far are explained by none of them: they no longer count.
     Id pageQuiet();
     // The piece's row went: it is no suspect any more.
     void forget(Id id);

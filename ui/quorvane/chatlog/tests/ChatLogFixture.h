@@ -49,6 +49,15 @@ public:
     void runPictureWork(std::function<void()> work, std::function<void()> done) override {
         pictureWork.emplace_back(std::move(work), std::move(done));
     }
+    // Records the fetch for the test to answer, unless `realFetches` sends it with the HTTP
+    // library as the program does.
+    void fetchPicture(const QUrl& url, std::function<void(const QByteArray&)> done) override {
+        if (realFetches) {
+            ChatLogEnvironment::fetchPicture(url, std::move(done));
+            return;
+        }
+        fetches.emplace_back(url, std::move(done));
+    }
     // Marks in the file "WithheldMessages" of the folder, read when first asked for: another
     // environment on the same folder is the program started again.
     [[nodiscard]] peercontent::PeerContentRoom& peerContent() override { return room; }
@@ -66,6 +75,8 @@ public:
     std::vector<QUrl> opened;
     std::vector<QString> joinWindows;
     std::vector<std::pair<std::function<void()>, std::function<void()>>> pictureWork;
+    std::vector<std::pair<QUrl, std::function<void(const QByteArray&)>>> fetches;
+    bool realFetches = false;
     // The players made, in order; each records its payloads and whether it started.
     struct Player final : chatlog::VoiceRx {
         void setSpeexData(const QByteArray& payload) override { payloads.push_back(payload); }

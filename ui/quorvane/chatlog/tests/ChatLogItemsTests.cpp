@@ -448,6 +448,104 @@ TEST_F(ChatLogItemsTest, LinkedThumbnailsComeFromTheCacheAndAreCachedWhole) {
     EXPECT_EQ(check.readAll(), QByteArray("garbage"));
 }
 
+// A linked picture is loaded by the page only from the service: over the chat connection for
+// its own domains, straight from its picture hosts. Any other address is shown as text, with a
+// "Show picture" action for the web's pictures; nothing is fetched until the user clicks it.
+TEST_F(ChatLogItemsTest, ALinkedPictureOfAnotherHostShowsItsAddressUntilTheUserAsks) {
+    ui::ServiceHosts::setWebHostOverride(QStringLiteral("127.0.0.1:8080"));
+    struct Case {
+        QString address;
+        // The page's source, or empty when the row shows the address instead.
+        QString source;
+        bool action;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("http://media.quorvane.example/a.png"),
+         QStringLiteral("quorvane-image:http%3A%2F%2Fmedia.quorvane.example%2Fa.png?thumb=1"),
+         false},
+        {QStringLiteral("http://127.0.0.1:8080/a.png"),
+         QStringLiteral("http://127.0.0.1:8080/a.png"), false},
+        {QStringLiteral("http://pics.example/<b>x</b>.png?a=\"1\"&b"), {}, true},
+        {QStringLiteral("https://127.0.0.1:8081/a.png"), {}, true},
+        {QStringLiteral("http://me@127.0.0.1:8080/a.png"), {}, true},
+        {QStringLiteral("ftp://127.0.0.1:8080/a.png"), {}, false},
+        {QStringLiteral("file:///etc/passwd"), {}, false},
+    };
+    Q::Contact* ann = makeContact(7, "Ann");
+    for (const Case& c : cases) {
+        view->addMessage(makeMessage(ann, ann, "text/image_link", c.address.toUtf8()));
+    }
+    timers.advance(200);
+    environment->finishPictureWork();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.address.toStdString());
+        const ui::DomNode& row = page.row(i + 1);
+        EXPECT_EQ(row.firstElementWithClass("image")->attribute("src"), c.source);
+        const ui::DomNode* address = row.firstElementWithClass("pictureAddress");
+        ASSERT_EQ(address != nullptr, c.source.isEmpty());
+        if (address != nullptr) {
+            // Text, escaped as the page gets it: no markup of the peer's.
+            EXPECT_EQ(address->innerText(), c.address);
+            EXPECT_FALSE(row.outerHTML().contains(QStringLiteral("<b>x")));
+        }
+        EXPECT_EQ(row.firstElementWithClass("showPicture") != nullptr, c.action);
+        EXPECT_EQ(item<chatlog::ChatLogItem_LinkedImageMessage>(i + 1).awaitsClick(), c.action);
+    }
+    ui::ServiceHosts::setWebHostOverride({});
+    EXPECT_TRUE(environment->fetches.empty());
+
+    // The user asks, twice: one fetch. The answer is decoded by the picture work within the
+    // thumbnails' bounds and shown; the thumbnail goes to the cache.
+    const std::size_t row = 3;
+    bridge().previewImage(page.rowId(row), "a");
+    bridge().previewImage(page.rowId(row), "a");
+    ASSERT_EQ(environment->fetches.size(), 1U);
+    EXPECT_EQ(environment->fetches[0].first, QUrl(cases[2].address));
+    EXPECT_EQ(page.row(row).firstElementWithClass("showPicture"), nullptr);
+    environment->fetches[0].second(png(1024, 768));
+    EXPECT_FALSE(page.row(row).firstElementWithClass("image")->hasAttribute("src"));
+    environment->finishPictureWork();
+    const QString source = page.row(row).firstElementWithClass("image")->attribute("src");
+    ASSERT_TRUE(source.startsWith(QStringLiteral("data:image/png;base64,")));
+    EXPECT_EQ(QImage::fromData(QByteArray::fromBase64(source.mid(22).toLatin1())).size(),
+              QSize(128, 96));
+    EXPECT_EQ(page.row(row).firstElementWithClass("pictureAddress"), nullptr);
+    EXPECT_FALSE(item<chatlog::ChatLogItem_LinkedImageMessage>(row).awaitsClick());
+    // The same link again comes from the cache, asking nobody.
+    view->addMessage(makeMessage(ann, ann, "text/image_link", cases[2].address.toUtf8()));
+    timers.advance(200);
+    environment->finishPictureWork();
+    EXPECT_TRUE(page.row(cases.size() + 1)
+                    .firstElementWithClass("image")
+                    ->attribute("src")
+                    .startsWith(QStringLiteral("data:image/png;base64,")));
+    EXPECT_EQ(environment->fetches.size(), 1U);
+
+    // A failed fetch, and an answer that declares a huge picture, show nothing and can be
+    // asked for again.
+    for (const QByteArray& answer : {QByteArray(), handmadePNG(100000, 100000, "x")}) {
+        const std::size_t asked = environment->fetches.size();
+        bridge().previewImage(page.rowId(4), "a");
+        ASSERT_EQ(environment->fetches.size(), asked + 1);
+        environment->fetches.back().second(answer);
+        environment->finishPictureWork();
+        EXPECT_FALSE(page.row(4).firstElementWithClass("image")->hasAttribute("src"));
+        EXPECT_NE(page.row(4).firstElementWithClass("showPicture"), nullptr);
+    }
+    // An address that can be no picture of the web is never fetched.
+    bridge().previewImage(page.rowId(6), "a");
+    bridge().previewImage(page.rowId(7), "a");
+    EXPECT_EQ(environment->fetches.size(), 3U);
+
+    // A fetch that answers after its row went reaches nobody.
+    bridge().previewImage(page.rowId(5), "a");
+    ASSERT_EQ(environment->fetches.size(), 4U);
+    view.reset();
+    environment->fetches.back().second(png(10, 10));
+    EXPECT_EQ(environment->finishPictureWork(), 0);
+}
+
 TEST(SystemChatLogEnvironment, PictureWorkRunsOffTheMainThreadInOrderAndReportsOnIt) {
     PumpableMainQueue mainQueue;
     const ScopedMainQueue bound(mainQueue);

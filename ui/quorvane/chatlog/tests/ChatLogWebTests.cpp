@@ -2,8 +2,11 @@
 
 #include "core/api/ApiContacts.h"
 #include "core/api/Contact.h"
+#include "platform/foundation/QtMainQueue.h"
 #include "platform/web/MemoryURLProtocol.h"
+#include "platform/web/PeerPageSettings.h"
 #include "platform/web/RendererWatchdog.h"
+#include "tests/support/Bindings.h"
 #include "tests/support/RunEvents.h"
 #include "ui/common/ServiceHosts.h"
 #include "ui/common/tests/QStringPrinter.h"
@@ -20,7 +23,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QNetworkDatagram>
 #include <QStringList>
 #include <QTcpServer>
@@ -30,6 +35,7 @@
 #include <QUdpSocket>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
 
 #include <algorithm>
 #include <atomic>
@@ -37,6 +43,7 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -379,6 +386,109 @@ TEST_F(ChatLogWebTest, ALongLogFollowsSentMessagesAndInstantAnswersUntilTheUserS
     ASSERT_TRUE(pageShowsTheLog());
     waitForFrames();
     EXPECT_EQ(js(QStringLiteral("document.scrollingElement.scrollTop")).toInt(), 100);
+}
+
+// One set of engine settings for every page of peer content: with scripts off a document's own
+// script does not run, and no such page reads local files or opens windows, whether it runs
+// scripts (the log, a pack entry) or not (the frame measurer).
+TEST_F(ChatLogWebTest, PeerPagesShareOneSetOfEngineSettings) {
+    QWebEnginePage measured(chatlog::chatLogProfile());
+    web::applyPeerPageSettings(*measured.settings(), web::PeerPageScripts::Off);
+    bool loaded = false;
+    QObject::connect(&measured, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
+    measured.setHtml(QStringLiteral("<title>before</title><script>document.title='ran'</script>"));
+    ASSERT_TRUE(waitUntil([&] { return loaded; }));
+    EXPECT_EQ(measured.title(), QStringLiteral("before"));
+    for (QWebEngineSettings* settings : {measured.settings(), widget.page()->settings()}) {
+        for (const auto off :
+             {QWebEngineSettings::LocalContentCanAccessFileUrls,
+              QWebEngineSettings::LocalContentCanAccessRemoteUrls,
+              QWebEngineSettings::JavascriptCanOpenWindows, QWebEngineSettings::WebGLEnabled,
+              QWebEngineSettings::PdfViewerEnabled, QWebEngineSettings::DnsPrefetchEnabled}) {
+            EXPECT_FALSE(settings->testAttribute(off)) << off;
+        }
+    }
+    EXPECT_TRUE(widget.page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
+}
+
+// A loopback HTTP server standing for a peer's own picture host: it counts the requests that
+// reach it and answers each with a small PNG picture.
+class PictureHost {
+public:
+    PictureHost() {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QBuffer buffer(&png_);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    request_[socket] += socket->readAll();
+                    if (!request_[socket].contains("\r\n\r\n")) {
+                        return;
+                    }
+                    ++requests;
+                    request_.erase(socket);
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                                  QByteArray::number(png_.size()) +
+                                  "\r\nConnection: close\r\n\r\n" + png_);
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QByteArray address() const { return "127.0.0.1:" + QByteArray::number(server_.serverPort()); }
+    int requests = 0;
+
+private:
+    QTcpServer server_;
+    QByteArray png_;
+    std::map<QTcpSocket*, QByteArray> request_;
+};
+
+// A linked picture on a host that is not the service's is fetched by nobody until the user
+// clicks "Show picture": the row shows its address as text, and a picture of that host put
+// straight into the page is refused. On the click the program fetches it once, decodes it
+// within its thumbnails' bounds, and the page shows it.
+TEST_F(ChatLogWebTest, ALinkedPictureOfAnotherHostIsFetchedByNobodyUntilItIsClicked) {
+    platform::QtMainQueue mainQueue;
+    const ScopedMainQueue boundQueue(mainQueue);
+    environment->realFetches = true;
+    PictureHost host;
+    const QByteArray address = "http://" + host.address() + "/cat.png";
+    Q::Contact* ann = makeContact(7, "Ann");
+    widget.chatLog().addMessage(makeMessage(ann, ann, "text/image_link", address));
+    timers.advance(200);
+    environment->finishPictureWork();
+    ASSERT_TRUE(pageHas(QStringLiteral("document.querySelector('.showPicture')!==null")));
+    EXPECT_EQ(
+        js(QStringLiteral("document.querySelector('.pictureAddress').textContent")).toString(),
+        QString::fromLatin1(address));
+    // A picture of that host put straight into the page is refused too.
+    js(QStringLiteral("window.refused=false;var i=new Image();"
+                      "i.onerror=function(){window.refused=true;};i.src='%1?direct';"
+                      "document.body.appendChild(i);")
+           .arg(QString::fromLatin1(address)));
+    ASSERT_TRUE(pageHas(QStringLiteral("window.refused")));
+    waitForFrames();
+    EXPECT_EQ(host.requests, 0);
+
+    ASSERT_TRUE(waitUntil([&] {
+        click(QStringLiteral(".showPicture"));
+        return host.requests > 0;
+    }));
+    ASSERT_TRUE(waitUntil([&] {
+        environment->finishPictureWork();
+        return js(QStringLiteral("(function(){var i=document.querySelector('.thumbnail .image');"
+                                 "return i.src.indexOf('data:image/png')===0&&i.complete&&"
+                                 "i.naturalWidth===64;})()"))
+            .toBool();
+    }));
+    EXPECT_TRUE(pageHas(QStringLiteral("document.querySelector('.showPicture')===null")));
+    EXPECT_EQ(host.requests, 1);
 }
 
 TEST_F(ChatLogWebTest, RowsComeBackWhenTheRendererEnds) {

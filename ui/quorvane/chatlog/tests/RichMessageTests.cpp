@@ -3,15 +3,21 @@
 #include "core/api/ApiMessages.h"
 #include "core/api/Contact.h"
 #include "core/api/Message.h"
+#include "ui/common/ServiceHosts.h"
 #include "ui/common/tests/QStringPrinter.h"
 #include "ui/quorvane/chatlog/ChatLogRequestFilter.h"
 #include "ui/quorvane/chatlog/ChatLogRichMessageItem.h"
+#include "ui/quorvane/chatlog/PeerContentGuard.h"
 #include "ui/quorvane/chatlog/RichMessageFragment.h"
 #include "ui/quorvane/chatlog/RichMessageFrame.h"
+#include "ui/quorvane/peercontent/PeerContentPolicy.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QUrl>
+#include <QWebEngineUrlRequestInfo>
+
+#include <array>
 
 namespace qvtest {
 namespace {
@@ -120,13 +126,15 @@ TEST(RichMessageFrame, TheDocumentHoldsOnlyCleanedMarkupUnderAPolicyWithoutScrip
     EXPECT_FALSE(policy.contains(QStringLiteral("unsafe-eval")));
 }
 
-TEST(ChatLogRequestFilter, OnlyOurSchemesAndWebPictures) {
+TEST(ChatLogRequestFilter, OnlyOurSchemesAndTheServicesPictures) {
     using Type = QWebEngineUrlRequestInfo::ResourceType;
     struct Case {
-        const char* url;
+        QString url;
         Type type;
         bool allowed;
     };
+    const QString media = ui::ServiceHosts::mediaHost();
+    const QString map = ui::ServiceHosts::staticMapHost();
     for (const Case& c : {
              Case{"quorvane-bundle://app/chatlog/ChatLogView.html", Type::ResourceTypeMainFrame,
                   true},
@@ -134,20 +142,82 @@ TEST(ChatLogRequestFilter, OnlyOurSchemesAndWebPictures) {
                   true},
              Case{"quorvane-image://abc?thumb=1", Type::ResourceTypeImage, true},
              Case{"memory://n1/3/image%2Fpng", Type::ResourceTypeImage, true},
-             Case{"http://pics.example/a.jpg", Type::ResourceTypeImage, true},
-             Case{"HTTPS://pics.example/a.jpg", Type::ResourceTypeImage, true},
+             Case{"http://" + media + "/a.jpg", Type::ResourceTypeImage, true},
+             Case{"HTTPS://" + media.toUpper() + "/a.jpg", Type::ResourceTypeImage, true},
+             Case{"http://" + map + "/maps/api/staticmap?size=200x96", Type::ResourceTypeImage,
+                  true},
+             // A peer's picture of any other host is the program's to fetch, on a click.
+             Case{"http://pics.example/a.jpg", Type::ResourceTypeImage, false},
+             Case{"http://" + media + ".pics.example/a.jpg", Type::ResourceTypeImage, false},
+             Case{"http://me@" + media + "/a.jpg", Type::ResourceTypeImage, false},
+             Case{"http://" + media + ":8080/a.jpg", Type::ResourceTypeImage, false},
+             Case{"http://" + media + "/x.js", Type::ResourceTypeScript, false},
              Case{"https://evil.example/steal", Type::ResourceTypeXhr, false},
-             Case{"https://evil.example/x.js", Type::ResourceTypeScript, false},
              Case{"https://evil.example/", Type::ResourceTypeSubFrame, false},
              Case{"https://evil.example/", Type::ResourceTypeMainFrame, false},
              Case{"http://evil.example/ping", Type::ResourceTypePing, false},
              Case{"file:///etc/passwd", Type::ResourceTypeImage, false},
              Case{"file:///etc/passwd", Type::ResourceTypeXhr, false},
              Case{"quorvane-vidizerir://get_group_stats?group_id=1", Type::ResourceTypeXhr, false},
-             Case{"ftp://files.example/a.png", Type::ResourceTypeImage, false},
+             Case{"ftp://" + media + "/a.png", Type::ResourceTypeImage, false},
          }) {
-        EXPECT_EQ(chatlog::ChatLogRequestFilter::allows(QUrl(c.url), c.type), c.allowed) << c.url;
+        EXPECT_EQ(chatlog::ChatLogRequestFilter::allows(QUrl(c.url), c.type), c.allowed)
+            << c.url.toStdString();
     }
+}
+
+// One list of the hosts a peer's pictures may come from, read by everything that shows them:
+// the cleaner, the frame's and the pack entries' content policies, the log's filter. Changed
+// configuration reaches all of them at once; a host that could break out of a policy reaches
+// none; another scheme on an allowed host is no picture of it.
+TEST(PeerContentPolicy, EveryPolicyNamesTheSameConfiguredHosts) {
+    struct Restore {
+        ~Restore() { ui::ServiceHosts::setWebHostOverride({}); }
+    } restore;
+    const auto keeps = [](const QString& url) {
+        return chatlog::cleanRichFragment(QStringLiteral("<img src=\"%1\">").arg(url))
+            .body.contains(url);
+    };
+    const auto names = [](const QString& host) {
+        const QString source = QStringLiteral("http://") + host;
+        return std::array<bool, 4>{
+            chatlog::richFrameContentPolicy().contains(source + u' ') ||
+                chatlog::richFrameContentPolicy().contains(source + u';'),
+            chatlog::peerContentPolicy(false).contains(source + u' ') ||
+                chatlog::peerContentPolicy(false).contains(source + u';'),
+            chatlog::ChatLogRequestFilter::allows(QUrl(source + QStringLiteral("/a.png")),
+                                                  QWebEngineUrlRequestInfo::ResourceTypeImage),
+            peercontent::isPeerPictureAddress(QUrl(source + QStringLiteral("/a.png")))};
+    };
+    const std::array<bool, 4> all{true, true, true, true};
+    const std::array<bool, 4> none{false, false, false, false};
+
+    ui::ServiceHosts::setWebHostOverride(QStringLiteral("Pics.Test:8080"));
+    EXPECT_EQ(names(QStringLiteral("pics.test:8080")), all);
+    EXPECT_EQ(names(ui::ServiceHosts::mediaHost()), all);
+    EXPECT_TRUE(keeps(QStringLiteral("http://pics.test:8080/a.png")));
+    EXPECT_TRUE(keeps(QStringLiteral("https://pics.test:8080/a.png")));
+    for (const char* refused :
+         {"ftp://pics.test:8080/a.png", "http://pics.test/a.png", "http://pics.test:8081/a.png",
+          "http://x@pics.test:8080/a.png", "http://pics.test:8080.evil.test/a.png"}) {
+        EXPECT_FALSE(keeps(QString::fromLatin1(refused))) << refused;
+        EXPECT_FALSE(peercontent::isPeerPictureAddress(QUrl(QString::fromLatin1(refused))))
+            << refused;
+    }
+
+    // Moved: the old host is named nowhere any more.
+    ui::ServiceHosts::setWebHostOverride(QStringLiteral("other.test"));
+    EXPECT_EQ(names(QStringLiteral("pics.test:8080")), none);
+    EXPECT_EQ(names(QStringLiteral("other.test")), all);
+    EXPECT_FALSE(keeps(QStringLiteral("http://pics.test:8080/a.png")));
+
+    // A host that is no plain name is named by none of them.
+    ui::ServiceHosts::setWebHostOverride(QStringLiteral("a.test\"; img-src *"));
+    EXPECT_FALSE(chatlog::richFrameContentPolicy().contains(QStringLiteral("a.test")));
+    EXPECT_FALSE(chatlog::peerContentPolicy(true).contains(QStringLiteral("a.test")));
+    EXPECT_FALSE(chatlog::ChatLogRequestFilter::allows(
+        QUrl(QStringLiteral("http://a.test/a.png")), QWebEngineUrlRequestInfo::ResourceTypeImage));
+    EXPECT_FALSE(keeps(QStringLiteral("http://a.test/a.png")));
 }
 
 class RichMessageItemTest : public ChatLogFixture {

@@ -3,9 +3,13 @@
 #include "core/api/Contact.h"
 #include "core/api/Group.h"
 #include "ui/common/tests/QStringPrinter.h"
+#include "ui/quorvane/chatlog/ChatLogImageItems.h"
 #include "ui/quorvane/chatlog/ChatLogRichMessageItem.h"
 #include "ui/quorvane/peercontent/SuspectTrial.h"
 #include "ui/quorvane/peercontent/WithheldMessages.h"
+
+#include <QBuffer>
+#include <QImage>
 
 namespace qvtest {
 namespace {
@@ -31,8 +35,8 @@ protected:
         const ui::DomNode* area = on.row(row).firstElementWithClass(QStringLiteral("messageText"));
         return area != nullptr ? area->innerText() : QString();
     }
-    bool ended(const std::vector<chatlog::ItemId>& fresh) {
-        const bool heldBack = bridge().rendererEnded(fresh, true);
+    bool ended(const std::vector<chatlog::ItemId>& fresh, bool ranAway = true) {
+        const bool heldBack = bridge().rendererEnded(fresh, ranAway);
         page.reloadAfterRendererEnded();
         return heldBack;
     }
@@ -97,14 +101,29 @@ TEST_F(RunawayBlameTest, ARunawayWithNoRecentRowWithholdsOnlyTheCulpritAmongMemb
     EXPECT_EQ(shown(otherPage, 3), QStringLiteral("<frame>"));
 }
 
-// A withheld message's "Show" runs it once more in this log; caught again, it is withheld
-// again, and a log opened afresh withholds it still.
-TEST_F(RunawayBlameTest, ShowRunsAWithheldMessageOnceMore) {
+// A fresh card is not convicted by its arrival, whether the watchdog caught the renderer or it
+// ended by itself: it is set aside, and withheld only when the renderer ends again while it runs
+// alone on trial. A withheld message's "Show" runs it once more in this log; caught again on
+// trial, it is withheld again, and a log opened afresh withholds it still.
+TEST_F(RunawayBlameTest, AFreshCardIsWithheldOnlyByATrialAndShowRunsItOnceMore) {
     Q::Contact* ann = makeContact(7, "Ann");
     view->addMessage(makeMessage(ann, ann, "image/jpeghtml", card("<p>card</p>"), 1, 50));
     ASSERT_EQ(page.rowCount(), 2U);
     const chatlog::ItemId id = rich(1).itemId();
-    EXPECT_TRUE(ended({id}));
+    for (const bool ranAway : {false, true}) {
+        SCOPED_TRACE(ranAway);
+        EXPECT_TRUE(ended({id}, ranAway));
+        EXPECT_FALSE(rich(1).isWithheld());
+        EXPECT_TRUE(rich(1).isSetAside());
+        bridge().pageQuiet();
+        ASSERT_EQ(shown(page, 1), QStringLiteral("<frame>"));
+        if (!ranAway) {
+            // Quiet on trial: cleared.
+            bridge().pageQuiet();
+            EXPECT_FALSE(rich(1).isSetAside());
+        }
+    }
+    EXPECT_TRUE(ended({}));
     ASSERT_EQ(shown(page, 1), sentence);
     const ui::DomNode* show = page.row(1).firstElementWithClass(QStringLiteral("showwithheld"));
     ASSERT_NE(show, nullptr);
@@ -116,8 +135,10 @@ TEST_F(RunawayBlameTest, ShowRunsAWithheldMessageOnceMore) {
     EXPECT_EQ(shown(page, 1), QStringLiteral("<frame>"));
     // A number of no withheld message does nothing.
     bridge().showWithheldMessage(id + 100);
-    // It runs away again: the row, sent again, is fresh.
+    // It runs away again (the row, sent again, is fresh), and again on its trial.
     EXPECT_TRUE(ended({id}));
+    bridge().pageQuiet();
+    EXPECT_TRUE(ended({}));
     EXPECT_EQ(shown(page, 1), sentence);
 
     FakeChatLogEnvironment restarted(folder.path());
@@ -127,6 +148,96 @@ TEST_F(RunawayBlameTest, ShowRunsAWithheldMessageOnceMore) {
     otherPage.finishLoading();
     otherView.addMessage(makeMessage(ann, ann, "image/jpeghtml", card("<p>card</p>"), 1, 50));
     EXPECT_EQ(shown(otherPage, 0), sentence);
+}
+
+// Four unrelated renderer ends over a session, each followed by a trial that cleared every
+// card: the log is no renderer that keeps ending, and its rich messages stay shown.
+TEST_F(RunawayBlameTest, FourEndsEachClearedByATrialLeaveRichMessagesShown) {
+    Q::Contact* ann = makeContact(7, "Ann");
+    view->addMessage(makeMessage(ann, ann, "image/jpeghtml", card("<p>one</p>"), 1, 1));
+    view->addMessage(makeMessage(ann, ann, "image/jpeghtml", card("<p>two</p>"), 1, 2));
+    for (int end = 0; end < 4; ++end) {
+        SCOPED_TRACE(end);
+        EXPECT_TRUE(ended({}));
+        EXPECT_FALSE(view->richMessagesAsText());
+        for (int trial = 0; trial < 3; ++trial) {
+            bridge().pageQuiet();
+        }
+        EXPECT_EQ(shown(page, 1), QStringLiteral("<frame>"));
+        EXPECT_EQ(shown(page, 2), QStringLiteral("<frame>"));
+    }
+    EXPECT_FALSE(view->richMessagesAsText());
+    EXPECT_FALSE(rich(1).isWithheld());
+    EXPECT_FALSE(rich(2).isWithheld());
+}
+
+// A picture that the page decodes itself costs the renderer as a card does: a runaway with
+// nothing fresh sets it aside with the card (no picture), it stands its trial alone, and caught
+// there it is withheld (the sentence and "Show" in its place), in a log opened again too. A
+// thumbnail the program decoded and bounded itself is no suspect.
+TEST_F(RunawayBlameTest, APictureThePageDecodesIsASuspectAsACardIs) {
+    Q::Contact* ann = makeContact(7, "Ann");
+    const QByteArray link = "http://media.quorvane.example/huge.png";
+    QImage small(40, 30, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    QByteArray smallPNG;
+    QBuffer buffer(&smallPNG);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, "PNG");
+    const auto addMessages = [&](chatlog::ChatLogView& to, FakeChatLogEnvironment& desktop) {
+        to.addMessage(makeMessage(ann, ann, "image/jpeghtml", card("<p>card</p>"), 1, 1));
+        to.addMessage(makeMessage(ann, ann, "text/image_link", link, 1, 2));
+        to.addMessage(makeMessage(ann, ann, "image/png", smallPNG, 1, 3));
+        timers.advance(200);
+        desktop.finishPictureWork();
+    };
+    addMessages(*view, *environment);
+    const auto source = [&](const chatlog::MemoryChatLogPage& on, std::size_t row) {
+        return on.row(row)
+            .firstElementWithClass(QStringLiteral("image"))
+            ->attribute(QStringLiteral("src"));
+    };
+    const QString picture = source(page, 2);
+    ASSERT_TRUE(picture.startsWith(QStringLiteral("quorvane-image:"))) << picture.toStdString();
+    ASSERT_TRUE(source(page, 3).startsWith(QStringLiteral("data:")));
+    const auto& image = dynamic_cast<chatlog::ChatLogItem_ImageMessage&>(*view->items().at(2));
+
+    EXPECT_TRUE(ended({}));
+    EXPECT_TRUE(rich(1).isSetAside());
+    EXPECT_TRUE(image.isSetAside());
+    EXPECT_TRUE(source(page, 2).isEmpty());
+    EXPECT_TRUE(source(page, 3).startsWith(QStringLiteral("data:")));
+    // The card is cleared; then the picture stands alone, and runs away again.
+    bridge().pageQuiet();
+    EXPECT_EQ(shown(page, 1), QStringLiteral("<frame>"));
+    EXPECT_TRUE(source(page, 2).isEmpty());
+    bridge().pageQuiet();
+    EXPECT_EQ(source(page, 2), picture);
+    EXPECT_TRUE(ended({}));
+    EXPECT_TRUE(image.isWithheld());
+    EXPECT_FALSE(rich(1).isWithheld());
+    EXPECT_TRUE(source(page, 2).isEmpty());
+    const ui::DomNode* notice =
+        page.row(2).firstElementWithClass(QStringLiteral("withheldPicture"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->innerText(), sentence);
+    EXPECT_EQ(shown(page, 1), QStringLiteral("<frame>"));
+    // Shown once more on the user's word.
+    bridge().showWithheldMessage(image.itemId());
+    EXPECT_EQ(source(page, 2), picture);
+
+    FakeChatLogEnvironment restarted(folder.path());
+    chatlog::MemoryChatLogPage otherPage;
+    chatlog::ChatLogView otherView(otherPage, restarted);
+    otherView.awakeFromNib();
+    otherPage.finishLoading();
+    addMessages(otherView, restarted);
+    EXPECT_EQ(shown(otherPage, 0), QStringLiteral("<frame>"));
+    EXPECT_TRUE(source(otherPage, 1).isEmpty());
+    EXPECT_EQ(
+        otherPage.row(1).firstElementWithClass(QStringLiteral("withheldPicture"))->innerText(),
+        sentence);
+    EXPECT_TRUE(source(otherPage, 2).startsWith(QStringLiteral("data:")));
 }
 
 // A renderer that keeps running away with nothing to convict does not restart without end:

@@ -81,13 +81,23 @@ TEST(WithheldMessages, MarksLastACutLineIsSkippedAndContentOnlyLinesHideNothing)
     EXPECT_TRUE(unwritable.contains(one));
 }
 
-// One fresh piece among those running is the culprit; a piece that did not run is none.
-TEST(SuspectTrial, AFreshPieceAloneIsTheCulprit) {
-    SuspectTrial trial;
-    const SuspectTrial::Verdict verdict = trial.rendererEnded({5, 9}, {1, 2, 5}, true);
-    EXPECT_EQ(verdict.withhold, Ids{5});
-    EXPECT_TRUE(verdict.setAside.empty());
+// Arrival alone convicts nobody, whether the watchdog ended the renderer or it ended by itself:
+// the one fresh piece that ran is set aside and brought back alone, and only when the renderer
+// ends again while it stands its trial is it the culprit. A piece that did not run is none.
+TEST(SuspectTrial, AFreshPieceAloneIsTriedBeforeItIsConvicted) {
+    for (const bool ranAway : {true, false}) {
+        SCOPED_TRACE(ranAway);
+        SuspectTrial trial;
+        SuspectTrial::Verdict verdict = trial.rendererEnded({5, 9}, {1, 2, 5}, ranAway);
+        EXPECT_TRUE(verdict.withhold.empty());
+        EXPECT_EQ(verdict.setAside, Ids{5});
+        EXPECT_EQ(trial.pageQuiet(), 5U);
+        verdict = trial.rendererEnded({}, {1, 2, 5}, ranAway);
+        EXPECT_EQ(verdict.withhold, Ids{5});
+        EXPECT_TRUE(verdict.setAside.empty());
+    }
     // Ended by itself with no piece fresh: nothing to blame.
+    SuspectTrial trial;
     EXPECT_FALSE(trial.rendererEnded({9}, {1, 2}, false).heldBack());
 }
 
@@ -130,10 +140,13 @@ TEST(SuspectTrial, ANewPieceBesideTheOneOnTrialIsNoProof) {
 // the count again.
 TEST(SuspectTrial, EndsWithoutAVerdictInARowTurnThePageToText) {
     SuspectTrial trial;
-    for (int end = 0; end < SuspectTrial::kMaxEndsInARow; ++end) {
+    for (int end = 0; end < SuspectTrial::kMaxEndsInARow - 1; ++end) {
         EXPECT_FALSE(trial.rendererEnded({}, {}, true).asText);
     }
-    EXPECT_EQ(trial.rendererEnded({4}, {4}, true).withhold, Ids{4});
+    // 4 arrives, is tried, and ends the renderer again.
+    EXPECT_EQ(trial.rendererEnded({4}, {4}, true).setAside, Ids{4});
+    EXPECT_EQ(trial.pageQuiet(), 4U);
+    EXPECT_EQ(trial.rendererEnded({}, {4}, true).withhold, Ids{4});
     for (int end = 0; end < SuspectTrial::kMaxEndsInARow; ++end) {
         EXPECT_FALSE(trial.rendererEnded({}, {1, 2}, true).asText);
     }
@@ -143,6 +156,36 @@ TEST(SuspectTrial, EndsWithoutAVerdictInARowTurnThePageToText) {
     EXPECT_TRUE(trial.asText());
     EXPECT_FALSE(trial.isSetAside(1));
     EXPECT_FALSE(trial.rendererEnded({1}, {1}, true).heldBack());
+}
+
+// Unrelated ends over a session, each followed by a trial that clears every suspect, are not
+// a renderer that keeps ending: the count starts again after each, so the page never turns to
+// text. A trial that is still under way when the next end comes clears nothing.
+TEST(SuspectTrial, ATrialThatClearsEverySuspectStartsTheCountAgain) {
+    SuspectTrial trial;
+    for (int end = 0; end < 4 * SuspectTrial::kMaxEndsInARow; ++end) {
+        SCOPED_TRACE(end);
+        // Caught by the watchdog with nothing fresh, or ended by itself just after both came.
+        const bool ranAway = end % 2 == 0;
+        const SuspectTrial::Verdict verdict =
+            trial.rendererEnded(ranAway ? Ids{} : Ids{1, 2}, {1, 2}, ranAway);
+        EXPECT_FALSE(verdict.asText);
+        EXPECT_EQ(verdict.setAside, (Ids{1, 2}));
+        EXPECT_EQ(trial.pageQuiet(), 1U);
+        EXPECT_EQ(trial.pageQuiet(), 2U);
+        EXPECT_EQ(trial.pageQuiet(), 0U);
+    }
+    EXPECT_FALSE(trial.asText());
+
+    // Each end comes while a trial is under way, with a new piece beside the one on trial: no
+    // trial ever cleared every suspect.
+    SuspectTrial busy;
+    bool asText = false;
+    for (SuspectTrial::Id fresh = 10; fresh <= 10 + SuspectTrial::kMaxEndsInARow; ++fresh) {
+        asText = busy.rendererEnded({fresh}, {7, fresh}, true).asText;
+        busy.pageQuiet();
+    }
+    EXPECT_TRUE(asText);
 }
 
 } // namespace
