@@ -476,8 +476,11 @@ TEST_F(ChatLogWebTest, ALinkedPictureOfAnotherHostIsFetchedByNobodyUntilItIsClic
     waitForFrames();
     EXPECT_EQ(host.requests, 0);
 
+    // Clicked until the click lands; the action goes once the fetch is under way.
     ASSERT_TRUE(waitUntil([&] {
-        click(QStringLiteral(".showPicture"));
+        if (js(QStringLiteral("document.querySelector('.showPicture')!==null")).toBool()) {
+            click(QStringLiteral(".showPicture"));
+        }
         return host.requests > 0;
     }));
     ASSERT_TRUE(waitUntil([&] {
