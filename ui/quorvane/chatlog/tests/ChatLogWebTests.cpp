@@ -85,19 +85,26 @@ protected:
     bool pageHas(const QString& condition) {
         return waitUntil([&] { return js(condition).toBool(); });
     }
-    // A real click at the middle of the first element the selector finds.
-    void click(const QString& selector) {
+    // A real click at the middle of the first element the selector finds; false, and no
+    // click, when it finds none.
+    bool clickIfShown(const QString& selector) {
         const QVariantList box =
-            js(QStringLiteral(
-                   "(function(){var r=document.querySelector('%1')"
-                   ".getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()")
+            js(QStringLiteral("(function(){var e=document.querySelector('%1');if(!e)return [];"
+                              "var r=e.getBoundingClientRect();"
+                              "return [r.left+r.width/2,r.top+r.height/2];})()")
                    .arg(selector))
                 .toList();
-        ASSERT_EQ(box.size(), 2) << selector.toStdString();
+        if (box.size() != 2) {
+            return false;
+        }
         QWidget* target = widget.focusProxy() != nullptr ? widget.focusProxy() : &widget;
         QTest::mouseClick(
             target, Qt::LeftButton, {},
             QPoint(static_cast<int>(box[0].toDouble()), static_cast<int>(box[1].toDouble())));
+        return true;
+    }
+    void click(const QString& selector) {
+        ASSERT_TRUE(clickIfShown(selector)) << selector.toStdString();
     }
 
     // The row numbers in the page's order, and in the log's.
@@ -467,6 +474,13 @@ TEST_F(ChatLogWebTest, ALinkedPictureOfAnotherHostIsFetchedByNobodyUntilItIsClic
     EXPECT_EQ(
         js(QStringLiteral("document.querySelector('.pictureAddress').textContent")).toString(),
         QString::fromLatin1(address));
+    // The page's content policy names the service's picture hosts, and no other.
+    const QString policy =
+        js(QStringLiteral("document.querySelector('meta[http-equiv]').content")).toString();
+    EXPECT_TRUE(policy.contains(QStringLiteral("http://") + ui::ServiceHosts::mediaHost() + u' '))
+        << policy.toStdString();
+    EXPECT_FALSE(policy.contains(QStringLiteral(" http: ")) ||
+                 policy.contains(QStringLiteral(" https:;")) || policy.contains(host.address()));
     // A picture of that host put straight into the page is refused too.
     js(QStringLiteral("window.refused=false;var i=new Image();"
                       "i.onerror=function(){window.refused=true;};i.src='%1?direct';"
@@ -478,9 +492,7 @@ TEST_F(ChatLogWebTest, ALinkedPictureOfAnotherHostIsFetchedByNobodyUntilItIsClic
 
     // Clicked until the click lands; the action goes once the fetch is under way.
     ASSERT_TRUE(waitUntil([&] {
-        if (js(QStringLiteral("document.querySelector('.showPicture')!==null")).toBool()) {
-            click(QStringLiteral(".showPicture"));
-        }
+        clickIfShown(QStringLiteral(".showPicture"));
         return host.requests > 0;
     }));
     ASSERT_TRUE(waitUntil([&] {
