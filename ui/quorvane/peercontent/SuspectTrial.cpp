@@ -6,7 +6,7 @@
 namespace peercontent {
 
 SuspectTrial::Verdict SuspectTrial::rendererEnded(const std::vector<Id>& fresh,
-                                                  const std::vector<Id>& live, bool ranAway) {
+                                                  const std::vector<Id>& live, bool /*ranAway*/) {
     Verdict verdict;
     if (asText_) {
         return verdict;
@@ -25,8 +25,10 @@ SuspectTrial::Verdict SuspectTrial::rendererEnded(const std::vector<Id>& fresh,
             suspect(id);
         }
     }
-    // A script that waited before it ran away: any piece that ran may be the one.
-    if (suspects.empty() && ranAway) {
+    // Nothing came lately: any piece that ran may be the one, as a script that waited before
+    // it ran away, or a picture whose decode ended the renderer long after its row came. Set
+    // aside, they convict nobody; the page comes back with everything else.
+    if (suspects.empty()) {
         for (const Id id : live) {
             suspect(id);
         }

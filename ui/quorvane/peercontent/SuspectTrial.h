@@ -37,8 +37,10 @@ public:
         }
     };
 
-    // The renderer ended: by its watchdog (`ranAway`) or by itself. `fresh` are the pieces
-    // that reached it shortly before; `live` every piece that ran in it.
+    // The renderer ended: by its watchdog (`ranAway`) or by itself; either way it is the same
+    // evidence. `fresh` are the pieces that reached it shortly before; `live` every piece that
+    // ran in it. The one on trial and the fresh ones are the suspects, or, when there are
+    // none, every piece that ran.
     Verdict rendererEnded(const std::vector<Id>& fresh, const std::vector<Id>& live, bool ranAway);
     // The page has shown everything for a quiet while: the one on trial is cleared, and the
     // next suspect, returned (0 for none), is brought back alone. Once the last suspect is

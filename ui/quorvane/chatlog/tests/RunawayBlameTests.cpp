@@ -171,10 +171,11 @@ TEST_F(RunawayBlameTest, FourEndsEachClearedByATrialLeaveRichMessagesShown) {
     EXPECT_FALSE(rich(2).isWithheld());
 }
 
-// A picture that the page decodes itself costs the renderer as a card does: a runaway with
-// nothing fresh sets it aside with the card (no picture), it stands its trial alone, and caught
-// there it is withheld (the sentence and "Show" in its place), in a log opened again too. A
-// thumbnail the program decoded and bounded itself is no suspect.
+// A picture that the page decodes itself costs the renderer as a card does: an end with nothing
+// fresh sets it aside with the card (no picture) and the log comes back with the rest; it
+// stands its trial alone, and caught there it is withheld (the sentence and "Show" in its
+// place), in a log opened again too. A thumbnail the program decoded and bounded itself is no
+// suspect.
 TEST_F(RunawayBlameTest, APictureThePageDecodesIsASuspectAsACardIs) {
     Q::Contact* ann = makeContact(7, "Ann");
     const QByteArray link = "http://media.quorvane.example/huge.png";
@@ -202,7 +203,8 @@ TEST_F(RunawayBlameTest, APictureThePageDecodesIsASuspectAsACardIs) {
     ASSERT_TRUE(source(page, 3).startsWith(QStringLiteral("data:")));
     const auto& image = dynamic_cast<chatlog::ChatLogItem_ImageMessage&>(*view->items().at(2));
 
-    EXPECT_TRUE(ended({}));
+    // The renderer ends by itself (a decode that took its memory) long after the rows came.
+    EXPECT_TRUE(ended({}, false));
     EXPECT_TRUE(rich(1).isSetAside());
     EXPECT_TRUE(image.isSetAside());
     EXPECT_TRUE(source(page, 2).isEmpty());

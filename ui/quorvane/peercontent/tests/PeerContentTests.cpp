@@ -96,9 +96,11 @@ TEST(SuspectTrial, AFreshPieceAloneIsTriedBeforeItIsConvicted) {
         EXPECT_EQ(verdict.withhold, Ids{5});
         EXPECT_TRUE(verdict.setAside.empty());
     }
-    // Ended by itself with no piece fresh: nothing to blame.
+    // Ended by itself with no piece fresh: every piece that ran is a suspect, none convicted.
     SuspectTrial trial;
-    EXPECT_FALSE(trial.rendererEnded({9}, {1, 2}, false).heldBack());
+    const SuspectTrial::Verdict verdict = trial.rendererEnded({9}, {1, 2}, false);
+    EXPECT_TRUE(verdict.withhold.empty());
+    EXPECT_EQ(verdict.setAside, (Ids{1, 2}));
 }
 
 // A runaway with no fresh piece convicts nobody: every running piece is set aside, and they
