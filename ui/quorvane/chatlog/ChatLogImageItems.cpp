@@ -135,8 +135,9 @@ void ChatLogItem_ImageMessage::update() {
     elementChanged();
 }
 
-void ChatLogItem_ImageMessage::setImageSource(const QString& source) {
+void ChatLogItem_ImageMessage::setImageSource(const QString& source, bool bounded) {
     source_ = source;
+    boundedSource_ = bounded;
     applyImageSource();
 }
 
@@ -178,9 +179,7 @@ void ChatLogItem_ImageMessage::applyImageSource() {
 }
 
 bool ChatLogItem_ImageMessage::costsRenderer() const {
-    // A data address is a thumbnail the program decoded within its bounds and wrote again.
-    return !setAside_ && !withheld_ && !source_.isEmpty() &&
-           !source_.startsWith(QStringLiteral("data:"));
+    return !setAside_ && !withheld_ && !source_.isEmpty() && !boundedSource_;
 }
 
 void ChatLogItem_ImageMessage::setAside(bool aside) {
@@ -228,7 +227,7 @@ void ChatLogItem_ImageMessage::updateThumbnail() {
                 *source = pngSource(png);
             }
         },
-        [this, source] { setImageSource(*source); });
+        [this, source] { setImageSource(*source, true); });
 }
 
 QUrl ChatLogItem_ImageMessage::previewItemURL() {
@@ -315,7 +314,7 @@ void ChatLogItem_LinkedImageMessage::showPicture() {
                     awaitsClick_ = false;
                     DOMElement();
                     peerPicture_->removeAllChildren();
-                    setImageSource(pngSource(*png));
+                    setImageSource(pngSource(*png), true);
                 });
         });
 }

@@ -54,7 +54,9 @@ protected:
     [[nodiscard]] virtual QByteArray pictureBytes() const { return payload(); }
     // The script action of the picture's click.
     [[nodiscard]] virtual QString clickAction() const { return QStringLiteral("previewImage"); }
-    void setImageSource(const QString& source);
+    // `bounded`: the source is a thumbnail the program decoded within its bounds and wrote
+    // again, which costs the renderer little.
+    void setImageSource(const QString& source, bool bounded = false);
     // Runs work through the log's picture work, then done on the main thread while this row
     // still exists. Work must not touch the row.
     void runPictureWork(std::function<void()> work, std::function<void()> done);
@@ -71,6 +73,7 @@ private:
     // The withheld sentence goes here.
     ui::DomNode* notice_ = nullptr;
     QString source_;
+    bool boundedSource_ = false;
     bool setAside_ = false;
     bool withheld_ = false;
     bool withheldRead_ = false;
