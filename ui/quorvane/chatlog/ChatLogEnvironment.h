@@ -57,6 +57,9 @@ public:
     // both at once on the calling thread, for environments that have no thread of their own.
     // Work that throws is reported and done runs all the same, finding no picture.
     virtual void runPictureWork(std::function<void()> work, std::function<void()> done);
+    // Runs the cleaning of a rich message's markup the same way (away from the main thread,
+    // then done on it). This base runs both at once on the calling thread.
+    virtual void runMarkupWork(std::function<void()> work, std::function<void()> done);
 
     // What the windows that show content from other people share (the messages held back
     // for running away, the watchdogs' measures). This base keeps a room of its own, in
@@ -105,6 +108,7 @@ public:
     // when the environment goes are finished first; their done reaches a main loop that has
     // ended no more.
     void runPictureWork(std::function<void()> work, std::function<void()> done) override;
+    void runMarkupWork(std::function<void()> work, std::function<void()> done) override;
     // The marks in the file "WithheldMessages" of the application's data folder.
     [[nodiscard]] peercontent::PeerContentRoom& peerContent() override;
 

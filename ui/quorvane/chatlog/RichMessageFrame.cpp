@@ -54,7 +54,8 @@ RichFrameContent cleanRichFragment(const QString& fragment) {
         {"nickname", kNicknameMark}, {"timestamp", kTimestampMark}, {"flags", kFlagsMark}};
     const std::string markup = fragment.toStdString();
     const html::CleanedMarkup cleaned = html::cleanPeerMarkup(markup, places(), fills);
-    return {QString::fromStdString(cleaned.body), QString::fromStdString(cleaned.styleSheet)};
+    return {QString::fromStdString(cleaned.body), QString::fromStdString(cleaned.styleSheet),
+            QString::fromStdString(cleaned.text)};
 }
 
 QString richFrameContentPolicy() {
