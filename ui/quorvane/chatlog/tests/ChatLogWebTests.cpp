@@ -603,17 +603,16 @@ TEST_F(RichMessageWebTest, NoScriptOfAMessageRunsAndNoRoadReachesAHost) {
     EXPECT_TRUE(controller.downloads.empty());
     EXPECT_EQ(js(QStringLiteral("location.href")).toString(), QString::fromLatin1(kPage));
     // The frame allows nothing; its document is the card without a script, frame, form,
-    // handler or address of the loopback, the field and the name in place.
+    // handler, field or address of the loopback, the name in place.
     EXPECT_EQ(js(QStringLiteral("document.querySelector('.richmessage iframe')"
                                 ".getAttribute('sandbox')"))
                   .toString(),
               QString());
     const QString document = documentOf(item);
     for (const char* absent : {"<script", "<iframe", "<object", "<svg", "<form", "refresh",
-                               "onerror", "onload", "127.0.0.1", "srcdoc"}) {
+                               "onerror", "onload", "127.0.0.1", "srcdoc", "<input", "hunter2"}) {
         EXPECT_FALSE(document.contains(QString::fromLatin1(absent))) << absent;
     }
-    EXPECT_TRUE(document.contains(QStringLiteral("value=\"hunter2\"")));
     EXPECT_TRUE(document.contains(QStringLiteral("<strong class=\"nickname\">Ann</strong>")));
     EXPECT_TRUE(document.contains(QStringLiteral("script-src 'none'")));
 }
