@@ -820,6 +820,29 @@ TEST_F(RichMessageWebTest, DeepCostlyMarkupIsBoundedBeforeItIsShown) {
     }
 }
 
+// A card that leans on how a marquee bounds the formatting elements and items around it: the
+// engine builds no more elements from the cleaned card than the cleaner's bound (without the
+// marquee it closed the outer item early and rebuilt every formatting element into every
+// later block: some 72,000 elements from 30 KB), counted in the frame's own document.
+TEST_F(RichMessageWebTest, TheEngineBuildsNoMoreElementsFromACardThanTheBound) {
+    QByteArray card = "<ul><li>";
+    for (int i = 0; i < 28; ++i) {
+        card += "<b id=m" + QByteArray::number(i) + ">";
+    }
+    card += "<marquee><li>";
+    for (int i = 0; i < 2500; ++i) {
+        card += "<div>x</div>";
+    }
+    chatlog::ChatLogItem_RichMessage& item = showRich(card);
+    waitForFrames();
+    const int elements =
+        inDocument(item.frameURL(),
+                   QStringLiteral("document.body.getElementsByTagName('*').length"))
+            .toInt();
+    EXPECT_GT(elements, 0);
+    EXPECT_LE(elements, 4000);
+}
+
 // A rich message whose script would loop forever or take memory without end never runs: the
 // log keeps its renderer, shows the card, and withholds nothing.
 TEST_F(RichMessageWebTest, ARunawayScriptInAMessageNeverRunsSoNothingIsEnded) {
