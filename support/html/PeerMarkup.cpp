@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace html {
 
@@ -813,7 +814,7 @@ public:
 
     CleanedMarkup run(const GumboNode* root) {
         walk(root);
-        result_.styleSheet = std::move(sheet_);
+        result_.styleSheet = fixedFontSizes() + sheet_;
         result_.text = text_.take();
         return std::move(result_);
     }
@@ -1045,9 +1046,18 @@ private:
             const bool isVoid = voidElements().contains(written);
             const std::size_t closing = isVoid ? 0 : written.size() + 3;
             const std::size_t inside = fill != nullptr ? fill->html.size() : 0;
-            if (!hasRoom(tag.size() + closing + inside)) {
+            // Room for the fixed size of its kind too (fixedFontSizes), at most once a kind.
+            const std::size_t sized =
+                kSizedElements.contains(written) && !written_.contains(written)
+                    ? kFixedFontRuleBytes
+                    : 0;
+            if (!hasRoom(tag.size() + closing + inside + sized)) {
                 stop();
                 continue;
+            }
+            if (sized > 0) {
+                written_.insert(written);
+                owed_ += sized;
             }
             ++elements_;
             out() += tag;
@@ -1081,6 +1091,24 @@ private:
         }
     }
 
+    // The engine's own style sheet sizes these elements relative to the font around them,
+    // which grows with every one nested in another (an h1 in an h1 doubles): the sizes it
+    // gives them around an ordinary font, fixed, in rules of the card's sheet before its own.
+    std::string fixedFontSizes() {
+        static const std::pair<std::string_view, std::string_view> kSizes[] = {
+            {"big", "big{font-size: 19px}\n"},
+            {"h1", "h1{font-size: 32px}\n"},
+            {"h2", "h2{font-size: 24px}\n"},
+            {"h3", "h3{font-size: 19px}\n"}};
+        std::string rules;
+        for (const auto& [name, rule] : kSizes) {
+            if (written_.contains(name)) {
+                rules += rule;
+            }
+        }
+        return rules;
+    }
+
     void sheetOf(const GumboNode* style) {
         const GumboVector& children = style->v.element.children;
         std::string text;
@@ -1099,9 +1127,15 @@ private:
         sheet_ += cleaned;
     }
 
+    static inline const Names kSizedElements{"big", "h1", "h2", "h3"};
+    // The longest of fixedFontSizes' rules.
+    static constexpr std::size_t kFixedFontRuleBytes = 21;
+
     const PeerContentPlaces& places_;
     const std::vector<MarkupFill>& fills_;
     std::vector<bool> filled_;
+    // The kinds of element written whose font size is fixed.
+    Names written_;
     const MarkupBounds& bounds_;
     StyleBudget budget_;
     std::size_t elements_ = 0;

@@ -270,6 +270,19 @@ TEST(PeerStyleBounds, EachEffectIsBoundedAsAWhole) {
     }
 }
 
+// The engine's own sizes for headings and big text are relative to the font around them and
+// would compound through nesting (an h1 in an h1 doubles): the card's sheet fixes them first,
+// where its own rules (whose relative sizes cannot grow) may still change them.
+TEST(PeerStyleBounds, HeadingsAndBigTextDoNotCompoundThroughNesting) {
+    const html::CleanedMarkup cleaned = html::cleanPeerMarkup(
+        "<style>h1{color:red;font-size:1em}</style><h1>a<span><h1>b<big><big>c</big></big></h1>"
+        "</span></h1><h4>d</h4>",
+        kPlaces);
+    EXPECT_EQ(cleaned.styleSheet, "big{font-size: 19px}\nh1{font-size: 32px}\n"
+                                  "h1{color: red; font-size: 1em}\n");
+    EXPECT_EQ(html::cleanPeerMarkup("<p>a</p>", kPlaces).styleSheet, "");
+}
+
 // A picture from an allowed host comes only over http or https.
 TEST(PeerStyleBounds, APictureOfAnotherSchemeFromAnAllowedHostIsRefused) {
     for (const char* url : {"ftp://media.example.com/a.png", "ws://media.example.com/a.png",
