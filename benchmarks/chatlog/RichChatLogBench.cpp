@@ -11,6 +11,8 @@
 #include "core/api/Contact.h"
 #include "core/api/Data.h"
 #include "core/api/DataStoreObjects.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/QtMainQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/web/WebEngineApplication.h"
 #include "ui/quorvane/chatlog/ChatLogController.h"
@@ -222,6 +224,15 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qvtest::prepareWebEngine();
     QApplication app(argc, argv);
+    // The log cleans its cards away from this thread and hears back through the main queue,
+    // as in the program.
+    platform::QtMainQueue mainQueue;
+    struct Binding {
+        explicit Binding(platform::MainQueue& queue) { platform::bindMainQueue(&queue); }
+        ~Binding() { platform::bindMainQueue(nullptr); }
+        Binding(const Binding&) = delete;
+        Binding& operator=(const Binding&) = delete;
+    } binding(mainQueue);
     // "--sizes=N,M": only those sizes; "--samples=N": that many samples of each side.
     std::vector<int> sizes(std::begin(kSizes), std::end(kSizes));
     int samples = kDefaultSamples;

@@ -271,7 +271,9 @@ void write(std::string& out, Values values) {
 enum class Kind : unsigned char {
     Plain,      // keywords, colours, bounded lengths
     Picture,    // also pictures and gradients
-    Font,       // lengths bounded as font sizes
+    Font,       // the font shorthand: a size as below, a weight, a line height after "/"
+    FontSize,   // lengths that cannot grow from an element to the one inside it
+    LineHeight, // lengths and plain factors of a bounded size
     BoxShadow,  // at most two shadows of bounded offset and blur
     TextShadow, // the same, smaller
     Transform,  // 2-D moves, turns, scales and skews within bounds
@@ -408,8 +410,8 @@ const std::unordered_map<std::string, Kind>& allowedProperties() {
             t.emplace(name, Kind::Picture);
         }
         t.emplace("font", Kind::Font);
-        t.emplace("font-size", Kind::Font);
-        t.emplace("line-height", Kind::Font);
+        t.emplace("font-size", Kind::FontSize);
+        t.emplace("line-height", Kind::LineHeight);
         t.emplace("box-shadow", Kind::BoxShadow);
         t.emplace("text-shadow", Kind::TextShadow);
         t.emplace("transform", Kind::Transform);
@@ -428,11 +430,16 @@ constexpr double kMaxFontRelative = 64;
 constexpr double kMaxViewport = 400;
 constexpr double kMaxPercentage = 1000;
 constexpr double kMaxNumber = 10000;
-// The same for font sizes and line heights.
+// Font sizes: an absolute size, and a viewport one. A size relative to the font around it is
+// at most that font's size, so that sizes cannot compound through nested elements.
 constexpr double kMaxFontPixels = 128;
-constexpr double kMaxFontFontRelative = 8;
-constexpr double kMaxFontPercentage = 800;
+constexpr double kMaxFontFontRelative = 1;
+constexpr double kMaxFontPercentage = 100;
 constexpr double kMaxFontViewport = 20;
+constexpr double kMaxFontWeight = 1000;
+// Line heights, as a factor of the element's own font size, or in pixels.
+constexpr double kMaxLineHeightFactor = 4;
+constexpr double kMaxLineHeightPixels = 512;
 // Shadows: how many, and their offsets, blur and spread in pixels.
 constexpr std::size_t kMaxShadows = 2;
 constexpr double kMaxShadowOffset = 64;
@@ -466,15 +473,35 @@ bool isAngle(const std::string& unit) {
     return unit == "deg" || unit == "rad" || unit == "grad" || unit == "turn";
 }
 
-// Whether a number, percentage or dimension is within the bounds of its kind.
+// Whether a number, percentage or dimension is within the bounds of its kind. The font
+// shorthand's sizes are checked as font sizes, and its plain numbers as weights.
 bool numericWithinBounds(const CSSToken& t, Kind kind) {
     const double n = std::fabs(t.number);
     if (!std::isfinite(n)) {
         return false;
     }
-    const bool font = kind == Kind::Font;
+    if (kind == Kind::LineHeight) {
+        if (t.type == CSSTokenType::Number) {
+            return n <= kMaxLineHeightFactor;
+        }
+        if (t.type == CSSTokenType::Percentage) {
+            return n <= kMaxLineHeightFactor * 100;
+        }
+        const std::string unit = asciiLower(t.value);
+        if (const auto px = absolutePixels(unit, n)) {
+            return *px <= kMaxLineHeightPixels;
+        }
+        if (unit == "em" || unit == "ex" || unit == "ch") {
+            return n <= kMaxLineHeightFactor;
+        }
+        return isViewport(unit) && n <= kMaxFontViewport;
+    }
+    const bool font = kind == Kind::Font || kind == Kind::FontSize;
     if (t.type == CSSTokenType::Number) {
-        return n <= kMaxNumber;
+        if (kind == Kind::FontSize) {
+            return n == 0;
+        }
+        return n <= (kind == Kind::Font ? kMaxFontWeight : kMaxNumber);
     }
     if (t.type == CSSTokenType::Percentage) {
         return n <= (font ? kMaxFontPercentage : kMaxPercentage);
@@ -484,6 +511,10 @@ bool numericWithinBounds(const CSSToken& t, Kind kind) {
         return *px <= (font ? kMaxFontPixels : kMaxPixels);
     }
     if (isFontRelative(unit)) {
+        // A font size in line heights would grow with the line height around it.
+        if (font && unit == "lh") {
+            return false;
+        }
         return n <= (font ? kMaxFontFontRelative : kMaxFontRelative);
     }
     if (isViewport(unit)) {
@@ -568,11 +599,17 @@ bool checkFunction(const Value& v, const ValueCheck& check, std::size_t depth) {
 }
 
 bool checkValues(Values values, const ValueCheck& check, std::size_t depth) {
+    // In the font shorthand, what follows "/" is the line height.
+    bool lineHeightNext = false;
     for (const Value& v : values) {
         if (v.isBlock || v.tooDeep) {
             return false;
         }
         const CSSToken& t = v.token;
+        const bool lineHeight = lineHeightNext && t.type != CSSTokenType::Whitespace;
+        if (lineHeight) {
+            lineHeightNext = false;
+        }
         switch (t.type) {
         case CSSTokenType::Whitespace:
         case CSSTokenType::Comma:
@@ -583,6 +620,10 @@ bool checkValues(Values values, const ValueCheck& check, std::size_t depth) {
             if (word.starts_with("--") || word == "expression") {
                 return false;
             }
+            // A size relative to the one around it, that grows with every element nested.
+            if ((check.kind == Kind::Font || check.kind == Kind::FontSize) && word == "larger") {
+                return false;
+            }
             if (check.kind == Kind::Position && word == "fixed") {
                 return false;
             }
@@ -590,7 +631,7 @@ bool checkValues(Values values, const ValueCheck& check, std::size_t depth) {
         }
         case CSSTokenType::String:
             if (check.kind != Kind::Content && check.kind != Kind::Font &&
-                check.kind != Kind::Plain) {
+                check.kind != Kind::FontSize && check.kind != Kind::Plain) {
                 return false;
             }
             break;
@@ -598,7 +639,7 @@ bool checkValues(Values values, const ValueCheck& check, std::size_t depth) {
         case CSSTokenType::Percentage:
         case CSSTokenType::Dimension:
             if (check.kind == Kind::Content || check.kind == Kind::Keywords ||
-                !numericWithinBounds(t, check.kind)) {
+                !numericWithinBounds(t, lineHeight ? Kind::LineHeight : check.kind)) {
                 return false;
             }
             break;
@@ -628,6 +669,7 @@ bool checkValues(Values values, const ValueCheck& check, std::size_t depth) {
             if (t.delim != U'/' || check.kind == Kind::Content) {
                 return false;
             }
+            lineHeightNext = check.kind == Kind::Font;
             break;
         default:
             return false;
@@ -709,6 +751,9 @@ bool checkTransform(Values values) {
         return true;
     }
     std::size_t functions = 0;
+    // What the scales come to along each axis: their product, not each one, is bounded.
+    double scaleX = 1;
+    double scaleY = 1;
     for (const Value& v : all) {
         if (isWhitespace(v)) {
             continue;
@@ -717,6 +762,7 @@ bool checkTransform(Values values) {
             return false;
         }
         const std::string name = asciiLower(v.token.value);
+        std::vector<double> factors;
         for (const Value& arg : v.children) {
             if (isWhitespace(arg) || isToken(arg, CSSTokenType::Comma)) {
                 continue;
@@ -741,6 +787,7 @@ bool checkTransform(Values values) {
                 if (t.type != CSSTokenType::Number || n > kMaxScale) {
                     return false;
                 }
+                factors.push_back(n);
             } else if (name == "rotate" || name == "skew" || name == "skewx" || name == "skewy") {
                 const bool zero = t.type == CSSTokenType::Number && n == 0;
                 if (!zero && !(t.type == CSSTokenType::Dimension && isAngle(asciiLower(t.value)) &&
@@ -751,8 +798,21 @@ bool checkTransform(Values values) {
                 return false;
             }
         }
+        if (factors.size() > (name == "scale" ? 2U : 1U)) {
+            return false;
+        }
+        if (!factors.empty()) {
+            if (name == "scale") {
+                scaleX *= factors[0];
+                scaleY *= factors.size() > 1 ? factors[1] : factors[0];
+            } else if (name == "scalex") {
+                scaleX *= factors[0];
+            } else {
+                scaleY *= factors[0];
+            }
+        }
     }
-    return functions > 0;
+    return functions > 0 && scaleX <= kMaxScale && scaleY <= kMaxScale;
 }
 
 // The declarations of a block (or of a style attribute), checked and written again.

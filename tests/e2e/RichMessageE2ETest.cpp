@@ -92,7 +92,8 @@ TEST_F(RichMessageE2ETest, ARichMessageShowsWithoutItsFormAndItsScriptNeverRuns)
     EXPECT_EQ(js(window, QStringLiteral("window.reports.length")).toInt(), 0);
     EXPECT_EQ(chat.nHistoryDownloads(), 0);
     EXPECT_EQ(chat.mesgHistRequestState(), ChatWindowController::kHistoryIdle);
-    // The frame allows nothing; its document shows the field without the form, and the name.
+    // The frame allows nothing; its document shows no form or field, the button's label as
+    // text, and the name.
     EXPECT_EQ(js(window, QStringLiteral("document.querySelector('.richmessage iframe')"
                                         ".getAttribute('sandbox')"))
                   .toString(),
@@ -104,7 +105,9 @@ TEST_F(RichMessageE2ETest, ARichMessageShowsWithoutItsFormAndItsScriptNeverRuns)
                             : std::nullopt;
     ASSERT_TRUE(buffer.has_value());
     const QString document = QString::fromUtf8(buffer->bytes);
-    EXPECT_TRUE(document.contains(QStringLiteral("<input id=\"q\" value=\"v\">")));
+    EXPECT_FALSE(document.contains(QStringLiteral("<input")));
+    EXPECT_FALSE(document.contains(QStringLiteral("<button")));
+    EXPECT_TRUE(document.contains(QStringLiteral("Go")));
     EXPECT_TRUE(document.contains(QStringLiteral("Kira Lind")));
     EXPECT_FALSE(document.contains(QStringLiteral("<form"), Qt::CaseInsensitive));
     EXPECT_FALSE(document.contains(QStringLiteral("<script")));

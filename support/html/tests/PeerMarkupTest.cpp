@@ -193,8 +193,8 @@ TEST(PeerMarkup, NoAttackSurvives) {
 }
 
 // An ordinary card keeps what it shows: its elements, text, colours, fonts, borders, padding,
-// pictures from the service and data, a small shadow and transform, and its form fields (the
-// form itself giving way).
+// pictures from the service and data, a small shadow and transform; its form is a plain block,
+// without the fields that cannot act, and its button's label is text.
 TEST(PeerMarkup, OrdinaryCardsKeepWhatTheyShow) {
     const html::CleanedMarkup cleaned = html::cleanPeerMarkup(
         "<style>.card { color: #333; background: #fff url(\"https://media.example.com/bg.png\") "
@@ -227,10 +227,8 @@ TEST(PeerMarkup, OrdinaryCardsKeepWhatTheyShow) {
               "iVBORw0KGgo=\" width=\"32\" height=\"32\" alt=\"a &quot;pic&quot;\">"
               "<img src=\"quorvane-bundle://app/x.png\"><table cellpadding=\"2\"><tbody><tr>"
               "<td colspan=\"2\" bgcolor=\"#eee\"><font color=\"red\" face=\"Arial\">hi</font>"
-              "</td></tr></tbody></table><label for=\"n\">Name</label><input id=\"n\" name=\"n\" "
-              "value=\"Ann\"><input type=\"checkbox\" checked=\"\"><select name=\"s\">"
-              "<option value=\"1\" selected=\"\">One</option></select><textarea rows=\"2\">note"
-              "</textarea><button>Send</button><pre>\n\nx</pre><span class=\"nickname\"><strong>Ann"
+              "</td></tr></tbody></table><div><label for=\"n\">Name</label>Send</div>"
+              "<pre>\n\nx</pre><span class=\"nickname\"><strong>Ann"
               "</strong></span></div>");
 }
 

@@ -61,6 +61,13 @@ void ChatLogEnvironment::fetchPicture(const QUrl& url,
     request->startAsynchronous();
 }
 
+void ChatLogEnvironment::runMarkupWork(std::function<void()> work, std::function<void()> done) {
+    platform::runGuarded(work, "cleaning a rich message");
+    if (done) {
+        done();
+    }
+}
+
 peercontent::PeerContentRoom& ChatLogEnvironment::peerContent() {
     if (!room_) {
         room_ = std::make_shared<peercontent::PeerContentRoom>(QString());
@@ -133,6 +140,12 @@ void SystemChatLogEnvironment::runPictureWork(std::function<void()> work,
             platform::postToMain(std::move(done));
         }
     });
+}
+
+void SystemChatLogEnvironment::runMarkupWork(std::function<void()> work,
+                                             std::function<void()> done) {
+    // The picture queue: its work is bounded too, and it drains before the environment goes.
+    runPictureWork(std::move(work), std::move(done));
 }
 
 } // namespace chatlog

@@ -57,6 +57,9 @@ public:
     // both at once on the calling thread, for environments that have no thread of their own.
     // Work that throws is reported and done runs all the same, finding no picture.
     virtual void runPictureWork(std::function<void()> work, std::function<void()> done);
+    // Runs the cleaning of a rich message's markup the same way (away from the main thread,
+    // then done on it). This base runs both at once on the calling thread.
+    virtual void runMarkupWork(std::function<void()> work, std::function<void()> done);
 
     // Fetches a picture that a peer named on another host, because the user asked for it,
     // with the program's HTTP library; done runs once, later, on the main thread, with the
@@ -111,6 +114,7 @@ public:
     // when the environment goes are finished first; their done reaches a main loop that has
     // ended no more.
     void runPictureWork(std::function<void()> work, std::function<void()> done) override;
+    void runMarkupWork(std::function<void()> work, std::function<void()> done) override;
     // The marks in the file "WithheldMessages" of the application's data folder.
     [[nodiscard]] peercontent::PeerContentRoom& peerContent() override;
 

@@ -11,8 +11,6 @@
 #include "ui/quorvane/chatlog/RichMessageFrame.h"
 #include "ui/quorvane/peercontent/PeerContentRoom.h"
 
-#include <QTextDocumentFragment>
-
 namespace chatlog {
 
 namespace {
@@ -51,6 +49,10 @@ void ChatLogItem_RichMessage::makeFragment() {
     madeFrom_ = record.pData;
     madeFromSize_ = size;
     content_.reset();
+    // An answer still on its way is for the payload as it was.
+    text_.clear();
+    cleaning_ = false;
+    ++cleanings_;
     const QByteArray payload = QByteArray::fromRawData(record.pData == nullptr ? "" : record.pData,
                                                        static_cast<qsizetype>(size));
     withheldKey_ = peercontent::WithheldMessages::keyOf(kRichMessageKind, senderOf(hMessage()),
@@ -66,13 +68,33 @@ void ChatLogItem_RichMessage::makeFragment() {
     if (htmlSize > kMaxRichFragmentBytes) {
         return;
     }
-    const std::optional<QString> fragment =
-        richMessageFragment(richMessageHTMLPart(payload, imageLength));
-    if (fragment) {
-        content_ = cleanRichFragment(*fragment);
-        // Qt's own reader, which runs nothing and loads nothing, gives the text.
-        text_ = QTextDocumentFragment::fromHtml(*fragment).toPlainText().left(kMaxTextLength);
-    }
+    // Cleaned away from the main thread, within bounds of memory and time; the text comes from
+    // the cleaned tree, never from a rich-text reader of Qt's (they load files the markup
+    // names). The row shows the loading picture until the answer is back.
+    cleaning_ = true;
+    makingFragment_ = true;
+    const std::uint64_t cleaning = cleanings_;
+    const std::weak_ptr<int> alive = alive_;
+    ChatLogEnvironment& environment = chatLogView().environment();
+    cleanAsync(
+        richMessageHTMLPart(payload, imageLength),
+        [&environment](std::function<void()> work, std::function<void()> done) {
+            environment.runMarkupWork(std::move(work), std::move(done));
+        },
+        [this, alive, cleaning](std::optional<RichFrameContent> content) {
+            if (alive.expired() || cleaning != cleanings_) {
+                return;
+            }
+            cleaning_ = false;
+            if (!withheld_ && content) {
+                text_ = content->text.left(kMaxTextLength);
+                content_ = std::move(content);
+            }
+            if (!makingFragment_) {
+                update();
+            }
+        });
+    makingFragment_ = false;
 }
 
 void ChatLogItem_RichMessage::showFrame() {
@@ -109,7 +131,8 @@ void ChatLogItem_RichMessage::update() {
             buildStandardBubble();
             fields_.reset();
         }
-        if (record.isFailed || !record.isComplete || (shown && setAside_ && !asText_)) {
+        if (record.isFailed || !record.isComplete || (shown && setAside_ && !asText_) ||
+            cleaning_) {
             showPicture(messageElement(),
                         web::bundleURL(record.isFailed
                                            ? QStringLiteral("chatlog/warning.svg")

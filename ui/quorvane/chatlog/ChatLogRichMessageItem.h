@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace chatlog {
@@ -68,6 +70,12 @@ private:
     bool asText_ = false;
     // The fragment's text, for a log that shows rich messages as text.
     QString text_;
+    // The fragment is being cleaned away from the main thread; the cleaning whose answer the
+    // row waits for (an older one's is dropped); the cleaning's answer came at once.
+    bool cleaning_ = false;
+    std::uint64_t cleanings_ = 0;
+    bool makingFragment_ = false;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
     // The name, time and badges, filled by the bubble and copied into the frame's document.
     std::optional<ui::DomNode> fields_;

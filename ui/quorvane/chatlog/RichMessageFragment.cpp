@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace chatlog {
@@ -189,6 +191,27 @@ std::optional<QString> richMessageFragment(const QByteArray& htmlPart) {
         return QString();
     }
     return withoutForms(text);
+}
+
+std::optional<RichFrameContent> cleanRichMessage(const QByteArray& htmlPart) {
+    const std::optional<QString> fragment = richMessageFragment(htmlPart);
+    if (!fragment) {
+        return std::nullopt;
+    }
+    return cleanRichFragment(*fragment);
+}
+
+void cleanAsync(const QByteArray& htmlPart, const RichMessageWorkRunner& run,
+                std::function<void(std::optional<RichFrameContent>)> done) {
+    auto result = std::make_shared<std::optional<RichFrameContent>>();
+    // A deep copy: the part may point into a record that changes while the work runs.
+    QByteArray part(htmlPart.constData(), htmlPart.size());
+    run([part = std::move(part), result] { *result = cleanRichMessage(part); },
+        [result, done = std::move(done)] {
+            if (done) {
+                done(std::move(*result));
+            }
+        });
 }
 
 } // namespace chatlog

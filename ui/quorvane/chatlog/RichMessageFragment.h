@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ui/quorvane/chatlog/RichMessageFrame.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 
 namespace chatlog {
@@ -28,5 +31,20 @@ inline constexpr std::size_t kMaxRichFragmentBytes = 256 * 1024;
 // around it into a new one ("<fo<form>rm>"); those go too, in the same single pass over the
 // text, so that the result holds no form tag and the time grows with the length alone.
 [[nodiscard]] QString withoutForms(const QString& html);
+
+// The HTML part cleaned for the log (cleanRichFragment): its frame's content and its text,
+// both from the one cleaned tree. No rich-text reader of Qt's ever sees the part: they load
+// local files named in it and take time without bound. None when the part is larger than the
+// log shows. Bounded in memory and processor time whatever the part holds; runs on any thread.
+[[nodiscard]] std::optional<RichFrameContent> cleanRichMessage(const QByteArray& htmlPart);
+
+// Runs work away from the main thread, then done on the main thread.
+using RichMessageWorkRunner =
+    std::function<void(std::function<void()> work, std::function<void()> done)>;
+
+// cleanRichMessage through the runner: returns at once, and done gets the content on the main
+// thread (the part is copied first: the caller's bytes may go).
+void cleanAsync(const QByteArray& htmlPart, const RichMessageWorkRunner& run,
+                std::function<void(std::optional<RichFrameContent>)> done);
 
 } // namespace chatlog

@@ -26,7 +26,8 @@ RichFrameContent cleanRichFragment(const QString& fragment) {
     const std::string markup = fragment.toStdString();
     const html::CleanedMarkup cleaned =
         html::cleanPeerMarkup(markup, peercontent::picturePlaces(), fills);
-    return {QString::fromStdString(cleaned.body), QString::fromStdString(cleaned.styleSheet)};
+    return {QString::fromStdString(cleaned.body), QString::fromStdString(cleaned.styleSheet),
+            QString::fromStdString(cleaned.text)};
 }
 
 QString richFrameContentPolicy() {

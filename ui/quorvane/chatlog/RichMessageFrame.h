@@ -19,6 +19,9 @@ namespace chatlog {
 struct RichFrameContent {
     QString body;
     QString styleSheet;
+    // The text it shows, plain, from the same cleaned tree: for previews, copies, search and
+    // a log that shows rich messages as text.
+    QString text;
 };
 
 // The fragment cleaned for its frame; its first elements of class "nickname", "timestamp"

@@ -728,17 +728,16 @@ TEST_F(RichMessageWebTest, NoScriptOfAMessageRunsAndNoRoadReachesAHost) {
     EXPECT_TRUE(controller.downloads.empty());
     EXPECT_EQ(js(QStringLiteral("location.href")).toString(), QString::fromLatin1(kPage));
     // The frame allows nothing; its document is the card without a script, frame, form,
-    // handler or address of the loopback, the field and the name in place.
+    // handler, field or address of the loopback, the name in place.
     EXPECT_EQ(js(QStringLiteral("document.querySelector('.richmessage iframe')"
                                 ".getAttribute('sandbox')"))
                   .toString(),
               QString());
     const QString document = documentOf(item);
     for (const char* absent : {"<script", "<iframe", "<object", "<svg", "<form", "refresh",
-                               "onerror", "onload", "127.0.0.1", "srcdoc"}) {
+                               "onerror", "onload", "127.0.0.1", "srcdoc", "<input", "hunter2"}) {
         EXPECT_FALSE(document.contains(QString::fromLatin1(absent))) << absent;
     }
-    EXPECT_TRUE(document.contains(QStringLiteral("value=\"hunter2\"")));
     EXPECT_TRUE(document.contains(QStringLiteral("<strong class=\"nickname\">Ann</strong>")));
     EXPECT_TRUE(document.contains(QStringLiteral("script-src 'none'")));
 }
@@ -944,6 +943,29 @@ TEST_F(RichMessageWebTest, DeepCostlyMarkupIsBoundedBeforeItIsShown) {
         RecordProperty("rendererGrowthMiB", static_cast<int>(watch.rendererGrowth()));
         RecordProperty("ownGrowthMiB", static_cast<int>(watch.ownGrowth()));
     }
+}
+
+// A card that leans on how a marquee bounds the formatting elements and items around it: the
+// engine builds no more elements from the cleaned card than the cleaner's bound (without the
+// marquee it closed the outer item early and rebuilt every formatting element into every
+// later block: some 72,000 elements from 30 KB), counted in the frame's own document.
+TEST_F(RichMessageWebTest, TheEngineBuildsNoMoreElementsFromACardThanTheBound) {
+    QByteArray card = "<ul><li>";
+    for (int i = 0; i < 28; ++i) {
+        card += "<b id=m" + QByteArray::number(i) + ">";
+    }
+    card += "<marquee><li>";
+    for (int i = 0; i < 2500; ++i) {
+        card += "<div>x</div>";
+    }
+    chatlog::ChatLogItem_RichMessage& item = showRich(card);
+    waitForFrames();
+    const int elements =
+        inDocument(item.frameURL(),
+                   QStringLiteral("document.body.getElementsByTagName('*').length"))
+            .toInt();
+    EXPECT_GT(elements, 0);
+    EXPECT_LE(elements, 4000);
 }
 
 // A rich message whose script would loop forever or take memory without end never runs: the

@@ -262,7 +262,7 @@ TEST_F(RichMessageItemTest, ACompleteMessageShowsItsOwnHTMLWithoutFormsInASandbo
     const QString document = frameDocumentOf(row);
     EXPECT_TRUE(document.contains(
         QStringLiteral("<div><strong class=\"nickname\">Ann</strong><span class=\"timestamp\">"
-                       "15:29</span><input name=\"q\"></div>")))
+                       "15:29</span></div>")))
         << document.toStdString();
     EXPECT_TRUE(document.contains(chatlog::richFrameContentPolicy()));
     EXPECT_EQ(item.nicknameElement()->innerText(), QStringLiteral("Ann"));
