@@ -1,5 +1,6 @@
 #include "core/api/ApiGroups.h"
 
+#include "core/api/ApiContacts.h"
 #include "core/api/ApiProfile.h"
 #include "core/api/Contact.h"
 #include "core/api/Data.h"
@@ -243,6 +244,13 @@ void VX_DeleteGroup(long long id) {
     Q::Group* const group = found->second;
     {
         const Q::Retained alive(group);
+        // The user is out of the group (left, kicked, banned, or never listed): no longer one
+        // of its members, so the count shown with it follows. A kicked user hears of no
+        // member update of his own.
+        if (Q::Contact* const me =
+                group->service() != nullptr ? MyContactOf(group->service()) : nullptr) {
+            group->removeMember(me);
+        }
         VX_GROUPDATA left;
         left.uFlags = Record::kState | Record::kUserSettings;
         left.nState = 2;

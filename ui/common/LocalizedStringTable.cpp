@@ -154,6 +154,9 @@ constexpr LocalizedEntry kEnglish[] = {
     {"Can't record while playing", "Can't record while playing"},
     {"Push to Talk", "Push to Talk"},
     {"To record a voice message, hold the audio button as you talk.", "To record a voice message, hold the audio button as you talk."},
+    // A chat log's administrative lines: action 0 takes a member's rights away, which
+    // "Demo User reset Alice" does not say.
+    {"reset", "(SOURCE) removed (TARGET)'s Mod rights"},
 
     // The settings window.
     {"Reconnect Required", "Reconnect Required"},

@@ -315,6 +315,30 @@ TEST_F(ApiGroupsTest, DeleteMarksTheGroupLeftAndDropsTheStoresReference) {
     EXPECT_EQ(Q::Debug::Instance()->LiveObjects(), live - 1);
 }
 
+// Kicked (the server tells the others of the member leaving, not him), banned or gone by his
+// own choice: the user leaves the group's member count, and the lists that show it redraw.
+TEST_F(ApiGroupsTest, TheUserOutOfAGroupLeavesItsMemberCount) {
+    me = makeContact(1);
+    Record own;
+    own.uFlags = Record::kService;
+    own.hService = myService;
+    Q::Group* group = api::VX_GetGroup(42, true);
+    api::VX_UpdateGroup(group, &own);
+    api::VX_AddGroupMember(group, me);
+    for (long long id = 2; id <= 5; ++id) {
+        api::VX_AddGroupMember(group, makeContact(id));
+    }
+    ASSERT_EQ(group->memberCount(), 5u);
+    qvtest::EventRecorder contactChanged("contact.changed");
+
+    api::VX_DeleteGroup(42);
+    EXPECT_EQ(group->memberCount(), 4u);
+    EXPECT_FALSE(group->memberCapability(me, nullptr));
+    EXPECT_THAT(contactChanged.arguments, ElementsAre(me));
+    EXPECT_EQ(group->state, 2);
+    api::VX_ReleaseGroup(group);
+}
+
 TEST_F(ApiGroupsTest, GroupIdsAreWalkedInOrder) {
     long long id = -1;
     EXPECT_FALSE(api::VX_GetFirstGroupId(&id));

@@ -95,6 +95,14 @@ TEST(LocalizedStrings, KeysWithoutEntryGiveTheKeyOrTheEnglishText) {
     EXPECT_EQ(ui::LocalizedString("relative time - just now", "ignored"), QString("just now"));
 }
 
+TEST(LocalizedStrings, TakingRightsAwayIsWrittenOutWithBothNames) {
+    // The chat log puts the two names where "(SOURCE)" and "(TARGET)" stand.
+    QString line = ui::LocalizedString("reset");
+    line.replace(QStringLiteral("(SOURCE)"), QStringLiteral("Demo User"));
+    line.replace(QStringLiteral("(TARGET)"), QStringLiteral("Alice Moreau"));
+    EXPECT_EQ(line, QStringLiteral("Demo User removed Alice Moreau's Mod rights"));
+}
+
 TEST(LocalizedStrings, NumbersGoInAsPlainDigits) {
     EXPECT_EQ(ui::FormatLocalizedInt("%d hours ago", 2), QString("2 hours ago"));
     EXPECT_EQ(ui::FormatLocalizedInt("%d of %d", -1234567), QString("-1234567 of %d"));

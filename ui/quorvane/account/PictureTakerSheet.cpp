@@ -2,18 +2,16 @@
 
 #include "ui/common/AlertPresenter.h"
 #include "ui/common/LocalizedStrings.h"
+#include "ui/common/PicturesFolder.h"
 #include "ui/quorvane/account/PictureFile.h"
 #include "ui/quorvane/media/CameraCaptureWindow.h"
 #include "ui/quorvane/media/PickerSheet.h"
 
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -89,11 +87,7 @@ bool PictureTakerSheet::loadFile(const QString& path) {
 }
 
 QString PictureTakerSheet::chooserFolder() {
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) {
-        return pictures;
-    }
-    return QDir::homePath();
+    return ui::picturesFolder();
 }
 
 void PictureTakerSheet::showPicture(const QImage& image) {

@@ -83,7 +83,18 @@ QuorvaneProgram::QuorvaneProgram(const shell::CommandLineOptions& options,
     // Quit asks here while received messages wait for the history.
     delegate.setAlerts(&windows_.alerts());
     notificationLinks_ = std::make_unique<notifications::DesktopLinkActions>(
-        [&delegate](Q::Group* group) { delegate.showGroupPropertiesForGroup(group); });
+        [&delegate](Q::Group* group) { delegate.showGroupPropertiesForGroup(group); },
+        [this, &delegate](notifications::WaitingKind kind) {
+            // Friend requests are answered on the Home page, messages read from Chats.
+            delegate.showMainWindow();
+            if (shell::MainWindowController* main = shell_->host().mainWindowController()) {
+                if (kind == notifications::WaitingKind::FriendRequests) {
+                    main->showHome();
+                } else {
+                    main->showChats();
+                }
+            }
+        });
     windows_.setNotifications(parts_.notificationStore(), *notificationLinks_);
     parts_.setJoinGroupOpener(
         [&delegate](const QString& groupName) { openJoinGroupWindow(delegate, groupName); });

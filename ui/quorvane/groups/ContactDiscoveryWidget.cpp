@@ -53,6 +53,20 @@ ContactDiscoveryWidget::ContactDiscoveryWidget(ContactDiscoveryController& contr
     layout->setContentsMargins(12, 12, 12, 12);
     layout->addWidget(tabView_);
     resize(420, 400);
+    // Typing goes to the tab's first field from the start, whichever way the tab was chosen.
+    connect(tabView_, &QTabWidget::currentChanged, this, [this] { focusFirstField(); });
+    focusFirstField();
+}
+
+void ContactDiscoveryWidget::focusFirstField() {
+    QWidget* field = nullptr;
+    if (tabView_->currentIndex() == ContactDiscoveryController::kAddContactTab) {
+        // A person picked from the results fills the name: the message is what is left.
+        field = username_->text().isEmpty() ? username_ : message_;
+    } else {
+        field = searchPages_->currentIndex() == 0 ? static_cast<QWidget*>(nickname_) : results_;
+    }
+    field->setFocus(Qt::OtherFocusReason);
 }
 
 ContactDiscoveryWidget::~ContactDiscoveryWidget() = default;
@@ -199,6 +213,8 @@ int ContactDiscoveryWidget::genderTag() const {
 
 void ContactDiscoveryWidget::selectTab(int tab) {
     tabView_->setCurrentIndex(tab);
+    // Also when the tab was already the current one.
+    focusFirstField();
 }
 
 void ContactDiscoveryWidget::selectSearchPage(int page) {

@@ -83,6 +83,8 @@ private:
     QWidget* makeTermsPage();
     QWidget* makeResultsPage();
     QWidget* makeAddContactTab();
+    // The first field of the tab shown takes the keyboard.
+    void focusFirstField();
 
     ContactDiscoveryController& controller_;
     ContactMenuFactory contactMenu_;

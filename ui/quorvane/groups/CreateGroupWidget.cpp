@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -159,6 +160,19 @@ CreateGroupWidget::CreateGroupWidget(CreateGroupController& controller)
 
 // The models go before the combo boxes, which then fall back to empty models of their own.
 CreateGroupWidget::~CreateGroupWidget() = default;
+
+void CreateGroupWidget::keyPressEvent(QKeyEvent* event) {
+    // A plain window has no default button of its own: the fields and check boxes pass Return
+    // on to it, and it goes to Create, which says what is missing when anything is.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        createButton_->isEnabled()) {
+        event->accept();
+        createButton_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 QString CreateGroupWidget::nameText() const {
     return nameField_->text();

@@ -9,6 +9,7 @@
 class QAbstractItemModel;
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 
@@ -59,6 +60,10 @@ public:
     // Null until first asked for.
     [[nodiscard]] VXProgressWindowController* progressWindow() const { return progress_.get(); }
     [[nodiscard]] CreateGroupCompleteWindow* completeWindow() const { return complete_.get(); }
+
+protected:
+    // Return or Enter anywhere in the window presses Create, as in a dialog.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     CreateGroupController& controller_;

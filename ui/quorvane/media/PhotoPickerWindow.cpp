@@ -3,6 +3,7 @@
 #include "ui/quorvane/media/SheetButtons.h"
 
 #include "ui/common/LocalizedStrings.h"
+#include "ui/common/PicturesFolder.h"
 #include "ui/quorvane/media/PickerSheet.h"
 
 #include <QClipboard>
@@ -65,6 +66,7 @@ void PhotoPickerWindow::runOpenPanel(const QStringList& fileTypes, OpenPanelDone
     auto* const panel = new QFileDialog(sheet_);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setFileMode(QFileDialog::ExistingFile);
+    panel->setDirectory(ui::picturesFolder());
     panel->setNameFilter(ui::LocalizedString("Images") + QStringLiteral(" (") +
                          patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
     panel->setWindowModality(Qt::WindowModal);

@@ -23,6 +23,10 @@ PickerSheet::PickerSheet(QWidget* parent) : QDialog(parent) {
     cancelButton_ = new QPushButton(ui::LocalizedString("Cancel"), this);
     sendButton_ = new QPushButton(ui::LocalizedString("Send"), this);
     sendButton_->setDefault(true);
+    // Send is the action, also while it waits for a picture: Cancel, the first button in the
+    // focus chain, must not take the default on gaining focus, or Return would cancel.
+    cancelButton_->setAutoDefault(false);
+    sendButton_->setAutoDefault(false);
     buttons_->addWidget(cancelButton_);
     buttons_->addWidget(sendButton_);
     layout->addLayout(buttons_);

@@ -34,6 +34,12 @@ void DesktopLinkActions::showGroupPropertiesForGroup(Q::Group* group) {
     }
 }
 
+void DesktopLinkActions::showWaiting(WaitingKind kind) {
+    if (showWaiting_) {
+        showWaiting_(kind);
+    }
+}
+
 // The table's rows: one per notification; the delegate draws each.
 class NotificationsTableModel final : public QAbstractTableModel {
 public:

@@ -15,17 +15,22 @@ namespace notifications {
 
 class NotificationsTableModel;
 
-// The default browser for web links, and a callable for the group properties window (the
-// application delegate's showGroupPropertiesForGroup).
+// The default browser for web links, a callable for the group properties window (the
+// application delegate's showGroupPropertiesForGroup) and one for the main window's page
+// where a waiting thing is answered.
 class DesktopLinkActions final : public NotificationLinkActions {
 public:
-    explicit DesktopLinkActions(std::function<void(Q::Group*)> showGroupProperties)
-        : showGroupProperties_(std::move(showGroupProperties)) {}
+    explicit DesktopLinkActions(std::function<void(Q::Group*)> showGroupProperties,
+                                std::function<void(WaitingKind)> showWaiting = {})
+        : showGroupProperties_(std::move(showGroupProperties)),
+          showWaiting_(std::move(showWaiting)) {}
     void openURL(const QUrl& url) override;
     void showGroupPropertiesForGroup(Q::Group* group) override;
+    void showWaiting(WaitingKind kind) override;
 
 private:
     std::function<void(Q::Group*)> showGroupProperties_;
+    std::function<void(WaitingKind)> showWaiting_;
 };
 
 // The notification centre as the application owns it: one per opening, from the first

@@ -2,6 +2,7 @@
 
 #include "core/api/ApiGroups.h"
 #include "core/api/ApiServices.h"
+#include "core/api/ApiVariables.h"
 #include "core/api/Events.h"
 #include "core/api/Group.h"
 #include "core/api/Records.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace notifications {
 
@@ -21,10 +23,22 @@ VXNotificationsDataSource::VXNotificationsDataSource(UserNotificationStore& stor
 }
 
 void VXNotificationsDataSource::reload() {
-    const int wanted = std::max(kPageSize, numberOfRows());
+    const int wanted = std::max(kPageSize, storedRowCount());
     notifications_ = store_.loadNotifications(0, wanted);
-    hasMore_ = numberOfRows() >= wanted;
+    hasMore_ = storedRowCount() >= wanted;
     itemCache_.clear();
+}
+
+void VXNotificationsDataSource::setWaitingRows(std::vector<WaitingRow> rows) {
+    waiting_ = std::move(rows);
+    itemCache_.clear();
+}
+
+const WaitingRow* VXNotificationsDataSource::waitingRow(int row) const {
+    if (row < 0 || row >= waitingRowCount()) {
+        return nullptr;
+    }
+    return &waiting_[static_cast<std::size_t>(row)];
 }
 
 int VXNotificationsDataSource::loadMore() {
@@ -46,10 +60,11 @@ const VXNotificationItem* VXNotificationsDataSource::objectValueForRow(int row) 
     }
     auto cached = itemCache_.find(row);
     if (cached == itemCache_.end()) {
-        cached = itemCache_
-                     .emplace(row, VXNotificationItem::itemWithNotification(
-                                       notifications_[static_cast<std::size_t>(row)]))
-                     .first;
+        const WaitingRow* const waiting = waitingRow(row);
+        const NotificationEntry& entry =
+            waiting != nullptr ? waiting->entry
+                               : notifications_[static_cast<std::size_t>(row - waitingRowCount())];
+        cached = itemCache_.emplace(row, VXNotificationItem::itemWithNotification(entry)).first;
     }
     return &cached->second;
 }
@@ -84,17 +99,64 @@ void VXNotificationsController::awakeFromNib(NotificationsWindowView& view) {
     (void)dataSource();
     hNotificationSubscription = api::subscribe<api::events::NotificationsReceived>(
         this, &VXNotificationsController::notificationsReceived);
+    awaitingContacts_ = api::ScopedSubscription::Variable("Connection/AwaitingContacts",
+                                                          [this] { waitingChanged(); });
+    unreadMessages_ =
+        api::ScopedSubscription::Variable("messages.unread", [this] { waitingChanged(); });
 }
 
 VXNotificationsDataSource& VXNotificationsController::dataSource() {
     if (dataSource_ == nullptr) {
         dataSource_ = std::make_unique<VXNotificationsDataSource>(store_);
+        readWaiting();
     }
     return *dataSource_;
 }
 
+std::vector<WaitingRow> VXNotificationsController::waitingRows(std::int64_t friendRequests,
+                                                               std::int64_t unreadMessages) {
+    // The icons of the server's notifications of the same kind: members and messages.
+    constexpr int kMembersType = 5;
+    constexpr int kMessagesType = 2;
+    std::vector<WaitingRow> rows;
+    const auto add = [&rows](WaitingKind kind, int type, const char* title, const char* one,
+                             const char* many, std::int64_t count) {
+        WaitingRow row;
+        row.kind = kind;
+        row.entry.type = type;
+        row.entry.title = ui::LocalizedString(title).toStdString();
+        row.entry.message = (count == 1 ? ui::LocalizedString(one)
+                                        : ui::FormatLocalizedInt(ui::LocalizedString(many), count))
+                                .toStdString();
+        rows.push_back(std::move(row));
+    };
+    if (friendRequests > 0) {
+        add(WaitingKind::FriendRequests, kMembersType, "Friend Requests",
+            "1 person asks to be your friend", "%d people ask to be your friend", friendRequests);
+    }
+    if (unreadMessages > 0) {
+        add(WaitingKind::UnreadMessages, kMessagesType, "Unread Messages",
+            "1 message waits to be read", "%d messages wait to be read", unreadMessages);
+    }
+    return rows;
+}
+
+void VXNotificationsController::readWaiting() {
+    dataSource_->setWaitingRows(waitingRows(api::VX_GetVariableInt64("Connection/AwaitingContacts"),
+                                            api::VX_GetVariableInt64("messages.unread")));
+}
+
+void VXNotificationsController::waitingChanged() {
+    readWaiting();
+    delegate_.resetCachedCells();
+    if (view_ != nullptr) {
+        view_->reloadData();
+    }
+}
+
 void VXNotificationsController::notificationsReceived() {
     dataSource().reload();
+    readWaiting();
     delegate_.resetCachedCells();
     if (view_ != nullptr) {
         view_->reloadData();
@@ -124,6 +186,10 @@ QString VXNotificationsController::emptyStateText() {
 }
 
 void VXNotificationsController::doubleClick(int clickedRow) {
+    if (const WaitingRow* const waiting = dataSource().waitingRow(clickedRow)) {
+        actions_.showWaiting(waiting->kind);
+        return;
+    }
     const VXNotificationItem* const item = dataSource().objectValueForRow(clickedRow);
     if (item == nullptr) {
         return;

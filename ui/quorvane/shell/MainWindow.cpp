@@ -9,6 +9,7 @@
 #include "ui/common/LocalizedStrings.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -247,6 +248,14 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     key.key = event->key();
     key.text = event->text();
     controller_->keyDown(key);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (shouldClose_ && !shouldClose_()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -6,6 +6,8 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
+#include <utility>
 
 class QButtonGroup;
 class QPushButton;
@@ -29,6 +31,11 @@ public:
 
     // The controller that hears the window's input; it must outlive the window or be unset.
     void setController(MainWindowController* controller) { controller_ = controller; }
+    // Asked when the window is to close (Ctrl+W, the title bar's button, a quit): false keeps
+    // it. None: it always closes.
+    void setShouldClose(std::function<bool()> shouldClose) {
+        shouldClose_ = std::move(shouldClose);
+    }
 
     [[nodiscard]] QSizeF contentSize() const override;
     StatusBarView& statusBarView() override;
@@ -54,6 +61,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -61,6 +69,7 @@ private:
 
     PresenceMenuFactory& presenceMenus_;
     MainWindowController* controller_ = nullptr;
+    std::function<bool()> shouldClose_;
     QWidget* content_ = nullptr;
     StatusBarWidget* statusBar_ = nullptr;
     QToolButton* stateButton_ = nullptr;

@@ -55,6 +55,7 @@ QuorvaneAppDelegate::QuorvaneAppDelegate(session::ClientSession& session, ShellP
 QuorvaneAppDelegate::~QuorvaneAppDelegate() {
     // A quit question answered after this has nobody to quit.
     *asking_ = false;
+    *askingClose_ = false;
     clearCacheSubscription_.reset();
     if (gLoginErrorReceiver == this) {
         SetLoginErrorHook(nullptr);
@@ -156,6 +157,39 @@ void QuorvaneAppDelegate::requestQuit() {
             host_.quitApplication(true);
         }
     });
+}
+
+bool QuorvaneAppDelegate::mainWindowShouldClose(const void* window, bool trayAvailable) {
+    if (trayAvailable) {
+        return true;
+    }
+    if (alerts_ == nullptr) {
+        requestQuit();
+        return false;
+    }
+    if (*askingClose_) {
+        return false; // the question is up already
+    }
+    ui::Alert alert;
+    alert.message = ui::LocalizedString("Quit Quorvane?");
+    alert.informativeText =
+        ui::LocalizedString("This desktop has no system tray to keep Quorvane in, so closing the "
+                            "main window quits Quorvane and closes every open chat.");
+    alert.buttons = {ui::LocalizedString("Quit"), ui::LocalizedString("Cancel")};
+    // A close taken for a page's must not end every chat on Return.
+    alert.defaultButton = 1;
+    alert.sheetWindow = window;
+    *askingClose_ = true;
+    alerts_->present(alert, [this, asking = askingClose_](int button) {
+        if (!*asking) {
+            return; // the program is quitting already
+        }
+        *asking = false;
+        if (button == 0) {
+            requestQuit();
+        }
+    });
+    return false;
 }
 
 void QuorvaneAppDelegate::quitWithoutAsking() {

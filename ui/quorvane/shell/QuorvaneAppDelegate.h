@@ -56,6 +56,11 @@ public:
     // asked first: wait (the program goes on and writes them once there is room), or quit and
     // keep them for the next start (or, where they could not be kept, lose them).
     void requestQuit();
+    // The main window is asked to close (Ctrl+W, the title bar's button). With a tray it only
+    // hides (the tray brings it back): true. Without one the main window is the program, and
+    // closing it would quit and close every chat: the user is asked first (a sheet on the
+    // window), and Quit goes on as requestQuit does; the window stays meanwhile (false).
+    [[nodiscard]] bool mainWindowShouldClose(const void* window, bool trayAvailable);
     // A quit with nobody to answer (SIGTERM or SIGINT: the desktop ending the session or
     // shutting down): no question; messages that wait are kept for the next start.
     void quitWithoutAsking();
@@ -125,6 +130,8 @@ private:
     ui::AlertPresenter* alerts_ = nullptr;
     // The quit question is up; shared with its answer, which may come after the delegate.
     std::shared_ptr<bool> asking_ = std::make_shared<bool>(false);
+    // The close question is up.
+    std::shared_ptr<bool> askingClose_ = std::make_shared<bool>(false);
 
     ui::WindowSlot<ShellWindow> settings_;
     ui::WindowSlot<ServiceEditWindow> editService_;

@@ -12,12 +12,43 @@
 #include "platform/appkit/WindowPlacement.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
 #include <utility>
 
 namespace shell {
+
+namespace {
+
+// Ctrl+Q for every window of the program. The menu bar's Quit key is the program's, yet Qt
+// hears a menu bar's keys only while its window shows: once the main window is hidden in the
+// tray, a chat window in front would take Ctrl+Q as nothing. A key the menu bar took never
+// comes here as a key press.
+class QuitKeyFilter final : public QObject {
+public:
+    explicit QuitKeyFilter(std::function<void()> quit) : quit_(std::move(quit)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+            const auto* const key = static_cast<const QKeyEvent*>(event);
+            if (key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Q)) {
+                quit_();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> quit_;
+};
+
+} // namespace
 
 ShellHost::ShellHost(MainWindowPageFactory& pages, PresenceMenuFactory& presenceMenus,
                      QuorvaneDockTileView::PrivateUnreadTotal privateUnreadTotal)
@@ -30,6 +61,7 @@ ShellHost::ShellHost(MainWindowPageFactory& pages, PresenceMenuFactory& presence
           [this](const QWidget& window) { return &window == mainWindow_.get(); })) {}
 
 ShellHost::~ShellHost() {
+    quitKey_.reset();
     windowKeys_.reset();
     closeWatcher_.reset();
     placer_.reset();
@@ -64,6 +96,11 @@ void ShellHost::createInitialViews() {
         mainController_->setNotificationsOpener(
             [delegate] { delegate->showNotificationsWindow(); });
         ApplicationMenu::build(*mainWindow_->menuBar(), *delegate_, *mainController_);
+        mainWindow_->setShouldClose([this, delegate] {
+            return quitting_ ||
+                   delegate->mainWindowShouldClose(mainWindow_.get(), trayAvailable_());
+        });
+        quitKey_ = std::make_unique<QuitKeyFilter>([delegate] { delegate->requestQuit(); });
     }
     mainController_->createInitialViews();
     if (mainWindowBuilt_) {
@@ -78,12 +115,11 @@ void ShellHost::watchWindowsClosing(WindowClosed closed) {
             if (closed) {
                 closed(window);
             }
-            if (window != nullptr && window == mainWindow_.get() && !trayAvailable_()) {
-                if (delegate_ != nullptr) {
-                    delegate_->requestQuit();
-                } else {
-                    quit_();
-                }
+            // Without a delegate nobody asks: the main window closing is the program's end
+            // where nothing can bring it back.
+            if (window != nullptr && window == mainWindow_.get() && delegate_ == nullptr &&
+                !trayAvailable_()) {
+                quit_();
             }
         });
 }
@@ -102,7 +138,10 @@ void ShellHost::openURL(const QString& url) {
 
 void ShellHost::quitApplication(bool askWindows) {
     if (askWindows) {
+        // The windows are asked to close now: the main window goes without a question.
+        quitting_ = true;
         quit_();
+        quitting_ = false;
     } else {
         // Nobody is there to answer a window that would hold the quit up.
         QCoreApplication::exit(0);

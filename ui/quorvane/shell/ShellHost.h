@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+class QObject;
+
 namespace platform::appkit {
 class WindowCloseWatcher;
 class WindowKeys;
@@ -38,9 +40,9 @@ public:
     // Told once the main window stands, with its views, and before it is shown.
     void setMainWindowBuilt(std::function<void()> built) { mainWindowBuilt_ = std::move(built); }
     // Closing the main window hides it; the tray icon brings it back. Without a tray there is
-    // no way back, so the close quits the program as Quit does (through the delegate, which
-    // may ask first). Both are replaceable for tests; the quit is the user's, which asks the
-    // windows to close.
+    // no way back, so the close asks whether to quit the program (through the delegate), and
+    // Quit goes on as the menu's does. Both are replaceable for tests; the quit is the user's,
+    // which asks the windows to close (the main window then closes without a question).
     void setTrayAvailable(std::function<bool()> available) {
         trayAvailable_ = std::move(available);
     }
@@ -70,6 +72,10 @@ private:
     std::function<bool()> trayAvailable_;
     std::function<void()> quit_;
     std::unique_ptr<platform::appkit::WindowKeys> windowKeys_;
+    // Ctrl+Q where the menu bar's own key cannot act (the main window hidden).
+    std::unique_ptr<QObject> quitKey_;
+    // A quit is closing the windows.
+    bool quitting_ = false;
     // The controllers go before the views they talk to.
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<MainWindowController> mainController_;

@@ -128,6 +128,29 @@ TEST_F(ContactDiscoveryWidgetTest, ADoubleClickedPersonGoesToTheAddContactTab) {
     EXPECT_EQ(view.tabView().currentIndex(), 1);
 }
 
+TEST_F(ContactDiscoveryWidgetTest, TheTabShownHasItsFirstFieldReadyForTyping) {
+    groups::ContactDiscoveryWindow window(alerts_);
+    // As the menu's Add Contact... opens it.
+    window.showWindow();
+    window.showAddContactTab();
+    groups::ContactDiscoveryWidget& view = *window.view();
+    EXPECT_EQ(view.focusWidget(), &view.usernameField());
+
+    window.showSearchTab();
+    EXPECT_EQ(view.focusWidget(), &view.nicknameField());
+    // The user's own click on a tab does the same.
+    view.tabView().setCurrentIndex(1);
+    EXPECT_EQ(view.focusWidget(), &view.usernameField());
+
+    // A person picked from the results fills the name; the message is what is left to type.
+    window.showSearchTab();
+    view.nicknameField().setText(QStringLiteral("b"));
+    window.controller().onSearchButton();
+    answer({person(2002, "Bob")});
+    emit view.resultsTable().itemDoubleClicked(view.resultsTable().item(0));
+    EXPECT_EQ(view.focusWidget(), &view.messageField());
+}
+
 TEST_F(ContactDiscoveryWidgetTest, AFoundPersonHasTheContactMenuAndNoRowHasNone) {
     std::vector<Q::Contact*> asked;
     groups::ContactDiscoveryWindow window(alerts_, [&asked](Q::Contact* contact, QWidget* parent) {

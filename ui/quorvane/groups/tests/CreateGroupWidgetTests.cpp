@@ -85,6 +85,26 @@ TEST_F(CreateGroupWidgetTest, TypingAndPastingAreFilteredInTheFields) {
     EXPECT_EQ(view_->descriptionField().text(), "late  talk");
 }
 
+TEST_F(CreateGroupWidgetTest, ReturnSaysWhatIsMissingAsCreateDoes) {
+    // From a field, a check box and the keypad: each asks Create.
+    QTest::keyClick(&view_->nameField(), Qt::Key_Return);
+    ASSERT_EQ(alerts_.alerts().size(), 1U);
+    EXPECT_EQ(alerts_.alerts()[0].informativeText, "Name must be at least 2 characters");
+    EXPECT_EQ(alerts_.alerts()[0].sheetWindow, window_->windowHandle());
+
+    view_->nameField().setText(QStringLiteral("Night Owls"));
+    QTest::keyClick(&view_->matureButton(), Qt::Key_Return);
+    ASSERT_EQ(alerts_.alerts().size(), 2U);
+    EXPECT_EQ(alerts_.alerts()[1].informativeText,
+              "You must accept the Quorvane Community Guidelines to create a group");
+
+    view_->consentCheckBox().setChecked(true);
+    QTest::keyClick(&view_->descriptionField(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(alerts_.alerts().size(), 2U);
+    ASSERT_EQ(sent_.size(), 1U);
+    EXPECT_EQ(sent_[0].name, "night owls");
+}
+
 TEST_F(CreateGroupWidgetTest, CreateWithoutConsentAsksForItAndWithItShowsTheCompletionSheet) {
     view_->nameField().setText(QStringLiteral("Night Owls"));
     view_->matureButton().setChecked(true);

@@ -26,9 +26,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <functional>
@@ -121,6 +125,62 @@ TEST_F(MediaWidgetTest, PhotoPickerPastesFromTheClipboardAndSendsFromItsSheet) {
     ASSERT_EQ(delegate.composed.size(), 1u);
     EXPECT_EQ(delegate.composed[0].type, "image/jpeg");
     EXPECT_FALSE(picker.sheet()->isVisible());
+}
+
+TEST_F(MediaWidgetTest, ReturnInThePhotoPickerSendsEvenWithTheFocusOnCancel) {
+    QWidget chatWindow;
+    ui::RecordingAlertPresenter alerts;
+    mediatest::RecordingComposeDelegate delegate;
+    media::PhotoPickerWindow picker(alerts);
+    picker.controller().setDelegate(&delegate);
+    picker.controller().MediaPickerController::presentModalForWindow(
+        static_cast<const QWidget*>(&chatWindow));
+    media::PickerSheet& sheet = *picker.sheet();
+    EXPECT_TRUE(sheet.sendButton().isDefault());
+    // While Send waits for a picture, the focus lands on Cancel, as it does when the sheet
+    // comes up; Return then does nothing rather than cancel.
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(&sheet.cancelButton(), &focusIn);
+    EXPECT_FALSE(sheet.cancelButton().isDefault());
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    EXPECT_TRUE(sheet.isVisible());
+
+    QImage photo(120, 90, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    QApplication::clipboard()->setImage(photo);
+    picker.controller().paste();
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    EXPECT_EQ(delegate.composed.size(), 1u);
+    EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST_F(MediaWidgetTest, ThePhotoPickersOpenDialogStartsInThePicturesFolderOrAtHome) {
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    qputenv("HOME", folder.path().toUtf8());
+    qunsetenv("XDG_CONFIG_HOME");
+    QWidget chatWindow;
+    ui::RecordingAlertPresenter alerts;
+    media::PhotoPickerWindow picker(alerts);
+    const auto openedIn = [&] {
+        picker.controller().presentModalForWindow(static_cast<const QWidget*>(&chatWindow));
+        auto* const dialog = picker.sheet()->findChild<QFileDialog*>();
+        const QString opened = dialog != nullptr ? dialog->directory().absolutePath() : QString();
+        if (dialog != nullptr) {
+            dialog->reject();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return opened;
+    };
+    EXPECT_EQ(openedIn(), QDir(folder.path()).absolutePath());
+    ASSERT_TRUE(QDir(folder.path()).mkdir("Pictures"));
+    EXPECT_EQ(openedIn(), QDir(folder.path() + "/Pictures").absolutePath());
+    qputenv("HOME", home);
+    if (!config.isEmpty()) {
+        qputenv("XDG_CONFIG_HOME", config);
+    }
 }
 
 TEST_F(MediaWidgetTest, CameraSheetHidesTheSpinnerAtTheFirstFrameAndAClickTakesThePicture) {

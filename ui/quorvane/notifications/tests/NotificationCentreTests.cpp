@@ -271,6 +271,60 @@ TEST_F(NotificationCentreTest, AnEmptyCentreSaysSoAndCannotBeCleared) {
     EXPECT_TRUE(controller.canClearAll());
 }
 
+TEST_F(NotificationCentreTest, WhatWaitsIsListedFirstAndOpensWhereItIsAnswered) {
+    using notifications::WaitingKind;
+    api::VX_SetVariableInt("Connection/AwaitingContacts", 1);
+    api::VX_SetVariableInt("messages.unread", 3);
+    store_.fill(2, "https://example.org/news");
+    auto& controller = open();
+    notifications::VXNotificationsDataSource& rows = controller.dataSource();
+    ASSERT_EQ(rows.numberOfRows(), 4);
+    EXPECT_EQ(rows.objectValueForRow(0)->text(), QStringLiteral("Friend Requests"));
+    EXPECT_EQ(rows.objectValueForRow(0)->caption(),
+              QStringLiteral("1 person asks to be your friend"));
+    EXPECT_EQ(rows.objectValueForRow(1)->text(), QStringLiteral("Unread Messages"));
+    EXPECT_EQ(rows.objectValueForRow(1)->caption(), QStringLiteral("3 messages wait to be read"));
+    EXPECT_EQ(rows.objectValueForRow(2)->text(), QStringLiteral("N1"));
+    EXPECT_EQ(rows.objectValueForRow(3)->text(), QStringLiteral("N2"));
+
+    controller.doubleClick(0);
+    controller.doubleClick(1);
+    EXPECT_EQ(actions_.waiting,
+              (std::vector<WaitingKind>{WaitingKind::FriendRequests, WaitingKind::UnreadMessages}));
+    EXPECT_TRUE(actions_.urls.empty());
+    controller.doubleClick(2);
+    EXPECT_EQ(actions_.urls.size(), 1U);
+
+    // Reading the messages takes their row away while the window is open; the stored rows stay.
+    api::VX_SetVariableInt("messages.unread", 0);
+    EXPECT_GE(view_.reloads, 1);
+    ASSERT_EQ(rows.numberOfRows(), 3);
+    EXPECT_EQ(rows.objectValueForRow(1)->text(), QStringLiteral("N1"));
+}
+
+TEST_F(NotificationCentreTest, AFriendRequestOrAnUnreadMessageAloneIsNotAnEmptyCentre) {
+    api::VX_SetVariableInt("Connection/AwaitingContacts", 2);
+    auto& controller = open();
+    ASSERT_FALSE(controller.isEmpty());
+    EXPECT_TRUE(controller.emptyStateText().isEmpty());
+    EXPECT_EQ(controller.dataSource().objectValueForRow(0)->caption(),
+              QStringLiteral("2 people ask to be your friend"));
+    // Clear All clears the server's notifications: with none stored it has nothing to do.
+    EXPECT_FALSE(controller.canClearAll());
+    // The table's paging counts stored rows only.
+    controller.scrolledToEnd();
+    EXPECT_EQ(store_.loads.size(), 1U);
+
+    api::VX_SetVariableInt("Connection/AwaitingContacts", 0);
+    api::VX_SetVariableInt("messages.unread", 1);
+    ASSERT_EQ(controller.dataSource().numberOfRows(), 1);
+    EXPECT_EQ(controller.dataSource().objectValueForRow(0)->caption(),
+              QStringLiteral("1 message waits to be read"));
+    api::VX_SetVariableInt("messages.unread", 0);
+    EXPECT_TRUE(controller.isEmpty());
+    EXPECT_EQ(controller.emptyStateText(), QStringLiteral("No Notifications"));
+}
+
 TEST_F(NotificationCentreTest, ClearAllEmptiesTheStoreHidesTheBannerAndCloses) {
     store_.fill(3);
     open().clearAll();

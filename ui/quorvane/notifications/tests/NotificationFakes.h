@@ -157,8 +157,10 @@ class RecordingLinkActions final : public notifications::NotificationLinkActions
 public:
     void openURL(const QUrl& url) override { urls.push_back(url); }
     void showGroupPropertiesForGroup(Q::Group* group) override;
+    void showWaiting(notifications::WaitingKind kind) override { waiting.push_back(kind); }
 
     std::vector<QUrl> urls;
+    std::vector<notifications::WaitingKind> waiting;
     std::vector<std::int64_t> groupIds;
     std::vector<ServiceHandle*> groupServices;
 };

@@ -9,11 +9,15 @@
 #include "core/api/Message.h"
 #include "core/quorvane/ConversationStore.h"
 #include "core/quorvane/ConversationUnreadCount.h"
+#include "ui/quorvane/lists/common/StraplineGenerator.h"
+#include "ui/quorvane/lists/common/VXStrapline.h"
 #include "ui/quorvane/lists/conversations/ChatListItem.h"
 #include "ui/quorvane/lists/conversations/tests/ChatListFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -174,6 +178,39 @@ TEST_F(ChatListSourceTest, BurstOfContactChangesRedrawsTheRowsOnceAfterTheDelay)
     timers_.advance(50);
     EXPECT_THAT(table_.calls, ElementsAre("display"));
     EXPECT_THAT(rows(), ElementsAre(bob_, alice_));
+}
+
+// The members a group's row counts go with a kick or a leave: another member's (the server
+// tells of it as a member update) and the user's own (he hears only that he is out).
+TEST_F(ChatListSourceTest, AGroupRowsMemberCountFollowsKicksAndLeaves) {
+    for (Q::Contact* member : {me(), alice_, bob_, contact(4), contact(5)}) {
+        api::VX_AddGroupMember(lounge_, member);
+    }
+    (void)source();
+    receive(bob_, lounge_, "hi", 100);
+    ASSERT_THAT(rows(), ElementsAre(lounge_));
+    const auto members = [this] {
+        lists::VXStrapline strapline;
+        lists::StraplineGenerator::appendContactableInfo(
+            source().objectValue(0)->pTarget(), strapline,
+            lists::strapline_context::kConversationList);
+        return strapline.items.empty() ? std::string() : strapline.items.front().text.toStdString();
+    };
+    EXPECT_EQ(members(), "5 users");
+    table_.calls.clear();
+
+    api::VX_RemoveGroupMember(lounge_, alice_);
+    timers_.advance(250);
+    EXPECT_EQ(members(), "4 users");
+    EXPECT_THAT(table_.calls, ElementsAre("display"));
+
+    // Kicked himself: the group is gone for him, and he is no longer among its members.
+    table_.calls.clear();
+    api::VX_DeleteGroup(lounge_->id);
+    timers_.advance(250);
+    ASSERT_THAT(rows(), ElementsAre(lounge_));
+    EXPECT_EQ(members(), "3 users");
+    EXPECT_THAT(table_.calls, ElementsAre("display"));
 }
 
 TEST_F(ChatListSourceTest, RowsDrawAgainEveryMinuteOnlyWhileShown) {

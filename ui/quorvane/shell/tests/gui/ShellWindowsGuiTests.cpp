@@ -14,6 +14,7 @@
 #include "platform/appkit/ElidedLabel.h"
 #include "platform/appkit/WindowTitleWidth.h"
 #include "tests/support/TempFolder.h"
+#include "ui/common/AlertPresenter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -209,10 +210,13 @@ TEST_F(ShellWindowsTest, ClosedWindowsAreDroppedAndMadeAfresh) {
     EXPECT_TRUE(window().isVisible());
 }
 
-// Without a tray a hidden main window could not be brought back: closing it quits, as Quit
-// does. Closing another window does not.
-TEST_F(ShellWindowsTest, ClosingTheMainWindowWithoutATrayQuits) {
+// Without a tray a hidden main window could not be brought back: the main window is the
+// program, and Ctrl+W on it asks before it quits, as Quit does. Closing another window does
+// not ask.
+TEST_F(ShellWindowsTest, ClosingTheMainWindowWithoutATrayAsksBeforeItQuits) {
     int quits = 0;
+    ui::RecordingAlertPresenter alerts;
+    program_->delegate().setAlerts(&alerts);
     program_->host().setTrayAvailable([] { return false; });
     program_->host().setQuit([&quits] { ++quits; });
     program_->delegate().preferences();
@@ -222,8 +226,53 @@ TEST_F(ShellWindowsTest, ClosingTheMainWindowWithoutATrayQuits) {
     settingsWindow->close();
     shellgui::settle();
     EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(alerts.alerts().empty());
+
+    QApplication::setActiveWindow(&window());
+    QTest::keyClick(&window(), Qt::Key_W, Qt::ControlModifier);
+    shellgui::settle();
+    ASSERT_EQ(alerts.alerts().size(), 1U);
+    const ui::Alert& question = alerts.alerts().back();
+    EXPECT_EQ(question.buttons, (QStringList{QStringLiteral("Quit"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(question.defaultButton, 1);
+    EXPECT_EQ(question.sheetWindow, &window());
+    EXPECT_TRUE(window().isVisible());
+    // Asked once, however often the window is closed meanwhile.
     window().close();
-    ASSERT_TRUE(shellgui::runUntil([&quits] { return quits > 0; }));
+    EXPECT_EQ(alerts.alerts().size(), 1U);
+
+    ASSERT_TRUE(alerts.answer(1));
+    shellgui::settle();
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(window().isVisible());
+
+    window().close();
+    ASSERT_EQ(alerts.alerts().size(), 2U);
+    ASSERT_TRUE(alerts.answer(0));
+    EXPECT_EQ(quits, 1);
+    program_->delegate().setAlerts(nullptr);
+}
+
+// Hidden in the tray, the main window's menu bar hears no keys: Ctrl+Q still quits from the
+// window in front.
+TEST_F(ShellWindowsTest, CtrlQQuitsFromAnyWindowWhileTheMainWindowIsInTheTray) {
+    int quits = 0;
+    program_->host().setTrayAvailable([] { return true; });
+    program_->host().setQuit([&quits] { ++quits; });
+    QApplication::setActiveWindow(&window());
+    QTest::keyClick(&window(), Qt::Key_W, Qt::ControlModifier);
+    shellgui::settle();
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(quits, 0);
+
+    QWidget chat;
+    chat.show();
+    chat.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&chat));
+    QTest::keySequence(&chat, QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_EQ(quits, 1);
+    // Other keys pass.
+    QTest::keyClick(&chat, Qt::Key_Q);
     EXPECT_EQ(quits, 1);
 }
 
