@@ -27,8 +27,12 @@ public:
 
     // Opens (creating it when missing) the database file for reading and writing; closes
     // whatever was open first. Returns SQLite's result code; on failure the connection stays
-    // closed and ErrorMessage() tells why.
-    int Open(const std::string& path);
+    // closed and ErrorMessage() tells why. `vfs`: the registered VFS to reach the file through;
+    // null for the default.
+    int Open(const std::string& path, const char* vfs = nullptr);
+
+    // The handle, for what the class does not wrap (hooks, checkpoints); null while closed.
+    [[nodiscard]] sqlite3* Handle() const { return db_; }
 
     // Finalises every statement prepared here, then closes. Closing a closed connection does
     // nothing. Every close or open starts a new generation.

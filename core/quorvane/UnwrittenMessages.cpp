@@ -9,6 +9,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/SerialQueue.h"
+#include "platform/dispatch/TaskGuard.h"
 #include "support/logging/VxLog.h"
 
 #include <sqlite3.h>
@@ -141,8 +142,16 @@ void UnwrittenMessages::Queue(bool replaces, std::function<bool(UnwrittenSpill&)
     Worker* const worker = worker_.get();
     const std::weak_ptr<Worker> weak = worker_;
     worker->queue.async([worker, weak, number, replaces, task = std::move(task)] {
-        // Nothing is added to a file that lacks rows: it waits to be written anew.
-        const bool done = (replaces || !worker->broken) && task(*worker->spill);
+        // Nothing is added to a file that lacks rows: it waits to be written anew. A task that
+        // throws (no memory to encode a row) failed: the file may lack what it was to add.
+        bool done = false;
+        if (replaces || !worker->broken) {
+            try {
+                done = task(*worker->spill);
+            } catch (...) {
+                platform::reportTaskFailure("keeping the messages that wait for the history");
+            }
+        }
         worker->broken = replaces ? !done : worker->broken || !done;
         {
             const std::lock_guard<std::mutex> lock(worker->mutex);
@@ -306,11 +315,12 @@ void UnwrittenMessages::AddedAtEnd(Q::Message* message) {
     if (worker_ == nullptr || rewrite_) {
         return;
     }
+    // Until its row is listed to be added, the file's list and this one no longer match one to
+    // one: so, too, when describing it throws (never "kept" for a message held in memory only).
+    rewrite_ = true;
     if (std::optional<HistoryRow> row = describe_(message)) {
         toAppend_.push_back(std::move(*row));
-    } else {
-        // Not a row of the history: the file's list and this one no longer match one to one.
-        rewrite_ = true;
+        rewrite_ = false;
     }
 }
 
