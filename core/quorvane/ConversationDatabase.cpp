@@ -387,6 +387,10 @@ void ConversationDatabase::JoinBatch() {
     }
 }
 
+bool ConversationDatabase::LastWriteWasBusy() const {
+    return connection_.IsOpen() && (connection_.LastFailure() & 0xFF) == SQLITE_BUSY;
+}
+
 bool ConversationDatabase::InBatch() const {
     return batchGeneration_ != 0 && batchGeneration_ == connection_.Generation() &&
            connection_.InTransaction();

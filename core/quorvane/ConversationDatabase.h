@@ -120,6 +120,10 @@ public:
     // of an undone batch to write them again. One listener; empty to stop.
     static void SetBatchListener(std::function<void(bool committed)> listener);
 
+    // Whether the connection's last failure was a busy log (the sync worker restarting it),
+    // not a failure of the disk.
+    [[nodiscard]] bool LastWriteWasBusy() const;
+
     // Whether the batch's transaction is under way on the open file.
     [[nodiscard]] bool InBatch() const;
     // Unread counts added inside a batch are written once per conversation, just before the

@@ -77,6 +77,10 @@ public:
     // sync it (HistorySync), and nothing else.
     [[nodiscard]] sqlite3_file* LogFile() const;
 
+    // The result code of the last step of a statement that failed (SQLITE_OK: none yet); what
+    // rolled back after it does not change it.
+    [[nodiscard]] int LastFailure() const { return lastFailure_; }
+
     // The connection's latest error, or the reason why it is closed.
     [[nodiscard]] std::string ErrorMessage() const;
 
@@ -92,6 +96,7 @@ private:
     // Why the last open failed, while closed.
     std::string openError_ = "not open";
     std::set<Statement*> statements_;
+    int lastFailure_ = 0;
     // Finalised with the others when the connection closes, prepared again when next used.
     Statement begin_;
     Statement commit_;

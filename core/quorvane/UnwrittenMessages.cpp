@@ -324,6 +324,12 @@ void UnwrittenMessages::AddedAtEnd(Q::Message* message) {
     }
 }
 
+void UnwrittenMessages::LogWasBusy() {
+    if (!Waiting() && published_ == 0) {
+        busy_ = true;
+    }
+}
+
 void UnwrittenMessages::HoldForBatch(Q::Message* message) {
     inBatch_.push_back(api::VX_RetainMessage(message));
 }
@@ -436,6 +442,12 @@ bool UnwrittenMessages::Retry() {
         LeftFront(rows);
     }
     publish();
+    if (busy_ && Waiting()) {
+        // Not a moment's busy log after all.
+        busy_ = false;
+        TellFailed();
+        Start(kRetryMs);
+    }
     return waiting_.empty();
 }
 
@@ -485,7 +497,7 @@ void UnwrittenMessages::Publish(bool removed) {
         FlushSpill();
     }
     if (count != 0 && !timerRunning_) {
-        Start(kRetryMs);
+        Start(busy_ ? kBusyRetryMs : kRetryMs);
         timerRunning_ = true;
     } else if (count == 0 && timerRunning_) {
         Stop();
@@ -496,14 +508,26 @@ void UnwrittenMessages::Publish(bool removed) {
     }
     const bool started = published_ == 0;
     published_ = count;
-    if (started) {
+    if (started && busy_) {
+        VX_LOG(logging::kLogInfo,
+               "The history's log was busy; received messages are written again in a moment");
+    } else if (started) {
         VX_LOG(logging::kLogError,
                "The history cannot be written; received messages are kept until it can");
-    } else if (count == 0) {
+    } else if (count == 0 && !busy_) {
         VX_LOG(logging::kLogInfo, "The history is written again; no message was lost");
     }
+    if (count == 0) {
+        busy_ = false;
+    }
     api::VX_SetVariableInt64(kCountVariable, static_cast<std::int64_t>(count));
-    if (started) {
+    if (started && !busy_) {
         api::emitEvent<api::events::MessagesUnwrittenFailed>();
     }
+}
+
+void UnwrittenMessages::TellFailed() {
+    VX_LOG(logging::kLogError,
+           "The history cannot be written; received messages are kept until it can");
+    api::emitEvent<api::events::MessagesUnwrittenFailed>();
 }

@@ -37,7 +37,7 @@ protected:
         waitLimit = std::chrono::seconds(60);
     }
 
-    static constexpr int kCheckpointFrames = 16;
+    static constexpr int kCheckpointFrames = 4;
 
     void SetUp() override {
         ASSERT_TRUE(vfs_.installed());
