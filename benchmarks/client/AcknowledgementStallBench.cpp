@@ -4,13 +4,19 @@
 // it goes; the history's syncs for those acknowledgements must not hold up the main thread.
 // Measured: the main thread's longest time inside the history's files in one turn of the
 // event loop while the burst is received and acknowledged (every write, commit and sync it
-// makes there), beside the longest turn as a whole.
+// makes there), beside the longest turn as a whole; and how often the history's log was copied
+// into the file (a checkpoint, each a copy and a sync of the file) and restarted, per
+// acknowledgement, and how many messages the history could not take at once.
 // Prints "ratio acknowledgement_stall = 16 ms / that stall (goal >= 1.0)".
 
 #include "benchmarks/client/ClientBenchSetup.h"
 #include "benchmarks/common/Quick.h"
+#include "core/api/ApiVariables.h"
 #include "core/api/ScopedSubscription.h"
+#include "core/client/Acknowledgement.h"
 #include "core/client/VexilonClient.h"
+#include "core/quorvane/ConversationDatabase.h"
+#include "core/quorvane/UnwrittenMessages.h"
 #include "session/ClientSession.h"
 #include "tests/e2e/ChatServerProcess.h"
 #include "tests/e2e/ClientOfTheServer.h"
@@ -179,6 +185,11 @@ int main(int argc, char** argv) {
         disk.longestMainCallNs = 0;
         disk.mainSyncs = 0;
         disk.syncs = 0;
+        long acknowledgements = 0;
+        Acknowledgement::SetObserver([&acknowledgements](std::uint32_t) { ++acknowledgements; });
+        const long copiesBefore = ConversationDatabase::Instance()->LogCopies();
+        const long restartsBefore = ConversationDatabase::Instance()->LogRestarts();
+        std::int64_t mostUnwritten = 0;
 
         ok(server.command("FLOOD bob alice " + std::to_string(messages) + " 100"));
         std::int64_t longestTurnNs = 0;
@@ -191,6 +202,8 @@ int main(int argc, char** argv) {
             disk.mainFileNs = 0;
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             longestTurnFileNs = std::max<std::int64_t>(longestTurnFileNs, disk.mainFileNs.load());
+            mostUnwritten = std::max(mostUnwritten,
+                                     api::VX_GetVariableInt64(UnwrittenMessages::kCountVariable));
             longestTurnNs = std::max<std::int64_t>(
                 longestTurnNs,
                 std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - turn).count());
@@ -225,7 +238,18 @@ int main(int argc, char** argv) {
                         "stall in the history's files %.2f ms in one turn (goal %.0f ms), "
                         "longest single call %.2f ms, longest event-loop turn %.1f ms\n",
                         stallMs > 0 ? kGoalMs / stallMs : 0.0, stallMs, kGoalMs, diskMs, turnMs);
+            const long copies = ConversationDatabase::Instance()->LogCopies() - copiesBefore;
+            const long restarts = ConversationDatabase::Instance()->LogRestarts() - restartsBefore;
+            std::printf("%ld acknowledgements, %ld copies of the log into the file (%.3f per "
+                        "acknowledgement), %ld restarts of the log; at most %lld messages waited "
+                        "for the history\n",
+                        acknowledgements, copies,
+                        acknowledgements > 0
+                            ? static_cast<double>(copies) / static_cast<double>(acknowledgements)
+                            : 0.0,
+                        restarts, static_cast<long long>(mostUnwritten));
         }
+        Acknowledgement::SetObserver({});
         complete.reset();
         clientSession.stop();
     }

@@ -3,6 +3,7 @@
 #include "core/quorvane/ConversationName.h"
 #include "core/quorvane/ConversationWriter.h"
 #include "core/quorvane/HistorySync.h"
+#include "core/quorvane/HistoryVfs.h"
 #include "core/quorvane/SqlTransaction.h"
 #include "platform/foundation/Paths.h"
 #include "support/logging/VxLog.h"
@@ -72,12 +73,20 @@ std::string realFolder(const std::string& folder) {
 constexpr const char* kReadHeader = "PRAGMA schema_version";
 constexpr const char* kWriteAhead = "PRAGMA journal_mode=WAL";
 // The connection never syncs: the history's sync worker does (HistorySync), so that no commit
-// and no restart of the log waits for the disk on the main thread; nor does it copy the log
-// into the file (the worker does, with syncs).
+// waits for the disk on the main thread; nor does it copy the log into the file or restart the
+// log (the worker does, with syncs; HistoryVfs).
 constexpr const char* kNoSync = "PRAGMA synchronous=OFF";
 constexpr const char* kNoCheckpoint = "PRAGMA wal_autocheckpoint=0";
 // Before the connection closes: its last checkpoint syncs the file before the log goes.
 constexpr const char* kSynchronous = "PRAGMA synchronous=NORMAL";
+// A file that keeps its rollback journal syncs at each commit, and needs every one of those
+// syncs to survive a power cut.
+constexpr const char* kFullSync = "PRAGMA synchronous=FULL";
+
+int& checkpointFramesOverride() {
+    static int frames = 0;
+    return frames;
+}
 
 std::string& folderOverride() {
     static std::string folder;
@@ -97,6 +106,10 @@ void ConversationDatabase::SetFolder(std::string folder) {
     folderOverride() = std::move(folder);
 }
 
+void ConversationDatabase::SetCheckpointFrames(int frames) {
+    checkpointFramesOverride() = frames;
+}
+
 std::string ConversationDatabase::DefaultFolder() {
     // The same folder as the api layer's data folder (kind 0).
     return platform::Paths::Folder(platform::Paths::Kind::Data);
@@ -109,7 +122,9 @@ bool ConversationDatabase::UsesDefaultFolder() {
 ConversationDatabase::ConversationDatabase() {
     const std::string& folder = folderOverride();
     path_ = (folder.empty() ? DefaultFolder() : withSlash(folder)) + kFileName;
-    sync_ = std::make_unique<HistorySync>(path_);
+    const int frames = checkpointFramesOverride();
+    sync_ =
+        std::make_unique<HistorySync>(path_, frames > 0 ? frames : HistorySync::kCheckpointFrames);
     Open();
 }
 
@@ -125,7 +140,10 @@ int ConversationDatabase::Open() {
         VX_LOG(logging::kLogError, "Cannot create the folder %s: %s", folder.c_str(),
                std::strerror(errno));
     }
-    int result = connection_.Open(path_);
+    connection_.Close();
+    // Made for each open, so that it stands in front of the VFS in use then.
+    writerVfs_ = std::make_unique<HistoryVfs>(HistoryVfs::Role::Writer);
+    int result = connection_.Open(path_, writerVfs_->Name());
     if (result == SQLITE_OK) {
         // The first statement is the first read of the file, and writes nothing: a file that
         // is not a database shows here.
@@ -148,7 +166,7 @@ int ConversationDatabase::Open() {
                        connection_.ErrorMessage().c_str());
             }
             // Only a log that the sync worker syncs may go unsynced here.
-            connection_.Execute(writtenAhead ? kNoSync : kSynchronous);
+            connection_.Execute(writtenAhead ? kNoSync : kFullSync);
             connection_.Execute(kNoCheckpoint);
         }
         if (result == SQLITE_OK) {
@@ -160,9 +178,10 @@ int ConversationDatabase::Open() {
                    "stored or shown until the file is repaired or removed",
                    path_.c_str(), connection_.ErrorMessage().c_str());
             connection_.Close();
+            writerVfs_.reset();
             return result;
         }
-        sync_->Attach(connection_.LogFile());
+        sync_->Attach(connection_);
         syncedGeneration_ = connection_.Generation();
         syncedChanges_ = connection_.TotalChanges();
         if (readOnly) {
@@ -179,6 +198,7 @@ int ConversationDatabase::Open() {
            "The conversation history %s cannot be opened (%s); conversations are not stored "
            "or shown",
            path_.c_str(), connection_.ErrorMessage().c_str());
+    writerVfs_.reset();
     return result;
 }
 
@@ -265,11 +285,13 @@ void ConversationDatabase::Reset() {
 
 void ConversationDatabase::Close() {
     CommitOpenBatch();
-    if (connection_.IsOpen()) {
+    if (connection_.IsOpen() && connection_.LogFile() != nullptr) {
         connection_.Execute(kSynchronous);
     }
     sync_->Detach();
     connection_.Close();
+    // Only once nothing is open through it.
+    writerVfs_.reset();
     batchGeneration_ = 0;
 }
 
@@ -325,6 +347,14 @@ void ConversationDatabase::SyncCommittedThen(std::function<void(bool synced)> do
         });
 }
 
+long ConversationDatabase::LogCopies() const {
+    return sync_->Checkpoints();
+}
+
+long ConversationDatabase::LogRestarts() const {
+    return sync_->Restarts();
+}
+
 bool ConversationDatabase::SyncCommitted() {
     if (!connection_.IsOpen()) {
         return true;
@@ -355,6 +385,10 @@ void ConversationDatabase::JoinBatch() {
     if (connection_.Begin() == SQLITE_OK) {
         batchGeneration_ = connection_.Generation();
     }
+}
+
+bool ConversationDatabase::LastWriteWasBusy() const {
+    return connection_.IsOpen() && (connection_.LastFailure() & 0xFF) == SQLITE_BUSY;
 }
 
 bool ConversationDatabase::InBatch() const {

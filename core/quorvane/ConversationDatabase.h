@@ -16,8 +16,10 @@
 // cut keeps only what was synced: the log is synced (SyncCommittedThen, on a worker of its own,
 // HistorySync) before every acknowledgement of received packets, once for all the commits
 // since the last sync, so that the server never forgets a message that only the page cache
-// held. The connection itself never syncs ("synchronous" OFF, no checkpoints of its own): the
-// sync worker syncs and copies the log, so no commit waits for the disk on the main thread.
+// held. The connection itself never syncs ("synchronous" OFF, no checkpoints and no restarts
+// of the log of its own): the sync worker syncs, copies and restarts the log, so no commit
+// waits for the disk on the main thread. A file that cannot hold a write-ahead log keeps its
+// rollback journal and syncs at every commit ("synchronous" FULL).
 //
 // A file that cannot be opened or is not a database (corrupt, unreadable, a folder in its
 // place) is logged as an error and left untouched: the connection stays closed, so every
@@ -25,6 +27,7 @@
 // running. Only Reset (the user deleting all history) removes the file.
 class ConversationWriter;
 class HistorySync;
+class HistoryVfs;
 
 class ConversationDatabase final : public fwk::Singleton<ConversationDatabase> {
 public:
@@ -41,6 +44,9 @@ public:
     // The application's folder in the user's data folder: "$XDG_DATA_HOME/quorvane/", or
     // "~/.local/share/quorvane/" when XDG_DATA_HOME is unset or not absolute.
     [[nodiscard]] static std::string DefaultFolder();
+    // The frames the log takes between two copies into the file (HistorySync) for the database
+    // made next; 0 restores the default. Tests make it small to cross many copies.
+    static void SetCheckpointFrames(int frames);
     // Whether the database made next is the program's own (no folder set by a test).
     [[nodiscard]] static bool UsesDefaultFolder();
 
@@ -93,6 +99,9 @@ public:
     // The same, waiting for the disk: for the quit only. False when the sync failed (the
     // commits may not last); true when there was nothing to do.
     [[nodiscard]] bool SyncCommitted();
+    // Copies of the log into the file, and restarts of the log, by the sync worker so far.
+    [[nodiscard]] long LogCopies() const;
+    [[nodiscard]] long LogRestarts() const;
     // The sync for another worker (the spill file's, before rows leave it): any thread may
     // run it; false when it failed.
     [[nodiscard]] std::function<bool()> SyncOnAnyThread() const;
@@ -110,6 +119,10 @@ public:
     // abandoned batch, the file closed under it). The conversation store keeps the messages
     // of an undone batch to write them again. One listener; empty to stop.
     static void SetBatchListener(std::function<void(bool committed)> listener);
+
+    // Whether the connection's last failure was a busy log (the sync worker restarting it),
+    // not a failure of the disk.
+    [[nodiscard]] bool LastWriteWasBusy() const;
 
     // Whether the batch's transaction is under way on the open file.
     [[nodiscard]] bool InBatch() const;
@@ -150,6 +163,8 @@ private:
     int syncsUnderWay_ = 0;
     bool lastSyncFailed_ = false;
     std::unique_ptr<HistorySync> sync_;
+    // The connection's way to the file; outlives it.
+    std::unique_ptr<HistoryVfs> writerVfs_;
     // Dropped first: syncs that end after the database ignore it.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

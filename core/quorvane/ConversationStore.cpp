@@ -385,6 +385,10 @@ void ConversationStore::WriteMessage(Q::Message* message) {
     }
     ConversationDatabase* const database = ConversationDatabase::Instance();
     if (!GetWriter(partner)->WriteMessage(message, data)) {
+        // The sync worker restarting the log keeps it from the writer for a moment.
+        if (database->LastWriteWasBusy()) {
+            unwritten_.LogWasBusy();
+        }
         // A batch that lost a write is undone whole: its other messages wait with this one.
         database->AbandonBatch();
         unwritten_.Keep(message);

@@ -10,14 +10,13 @@ Connection::~Connection() {
     Close();
 }
 
-int Connection::Open(const std::string& path) {
+int Connection::Open(const std::string& path, const char* vfs) {
     Close();
     sqlite3* db = nullptr;
     // One thread uses a connection (see the class), so SQLite need not lock the connection on
     // every call: without its mutex each bind, step and reset costs a lock and unlock less.
-    const int result =
-        sqlite3_open_v2(path.c_str(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int result = sqlite3_open_v2(
+        path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, vfs);
     if (result != SQLITE_OK) {
         openError_ = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(result);
         // A failed open may still hand back a handle that has to be closed.

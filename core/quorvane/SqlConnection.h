@@ -27,8 +27,12 @@ public:
 
     // Opens (creating it when missing) the database file for reading and writing; closes
     // whatever was open first. Returns SQLite's result code; on failure the connection stays
-    // closed and ErrorMessage() tells why.
-    int Open(const std::string& path);
+    // closed and ErrorMessage() tells why. `vfs`: the registered VFS to reach the file through;
+    // null for the default.
+    int Open(const std::string& path, const char* vfs = nullptr);
+
+    // The handle, for what the class does not wrap (hooks, checkpoints); null while closed.
+    [[nodiscard]] sqlite3* Handle() const { return db_; }
 
     // Finalises every statement prepared here, then closes. Closing a closed connection does
     // nothing. Every close or open starts a new generation.
@@ -73,6 +77,10 @@ public:
     // sync it (HistorySync), and nothing else.
     [[nodiscard]] sqlite3_file* LogFile() const;
 
+    // The result code of the last step of a statement that failed (SQLITE_OK: none yet); what
+    // rolled back after it does not change it.
+    [[nodiscard]] int LastFailure() const { return lastFailure_; }
+
     // The connection's latest error, or the reason why it is closed.
     [[nodiscard]] std::string ErrorMessage() const;
 
@@ -88,6 +96,7 @@ private:
     // Why the last open failed, while closed.
     std::string openError_ = "not open";
     std::set<Statement*> statements_;
+    int lastFailure_ = 0;
     // Finalised with the others when the connection closes, prepared again when next used.
     Statement begin_;
     Statement commit_;

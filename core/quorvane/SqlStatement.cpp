@@ -84,7 +84,11 @@ int Statement::BindBlob(int index, std::span<const std::uint8_t> bytes) {
 }
 
 int Statement::Step() {
-    return stmt_ != nullptr ? sqlite3_step(stmt_) : SQLITE_MISUSE;
+    const int result = stmt_ != nullptr ? sqlite3_step(stmt_) : SQLITE_MISUSE;
+    if (result != SQLITE_ROW && result != SQLITE_DONE && connection_ != nullptr) {
+        connection_->lastFailure_ = result;
+    }
+    return result;
 }
 
 void Statement::Reset() {

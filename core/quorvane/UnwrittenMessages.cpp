@@ -9,6 +9,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/SerialQueue.h"
+#include "platform/dispatch/TaskGuard.h"
 #include "support/logging/VxLog.h"
 
 #include <sqlite3.h>
@@ -141,8 +142,16 @@ void UnwrittenMessages::Queue(bool replaces, std::function<bool(UnwrittenSpill&)
     Worker* const worker = worker_.get();
     const std::weak_ptr<Worker> weak = worker_;
     worker->queue.async([worker, weak, number, replaces, task = std::move(task)] {
-        // Nothing is added to a file that lacks rows: it waits to be written anew.
-        const bool done = (replaces || !worker->broken) && task(*worker->spill);
+        // Nothing is added to a file that lacks rows: it waits to be written anew. A task that
+        // throws (no memory to encode a row) failed: the file may lack what it was to add.
+        bool done = false;
+        if (replaces || !worker->broken) {
+            try {
+                done = task(*worker->spill);
+            } catch (...) {
+                platform::reportTaskFailure("keeping the messages that wait for the history");
+            }
+        }
         worker->broken = replaces ? !done : worker->broken || !done;
         {
             const std::lock_guard<std::mutex> lock(worker->mutex);
@@ -306,11 +315,18 @@ void UnwrittenMessages::AddedAtEnd(Q::Message* message) {
     if (worker_ == nullptr || rewrite_) {
         return;
     }
+    // Until its row is listed to be added, the file's list and this one no longer match one to
+    // one: so, too, when describing it throws (never "kept" for a message held in memory only).
+    rewrite_ = true;
     if (std::optional<HistoryRow> row = describe_(message)) {
         toAppend_.push_back(std::move(*row));
-    } else {
-        // Not a row of the history: the file's list and this one no longer match one to one.
-        rewrite_ = true;
+        rewrite_ = false;
+    }
+}
+
+void UnwrittenMessages::LogWasBusy() {
+    if (!Waiting() && published_ == 0) {
+        busy_ = true;
     }
 }
 
@@ -426,6 +442,12 @@ bool UnwrittenMessages::Retry() {
         LeftFront(rows);
     }
     publish();
+    if (busy_ && Waiting()) {
+        // Not a moment's busy log after all.
+        busy_ = false;
+        TellFailed();
+        Start(kRetryMs);
+    }
     return waiting_.empty();
 }
 
@@ -475,7 +497,7 @@ void UnwrittenMessages::Publish(bool removed) {
         FlushSpill();
     }
     if (count != 0 && !timerRunning_) {
-        Start(kRetryMs);
+        Start(busy_ ? kBusyRetryMs : kRetryMs);
         timerRunning_ = true;
     } else if (count == 0 && timerRunning_) {
         Stop();
@@ -486,14 +508,26 @@ void UnwrittenMessages::Publish(bool removed) {
     }
     const bool started = published_ == 0;
     published_ = count;
-    if (started) {
+    if (started && busy_) {
+        VX_LOG(logging::kLogInfo,
+               "The history's log was busy; received messages are written again in a moment");
+    } else if (started) {
         VX_LOG(logging::kLogError,
                "The history cannot be written; received messages are kept until it can");
-    } else if (count == 0) {
+    } else if (count == 0 && !busy_) {
         VX_LOG(logging::kLogInfo, "The history is written again; no message was lost");
     }
+    if (count == 0) {
+        busy_ = false;
+    }
     api::VX_SetVariableInt64(kCountVariable, static_cast<std::int64_t>(count));
-    if (started) {
+    if (started && !busy_) {
         api::emitEvent<api::events::MessagesUnwrittenFailed>();
     }
+}
+
+void UnwrittenMessages::TellFailed() {
+    VX_LOG(logging::kLogError,
+           "The history cannot be written; received messages are kept until it can");
+    api::emitEvent<api::events::MessagesUnwrittenFailed>();
 }

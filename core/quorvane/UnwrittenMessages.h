@@ -46,6 +46,9 @@ public:
     static constexpr const char* kKeptVariable = "messages.unwritten.kept";
     static constexpr const char* kFailedEvent = "messages.unwritten.failed";
     static constexpr int kRetryMs = 5000;
+    // The first try after a write found the history's log busy for a moment (the sync worker
+    // restarting it): no failure of the disk, so the user hears of it only if that try fails.
+    static constexpr int kBusyRetryMs = 100;
     // Messages written again in one transaction: a little room is used as it comes.
     static constexpr std::size_t kRetryChunk = 200;
 
@@ -117,6 +120,10 @@ public:
 
     // A message that could not be written: kept (retained) behind the others.
     void Keep(Q::Message* message);
+    // Called before the messages of a write that found the log busy are kept (Keep, or an
+    // undone batch): when nothing waited yet, they are tried again after kBusyRetryMs, and the
+    // failure is told (kFailedEvent, the error line) only if that try fails too.
+    void LogWasBusy();
     // A message written inside the open batch: held until the batch ends.
     void HoldForBatch(Q::Message* message);
     // The batch ended: its messages are stored, or go back to wait, ahead of the others.
@@ -141,6 +148,8 @@ private:
     // brings the spill file up to date at once when rows left (a row the history has must
     // not stay listed behind rows written after it), or when no batch is under way.
     void Publish(bool removed = false);
+    // Logs the start of failures and emits kFailedEvent.
+    static void TellFailed();
     // Writes carried rows, oldest first, in one transaction per kRetryChunk; false when one
     // failed.
     bool RetryCarried();
@@ -186,4 +195,6 @@ private:
     std::vector<Q::Message*> inBatch_;
     std::size_t published_ = 0;
     bool timerRunning_ = false;
+    // What waits began with a busy log, and nobody was told yet.
+    bool busy_ = false;
 };

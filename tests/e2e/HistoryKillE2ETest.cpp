@@ -64,7 +64,8 @@ TEST(HistoryKillE2E, EveryAcknowledgedMessageIsStoredWhenTheClientIsKilled) {
         server.command("FLOOD alice bob " + std::to_string(kMessages) + " " +
                        std::to_string(kLength));
     });
-    // Killed once a good part of the burst is in, with more still arriving.
+    // Killed once a good part of the burst is in and the server has heard some of it
+    // acknowledged (however long the sync took on a busy machine), with more still arriving.
     long got = 0;
     for (std::string line; got < kMessages / 3;) {
         line = helper.readLine(std::chrono::seconds(30));
@@ -72,6 +73,11 @@ TEST(HistoryKillE2E, EveryAcknowledgedMessageIsStoredWhenTheClientIsKilled) {
             break;
         }
         got = std::strtol(line.c_str() + 4, nullptr, 10);
+    }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (sessionOf(server, "bob").acknowledged <= before.sent &&
+           std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     helper.kill();
     burst.join();

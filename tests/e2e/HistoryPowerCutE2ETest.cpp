@@ -5,7 +5,7 @@
 #include "core/client/VexilonClient.h"
 #include "core/quorvane/ConversationDatabase.h"
 #include "tests/e2e/StoredHistory.h"
-#include "tests/e2e/UnsyncedWritesVfs.h"
+#include "tests/support/PowerCutVfs.h"
 #include "tests/support/e2e/SignedInClient.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +22,13 @@
 
 namespace {
 
-// The client against the test chat server, its history written through a VFS that keeps only
-// what was synced. At every acknowledgement that leaves the client, the folder is rebuilt as a
-// power cut at that moment would leave it, and a new connection reads it: every message that
-// the acknowledgement covers (its first packet counted in "PS") must be there, since the
-// server forgets what it has heard acknowledged.
+// The client against the test chat server, its history written through a VFS that keeps what
+// was synced and any part of what was not, its log copied and restarted every few frames. At
+// every acknowledgement that leaves the client, the folder is rebuilt as power cuts at that
+// moment could leave it (the synced images alone; with every later write but those at a file's
+// first pages; with random parts of them), and a new connection reads it: every message that
+// the acknowledgement covers (its first packet counted in "PS") must be there, in an intact
+// file, since the server forgets what it has heard acknowledged.
 class HistoryPowerCutE2E : public connectiontest::SignedInClient {
 protected:
     HistoryPowerCutE2E()
@@ -35,8 +37,11 @@ protected:
         waitLimit = std::chrono::seconds(60);
     }
 
+    static constexpr int kCheckpointFrames = 4;
+
     void SetUp() override {
         ASSERT_TRUE(vfs_.installed());
+        ConversationDatabase::SetCheckpointFrames(kCheckpointFrames);
         SignedInClient::SetUp();
         if (HasFatalFailure()) {
             return;
@@ -60,6 +65,7 @@ protected:
     void TearDown() override {
         // The "BYE" of the stop is an acknowledgement too, checked as the others.
         SignedInClient::TearDown();
+        ConversationDatabase::SetCheckpointFrames(0);
         Acknowledgement::SetObserver({});
         arrived_.reset();
         complete_.reset();
@@ -76,24 +82,35 @@ protected:
         if (covered.empty()) {
             return;
         }
+        using Loss = testsupport::PowerCutVfs::Loss;
+        const Loss losses[] = {{Loss::Kind::SyncedOnly},
+                               {Loss::Kind::AllButFirstPages, 1},
+                               {Loss::Kind::AllButFirstPages, 2},
+                               {Loss::Kind::Random, 0, sequence},
+                               {Loss::Kind::Random, 0, sequence + 1}};
         const std::string cut = folder() + "/after-power-cut";
-        vfs_.Rebuild(folder(), cut);
-        const std::vector<long> rows =
-            connectiontest::storedIndices(cut + "/" + ConversationDatabase::kFileName, "unix");
-        const std::set<long> kept(rows.begin(), rows.end());
-        std::vector<long> lost;
-        for (const long index : covered) {
-            if (kept.count(index) == 0) {
-                lost.push_back(index);
+        for (const Loss& loss : losses) {
+            vfs_.Rebuild(folder(), cut, loss);
+            const std::string path = cut + "/" + ConversationDatabase::kFileName;
+            EXPECT_EQ(connectiontest::integrity(path, "unix"), "ok")
+                << "a power cut right after the acknowledgement of " << sequence;
+            const std::vector<long> rows = connectiontest::storedIndices(path, "unix");
+            const std::set<long> kept(rows.begin(), rows.end());
+            std::vector<long> lost;
+            for (const long index : covered) {
+                if (kept.count(index) == 0) {
+                    lost.push_back(index);
+                }
             }
+            ++checked_;
+            EXPECT_TRUE(lost.empty())
+                << "a power cut (" << static_cast<int>(loss.kind) << "/" << loss.pages << "/"
+                << loss.seed << ") right after the acknowledgement of " << sequence
+                << " packets loses " << lost.size() << " of the " << covered.size()
+                << " messages it covers, the first " << lost.front();
+            EXPECT_EQ(rows.size(), kept.size()) << "a message is twice in the history";
         }
-        ++checked_;
         coveredMost_ = std::max(coveredMost_, covered.size());
-        EXPECT_TRUE(lost.empty()) << "a power cut right after the acknowledgement of " << sequence
-                                  << " packets loses " << lost.size() << " of the "
-                                  << covered.size() << " messages it covers, the first "
-                                  << lost.front();
-        EXPECT_EQ(rows.size(), kept.size()) << "a message is twice in the history";
     }
 
     void flood(int first, int count, int length) {
@@ -111,7 +128,7 @@ protected:
         return {seq, acked};
     }
 
-    connectiontest::UnsyncedWritesVfs vfs_;
+    testsupport::PowerCutVfs vfs_;
     api::ScopedSubscription arrived_;
     api::ScopedSubscription complete_;
     std::map<long, std::uint32_t> firstPacket_;
@@ -145,7 +162,9 @@ TEST_F(HistoryPowerCutE2E, EveryAcknowledgedMessageSurvivesAPowerCutRightAfterIt
     }
     const auto [seq, acked] = counts();
     EXPECT_EQ(acked, seq);
-    EXPECT_GE(checked_, 2 + kSlow) << acknowledgements_ << " acknowledgements";
+    EXPECT_GE(checked_, 5 * (2 + kSlow)) << acknowledgements_ << " acknowledgements";
+    // The cuts crossed copies of the log into the file.
+    EXPECT_GE(ConversationDatabase::Instance()->LogCopies(), 2);
     EXPECT_EQ(coveredMost_, static_cast<std::size_t>(kShort + kLong + kSlow));
 }
 

@@ -46,6 +46,24 @@ inline std::vector<long> storedIndices(const std::string& path, const char* vfs 
     return indices;
 }
 
+// What "PRAGMA integrity_check" says of the file, read through the named VFS.
+inline std::string integrity(const std::string& path, const char* vfs = nullptr) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, vfs) != SQLITE_OK) {
+        sqlite3_close(db);
+        return "cannot open";
+    }
+    std::string said;
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr);
+    while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+        said += reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return said;
+}
+
 // The reply of a server command, checked to start with "OK": what follows it.
 inline std::string ok(const std::string& reply) {
     EXPECT_EQ(reply.substr(0, 2), "OK") << reply;

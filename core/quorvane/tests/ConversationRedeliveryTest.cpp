@@ -231,3 +231,26 @@ TEST_F(ConversationRedeliveryTest, AMessageWaitingToBeWrittenIsKnown) {
 }
 
 } // namespace
+
+namespace {
+
+// Waiting messages and carried rows are compared at their server time to the microsecond: one
+// a microsecond apart is another message.
+TEST_F(ConversationRedeliveryTest, AWaitingMessageIsKnownOnlyAtItsOwnMicrosecond) {
+    qvtest::FileSizeLimit full(16);
+    ASSERT_TRUE(full.applied());
+    // Server time 100.000500.
+    Store(receivedMessage(contact(7), me(), "text/plain", "hello", at(101)));
+    ASSERT_EQ(store().Unwritten().Count(), 1U);
+    struct Case {
+        std::int32_t microseconds;
+        bool known;
+    };
+    for (const Case& c : {Case{500, true}, Case{501, false}, Case{499, false}, Case{0, false}}) {
+        VX_MESSAGEDATA record = Record(contact(7), me(), "hello");
+        record.tvServerTime = at(100, c.microseconds);
+        EXPECT_EQ(store().DeliveredBefore(record), c.known) << "at 100." << c.microseconds;
+    }
+}
+
+} // namespace

@@ -348,3 +348,46 @@ TEST_F(ConversationUnwrittenTest, ANewWaitingMessageIsAddedToTheFile) {
     EXPECT_NE(::access(spillPath().c_str(), F_OK), 0);
     EXPECT_THAT(rows(contact(7)), ElementsAre("1", "3"));
 }
+
+namespace {
+
+// The log busy for a moment (held here by another connection, as the sync worker holds it
+// while it restarts the log): the messages wait and are written at a quick second try, and
+// nobody is told of a failure; a log still busy then is a failure, told once.
+TEST_F(ConversationUnwrittenTest, AMomentsBusyLogIsWrittenAgainSoonWithoutAFailure) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(databasePath().c_str(), &other), SQLITE_OK);
+    const auto hold = [other] {
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    };
+    const auto release = [other] {
+        ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    };
+    received(contact(7), "1");
+    hold();
+    received(contact(7), "2");
+    received(contact(8), "3");
+    EXPECT_EQ(waiting(), 2);
+    EXPECT_EQ(failures_, 0);
+    release();
+    timers_.advance(UnwrittenMessages::kBusyRetryMs);
+    EXPECT_EQ(waiting(), 0);
+    EXPECT_EQ(failures_, 0);
+    EXPECT_THAT(rows(contact(7)), ElementsAre("1", "2"));
+    EXPECT_THAT(rows(contact(8)), ElementsAre("3"));
+
+    // Still busy at the second try: told, and tried again as after any failure.
+    hold();
+    received(contact(7), "4");
+    timers_.advance(UnwrittenMessages::kBusyRetryMs);
+    EXPECT_EQ(waiting(), 1);
+    EXPECT_EQ(failures_, 1);
+    release();
+    timers_.advance(UnwrittenMessages::kRetryMs);
+    EXPECT_EQ(waiting(), 0);
+    EXPECT_EQ(failures_, 1);
+    EXPECT_THAT(rows(contact(7)), ElementsAre("1", "2", "4"));
+    sqlite3_close(other);
+}
+
+} // namespace
