@@ -58,6 +58,7 @@ enum class AttributeKind : unsigned char {
     Colour,   // a colour name or "#" and hex digits
     Style,    // cleaned declarations
     Picture,  // an allowed picture address
+    Link,     // an absolute web address, for the program's link handler to open on a click
     InputType // one of the harmless input types
 };
 
@@ -82,6 +83,7 @@ elementAttributes() {
               {"width", K::Length},
               {"height", K::Length},
               {"border", K::Number}}},
+            {"a", {{"href", K::Link}}},
             {"font", {{"color", K::Colour}, {"face", K::Text}, {"size", K::Number}}},
             {"table",
              {{"border", K::Number},
@@ -230,6 +232,24 @@ bool checkAttribute(AttributeKind kind, std::string_view value, const PeerConten
         }
         out = value;
         return true;
+    case AttributeKind::Link: {
+        // Only a whole web address: nothing relative, no other scheme, no blank or control
+        // byte that a reader could take apart differently.
+        std::string lower(value.substr(0, 8));
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+            return static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+        });
+        const bool web = lower.starts_with("http://") || lower.starts_with("https://");
+        if (!web || value.size() > kMaxAttributeText ||
+            !std::all_of(value.begin(), value.end(), [](char c) {
+                const auto byte = static_cast<unsigned char>(c);
+                return byte > 0x20 && byte != 0x7f;
+            })) {
+            return false;
+        }
+        out = value;
+        return true;
+    }
     case AttributeKind::InputType: {
         static const Names harmless{"text",   "password", "checkbox", "radio", "button", "submit",
                                     "reset",  "hidden",   "number",   "email", "tel",    "url",

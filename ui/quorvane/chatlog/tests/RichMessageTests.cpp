@@ -100,9 +100,10 @@ TEST(RichMessagePayload, AFragmentThatIsNotUTF8GivesNoTextAndALargeOneIsNotMade)
     EXPECT_EQ(chatlog::richMessageFragment(largest + 'a'), std::nullopt);
 }
 
-// The frame's document is the cleaned markup under a policy with no script: nothing the
-// peer wrote can end the style element, add a head element or run.
-TEST(RichMessageFrame, TheDocumentHoldsOnlyCleanedMarkupUnderAPolicyWithoutScript) {
+// The frame's document is the cleaned markup under a policy that lets only the program's
+// measuring script run: nothing the peer wrote can end the style element, add a head element
+// or run.
+TEST(RichMessageFrame, TheDocumentHoldsOnlyCleanedMarkupUnderAPolicyWithoutPeerScript) {
     const chatlog::RichFrameContent content = chatlog::cleanRichFragment(QStringLiteral(
         "<style>.a{color:red;font-family:\"</style><script>x()</script>\"}</style>"
         "<p class=\"a nickname\" onclick=y()>old</p><meta http-equiv=refresh content=0>"));
@@ -110,14 +111,25 @@ TEST(RichMessageFrame, TheDocumentHoldsOnlyCleanedMarkupUnderAPolicyWithoutScrip
         content, QStringLiteral("<b>Ann</b>"), QStringLiteral("1:00"), QStringLiteral("")));
     EXPECT_TRUE(document.contains(QStringLiteral("<p class=\"a nickname\"><b>Ann</b></p>")))
         << document.toStdString();
-    EXPECT_FALSE(document.contains(QStringLiteral("<script"))) << document.toStdString();
+    // One script, the program's, before anything of the peer's.
+    EXPECT_EQ(document.count(QStringLiteral("<script")), 1) << document.toStdString();
+    EXPECT_TRUE(document.contains(QStringLiteral("<script>") + chatlog::richFrameMeasuringScript() +
+                                  QStringLiteral("</script>")));
+    EXPECT_LT(document.indexOf(QStringLiteral("<script")),
+              document.indexOf(QStringLiteral("<style")));
     EXPECT_FALSE(document.contains(QStringLiteral("onclick")));
     EXPECT_FALSE(document.contains(QStringLiteral("refresh")));
     EXPECT_EQ(document.count(QStringLiteral("</style>")), 1);
     const QString policy = chatlog::richFrameContentPolicy();
     EXPECT_TRUE(document.contains(policy));
-    EXPECT_TRUE(policy.contains(QStringLiteral("script-src 'none'")));
-    EXPECT_FALSE(policy.contains(QStringLiteral("unsafe-eval")));
+    EXPECT_TRUE(policy.contains(QStringLiteral("script-src ") +
+                                chatlog::richFrameMeasuringScriptHash() + u';'))
+        << policy.toStdString();
+    EXPECT_EQ(policy.count(QStringLiteral("sha256-")), 1);
+    for (const char* loose :
+         {"unsafe-eval", "unsafe-inline' 'sha", "unsafe-hashes", "nonce-", "strict-dynamic"}) {
+        EXPECT_FALSE(policy.contains(QString::fromLatin1(loose))) << loose;
+    }
 }
 
 TEST(ChatLogRequestFilter, OnlyOurSchemesAndWebPictures) {
@@ -183,8 +195,7 @@ TEST_F(RichMessageItemTest, ACompleteMessageShowsItsOwnHTMLWithoutFormsInASandbo
     ASSERT_EQ(bubble->childCount(), 1U);
     const ui::DomNode& frame = bubble->child(0);
     EXPECT_EQ(frame.tag(), QStringLiteral("iframe"));
-    EXPECT_TRUE(frame.hasAttribute(QStringLiteral("sandbox")));
-    EXPECT_EQ(frame.attribute(QStringLiteral("sandbox")), QString());
+    EXPECT_EQ(frame.attribute(QStringLiteral("sandbox")), QStringLiteral("allow-scripts"));
     EXPECT_EQ(frame.attribute(QStringLiteral("src")), item.frameURL());
     EXPECT_FALSE(row.outerHTML().contains(QStringLiteral("input")))
         << row.outerHTML().toStdString();
