@@ -497,8 +497,10 @@ protected:
             kPatientMs));
         return item;
     }
-    // How long a test waits for what a loaded machine may be slow to do.
-    static constexpr int kPatientMs = 600000;
+    // How long a test waits for what a loaded machine may be slow to do: no measure of speed,
+    // only a bound that keeps a broken log from hanging, below the test's own time limit so
+    // that the failure says what it waited for.
+    static constexpr int kPatientMs = 100000;
     // The height the page gave the frame's slot, and the width the frame is shown at.
     int slotHeight(const chatlog::ChatLogItem_RichMessage& item) {
         return js(QStringLiteral(
