@@ -132,6 +132,38 @@ TEST(RichMessageFrame, TheDocumentHoldsOnlyCleanedMarkupUnderAPolicyWithoutPeerS
     }
 }
 
+// A card's link keeps its address only when it is a whole web address, which the log's link
+// handler may open on a click; any other goes and the text stays.
+TEST(RichMessageFrame, ACardsLinkKeepsOnlyAWholeWebAddress) {
+    struct Case {
+        const char* href;
+        bool kept;
+    };
+    for (const Case& c : {
+             Case{"https://shop.example/cake?size=2&x=1", true},
+             Case{"HTTP://shop.example/", true},
+             Case{"javascript:alert(1)", false},
+             Case{"JaVaScRiPt:alert(1)", false},
+             Case{" https://shop.example/", false},
+             Case{"https://shop.example/a b", false},
+             Case{"https://shop.example/&#10;x", false},
+             Case{"/relative/path", false},
+             Case{"//shop.example/", false},
+             Case{"data:text/html,<script>x()</script>", false},
+             Case{"memory://n1/5/text/html", false},
+             Case{"file:///etc/passwd", false},
+             Case{"mailto:a@b.example", false},
+         }) {
+        const QString body =
+            chatlog::cleanRichFragment(
+                QStringLiteral("<a href=\"%1\">go</a>").arg(QString::fromLatin1(c.href)))
+                .body;
+        EXPECT_EQ(body.contains(QStringLiteral("href=")), c.kept)
+            << c.href << " -> " << body.toStdString();
+        EXPECT_TRUE(body.contains(QStringLiteral(">go</a>"))) << c.href;
+    }
+}
+
 TEST(ChatLogRequestFilter, OnlyOurSchemesAndWebPictures) {
     using Type = QWebEngineUrlRequestInfo::ResourceType;
     struct Case {
