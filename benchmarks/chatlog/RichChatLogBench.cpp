@@ -3,6 +3,9 @@
 // at its bottom, and each rich message in view rendered and sized). Sizes N are run in turn
 // from the smallest, so that a cost that grows with the square of the messages shows as a
 // ratio that falls with N. Samples alternate between the two sides; each side's median counts.
+// Then 250 rich messages against the same rows as one static page (its frames loaded lazily,
+// as a page written by hand would), timed until the cards in view are shown; and 50 rich
+// messages arriving at once in a shown log, timed until every card in view has its height.
 
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiFunctions.h"
@@ -14,15 +17,23 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/QtMainQueue.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/web/BundleScheme.h"
+#include "platform/web/MemoryURLProtocol.h"
 #include "tests/support/web/WebEngineApplication.h"
 #include "ui/quorvane/chatlog/ChatLogController.h"
+#include "ui/quorvane/chatlog/ChatLogEnvironment.h"
+#include "ui/quorvane/chatlog/ChatLogSchemes.h"
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
+#include "ui/quorvane/chatlog/MemoryChatLogPage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
 
 #include <algorithm>
 #include <cstdio>
@@ -210,6 +221,138 @@ std::optional<double> sample(const std::vector<Q::Message*>& messages, bool isRi
     return clock.elapsed() / 1000.0;
 }
 
+// The script's answer, waited for.
+QVariant answer(QWebEnginePage& page, const QString& script,
+                quint32 world = QWebEngineScript::MainWorld) {
+    QVariant result;
+    bool done = false;
+    page.runJavaScript(script, world, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    waitUntil([&] { return done; }, kLimitMs);
+    return result;
+}
+
+// Every rich row in view has its frame and the height its document told.
+bool cardsInViewSized(QWebEnginePage& page) {
+    return answer(page,
+                  QStringLiteral(
+                      "(function(){var shown=0,rows=document.querySelectorAll('.richmessage');"
+                      "for(var i=0;i<rows.length;++i){var r=rows[i].getBoundingClientRect();"
+                      "if(r.bottom<=0||r.top>=innerHeight)continue;"
+                      "var f=rows[i].querySelector('iframe');"
+                      "if(!f||f.parentNode.style.height==='')return false;++shown;}"
+                      "return shown>0;})()"))
+        .toBool();
+}
+
+// The rows of the messages as one finished page, made by a log kept in memory; its frames
+// load lazily. The log stays, for the frames' documents it serves.
+struct StaticPage {
+    explicit StaticPage(const std::vector<Q::Message*>& messages)
+        : view(page, chatlog::SystemChatLogEnvironment::shared()) {
+        controller.view = &view;
+        controller.messages = &messages;
+        view.setController(&controller);
+        view.awakeFromNib();
+        page.finishLoading();
+        QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                                      "<link rel=\"stylesheet\" href=\"") +
+                       web::bundleURL(QStringLiteral("chatlog/theme_messages.css")) +
+                       QStringLiteral("\"></head><body class=\"mac chat\">");
+        for (std::size_t i = 0; i < page.rowCount(); ++i) {
+            html += page.row(i).outerHTML().replace(QStringLiteral("<iframe "),
+                                                    QStringLiteral("<iframe loading=\"lazy\" "));
+        }
+        html += QStringLiteral("</body></html>");
+        document = web::MemoryBuffers::add(html.toUtf8(), "text/html");
+    }
+    chatlog::MemoryChatLogPage page;
+    chatlog::ChatLogView view;
+    Controller controller;
+    web::MemoryBuffers::Registration document;
+};
+
+// Loads the static page, scrolls it to its end, and waits until each frame in view has
+// loaded its document.
+std::optional<double> staticSample(const StaticPage& source, int rows) {
+    QElapsedTimer clock;
+    clock.start();
+    QWebEngineView view;
+    QWebEnginePage page(chatlog::chatLogProfile());
+    QWebEngineScript watch;
+    watch.setWorldId(QWebEngineScript::ApplicationWorld);
+    watch.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    watch.setSourceCode(QStringLiteral(
+        "document.addEventListener('load',function(e){if(e.target.tagName==='IFRAME')"
+        "e.target.dataset.loaded='1';},true);"));
+    page.scripts().insert(watch);
+    view.setPage(&page);
+    view.resize(600, 800);
+    view.show();
+    bool loaded = false;
+    QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
+    page.load(QUrl(source.document.url()));
+    const bool shown = waitUntil(
+        [&] {
+            return clock.elapsed() > kLimitMs ||
+                   (loaded &&
+                    answer(page,
+                           QStringLiteral(
+                               "(function(){if(document.querySelectorAll('[chatlogitem]')"
+                               ".length!==%1)return false;var root=document.scrollingElement;"
+                               "root.scrollTop=root.scrollHeight;var shown=0,"
+                               "f=document.querySelectorAll('iframe');for(var i=0;i<f.length;++i)"
+                               "{var r=f[i].getBoundingClientRect();if(r.bottom<=0||"
+                               "r.top>=innerHeight)continue;if(!f[i].dataset.loaded)return false;"
+                               "++shown;}return shown>0;})()")
+                               .arg(rows),
+                           QWebEngineScript::ApplicationWorld)
+                        .toBool());
+        },
+        kLimitMs + 1000);
+    view.setPage(nullptr);
+    if (!shown || clock.elapsed() > kLimitMs) {
+        return std::nullopt;
+    }
+    return clock.elapsed() / 1000.0;
+}
+
+// A shown log that takes the messages at once; the time until every card in view is sized.
+std::optional<double> burstSample(const std::vector<Q::Message*>& messages) {
+    const std::vector<Q::Message*> none;
+    chatlog::ChatLogWidget widget;
+    widget.resize(600, 800);
+    widget.show();
+    Controller controller;
+    controller.view = &widget.chatLog();
+    controller.messages = &none;
+    widget.chatLog().setController(&controller);
+    widget.chatLog().awakeFromNib();
+    if (!waitUntil([&] { return controller.loaded; }, kLimitMs) ||
+        !waitUntil([&] { return answer(*widget.page(), QStringLiteral("true")).toBool(); },
+                   kLimitMs)) {
+        return std::nullopt;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (Q::Message* message : messages) {
+        widget.chatLog().addMessage(message);
+    }
+    const int rows = static_cast<int>(messages.size());
+    const bool shown = waitUntil(
+        [&] {
+            return clock.elapsed() > kLimitMs ||
+                   (pageShows(*widget.page(), rows, false) && cardsInViewSized(*widget.page()));
+        },
+        kLimitMs + 1000);
+    if (!shown || clock.elapsed() > kLimitMs) {
+        return std::nullopt;
+    }
+    return clock.elapsed() / 1000.0;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -288,5 +431,46 @@ int main(int argc, char** argv) {
     // rich messages near the view have frames, so the share is the plain rows' cost against
     // that plus a screenful of frames: rich within about three times plain.
     std::printf("ratio chatlog_rich_vs_plain_%d = %.4f (goal >= 0.3)\n", lastSize, lastRatio);
+
+    // 250 rich messages against the same rows as one static page.
+    constexpr int kStaticSize = 250;
+    world.resize(kStaticSize);
+    {
+        const StaticPage source(world.rich);
+        std::vector<double> staticTimes;
+        std::vector<double> richTimes;
+        for (int i = 0; i < samples; ++i) {
+            for (int side = 0; side < 2; ++side) {
+                const bool isRich = (side + i) % 2 == 0;
+                const std::optional<double> seconds =
+                    isRich ? sample(world.rich, true) : staticSample(source, kStaticSize);
+                if (seconds) {
+                    (isRich ? richTimes : staticTimes).push_back(*seconds);
+                }
+            }
+        }
+        const double staticSeconds = staticTimes.empty() ? 0 : median(staticTimes);
+        const double richSeconds = richTimes.empty() ? 0 : median(richTimes);
+        std::printf("%5d rich messages: static page %8.3f s, log %8.3f s\n", kStaticSize,
+                    staticSeconds, richSeconds);
+        std::printf("ratio chatlog_rich_%d_vs_static = %.4f (goal >= 0.5)\n", kStaticSize,
+                    richSeconds > 0 ? staticSeconds / richSeconds : 0.0);
+    }
+
+    // 50 arriving at once: every card in view at its height, against half a second.
+    constexpr int kBurst = 50;
+    constexpr double kBurstGoalSeconds = 0.5;
+    world.resize(kBurst);
+    std::vector<double> burstTimes;
+    for (int i = 0; i < samples; ++i) {
+        if (const std::optional<double> seconds = burstSample(world.rich)) {
+            burstTimes.push_back(*seconds);
+        }
+    }
+    const double burstSeconds = burstTimes.empty() ? 0 : median(burstTimes);
+    std::printf("%5d rich messages at once: every card in view sized in %8.3f s\n", kBurst,
+                burstSeconds);
+    std::printf("ratio chatlog_rich_%d_at_once_sized = %.4f (goal >= 1)\n", kBurst,
+                burstSeconds > 0 ? kBurstGoalSeconds / burstSeconds : 0.0);
     return 0;
 }

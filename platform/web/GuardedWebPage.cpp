@@ -44,6 +44,12 @@ bool GuardedWebPage::acceptNavigationRequest(const QUrl& url, NavigationType typ
         return true;
     }
     if (!isMainFrame) {
+        if (type == NavigationTypeLinkClicked) {
+            if (frameLinkClicked_) {
+                frameLinkClicked_(url);
+            }
+            return false;
+        }
         return frameFilter_ && frameFilter_(url);
     }
     if (type == NavigationTypeLinkClicked && linkClicked_) {

@@ -11,8 +11,10 @@ namespace web {
 // its own address is let through; a link clicked in the page is handed to the owner (which
 // decides whether it was the user and whether the desktop opens it) and the page stays. New
 // windows are refused. Frames inside the page load only the documents the owner's frame
-// filter accepts, and nothing a frame asks for ever reaches the link handler: the engine
-// reports a script's navigation as a link click, and a frame's scripts are not the user.
+// filter accepts, and nothing a frame asks for reaches the page's link handler: the engine
+// reports a script's navigation as a link click, and a frame's scripts are not the user. A
+// link click in a frame goes to the frame link handler when the owner sets one (it decides,
+// as for the page's, whether the user made it), and the frame stays.
 class GuardedWebPage final : public QWebEnginePage {
 public:
     using LinkHandler = std::function<void(const QUrl& url)>;
@@ -23,6 +25,8 @@ public:
 
     // Which documents the page's frames may load; without a filter they load none.
     void setFrameFilter(FrameFilter filter) { frameFilter_ = std::move(filter); }
+    // Where the frames' link clicks go; without one they go nowhere.
+    void setFrameLinkHandler(LinkHandler handler) { frameLinkClicked_ = std::move(handler); }
 
     // Loads the page's address; later calls do nothing.
     void loadOnce();
@@ -45,6 +49,7 @@ private:
     QUrl pageUrl_;
     LinkHandler linkClicked_;
     FrameFilter frameFilter_;
+    LinkHandler frameLinkClicked_;
     bool loadCalled_ = false;
     bool firstLoadPending_ = true;
 };

@@ -79,8 +79,10 @@ TEST_F(RichMessageE2ETest, ARichMessageShowsWithoutItsFormAndItsScriptNeverRuns)
     }));
     ChatWindowController& chat = *chatOf(kKira);
     auto& window = static_cast<ChatWindowWidget&>(chat.view());
+    // The frame's own measuring script tells the log its height, a number, and nothing else
+    // unless the user clicks a link.
     js(window, QStringLiteral("window.reports=[];window.addEventListener('message',function(e){"
-                              "window.reports.push(e.data);});"));
+                              "if(typeof e.data!=='number')window.reports.push(e.data);});"));
     ASSERT_TRUE(qvtest::runEventsUntil([&] {
         return js(window, QStringLiteral("(function(){var f=document.querySelector("
                                          "'.richmessage iframe');"
@@ -92,12 +94,12 @@ TEST_F(RichMessageE2ETest, ARichMessageShowsWithoutItsFormAndItsScriptNeverRuns)
     EXPECT_EQ(js(window, QStringLiteral("window.reports.length")).toInt(), 0);
     EXPECT_EQ(chat.nHistoryDownloads(), 0);
     EXPECT_EQ(chat.mesgHistRequestState(), ChatWindowController::kHistoryIdle);
-    // The frame allows nothing; its document shows no form or field, the button's label as
-    // text, and the name.
+    // The frame allows only the program's script; its document shows no form or field, the
+    // button's label as text, and the name.
     EXPECT_EQ(js(window, QStringLiteral("document.querySelector('.richmessage iframe')"
                                         ".getAttribute('sandbox')"))
                   .toString(),
-              QString());
+              QStringLiteral("allow-scripts"));
     const QUrl frame(
         js(window, QStringLiteral("document.querySelector('.richmessage iframe').src")).toString());
     const auto buffer = chatlog::isRichFrameDocument(frame)
@@ -110,7 +112,8 @@ TEST_F(RichMessageE2ETest, ARichMessageShowsWithoutItsFormAndItsScriptNeverRuns)
     EXPECT_TRUE(document.contains(QStringLiteral("Go")));
     EXPECT_TRUE(document.contains(QStringLiteral("Kira Lind")));
     EXPECT_FALSE(document.contains(QStringLiteral("<form"), Qt::CaseInsensitive));
-    EXPECT_FALSE(document.contains(QStringLiteral("<script")));
+    EXPECT_EQ(document.count(QStringLiteral("<script")), 1);
+    EXPECT_TRUE(document.contains(chatlog::richFrameMeasuringScript()));
     EXPECT_EQ(js(window, QStringLiteral("document.getElementsByTagName('form').length")).toInt(),
               0);
     EXPECT_EQ(js(window, QStringLiteral("typeof qt"), QWebEngineScript::MainWorld).toString(),

@@ -98,22 +98,46 @@ void ChatLogItem_RichMessage::makeFragment() {
 }
 
 void ChatLogItem_RichMessage::showFrame() {
+    // Every card shows its sender's name, time and badges: in the places its markup has for
+    // them, and above the frame for those it has none for, never both.
+    const RichFrameFields own = richFrameFields(*content_);
     ui::DomNode& bubble = *bubbleElement();
     bubble.removeAllChildren();
     bubble.setClassName(QStringLiteral("richmessage"));
+    fields_.emplace(ui::DomNode::element(QStringLiteral("div")));
+    // Badges go above the frame only beside a name or time that does; alone they would take
+    // a line of their own, mostly empty.
+    const RichFrameFields inCard = {own.nickname, own.timestamp,
+                                    own.flags || (own.nickname && own.timestamp)};
+    ui::DomNode* head = nullptr;
+    if (!inCard.nickname || !inCard.timestamp) {
+        head = &bubble.appendChild(ui::DomNode::element(QStringLiteral("p")));
+        head->setClassName(QStringLiteral("richhead"));
+    }
+    const auto place = [&](bool inside, const QString& tag, const QString& className) {
+        ui::DomNode& node = (inside ? *fields_ : *head).appendChild(ui::DomNode::element(tag));
+        if (!inside) {
+            node.setClassName(className);
+        }
+        return &node;
+    };
+    ui::DomNode* nickname =
+        place(inCard.nickname, QStringLiteral("strong"), QStringLiteral("nickname"));
+    ui::DomNode* timestamp =
+        place(inCard.timestamp, QStringLiteral("span"), QStringLiteral("timestamp"));
+    ui::DomNode* flags = place(inCard.flags, QStringLiteral("span"), QStringLiteral("flags"));
+    setBubbleParts(nickname, timestamp, flags, nullptr);
+    shownFieldsOwn_ = own;
+
     ui::DomNode& frame = bubble.appendChild(ui::DomNode::element(QStringLiteral("iframe")));
     frame.setClassName(QStringLiteral("richframe"));
-    // No script runs; the frame has no origin of its own, submits nothing, opens nothing and
-    // never navigates the log.
+    // No script of the peer runs; the frame has no origin of its own, submits nothing, opens
+    // nothing and never navigates the log.
     frame.setAttribute(QStringLiteral("sandbox"), QString::fromLatin1(kRichFrameSandbox));
     frame.setAttribute(QStringLiteral("referrerpolicy"), QStringLiteral("no-referrer"));
     frame_ = &frame;
-
-    fields_.emplace(ui::DomNode::element(QStringLiteral("div")));
-    ui::DomNode& nickname = fields_->appendChild(ui::DomNode::element(QStringLiteral("strong")));
-    ui::DomNode& timestamp = fields_->appendChild(ui::DomNode::element(QStringLiteral("span")));
-    ui::DomNode& flags = fields_->appendChild(ui::DomNode::element(QStringLiteral("span")));
-    setBubbleParts(&nickname, &timestamp, &flags, nullptr);
+    // The document changes with the fields the card fills.
+    shownFields_.clear();
 }
 
 void ChatLogItem_RichMessage::update() {
@@ -151,7 +175,7 @@ void ChatLogItem_RichMessage::update() {
             messageElement()->setInnerText(
                 ui::LocalizedString("This message is too large to show."));
         }
-    } else if (frame_ == nullptr) {
+    } else if (frame_ == nullptr || !(richFrameFields(*content_) == shownFieldsOwn_)) {
         showFrame();
     }
     freshDocument_ = framed;
@@ -203,9 +227,11 @@ void ChatLogItem_RichMessage::prepareElement() {
         frameDocument_ = {};
         return;
     }
-    const QString nickname = nicknameElement()->innerHTML();
-    const QString timestamp = timestampElement()->innerHTML();
-    const QString flags = flagsElement()->innerHTML();
+    // Only the fields the card fills go into its document; the others are in the bubble.
+    const QString nickname = shownFieldsOwn_.nickname ? nicknameElement()->innerHTML() : QString();
+    const QString timestamp =
+        shownFieldsOwn_.timestamp ? timestampElement()->innerHTML() : QString();
+    const QString flags = shownFieldsOwn_.flags ? flagsElement()->innerHTML() : QString();
     const QString shown = nickname + u'\0' + timestamp + u'\0' + flags;
     if (!freshDocument_ && shown == shownFields_) {
         return;

@@ -15,15 +15,16 @@ namespace chatlog {
 
 // A message made from a message pack ("image/jpeghtml": a JPEG followed by HTML). Once
 // complete, the bubble shows the message's own HTML, cleaned and without forms, in a sandboxed
-// frame of its own where no script runs (RichMessageFrame.h); the name, time and badges go
-// into the fragment's first elements of class "nickname", "timestamp" and "flags", when it has
-// them. Its scripts never run: markup from another person is not trusted. A message whose HTML is
-// larger than the log shows says so in a plain bubble. A failed message shows the warning
-// picture; one still arriving the loading animation. The picture part is not shown. A message
-// caught taking the log's renderer past its memory or time is held back for good
-// (peercontent/WithheldMessages.h): it shows a sentence and a "Show" in a plain bubble, and
-// its HTML runs again only when the user asks, once. A message set aside while the log finds
-// which one ran away shows the loading animation until its trial; a log that ran away too
+// frame of its own where none of its script runs (RichMessageFrame.h); the name, time and
+// badges go into the fragment's first elements of class "nickname", "timestamp" and "flags",
+// and those it has no element for go in a line above the frame, so that every card says who
+// sent it and when, in a bubble on its sender's side. Its scripts never run: markup from another
+// person is not trusted. A message whose HTML is larger than the log shows says so in a plain
+// bubble. A failed message shows the warning picture; one still arriving the loading animation. The
+// picture part is not shown. A message caught taking the log's renderer past its memory or time is
+// held back for good (peercontent/WithheldMessages.h): it shows a sentence and a "Show" in a plain
+// bubble, and its HTML runs again only when the user asks, once. A message set aside while the log
+// finds which one ran away shows the loading animation until its trial; a log that ran away too
 // often shows every rich message as its text.
 class ChatLogItem_RichMessage final : public ChatLogItem_BubbledMessage {
 public:
@@ -79,6 +80,8 @@ private:
 
     // The name, time and badges, filled by the bubble and copied into the frame's document.
     std::optional<ui::DomNode> fields_;
+    // Which fields the card fills itself (the others are in the bubble's line).
+    RichFrameFields shownFieldsOwn_;
     ui::DomNode* frame_ = nullptr;
     // A new document for the next element sent: the message changed.
     bool freshDocument_ = false;

@@ -6,6 +6,9 @@
 #include "support/html/PeerMarkup.h"
 #include "ui/quorvane/peercontent/PeerContentPolicy.h"
 
+#include <QCryptographicHash>
+#include <QStringList>
+
 #include <string>
 #include <vector>
 
@@ -19,6 +22,37 @@ constexpr char kTimestampMark[] = "<!--quorvane:timestamp-->";
 constexpr char kFlagsMark[] = "<!--quorvane:flags-->";
 
 } // namespace
+
+const QString& richFrameMeasuringScript() {
+    // Everything it uses is taken before the peer's markup is parsed: an element named after
+    // a property of the document or window cannot stand in for it later. Heights go as
+    // numbers, a link click as the address the user clicked; the log checks both.
+    static const QString script =
+        QStringLiteral("(function(){var root=document.documentElement,up=parent,last=-1;"
+                       "function tell(){var h=Math.ceil(root.getBoundingClientRect().height);"
+                       "if(h!==last){last=h;up.postMessage(h,'*');}}"
+                       "new ResizeObserver(tell).observe(root);"
+                       "addEventListener('click',function(e){var t=e.target;"
+                       "var a=e.isTrusted&&t&&t.closest?t.closest('a[href]'):null;"
+                       "if(a)up.postMessage({link:a.href},'*');},true);})();");
+    return script;
+}
+
+const QString& richFrameMeasuringScriptHash() {
+    static const QString hash =
+        QStringLiteral("'sha256-") +
+        QString::fromLatin1(QCryptographicHash::hash(richFrameMeasuringScript().toUtf8(),
+                                                     QCryptographicHash::Sha256)
+                                .toBase64()) +
+        u'\'';
+    return hash;
+}
+
+RichFrameFields richFrameFields(const RichFrameContent& content) {
+    return {content.body.contains(QLatin1String(kNicknameMark)),
+            content.body.contains(QLatin1String(kTimestampMark)),
+            content.body.contains(QLatin1String(kFlagsMark))};
+}
 
 RichFrameContent cleanRichFragment(const QString& fragment) {
     const std::vector<html::MarkupFill> fills{
@@ -34,12 +68,12 @@ QString richFrameContentPolicy() {
     const QString bundle = QString::fromLatin1(web::kBundleScheme) + u':';
     // Everything that default-src covers is named as well, for an engine that reads one of
     // them without the fallback.
-    return QStringLiteral("default-src 'none'; script-src 'none'; style-src 'unsafe-inline' %1; "
+    return QStringLiteral("default-src 'none'; script-src %3; style-src 'unsafe-inline' %1; "
                           "img-src %2; connect-src 'none'; font-src 'none'; media-src 'none'; "
                           "object-src 'none'; frame-src 'none'; child-src 'none'; "
                           "worker-src 'none'; manifest-src 'none'; base-uri 'none'; "
                           "form-action 'none'")
-        .arg(bundle, peercontent::pictureSources());
+        .arg(bundle, peercontent::pictureSources(), richFrameMeasuringScriptHash());
 }
 
 QByteArray richFrameDocument(const RichFrameContent& content, const QString& nicknameHTML,
@@ -53,7 +87,9 @@ QByteArray richFrameDocument(const RichFrameContent& content, const QString& nic
     document += QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
                                "<meta http-equiv=\"Content-Security-Policy\" content=\"");
     document += richFrameContentPolicy();
-    document += QStringLiteral("\"><link rel=\"stylesheet\" type=\"text/css\" href=\"");
+    document += QStringLiteral("\"><script>");
+    document += richFrameMeasuringScript();
+    document += QStringLiteral("</script><link rel=\"stylesheet\" type=\"text/css\" href=\"");
     document += web::bundleURL(QStringLiteral("chatlog/theme_messages.css"));
     document += QStringLiteral("\">");
     if (!content.styleSheet.isEmpty()) {

@@ -6,13 +6,15 @@
 
 namespace chatlog {
 
-// A rich message is shown in a frame of its own that runs no script: its markup is cleaned in
-// C++ before any engine sees it (support/html/PeerMarkup.h: an allow-list within depth,
-// element and size bounds), and shown in a sandboxed frame (nothing allowed: no script, same
-// origin, forms, pop-ups or navigation) whose document is held in memory under a content
-// policy with no script at all, and pictures and styles only from data addresses, the bundle
-// and the service's hosts. The log learns the frame's height by measuring the same document
-// on a page of its own (RichFrameMeasurer.h); nothing of the frame reaches the log.
+// A rich message is shown in a frame of its own that runs none of the peer's script: its markup
+// is cleaned in C++ before any engine sees it (support/html/PeerMarkup.h: an allow-list within
+// depth, element and size bounds), and shown in a sandboxed frame (no same origin, forms,
+// pop-ups or navigation of the log) whose document is held in memory under a content policy
+// that lets only the program's own measuring script run (by its hash), and takes pictures and
+// styles only from data addresses, the bundle and the service's hosts. That script, first in
+// the document and so before any of the peer's markup exists, tells the log the document's
+// height whenever it changes (at the width the frame is shown at) and which link the user
+// clicked; the log hears nothing else from the frame.
 
 // A message's markup as the frame shows it: the body's content and the style rules, cleaned,
 // with marks where the name, time and badges go.
@@ -34,15 +36,28 @@ struct RichFrameContent {
                                            const QString& nicknameHTML,
                                            const QString& timestampHTML, const QString& flagsHTML);
 
-// The content policy of the frame: no script; inline styles and our style sheet; pictures
-// from data addresses, the bundle and the service's web and media hosts; nothing else.
+// Which of the name, time and badges the cleaned fragment has places for: those it has not
+// are shown by the bubble around the frame.
+struct RichFrameFields {
+    bool nickname = false;
+    bool timestamp = false;
+    bool flags = false;
+    friend bool operator==(const RichFrameFields&, const RichFrameFields&) = default;
+};
+[[nodiscard]] RichFrameFields richFrameFields(const RichFrameContent& content);
+
+// The content policy of the frame: no script but the measuring one; inline styles and our
+// style sheet; pictures from data addresses, the bundle and the service's web and media hosts;
+// nothing else.
 [[nodiscard]] QString richFrameContentPolicy();
 
-// The sandbox of the frame: nothing allowed.
-inline constexpr char kRichFrameSandbox[] = "";
+// The program's measuring script of the frame's document, and its hash as the policy names it.
+[[nodiscard]] const QString& richFrameMeasuringScript();
+[[nodiscard]] const QString& richFrameMeasuringScriptHash();
 
-// The width at which frames are laid out and measured, in CSS pixels.
-inline constexpr int kRichFrameWidth = 400;
+// The sandbox of the frame: scripts, for the measuring one that the policy alone lets run;
+// no same origin, forms, pop-ups, modal dialogs or navigation of the log.
+inline constexpr char kRichFrameSandbox[] = "allow-scripts";
 
 // The MIME type of the frames' documents in memory.
 inline constexpr char kRichFrameMimeType[] = "text/html";

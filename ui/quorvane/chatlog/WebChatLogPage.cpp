@@ -6,7 +6,6 @@
 #include "ui/common/DomNode.h"
 #include "ui/quorvane/chatlog/ChatLogBridge.h"
 #include "ui/quorvane/chatlog/ChatLogRequestFilter.h"
-#include "ui/quorvane/chatlog/RichFrameMeasurer.h"
 #include "ui/quorvane/chatlog/RichMessageFrame.h"
 
 #include <QFile>
@@ -62,11 +61,14 @@ QUrl WebChatLogPage::pageURL() {
 
 WebChatLogPage::WebChatLogPage(QWebEngineProfile* profile, web::ProgramCosts& costs,
                                LinkHandler linkClicked, QObject* parent)
-    : QObject(parent), profile_(profile) {
+    : QObject(parent) {
     linkClicked_ = std::move(linkClicked);
     page_ = new web::GuardedWebPage(
         profile, pageURL(), [this](const QUrl& url) { confirmLinkClick(url); }, this);
     page_->setFrameFilter(&isRichFrameDocument);
+    // A link clicked in a card opens as one in a text message does, once the page has heard
+    // the same click from the frame.
+    page_->setFrameLinkHandler([this](const QUrl& url) { confirmLinkClick(url); });
     page_->setUrlRequestInterceptor(new ChatLogRequestFilter(this));
     QWebEngineScript pageScript;
     pageScript.setName(QStringLiteral("ChatLogView"));
@@ -262,13 +264,14 @@ void WebChatLogPage::flush() {
         switch (operation.kind) {
         case 'a':
         case 'u':
-            operations.append(QJsonArray{kind, rowKey(operation.id), operation.html});
+            operations.append(
+                QJsonArray{kind, rowKey(operation.id), operation.html, knownHeight(operation.id)});
             rows.push_back(operation.id);
             break;
         case 'i':
         case 'r':
-            operations.append(
-                QJsonArray{kind, rowKey(operation.id), rowKey(operation.other), operation.html});
+            operations.append(QJsonArray{kind, rowKey(operation.id), rowKey(operation.other),
+                                         operation.html, knownHeight(operation.id)});
             rows.push_back(operation.id);
             break;
         case 'd':
@@ -279,9 +282,6 @@ void WebChatLogPage::flush() {
             break;
         case 'b':
             operations.append(QJsonArray{kind});
-            break;
-        case 'h':
-            operations.append(QJsonArray{kind, operation.html, operation.height});
             break;
         default:
             break;
@@ -317,9 +317,12 @@ void WebChatLogPage::sendNextBatch() {
     watchdog_->setOwnWorkPending(true);
     page_->runJavaScript(
         batch.script, kPageWorld,
-        [alive = replies_.watch(), this, generation = generation_](const QVariant&) {
+        [alive = replies_.watch(), this, generation = generation_](const QVariant& heard) {
             if (alive.expired()) {
                 return;
+            }
+            if (generation == generation_) {
+                keepHeights(heard);
             }
             if (generation == generation_ && --batchesInFlight_ == 0) {
                 watchdog_->setOwnWorkPending(false);
@@ -331,52 +334,47 @@ void WebChatLogPage::sendNextBatch() {
         });
 }
 
-void WebChatLogPage::measureFrames(const ui::DomNode& element) {
-    const ui::DomNode* frame = element.firstElementWithClass(QStringLiteral("richframe"));
-    const QString url = frame != nullptr ? frame->attribute(QStringLiteral("src")) : QString();
-    if (url.isEmpty()) {
-        return;
-    }
-    const auto known = frameHeights_.constFind(url);
-    if (known != frameHeights_.constEnd()) {
-        if (*known >= 0) {
-            enqueue({'h', 0, 0, url, false, *known});
+QJsonValue WebChatLogPage::knownHeight(ItemId id) const {
+    const auto known = rowHeights_.constFind(id);
+    return known != rowHeights_.constEnd() ? QJsonValue(*known) : QJsonValue();
+}
+
+void WebChatLogPage::keepHeights(const QVariant& heard) {
+    // The page's own script answers; its numbers are still checked before they are kept.
+    constexpr int kMaxHeight = 4000;
+    const QVariantList list = heard.toList();
+    for (const QVariant& entry : list) {
+        const QVariantList pair = entry.toList();
+        if (pair.size() != 2) {
+            continue;
         }
-        return;
+        bool idOk = false;
+        bool heightOk = false;
+        const ItemId id = pair[0].toString().toULongLong(&idOk);
+        const double height = pair[1].toDouble(&heightOk);
+        if (idOk && heightOk && height >= 0 && height <= kMaxHeight) {
+            rowHeights_.insert(id, static_cast<int>(height));
+        }
     }
-    frameHeights_.insert(url, -1);
-    RichFrameMeasurer::shared(profile_).measure(url,
-                                                [alive = replies_.watch(), this, url](int height) {
-                                                    if (alive.expired()) {
-                                                        return;
-                                                    }
-                                                    if (height < 0) {
-                                                        frameHeights_.remove(url);
-                                                        return;
-                                                    }
-                                                    frameHeights_.insert(url, height);
-                                                    enqueue({'h', 0, 0, url, false, height});
-                                                });
 }
 
 void WebChatLogPage::appendRow(ItemId id, const ui::DomNode& element) {
     enqueue({'a', id, 0, element.outerHTML(), false});
-    measureFrames(element);
 }
 
 void WebChatLogPage::insertRowBefore(ItemId id, ItemId before, const ui::DomNode& element) {
     enqueue({'i', id, before, element.outerHTML(), false});
-    measureFrames(element);
 }
 
 void WebChatLogPage::replaceRow(ItemId old, ItemId id, const ui::DomNode& element) {
     // The page's script reads 'r' as (old, new).
+    if (old != id) {
+        rowHeights_.remove(old);
+    }
     enqueue({'r', id, old, element.outerHTML(), false});
-    measureFrames(element);
 }
 
 void WebChatLogPage::updateRow(ItemId id, const ui::DomNode& element) {
-    measureFrames(element);
     const auto carrier = carrying_.constFind(id);
     if (carrier != carrying_.constEnd()) {
         pending_[*carrier].html = element.outerHTML();
@@ -386,6 +384,7 @@ void WebChatLogPage::updateRow(ItemId id, const ui::DomNode& element) {
 }
 
 void WebChatLogPage::removeRow(ItemId id) {
+    rowHeights_.remove(id);
     enqueue({'d', id, 0, {}, false});
 }
 

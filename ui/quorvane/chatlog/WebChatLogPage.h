@@ -17,6 +17,8 @@
 
 class QTimer;
 class QWebChannel;
+class QJsonValue;
+class QVariant;
 class QWebEngineProfile;
 
 namespace web {
@@ -32,14 +34,16 @@ class ChatLogBridge;
 // The log's page in the web engine: our page, style sheet and script from the program's
 // resources, the bridge on a web channel, and the row changes sent as one script call per
 // turn of the main loop (held until the page has loaded). Links the user clicks go to the
-// link handler, and nothing else does: not a script's navigation, nor anything from the rich
-// messages' frames, which load only their own documents. The page itself never leaves its
-// address. A watchdog ends the page's renderer when it takes too much memory or time
-// (RendererWatchdog.h); the log's own changes go in batches of a bounded size, one waiting in
-// the page at a time, and heartbeats behind them are given their time. When the page's
-// renderer ends, the client first hears which rows had just reached it (so that it finds the
-// rich message to blame), then the page is loaded again and its client puts the rows back.
-// The client hears when the page has stayed quiet for a while after the last rows it took.
+// link handler, those in a rich message's frame too, and nothing else does: not a script's
+// navigation, which the page's own script does not confirm as a click; the frames load only
+// their own documents. The page itself never leaves its address. The frames' heights, which
+// their documents tell the page, are kept by row here, for a page loaded again. A watchdog ends the
+// page's renderer when it takes too much memory or time (RendererWatchdog.h); the log's own changes
+// go in batches of a bounded size, one waiting in the page at a time, and heartbeats behind them
+// are given their time. When the page's renderer ends, the client first hears which rows had just
+// reached it (so that it finds the rich message to blame), then the page is loaded again and its
+// client puts the rows back. The client hears when the page has stayed quiet for a while after the
+// last rows it took.
 class WebChatLogPage final : public QObject, public ChatLogPage {
 public:
     using LinkHandler = std::function<void(const QUrl& url)>;
@@ -69,20 +73,19 @@ public:
 
 private:
     // One change of the page: 'a' append, 'i' insert before `other`, 'r' replace `other` by
-    // `id`, 'u' update, 'd' remove, 's' set bScrolledToBottom, 'b' scroll when following,
-    // 'h' the height of the frames that show the document `html` names; 0 for one that was
-    // folded into a later one.
+    // `id`, 'u' update, 'd' remove, 's' set bScrolledToBottom, 'b' scroll when following; 0 for
+    // one that was folded into a later one.
     struct Operation {
         char kind = 0;
         ItemId id = 0;
         ItemId other = 0;
         QString html;
         bool following = false;
-        int height = 0;
     };
-    // Measures the rich messages' frames of the element (their documents run no script and
-    // cannot tell their heights), and tells the page each height.
-    void measureFrames(const ui::DomNode& element);
+    // The row's frame height as the page last told it, for the row's element.
+    [[nodiscard]] QJsonValue knownHeight(ItemId id) const;
+    // Keeps the frames' heights that a batch's answer carries.
+    void keepHeights(const QVariant& heard);
     void enqueue(Operation operation);
     void schedule();
     // Sends the next batch when none waits in the page.
@@ -136,9 +139,8 @@ private:
     // The waiting scroll, when no change of bScrolledToBottom came after it.
     std::optional<std::size_t> scroll_;
     std::function<void()> applied_;
-    QWebEngineProfile* profile_ = nullptr;
-    // Heights measured, by frame document; -1 while measuring.
-    QHash<QString, int> frameHeights_;
+    // Rows' frame heights as the page told them.
+    QHash<ItemId, int> rowHeights_;
     // Last: the page, a child, goes after this object's members and answers its pending calls.
     web::ScriptReplyGuard replies_;
 };

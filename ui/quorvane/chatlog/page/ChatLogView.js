@@ -86,17 +86,20 @@ function scrollToBottom() {
     // A rich message's frame is made only when its row comes near the part of the log in
     // view, and made again when it comes back: a frame costs the engine its own document and
     // a share of every layout, so a long log of them costs no more than the few near the view.
-    // The row holds a slot in its place, as high as the program measured the frame's document
-    // (or a default); the frame the program built waits outside the document until its slot is
-    // near. The frames run no script and tell nothing: their heights come from the program.
+    // The row holds a slot in its place, as high as the frame's document last said it was (or
+    // a default); the frame the program built waits outside the document until its slot is
+    // near. A frame runs none of the peer's script: the program's own script in it tells its
+    // height (a number) and the link the user clicked, and nothing else is heard from it.
     var kMaxLiveFrames = 48;
     var kMinFrameHeight = 16;
     var kMaxFrameHeight = 4000;
     var frameOfSlot = new WeakMap();
     var liveSlots = new Set();
     var nearSlots = new Set();
-    var heightOfDocument = new Map();
-    var slotOfDocument = new Map();
+    // A row's frame height, kept while the row lives, whatever document it shows; and the
+    // heights the program has not heard yet (it keeps them for a page loaded again).
+    var heightOfRow = new Map();
+    var heardHeights = [];
     // A rich row's markup as the program sent it: its document differs by its slots.
     var sentHTML = new WeakMap();
     var putRows = [];
@@ -109,12 +112,6 @@ function scrollToBottom() {
             var slot = document.createElement("div");
             slot.className = "richslot";
             frameOfSlot.set(slot, frames[i]);
-            var source = frames[i].getAttribute("src");
-            if (source) {
-                slotOfDocument.set(source, slot);
-                if (heightOfDocument.has(source))
-                    slot.style.height = heightOfDocument.get(source) + "px";
-            }
             frames[i].parentNode.replaceChild(slot, frames[i]);
         }
     }
@@ -140,15 +137,42 @@ function scrollToBottom() {
         }
     }
 
-    // The program measured a frame's document.
-    function setFrameHeight(source, height) {
-        height = Math.max(kMinFrameHeight, Math.min(kMaxFrameHeight, Math.ceil(height)));
-        heightOfDocument.set(source, height);
-        var slot = slotOfDocument.get(source);
-        if (!slot || !slot.isConnected || slot.style.height === height + "px") return;
+    function clampHeight(height) {
+        return Math.max(kMinFrameHeight, Math.min(kMaxFrameHeight, Math.ceil(height)));
+    }
+
+    // A row's slots take the height its frame had, when one is known.
+    function sizeSlots(id, element) {
+        if (!heightOfRow.has(id)) return;
+        var slots = element.getElementsByClassName("richslot");
+        for (var i = 0; i < slots.length; ++i) {
+            if (!slots[i].style.height) slots[i].style.height = heightOfRow.get(id) + "px";
+        }
+    }
+
+    // A frame's document told its height.
+    function frameMeasured(slot, height) {
+        height = clampHeight(height);
+        var row = slot.closest("[chatlogitem]");
+        var id = row ? row.getAttribute("chatlogitem") : null;
+        if (id !== null && heightOfRow.get(id) !== height) {
+            heightOfRow.set(id, height);
+            heardHeights.push([id, height]);
+        }
+        if (!slot.isConnected || slot.style.height === height + "px") return;
         beforeChanges();
         slot.style.height = height + "px";
         if (String(bScrolledToBottom) === "true") scrollWanted = true;
+    }
+
+    function slotOfWindow(source) {
+        if (!source) return null;
+        var found = null;
+        liveSlots.forEach(function (slot) {
+            var frame = frameOfSlot.get(slot);
+            if (!found && frame && frame.contentWindow === source) found = slot;
+        });
+        return found;
     }
 
     // Frames load a few at a time, the nearest to the view first, so that those in view are
@@ -226,10 +250,16 @@ function scrollToBottom() {
         if (nearSlots.size > kMaxLiveFrames) settleSoon();
     });
 
-    function put(id, element) {
+    // `known`: the height the program kept for the row's frame, for a page loaded again.
+    function put(id, element, known) {
         if (element) {
             rows.set(id, element);
-            if (sentHTML.has(element)) putRows.push(element);
+            if (!heightOfRow.has(id) && typeof known === "number" && isFinite(known))
+                heightOfRow.set(id, clampHeight(known));
+            if (sentHTML.has(element)) {
+                sizeSlots(id, element);
+                putRows.push(element);
+            }
         }
     }
 
@@ -238,12 +268,6 @@ function scrollToBottom() {
         if (!row || !sentHTML.has(row)) return;
         var slots = row.getElementsByClassName("richslot");
         for (var i = 0; i < slots.length; ++i) {
-            var frame = frameOfSlot.get(slots[i]);
-            var source = frame && frame.getAttribute("src");
-            if (source && slotOfDocument.get(source) === slots[i]) {
-                slotOfDocument.delete(source);
-                heightOfDocument.delete(source);
-            }
             nearness.unobserve(slots[i]);
             nearSlots.delete(slots[i]);
             detach(slots[i]);
@@ -286,12 +310,12 @@ function scrollToBottom() {
             switch (op[0]) {
             case "a":
                 element = build(op[2]);
-                put(op[1], element);
+                put(op[1], element, op[3]);
                 if (element) appendRow(element);
                 break;
             case "i":
                 element = build(op[3]);
-                put(op[1], element);
+                put(op[1], element, op[4]);
                 old = rows.get(op[2]);
                 if (!element) break;
                 if (old && old.parentNode) {
@@ -305,8 +329,9 @@ function scrollToBottom() {
                 element = build(op[3]);
                 old = rows.get(op[2]);
                 rows.delete(op[2]);
+                heightOfRow.delete(op[2]);
                 forget(old);
-                put(op[1], element);
+                put(op[1], element, op[4]);
                 if (!element) break;
                 if (old && old.parentNode) old.parentNode.replaceChild(element, old);
                 else appendRow(element);
@@ -322,11 +347,12 @@ function scrollToBottom() {
                 keepFrameHeights(old, element);
                 forget(old);
                 old.parentNode.replaceChild(element, old);
-                put(op[1], element);
+                put(op[1], element, op[3]);
                 break;
             case "d":
                 old = rows.get(op[1]);
                 rows.delete(op[1]);
+                heightOfRow.delete(op[1]);
                 forget(old);
                 if (old && old.parentNode) old.parentNode.removeChild(old);
                 break;
@@ -336,13 +362,13 @@ function scrollToBottom() {
             case "b":
                 if (String(bScrolledToBottom) === "true") scrollWanted = true;
                 break;
-            case "h":
-                if (typeof op[2] === "number" && isFinite(op[2])) setFrameHeight(op[1], op[2]);
-                break;
             }
         }
         observePutSlots();
-        return true;
+        // The frames' heights heard since the last call, for the program to keep.
+        var heard = heardHeights;
+        heardHeights = [];
+        return heard;
     };
 
     function rowOf(node) {
@@ -377,6 +403,18 @@ function scrollToBottom() {
         var link = event.isTrusted && target && target.closest ? target.closest("a[href]") : null;
         if (link) linkClick = { href: link.href, time: Date.now() };
     }, true);
+    // What a rich message's frame tells: its height, or the link the user clicked in it (the
+    // program opens a frame's link only when the engine reports the same click).
+    window.addEventListener("message", function (event) {
+        var slot = slotOfWindow(event.source);
+        if (!slot) return;
+        var data = event.data;
+        if (typeof data === "number") {
+            if (isFinite(data)) frameMeasured(slot, data);
+        } else if (data && typeof data === "object" && typeof data.link === "string") {
+            linkClick = { href: data.link, time: Date.now() };
+        }
+    });
     window.chatLogTakeLinkClick = function () {
         var click = linkClick;
         linkClick = null;

@@ -17,6 +17,7 @@
 #include "ui/quorvane/chatlog/ChatLogSchemes.h"
 #include "ui/quorvane/chatlog/ChatLogView.h"
 #include "ui/quorvane/chatlog/ChatLogWidget.h"
+#include "ui/quorvane/chatlog/RichMessageFrame.h"
 #include "ui/quorvane/chatlog/VXStyledTextParser.h"
 #include "ui/quorvane/peercontent/WithheldMessages.h"
 
@@ -36,6 +37,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 #include <algorithm>
 #include <atomic>
@@ -586,29 +588,89 @@ TEST_F(ChatLogWebTest, ABurstOfTenThousandRowsOnALoadedMachineEndsNoRenderer) {
               rows);
 }
 
-// A rich message's frame runs no script and says nothing to the log: a listener in the page's
-// script world notes anything a frame would send. The test looks into a frame's document by
-// loading it in a page of its own, where the test's script (in the program's script world,
-// which the document's policy does not govern) may read it.
+// A rich message's frame runs none of the peer's script and tells the log only its height (a
+// number) and a link the user clicked, from the program's own script in it: a listener in the
+// page's script world notes anything else a frame would send. The test looks into a frame's
+// document by loading it in a page of its own, where the test's script (in the program's script
+// world, which the document's policy does not govern) may read it.
 class RichMessageWebTest : public ChatLogWebTest {
 protected:
     RichMessageWebTest() {
         js(QStringLiteral("window.heard=[];window.addEventListener('message',function(e){"
-                          "window.heard.push(String(e.data));});"));
+                          "var d=e.data;if(typeof d!=='number'&&!(d&&typeof d.link==='string'))"
+                          "window.heard.push(String(d));});"));
     }
-    // Adds a rich message from Ann with the fragment, and waits until its frame is in the page
-    // and the program has told the page the frame's height.
-    chatlog::ChatLogItem_RichMessage& showRich(const QByteArray& fragment) {
+    // Adds a rich message with the fragment (from Ann, or the user's own with no sender), and
+    // waits until its frame is in the page and has told the page its height. The wait is on
+    // the condition: on a loaded machine it may take long, and only a broken log never gets
+    // there.
+    chatlog::ChatLogItem_RichMessage& showRich(const QByteArray& fragment, bool own = false) {
         Q::Contact* ann = makeContact(7, "Ann");
         const QByteArray picture = QByteArray::fromHex("ffd8ffe000064a46ffd9ffd9");
-        widget.chatLog().addMessage(makeMessage(ann, ann, "image/jpeghtml", picture + fragment));
+        widget.chatLog().addMessage(makeMessage(own ? nullptr : ann, ann, "image/jpeghtml",
+                                                picture + fragment, own ? 0 : 1));
         auto& item =
             dynamic_cast<chatlog::ChatLogItem_RichMessage&>(*widget.chatLog().items().back());
-        EXPECT_TRUE(pageHas(QStringLiteral("(function(){var f=document.querySelector("
-                                           "'.richmessage iframe[src=\"%1\"]');"
-                                           "return !!f&&f.parentNode.style.height!=='';})()")
-                                .arg(item.frameURL())));
+        EXPECT_TRUE(runEventsUntil(
+            [&] {
+                return js(QStringLiteral("(function(){var f=document.querySelector("
+                                         "'.richmessage iframe[src=\"%1\"]');"
+                                         "return !!f&&f.parentNode.style.height!=='';})()")
+                              .arg(item.frameURL()))
+                    .toBool();
+            },
+            kPatientMs));
         return item;
+    }
+    // How long a test waits for what a loaded machine may be slow to do: no measure of speed,
+    // only a bound that keeps a broken log from hanging, below the test's own time limit so
+    // that the failure says what it waited for.
+    static constexpr int kPatientMs = 100000;
+    // The height the page gave the frame's slot, and the width the frame is shown at.
+    int slotHeight(const chatlog::ChatLogItem_RichMessage& item) {
+        return js(QStringLiteral(
+                      "parseInt(document.querySelector('.richmessage iframe[src=\"%1\"]')"
+                      ".parentNode.style.height)")
+                      .arg(item.frameURL()))
+            .toInt();
+    }
+    int frameWidth(const chatlog::ChatLogItem_RichMessage& item) {
+        return js(QStringLiteral("document.querySelector('.richmessage iframe[src=\"%1\"]')"
+                                 ".clientWidth")
+                      .arg(item.frameURL()))
+            .toInt();
+    }
+    // The height of the frame's document laid out on its own at the width, in a view tall
+    // enough to need no scroll bar.
+    int documentHeightAt(const QString& url, int width) {
+        QWebEngineView reader;
+        auto* reading = new QWebEnginePage(chatlog::chatLogProfile(), &reader);
+        reading->setUrlRequestInterceptor(new chatlog::ChatLogRequestFilter(reading));
+        reader.setPage(reading);
+        reader.resize(width, 4000);
+        reader.show();
+        bool loaded = false;
+        QObject::connect(reading, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
+        reading->load(QUrl(url));
+        EXPECT_TRUE(runEventsUntil([&] { return loaded; }, kPatientMs));
+        int height = -1;
+        EXPECT_TRUE(runEventsUntil(
+            [&] {
+                bool done = false;
+                reading->runJavaScript(
+                    QStringLiteral("innerWidth===%1&&document.readyState==='complete'?"
+                                   "Math.ceil(document.documentElement.getBoundingClientRect()"
+                                   ".height):-1")
+                        .arg(width),
+                    QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
+                        height = value.toInt();
+                        done = true;
+                    });
+                runEventsUntil([&] { return done; }, kPatientMs);
+                return height > 0;
+            },
+            kPatientMs));
+        return height;
     }
     // The result of the script run on the frame's document, loaded in a page of the test's.
     QVariant inDocument(const QString& url, const QString& script) {
@@ -732,14 +794,18 @@ TEST_F(RichMessageWebTest, NoScriptOfAMessageRunsAndNoRoadReachesAHost) {
     EXPECT_EQ(js(QStringLiteral("document.querySelector('.richmessage iframe')"
                                 ".getAttribute('sandbox')"))
                   .toString(),
-              QString());
+              QStringLiteral("allow-scripts"));
     const QString document = documentOf(item);
-    for (const char* absent : {"<script", "<iframe", "<object", "<svg", "<form", "refresh",
-                               "onerror", "onload", "127.0.0.1", "srcdoc", "<input", "hunter2"}) {
+    for (const char* absent : {"<iframe", "<object", "<svg", "<form", "refresh", "onerror",
+                               "onload", "127.0.0.1", "srcdoc", "<input", "hunter2"}) {
         EXPECT_FALSE(document.contains(QString::fromLatin1(absent))) << absent;
     }
+    // The one script is the program's measuring one.
+    EXPECT_EQ(document.count(QStringLiteral("<script")), 1);
+    EXPECT_TRUE(document.contains(chatlog::richFrameMeasuringScript()));
     EXPECT_TRUE(document.contains(QStringLiteral("<strong class=\"nickname\">Ann</strong>")));
-    EXPECT_TRUE(document.contains(QStringLiteral("script-src 'none'")));
+    EXPECT_TRUE(document.contains(QStringLiteral("script-src ") +
+                                  chatlog::richFrameMeasuringScriptHash() + u';'));
 }
 
 // A peer's style sheet that reuses the old guard's layer name, escapes property names, hides
@@ -1027,8 +1093,108 @@ TEST_F(RichMessageWebTest, FramesAreMadeOnlyNearTheViewAndOldOnesWhenScrolledTo)
     EXPECT_LE(js(live).toInt(), kMaxLiveFrames);
     EXPECT_TRUE(js(QStringLiteral("Array.prototype.every.call(document.querySelectorAll("
                                   "'.richmessage iframe'),function(f){"
-                                  "return f.getAttribute('sandbox')==='';})"))
+                                  "return f.getAttribute('sandbox')==='allow-scripts';})"))
                     .toBool());
+}
+
+// A card is as high as its document at the width it is shown at: in a log of the default
+// width, and again when the log is widened, with nothing cut and no scroll bar of its own.
+// Its document laid out on its own at the same width says how high that is.
+TEST_F(RichMessageWebTest, ACardTakesItsHeightAtTheWidthItIsShownAtAndAgainWhenThatChanges) {
+    widget.resize(420, 400);
+    QByteArray words;
+    for (int i = 0; i < 60; ++i) {
+        words += "birthday wishes ";
+    }
+    chatlog::ChatLogItem_RichMessage& item = showRich(
+        "<div class=card><p>" + words + "</p><div style=\"height:120px\">cake</div></div>");
+    const int narrowWidth = frameWidth(item);
+    ASSERT_GT(narrowWidth, 100);
+    const int narrow = documentHeightAt(item.frameURL(), narrowWidth);
+    EXPECT_TRUE(runEventsUntil([&] { return slotHeight(item) == narrow; }, kPatientMs))
+        << slotHeight(item) << " against " << narrow << " at " << narrowWidth;
+
+    widget.resize(760, 400);
+    ASSERT_TRUE(runEventsUntil([&] { return frameWidth(item) != narrowWidth; }, kPatientMs));
+    const int wideWidth = frameWidth(item);
+    const int wide = documentHeightAt(item.frameURL(), wideWidth);
+    EXPECT_LT(wide, narrow);
+    EXPECT_TRUE(runEventsUntil([&] { return slotHeight(item) == wide; }, kPatientMs))
+        << slotHeight(item) << " against " << wide << " at " << wideWidth;
+}
+
+// A link in a card opens as one in a text message does: a real click on it reaches the log's
+// link handler (which opens it in the user's browser), and the card stays where it was.
+TEST_F(RichMessageWebTest, ALinkClickedInACardReachesTheLinkHandler) {
+    chatlog::ChatLogItem_RichMessage& item =
+        showRich("<div class=card><a href=\"https://shop.example/cake?size=2\" "
+                 "style=\"display:block;height:80px\">Order the cake</a>"
+                 "<a href=\"javascript:parent.postMessage('js','*')\">not a web link</a></div>");
+    waitForFrames();
+    const QString url = item.frameURL();
+    click(QStringLiteral(".richmessage iframe"));
+    ASSERT_TRUE(runEventsUntil([&] { return !environment->opened.empty(); }, kPatientMs));
+    ASSERT_EQ(environment->opened.size(), 1U);
+    EXPECT_EQ(environment->opened.front(),
+              QUrl(QStringLiteral("https://shop.example/cake?size=2")));
+    EXPECT_EQ(item.frameURL(), url);
+    EXPECT_EQ(js(QStringLiteral("location.href")).toString(), QString::fromLatin1(kPage));
+    EXPECT_EQ(js(QStringLiteral("window.heard.join()")).toString(), QString());
+    // Only the web address stays in the card.
+    EXPECT_FALSE(documentOf(item).contains(QStringLiteral("javascript:")));
+}
+
+// Every card shows its sender's name and time in a bubble on its sender's side, the user's own
+// on the right; a card whose markup has places for them shows them there and not twice.
+TEST_F(RichMessageWebTest, EveryCardShowsItsSenderAndTimeOnItsSendersSide) {
+    const auto row = [&](const chatlog::ChatLogItem_RichMessage& item) {
+        return QStringLiteral("document.querySelector('[chatlogitem=\"%1\"]')").arg(item.itemId());
+    };
+    const auto text = [&](const chatlog::ChatLogItem_RichMessage& item, const char* selector) {
+        return js(QStringLiteral("(function(){var e=%1.querySelector('%2');"
+                                 "return e?e.textContent:'(none)';})()")
+                      .arg(row(item), QString::fromLatin1(selector)))
+            .toString();
+    };
+    // How far the bubble is from the log's left and right edges, and whether the avatar is on
+    // its right.
+    struct Place {
+        double left = 0;
+        double right = 0;
+        bool avatarRight = false;
+    };
+    const auto place = [&](const chatlog::ChatLogItem_RichMessage& item) {
+        const QVariantList box =
+            js(QStringLiteral("(function(){var r=%1.querySelector('.richmessage')"
+                              ".getBoundingClientRect();var a=%1.querySelector('.avatar')"
+                              ".getBoundingClientRect();var w=document.documentElement"
+                              ".clientWidth;return [r.left,w-r.right,a.left>=r.right];})()")
+                   .arg(row(item)))
+                .toList();
+        return Place{box.value(0).toDouble(), box.value(1).toDouble(), box.value(2).toBool()};
+    };
+
+    chatlog::ChatLogItem_RichMessage& theirs = showRich("<div class=card>Happy birthday!</div>");
+    EXPECT_EQ(text(theirs, ".richhead .nickname"), QStringLiteral("Ann"));
+    EXPECT_FALSE(text(theirs, ".richhead .timestamp").isEmpty());
+    EXPECT_NE(text(theirs, ".richhead .timestamp"), QStringLiteral("(none)"));
+    EXPECT_LT(place(theirs).left, 60);
+    EXPECT_FALSE(place(theirs).avatarRight);
+
+    chatlog::ChatLogItem_RichMessage& mine = showRich("<div class=card>Thank you!</div>", true);
+    EXPECT_EQ(text(mine, ".richhead .nickname"), QStringLiteral("Myself"));
+    EXPECT_NE(text(mine, ".richhead .timestamp"), QStringLiteral("(none)"));
+    EXPECT_LT(place(mine).right, 60);
+    EXPECT_TRUE(place(mine).avatarRight);
+
+    chatlog::ChatLogItem_RichMessage& filled =
+        showRich("<div class=card><b class=nickname></b> <i class=timestamp></i> sends cake</div>");
+    EXPECT_EQ(text(filled, ".richhead"), QStringLiteral("(none)"));
+    EXPECT_EQ(text(filled, ".nickname"), QStringLiteral("(none)"));
+    const QString document = documentOf(filled);
+    EXPECT_TRUE(document.contains(QStringLiteral("<b class=\"nickname\">Ann</b>")))
+        << document.toStdString();
+    EXPECT_FALSE(document.contains(QStringLiteral("<i class=\"timestamp\"></i>")));
 }
 
 } // namespace

@@ -106,9 +106,10 @@ TEST(RichMessagePayload, AFragmentThatIsNotUTF8GivesNoTextAndALargeOneIsNotMade)
     EXPECT_EQ(chatlog::richMessageFragment(largest + 'a'), std::nullopt);
 }
 
-// The frame's document is the cleaned markup under a policy with no script: nothing the
-// peer wrote can end the style element, add a head element or run.
-TEST(RichMessageFrame, TheDocumentHoldsOnlyCleanedMarkupUnderAPolicyWithoutScript) {
+// The frame's document is the cleaned markup under a policy that lets only the program's
+// measuring script run: nothing the peer wrote can end the style element, add a head element
+// or run.
+TEST(RichMessageFrame, TheDocumentHoldsOnlyCleanedMarkupUnderAPolicyWithoutPeerScript) {
     const chatlog::RichFrameContent content = chatlog::cleanRichFragment(QStringLiteral(
         "<style>.a{color:red;font-family:\"</style><script>x()</script>\"}</style>"
         "<p class=\"a nickname\" onclick=y()>old</p><meta http-equiv=refresh content=0>"));
@@ -116,14 +117,57 @@ TEST(RichMessageFrame, TheDocumentHoldsOnlyCleanedMarkupUnderAPolicyWithoutScrip
         content, QStringLiteral("<b>Ann</b>"), QStringLiteral("1:00"), QStringLiteral("")));
     EXPECT_TRUE(document.contains(QStringLiteral("<p class=\"a nickname\"><b>Ann</b></p>")))
         << document.toStdString();
-    EXPECT_FALSE(document.contains(QStringLiteral("<script"))) << document.toStdString();
+    // One script, the program's, before anything of the peer's.
+    EXPECT_EQ(document.count(QStringLiteral("<script")), 1) << document.toStdString();
+    EXPECT_TRUE(document.contains(QStringLiteral("<script>") + chatlog::richFrameMeasuringScript() +
+                                  QStringLiteral("</script>")));
+    EXPECT_LT(document.indexOf(QStringLiteral("<script")),
+              document.indexOf(QStringLiteral("<style")));
     EXPECT_FALSE(document.contains(QStringLiteral("onclick")));
     EXPECT_FALSE(document.contains(QStringLiteral("refresh")));
     EXPECT_EQ(document.count(QStringLiteral("</style>")), 1);
     const QString policy = chatlog::richFrameContentPolicy();
     EXPECT_TRUE(document.contains(policy));
-    EXPECT_TRUE(policy.contains(QStringLiteral("script-src 'none'")));
-    EXPECT_FALSE(policy.contains(QStringLiteral("unsafe-eval")));
+    EXPECT_TRUE(policy.contains(QStringLiteral("script-src ") +
+                                chatlog::richFrameMeasuringScriptHash() + u';'))
+        << policy.toStdString();
+    EXPECT_EQ(policy.count(QStringLiteral("sha256-")), 1);
+    for (const char* loose :
+         {"unsafe-eval", "unsafe-inline' 'sha", "unsafe-hashes", "nonce-", "strict-dynamic"}) {
+        EXPECT_FALSE(policy.contains(QString::fromLatin1(loose))) << loose;
+    }
+}
+
+// A card's link keeps its address only when it is a whole web address, which the log's link
+// handler may open on a click; any other goes and the text stays.
+TEST(RichMessageFrame, ACardsLinkKeepsOnlyAWholeWebAddress) {
+    struct Case {
+        const char* href;
+        bool kept;
+    };
+    for (const Case& c : {
+             Case{"https://shop.example/cake?size=2&x=1", true},
+             Case{"HTTP://shop.example/", true},
+             Case{"javascript:alert(1)", false},
+             Case{"JaVaScRiPt:alert(1)", false},
+             Case{" https://shop.example/", false},
+             Case{"https://shop.example/a b", false},
+             Case{"https://shop.example/&#10;x", false},
+             Case{"/relative/path", false},
+             Case{"//shop.example/", false},
+             Case{"data:text/html,<script>x()</script>", false},
+             Case{"memory://n1/5/text/html", false},
+             Case{"file:///etc/passwd", false},
+             Case{"mailto:a@b.example", false},
+         }) {
+        const QString body =
+            chatlog::cleanRichFragment(
+                QStringLiteral("<a href=\"%1\">go</a>").arg(QString::fromLatin1(c.href)))
+                .body;
+        EXPECT_EQ(body.contains(QStringLiteral("href=")), c.kept)
+            << c.href << " -> " << body.toStdString();
+        EXPECT_TRUE(body.contains(QStringLiteral(">go</a>"))) << c.href;
+    }
 }
 
 TEST(ChatLogRequestFilter, OnlyOurSchemesAndTheServicesPictures) {
@@ -253,8 +297,7 @@ TEST_F(RichMessageItemTest, ACompleteMessageShowsItsOwnHTMLWithoutFormsInASandbo
     ASSERT_EQ(bubble->childCount(), 1U);
     const ui::DomNode& frame = bubble->child(0);
     EXPECT_EQ(frame.tag(), QStringLiteral("iframe"));
-    EXPECT_TRUE(frame.hasAttribute(QStringLiteral("sandbox")));
-    EXPECT_EQ(frame.attribute(QStringLiteral("sandbox")), QString());
+    EXPECT_EQ(frame.attribute(QStringLiteral("sandbox")), QStringLiteral("allow-scripts"));
     EXPECT_EQ(frame.attribute(QStringLiteral("src")), item.frameURL());
     EXPECT_FALSE(row.outerHTML().contains(QStringLiteral("input")))
         << row.outerHTML().toStdString();
