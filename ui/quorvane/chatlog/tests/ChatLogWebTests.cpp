@@ -481,8 +481,11 @@ TEST_F(ChatLogWebTest, ALinkedPictureOfAnotherHostIsFetchedByNobodyUntilItIsClic
         js(QStringLiteral("document.querySelector('meta[http-equiv]').content")).toString();
     EXPECT_TRUE(policy.contains(QStringLiteral("http://") + ui::ServiceHosts::mediaHost() + u' '))
         << policy.toStdString();
-    EXPECT_FALSE(policy.contains(QStringLiteral(" http: ")) ||
-                 policy.contains(QStringLiteral(" https:;")) || policy.contains(host.address()));
+    // Frames may ask for web addresses (a clicked link, refused by the program); pictures may not.
+    const QString pictures = policy.section(QStringLiteral("img-src"), 1).section(u';', 0, 0);
+    EXPECT_FALSE(pictures.contains(QStringLiteral(" http: ")) ||
+                 pictures.contains(QStringLiteral(" https:")) || policy.contains(host.address()))
+        << policy.toStdString();
     // A picture of that host put straight into the page is refused too.
     js(QStringLiteral("window.refused=false;var i=new Image();"
                       "i.onerror=function(){window.refused=true;};i.src='%1?direct';"
