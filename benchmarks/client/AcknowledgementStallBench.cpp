@@ -5,7 +5,8 @@
 // Measured: the main thread's longest time inside the history's files in one turn of the
 // event loop while the burst is received and acknowledged (every write, commit and sync it
 // makes there), beside the longest turn as a whole.
-// Prints "ratio acknowledgement_stall = 16 ms / that stall (goal >= 1.0)".
+// Prints "ratio acknowledgement_stall = 16 ms / that stall (goal >= 1.0)" and
+// "ratio acknowledgement_turn = 50 ms / the longest turn (goal >= 1.0)".
 
 #include "benchmarks/client/ClientBenchSetup.h"
 #include "benchmarks/common/Quick.h"
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
     const int messages = qvbench::FullOrQuick(10000, 1500);
     const auto delay = std::chrono::milliseconds(200);
     constexpr double kGoalMs = 16.0;
+    constexpr double kTurnGoalMs = 50.0;
     installSlowDisk(delay);
     QCoreApplication application(argc, argv);
 
@@ -225,6 +227,10 @@ int main(int argc, char** argv) {
                         "stall in the history's files %.2f ms in one turn (goal %.0f ms), "
                         "longest single call %.2f ms, longest event-loop turn %.1f ms\n",
                         stallMs > 0 ? kGoalMs / stallMs : 0.0, stallMs, kGoalMs, diskMs, turnMs);
+            // No turn of the loop handles more of a burst than keeps the windows responsive.
+            std::printf("ratio acknowledgement_turn = %.2f (goal >= 1.0)   longest event-loop "
+                        "turn %.1f ms (goal %.0f ms)\n",
+                        turnMs > 0 ? kTurnGoalMs / turnMs : 0.0, turnMs, kTurnGoalMs);
         }
         complete.reset();
         clientSession.stop();

@@ -61,6 +61,9 @@ VexilonClient::VexilonClient(HistoryPort& history)
     // file (Acknowledgement, HistoryPort::MakeLasting).
     SetReceiveBatch({[&history] { history.BeginReceive(); }, [&history] { history.EndReceive(); },
                      [&history] { history.BeforeSend(); }});
+    // A burst of thousands of messages is handled over many turns of the main loop, each
+    // short enough that the windows stay responsive.
+    SetTurnBudget(kReceiveTurnBudget);
 
     if (HasStoredCredentials()) {
         LoadStoredCredentials();
@@ -93,7 +96,7 @@ VexilonClient::VexilonClient(HistoryPort& history)
 }
 
 VexilonClient::~VexilonClient() {
-    SignOut();
+    SignOutNow();
     history_.SetLastingListener({});
     api::VX_RemoveGroupMembersWhere(true, service_, false, 0);
     for (auto& [id, contact] : contacts_) {

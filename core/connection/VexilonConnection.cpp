@@ -2,6 +2,7 @@
 
 #include "core/api/ApiMessages.h"
 #include "core/connection/WireLimits.h"
+#include "platform/dispatch/MainQueue.h"
 #include "support/logging/VxLog.h"
 
 #include <algorithm>
@@ -101,6 +102,7 @@ void VexilonConnection::OnDataReceived() {
         return;
     }
     reading_ = true;
+    turnStart_ = std::chrono::steady_clock::now();
     const struct Done {
         bool& reading;
         ~Done() { reading = false; }
@@ -121,6 +123,10 @@ void VexilonConnection::OnDataReceived() {
 void VexilonConnection::ReadAvailable() {
     bool more = true;
     while (more && !failed_) {
+        if (TurnSpent() && !input.empty()) {
+            ReadRestLater();
+            return;
+        }
         switch (readState) {
         case kReadingCommand:
         case kReadingHeaders:
@@ -278,6 +284,10 @@ bool VexilonConnection::ReadHead() {
                 if (failed_) {
                     return false;
                 }
+                if (TurnSpent()) {
+                    // The loop above looks at the budget and leaves the rest for later.
+                    return true;
+                }
                 const std::size_t after = next + static_cast<std::size_t>(bodyLength_);
                 const std::string_view now = input.View();
                 if (after >= size || now.data() != data + after || now.size() != size - after) {
@@ -412,6 +422,20 @@ void VexilonConnection::HandlePacket(const std::string_view* body) {
     if (packet != nullptr) {
         OnPacket(*packet);
     }
+}
+
+void VexilonConnection::ReadRestLater() {
+    if (restPosted_) {
+        return;
+    }
+    restPosted_ = true;
+    platform::postToMain([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired()) {
+            return;
+        }
+        restPosted_ = false;
+        OnDataReceived();
+    });
 }
 
 void VexilonConnection::Fail(const char* reason) {
