@@ -333,9 +333,12 @@ TEST_F(InboundAcknowledgementTest, OnlyWhatTheServerMaySendAgainIsComparedAsARed
 // "PS" counts the chat session's packets only: neither an HTTP proxy's status line nor the
 // answers of an account registration on the same link before a fresh login.
 TEST_F(InboundAcknowledgementTest, PacketsOutsideTheChatSessionAreNotCounted) {
+    // A resume through the proxy: the session's count goes on from its 7 packets.
+    client().SetReconnectKey("0123456789abcdef0123456789abcdef");
+    client().packetsReceived = 7;
     SetState(VexilonClient::kRequestingProxy);
     EXPECT_TRUE(Receive(Packet("HTTP/1.1 200 Connection established")));
-    EXPECT_EQ(client().packetsReceived, 0U);
+    EXPECT_EQ(client().packetsReceived, 7U);
 
     client().packetsReceived = 3; // a registration's answers on this link
     client().SetReconnectKey("");
