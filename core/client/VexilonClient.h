@@ -80,7 +80,7 @@ public:
     static constexpr int kKeptSessionTime = 300;
     static constexpr int kDefaultCollationInterval = 5;
     // The time one turn of the main loop spends on received packets at most.
-    static constexpr std::chrono::milliseconds kReceiveTurnBudget{10};
+    static constexpr std::chrono::milliseconds kReceiveTurnBudget{5};
 
     // Fail codes derived from a failure text (nFailCode of the own service).
     [[nodiscard]] static int FailCodeFromReason(const char* reason);

@@ -94,10 +94,12 @@ void VexilonConnection::OnClosed() {
 }
 
 void VexilonConnection::OnDataReceived() {
-    if (reading_) {
+    if (reading_ || restPosted_) {
         // Bytes that arrive while a packet is handled (its handler ran an event loop): they
         // wait for the read under way, so that packets keep their order and the packet being
-        // handled is not read over. They are the caller's, so they are kept now.
+        // handled is not read over. Those that arrive while the rest of a receive waits for a
+        // later turn wait for it too, so that one turn reads no more than its budget. They
+        // are the caller's, so they are kept now.
         input.Keep();
         return;
     }
