@@ -52,14 +52,23 @@ void Acknowledgement::SendStamped(fwk::VexilonPacket packet, bool resume,
 
 void Acknowledgement::SendPing(fwk::VexilonPacket packet) {
     QV_ASSERT_MAIN_THREAD();
-    const bool held = std::any_of(waiting_.begin(), waiting_.end(), [](const Held& waiting) {
+    const auto held = std::count_if(waiting_.begin(), waiting_.end(), [](const Held& waiting) {
         return waiting.request != 0 && !waiting.answered;
     });
     const bool resuming = std::any_of(waiting_.begin(), waiting_.end(),
                                       [](const Held& waiting) { return waiting.resume; });
-    if (!held || resuming) {
+    if (held == 0 || resuming) {
         SendStamped(std::move(packet));
         return;
+    }
+    const std::uint32_t later = std::min(received_, parts_.EarliestFirstPacket());
+    const bool coveredAlready =
+        std::any_of(waiting_.begin(), waiting_.end(),
+                    [later](const Held& waiting) { return waiting.covered >= later; });
+    if (held == 1 && !coveredAlready) {
+        // What came since the held count was asked for is asked for once more, behind it:
+        // else it would wait for a ping that may not come.
+        SendStamped(packet);
     }
     // The count that waits is not overtaken: this one carries the count sent before it.
     Held now{std::move(packet), {}};
@@ -125,6 +134,8 @@ void Acknowledgement::DropWaiting() {
     VX_LOG(logging::kLogVerbose, "%zu packets for a closed link are dropped", waiting_.size());
     std::deque<Held> dropped;
     dropped.swap(waiting_);
+    // The next link asks for its own count (the resuming AUTH).
+    releasedCovered_ = 0;
     waitTimer_.Stop();
     waitTimerRunning_ = false;
     for (Held& held : dropped) {
@@ -150,6 +161,13 @@ void Acknowledgement::Answered(std::uint64_t request, bool lasting) {
     }
     const auto found = std::find_if(waiting_.begin(), waiting_.end(),
                                     [request](const Held& w) { return w.request == request; });
+    if (lasting && releasedCovered_ > sent_ && found == waiting_.end()) {
+        // A late answer: what its packet could not cover lasts now.
+        releasedCovered_ = 0;
+        if (lateLasting_) {
+            lateLasting_();
+        }
+    }
     if (found == waiting_.end()) {
         // Dropped with its link, or answered by a sign-out that waited.
         return;
@@ -211,6 +229,7 @@ void Acknowledgement::ReleaseOverdue() {
         // Its count is not known to last yet: it leaves with the count that is.
         held.answered = true;
         held.lasting = false;
+        releasedCovered_ = std::max(releasedCovered_, held.covered);
         ++released;
     }
     if (released != 0) {

@@ -89,6 +89,13 @@ public:
         Restore(0);
     }
 
+    // Told when a count that left without waiting for its sync (the bound passed) has since
+    // come to last: the client then asks for an acknowledgement, so that it is not left for a
+    // ping that may not come. Empty to stop.
+    void SetLateLastingListener(std::function<void()> listener) {
+        lateLasting_ = std::move(listener);
+    }
+
     // For tests: told the count of every acknowledgement as it is stamped. Empty to stop.
     static void SetObserver(std::function<void(std::uint32_t)> observer) {
         observer_ = std::move(observer);
@@ -139,6 +146,9 @@ private:
     std::deque<Held> waiting_;
     bool draining_ = false;
     int failures_ = 0;
+    // The most that packets let go by the bound would have covered; 0 when none waits for it.
+    std::uint32_t releasedCovered_ = 0;
+    std::function<void()> lateLasting_;
     int syncState_ = kSyncFine;
     WaitTimer waitTimer_{*this};
     bool waitTimerRunning_ = false;

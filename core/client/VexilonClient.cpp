@@ -77,12 +77,14 @@ VexilonClient::VexilonClient(HistoryPort& history)
     }
 
     // Messages that waited in memory only now last: acknowledged soon, not at the next ping.
-    history_.SetLastingListener([this] {
+    const auto acknowledgeSoon = [this] {
         if (IsConnected() && GetConnectionState() == kConnected && !ackDue_) {
             ackDue_ = true;
             RestartTimer(kAckDelayMs);
         }
-    });
+    };
+    history_.SetLastingListener(acknowledgeSoon);
+    acknowledgement_.SetLateLastingListener(acknowledgeSoon);
 
     appActivated_ =
         api::ScopedSubscription::Event("system/AppActivated", [this] { SetAppActive(true); });

@@ -221,8 +221,8 @@ void VexilonClient::GoOffline() {
     if (state == kSigningOut) {
         return;
     }
-    if (state < kConnecting || state == kReconnectPending) {
-        // No link to say "BYE" on: offline at once.
+    if (state <= kConnecting || state == kReconnectPending) {
+        // No link to say "BYE" on (yet): offline at once.
         Disconnect();
         return;
     }
@@ -341,7 +341,8 @@ void VexilonClient::OnClosed() {
         }
         if (record.nOnlineStatus != 0) {
             wasOnline_ = true;
-            if (previous == kConnected) {
+            // A sign-out began on a link that was online.
+            if (previous == kConnected || previous == kSigningOut) {
                 reconnectKeyExpiry_ = fwk::Time(now, kKeptSessionTime + stayConnectedSeconds_);
             }
         }

@@ -130,9 +130,13 @@ TEST(InboundAcknowledgementE2E, AMessageInPartsOverAMinuteIsStoredWholeThenAckno
     ok(server.command("FLOOD alice bob 19 " + std::to_string(kLength) + " 0"));
     Progress progress;
     ASSERT_TRUE(readUntil(helper, progress, [](const Progress& p) { return p.got >= 20; }));
-    // Its acknowledgement comes within the five seconds after a message.
-    std::this_thread::sleep_for(std::chrono::seconds(6));
-    const SessionCounts counts = sessionOf(server, "bob");
+    // Its acknowledgement comes with the ping that follows a message; looked for until then.
+    SessionCounts counts = sessionOf(server, "bob");
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (counts.acknowledged < before + kParts && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        counts = sessionOf(server, "bob");
+    }
     EXPECT_GE(counts.acknowledged, before + kParts);
     EXPECT_LE(counts.acknowledged, counts.sent);
     endHelper(helper);

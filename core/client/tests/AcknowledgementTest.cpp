@@ -91,9 +91,16 @@ TEST_F(AcknowledgementTest, OnlyALaterCountWaitsBehindAHeldOne) {
     history.Answer(true);
     EXPECT_EQ(wire, (Wire{"MESG", "P 0", "P 5"}));
     EXPECT_EQ(ack.Sent(), 5U);
-    // The "BYE" was asked for later: it waits for its own answer.
+    // What came during the sync is asked for again behind it, once; the "BYE" was asked for
+    // later still: each waits for its own answer.
     history.Answer(true);
-    EXPECT_EQ(wire, (Wire{"MESG", "P 0", "P 5", "BYE 8"}));
+    EXPECT_EQ(wire, (Wire{"MESG", "P 0", "P 5", "P 8"}));
+    received = 9;
+    Ping();
+    EXPECT_EQ(wire.back(), "P 8");
+    history.Answer(true);
+    history.Answer(true);
+    EXPECT_EQ(wire, (Wire{"MESG", "P 0", "P 5", "P 8", "P 8", "BYE 8", "P 9"}));
     EXPECT_FALSE(ack.Waiting());
 }
 
@@ -143,6 +150,8 @@ TEST_F(AcknowledgementTest, AWriteThatThrowsDoesNotStopLaterAcknowledgements) {
 // to last, and the status line says so until the history answers; nothing it did not sync is
 // acknowledged meanwhile, however long the disk stalls, and the link hears a ping all along.
 TEST_F(AcknowledgementTest, ASyncThatDoesNotAnswerIsBoundedAndShown) {
+    int askedAgain = 0;
+    ack.SetLateLastingListener([&askedAgain] { ++askedAgain; });
     received = 2;
     Ping();
     history.Answer(true);
@@ -173,6 +182,9 @@ TEST_F(AcknowledgementTest, ASyncThatDoesNotAnswerIsBoundedAndShown) {
         history.Answer(true);
     }
     EXPECT_EQ(SyncState(), Acknowledgement::kSyncFine);
+    // What the packets let go could not cover is asked for again, once, not left for a ping
+    // that may not come.
+    EXPECT_EQ(askedAgain, 1);
     Ping();
     history.Answer(true);
     EXPECT_EQ(wire.back(), "P 11");
