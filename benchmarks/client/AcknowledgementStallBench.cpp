@@ -7,7 +7,8 @@
 // makes there), beside the longest turn as a whole; and how often the history's log was copied
 // into the file (a checkpoint, each a copy and a sync of the file) and restarted, per
 // acknowledgement, and how many messages the history could not take at once.
-// Prints "ratio acknowledgement_stall = 16 ms / that stall (goal >= 1.0)".
+// Prints "ratio acknowledgement_stall = 16 ms / that stall (goal >= 1.0)" and
+// "ratio acknowledgement_turn = 50 ms / the longest turn (goal >= 1.0)".
 
 #include "benchmarks/client/ClientBenchSetup.h"
 #include "benchmarks/common/Quick.h"
@@ -151,6 +152,7 @@ int main(int argc, char** argv) {
     const int messages = qvbench::FullOrQuick(10000, 1500);
     const auto delay = std::chrono::milliseconds(200);
     constexpr double kGoalMs = 16.0;
+    constexpr double kTurnGoalMs = 50.0;
     installSlowDisk(delay);
     QCoreApplication application(argc, argv);
 
@@ -248,6 +250,10 @@ int main(int argc, char** argv) {
                             ? static_cast<double>(copies) / static_cast<double>(acknowledgements)
                             : 0.0,
                         restarts, static_cast<long long>(mostUnwritten));
+            // No turn of the loop handles more of a burst than keeps the windows responsive.
+            std::printf("ratio acknowledgement_turn = %.2f (goal >= 1.0)   longest event-loop "
+                        "turn %.1f ms (goal %.0f ms)\n",
+                        turnMs > 0 ? kTurnGoalMs / turnMs : 0.0, turnMs, kTurnGoalMs);
         }
         Acknowledgement::SetObserver({});
         complete.reset();

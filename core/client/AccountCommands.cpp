@@ -190,8 +190,9 @@ std::size_t ConnectionAPI::SetPresenceStatus(void* /*context*/, const std::int32
     if (status == 0) {
         api::VX_UpdateService(client.MyService(), &desired);
         client.SetStayConnected(0);
-        client.SendPacket_Bye();
-        client.Disconnect();
+        // The window says the client signs out until the "BYE" has left: it waits for the
+        // history's sync off the main thread.
+        client.GoOffline();
         return 1;
     }
     const int state = VexilonClient::GetConnectionState();

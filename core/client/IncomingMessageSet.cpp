@@ -34,7 +34,7 @@ void IncomingMessageSet::Add(Q::Message* message, std::uint32_t firstPacket) {
         return;
     }
     const std::size_t size = message->payload.size();
-    if (size > maxTotalBytes_) {
+    if (size > maxTotalBytes_ || size > kMaxPayloadBytes) {
         VX_LOG(logging::kLogWarning, "Incoming message %lld of %zu bytes is too large; failed.",
                static_cast<long long>(message->correlationId), size);
         MarkFailed(message);
@@ -81,6 +81,13 @@ std::size_t IncomingMessageSet::FailHeldSince(const fwk::Time& cutoff) {
         Take(message);
         Fail(message);
         ++failed;
+    }
+}
+
+void IncomingMessageSet::HoldFromNow() {
+    const fwk::Time now;
+    for (auto& [message, member] : messages_) {
+        member.heldSince = now;
     }
 }
 
@@ -144,8 +151,11 @@ void IncomingMessageSet::AppendData(Q::Contact* source, std::int64_t correlation
     }
     Q::Message* const message = it->first;
     if (message->payload.size() + count > kMaxPayloadBytes) {
-        VX_LOG(logging::kLogWarning, "Incoming message %lld grows beyond %zu bytes; failed.",
-               static_cast<long long>(correlationId), kMaxPayloadBytes);
+        VX_LOG(logging::kLogError,
+               "Incoming message %lld from %lld grows beyond %zu bytes, the most a message may "
+               "hold; failed.",
+               static_cast<long long>(correlationId), source != nullptr ? source->id : 0LL,
+               kMaxPayloadBytes);
         Take(message);
         Fail(message);
         return;
@@ -169,6 +179,9 @@ void IncomingMessageSet::AppendData(Q::Contact* source, std::int64_t correlation
     }
     member->second.bytes += count;
     bytes_ += count;
+    // The bound on a held message counts from its last part: one that keeps coming, a voice
+    // message streamed while it is recorded, is not failed for taking long.
+    member->second.heldSince = fwk::Time();
     if (!last) {
         api::VX_AppendMessageData(message, data, count, false);
         return;

@@ -22,8 +22,9 @@ class Message;
 class IncomingMessageSet final {
 public:
     // A message stops growing here; a sender who goes beyond it is broken or hostile, and
-    // the message is failed rather than kept growing without end.
-    static constexpr std::size_t kMaxPayloadBytes = std::size_t{32} * 1024 * 1024;
+    // the message is failed rather than kept growing without end. Room for a voice message of
+    // several minutes (two minutes of 16 kHz 16-bit audio, uncompressed, are 3.84 MB).
+    static constexpr std::size_t kMaxPayloadBytes = std::size_t{8} * 1024 * 1024;
     // Members at once and their payload bytes together.
     static constexpr std::size_t kMaxMessages = 64;
     static constexpr std::size_t kMaxTotalBytes = std::size_t{64} * 1024 * 1024;
@@ -56,10 +57,13 @@ public:
     // A message in parts may hold the acknowledgement back for a bounded time only: a sender,
     // any stranger too, could otherwise send a first part and never the last and keep the
     // whole session on the server. Fails, as a sender going offline does, every member that
-    // holds the acknowledgement and has waited since `cutoff` or longer (since its first part,
+    // holds the acknowledgement and has waited since `cutoff` or longer (since its last part,
     // or since it was sent again from it); the number failed.
     std::size_t FailHeldSince(const fwk::Time& cutoff);
-    // When the member that has held the acknowledgement longest began to; empty when none
+    // A new link: the members' waits start again from now, so that a message held over a
+    // dropped link is not failed before the server can send it again.
+    void HoldFromNow();
+    // The earliest last part of the members that hold the acknowledgement; empty when none
     // holds it.
     [[nodiscard]] std::optional<fwk::Time> EarliestHold() const;
 
@@ -92,7 +96,8 @@ private:
         // Its payload bytes, as counted into bytes_.
         std::size_t bytes = 0;
         std::uint32_t firstPacket = kNoPacket;
-        // When it began to hold the acknowledgement back.
+        // When its last part came (or it was sent again from its first), while it holds the
+        // acknowledgement back.
         fwk::Time heldSince{0};
     };
     // The member of that sender and correlation id; end() when none.

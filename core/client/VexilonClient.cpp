@@ -61,6 +61,9 @@ VexilonClient::VexilonClient(HistoryPort& history)
     // file (Acknowledgement, HistoryPort::MakeLasting).
     SetReceiveBatch({[&history] { history.BeginReceive(); }, [&history] { history.EndReceive(); },
                      [&history] { history.BeforeSend(); }});
+    // A burst of thousands of messages is handled over many turns of the main loop, each
+    // short enough that the windows stay responsive.
+    SetTurnBudget(kReceiveTurnBudget);
 
     if (HasStoredCredentials()) {
         LoadStoredCredentials();
@@ -74,12 +77,14 @@ VexilonClient::VexilonClient(HistoryPort& history)
     }
 
     // Messages that waited in memory only now last: acknowledged soon, not at the next ping.
-    history_.SetLastingListener([this] {
+    const auto acknowledgeSoon = [this] {
         if (IsConnected() && GetConnectionState() == kConnected && !ackDue_) {
             ackDue_ = true;
             RestartTimer(kAckDelayMs);
         }
-    });
+    };
+    history_.SetLastingListener(acknowledgeSoon);
+    acknowledgement_.SetLateLastingListener(acknowledgeSoon);
 
     appActivated_ =
         api::ScopedSubscription::Event("system/AppActivated", [this] { SetAppActive(true); });
@@ -93,7 +98,7 @@ VexilonClient::VexilonClient(HistoryPort& history)
 }
 
 VexilonClient::~VexilonClient() {
-    SignOut();
+    SignOutNow();
     history_.SetLastingListener({});
     api::VX_RemoveGroupMembersWhere(true, service_, false, 0);
     for (auto& [id, contact] : contacts_) {

@@ -11,6 +11,7 @@
 #include "core/libcommon/Timer.h"
 #include "core/libcommon/VexilonObject.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,7 @@ public:
         kSyncGroups = 60,
         kSyncMessages = 70,
         kConnected = 100,
+        kSigningOut = 110,
         kReconnectPending = 130,
         kResuming = 140,
         kSaving = 160,
@@ -77,6 +79,8 @@ public:
     static constexpr int kMaxReconnectDelay = 30;
     static constexpr int kKeptSessionTime = 300;
     static constexpr int kDefaultCollationInterval = 5;
+    // The time one turn of the main loop spends on received packets at most.
+    static constexpr std::chrono::milliseconds kReceiveTurnBudget{5};
 
     // Fail codes derived from a failure text (nFailCode of the own service).
     [[nodiscard]] static int FailCodeFromReason(const char* reason);
@@ -100,8 +104,14 @@ public:
 
     // Starts a TCP connection to the proxy or the current server-list entry; state 30.
     void connect();
-    // Sends "BYE" when connected, stops the timer and closes the socket.
+    // Sends "BYE" when connected, stops the timer and closes the socket. The "BYE" waits for
+    // the history's sync off the main thread: meanwhile the state is 110 (signing out).
     void SignOut();
+    // The same at the quit: waits (on the main thread) for the history, so nothing is lost.
+    void SignOutNow();
+    // The user goes offline: "BYE" (waiting for the history off the main thread, state 110
+    // meanwhile), then Disconnect.
+    void GoOffline();
     // Stops the timer and closes the socket without "BYE". With no socket open or opening, a
     // pending reconnect is cancelled and the state is 0 at once.
     void Disconnect();
@@ -134,6 +144,10 @@ public:
     void SendPacket_AuthResume(const std::string& key, const std::string& salt);
     void SendPacket_Ping(int interval, int collate);
     void SendPacket_Bye();
+    // After a "BYE": the session is kept for the stay-connected seconds, or its key goes.
+    void KeepOrDropKeyAtSignOut();
+    // Sends "BYE" once the history has made lasting what it covers, then runs `then`.
+    void SendByeThen(std::function<void(bool written)> then);
     void setCollationInterval(int interval);
 
     // ---- session data ----
@@ -283,9 +297,12 @@ private:
     // Restarts the client's timer.
     void RestartTimer(int milliseconds) { osx::Timer::Start(milliseconds); }
 
-    // A message in parts holds the acknowledgement for one ping interval at most: then it is
-    // failed, and the acknowledgement is sent past it. WatchHeldParts runs the hold timer
-    // until the member that has held longest comes due; ReleaseStaleParts is its tick.
+    // A message in parts holds the acknowledgement for one ping interval after its last part
+    // at most: then it is failed, and the acknowledgement is sent past it. While nothing whole
+    // comes at all, the link is what stopped, not the sender: the keep-alive rule gives the
+    // link up and the resume brings the parts again, so nothing is failed then. WatchHeldParts
+    // runs the hold timer until the member that has held longest comes due; ReleaseStaleParts
+    // is its tick.
     void WatchHeldParts();
     void ReleaseStaleParts();
     // Fails the members that have held the acknowledgement for the bound; whether any went.
@@ -326,6 +343,11 @@ private:
     fwk::Time reconnectKeyExpiry_{0};
     Salsa20Context sessionCipher_;
     bool ackDue_ = false;
+    // When the last whole packet came.
+    fwk::Time lastPacketAt_{0};
+    // After a resume, the packets numbered up to here are the server's sends again of what
+    // the last acknowledgement did not cover: only they may be redeliveries.
+    std::uint32_t resentUpTo_ = 0;
     fwk::Time nextPingTime_{0};
     fwk::Time deadLinkDeadline_{0};
     fwk::Time lastMessageTime_{0};

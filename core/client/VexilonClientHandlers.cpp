@@ -110,6 +110,7 @@ bool VexilonClient::OnPacket(fwk::VexilonPacket& packet) {
         }
     }
     PacketArrived();
+    lastPacketAt_ = fwk::Time();
 
     bool result = false;
     if (intact) {
@@ -127,6 +128,10 @@ bool VexilonClient::OnPacket(fwk::VexilonPacket& packet) {
     }
     // Objects released by the handler go now, before the next packet.
     Q::AutoreleasePool::Instance()->drain();
+    if (partialMessages_->size() != 0) {
+        // A hold that came due while the link was silent is looked at again now it is not.
+        WatchHeldParts();
+    }
     if (acknowledgement_.Overdue(kAckThreshold)) {
         ackDue_ = true;
         OnTimer();
@@ -231,7 +236,12 @@ bool VexilonClient::OnPacket_Mesg(VexilonClient* client, fwk::VexilonPacket& pac
                                       client->serverTimeDelta_.Microseconds());
         }
 
-        if (client->history_.DeliveredBefore(record)) {
+        // Only what the server may send again can be a redelivery: the stored messages of a
+        // login, and after a resume the packets the last acknowledgement did not cover. Two
+        // equal live messages at one server time are two messages.
+        const bool mayBeResent = record.deliveryType == kDeliveryStored ||
+                                 client->packetsReceived <= client->resentUpTo_;
+        if (mayBeResent && client->history_.DeliveredBefore(record)) {
             // What the server sent after the last acknowledgement, sent again at this login:
             // the history has it already. Its later parts find no message to join and go too.
             VX_LOG(logging::kLogInfo,

@@ -4,6 +4,7 @@
 #include "core/api/ApiStore.h"
 #include "core/api/Records.h"
 #include "core/api/ShellHooks.h"
+#include "core/client/IncomingMessageSet.h"
 #include "core/client/VexilonClient.h"
 #include "core/client/WireNumbers.h"
 #include "core/connection/ConnectionController.h"
@@ -153,6 +154,9 @@ void VexilonClient::SendPacket_Logon(const char* userName) {
     if (resuming) {
         VX_LOG(logging::kLogVerbose, "We're going to try and reconnect\nRK = %s",
                reconnectKey_.c_str());
+        // A new link: a message in parts held over the old one waits a whole bound again for
+        // the server to send it again.
+        partialMessages_->HoldFromNow();
     } else {
         // A fresh login starts the server's numbering: what this link carried before it (the
         // answers of an account registration) is no packet of the session.
@@ -184,6 +188,7 @@ bool VexilonClient::OnPacket_Auth(VexilonClient* client, fwk::VexilonPacket& pac
             }
             // What the server sends again follows the "PS" this AUTH carries, under the
             // numbers it had: the count goes on from there (SendPacket_AuthResume).
+            client->resentUpTo_ = client->packetsReceived;
             client->SendPacket_AuthResume(client->reconnectKey_, packet.body);
             client->SetConnectionState(kResuming);
             return true;

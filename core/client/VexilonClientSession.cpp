@@ -113,7 +113,13 @@ void VexilonClient::OnTimer() {
 }
 
 bool VexilonClient::FailStaleParts() {
-    return partialMessages_->FailHeldSince(fwk::Time(fwk::Time(), -pingInterval_)) != 0;
+    const fwk::Time cutoff(fwk::Time(), -pingInterval_);
+    if (!(cutoff < lastPacketAt_)) {
+        // Nothing whole came for the bound: the link stopped, not a sender. A message it held
+        // is brought again by the resume, not acknowledged away.
+        return false;
+    }
+    return partialMessages_->FailHeldSince(cutoff) != 0;
 }
 
 void VexilonClient::WatchHeldParts() {
@@ -121,7 +127,13 @@ void VexilonClient::WatchHeldParts() {
         return;
     }
     if (const std::optional<fwk::Time> earliest = partialMessages_->EarliestHold()) {
-        partsHold_.Start(MillisecondsUntil(fwk::Time(*earliest, pingInterval_), fwk::Time()));
+        const fwk::Time now;
+        const fwk::Time due(*earliest, pingInterval_);
+        if (!(now < due) && !(fwk::Time(now, -pingInterval_) < lastPacketAt_)) {
+            // Due while the link is silent: the next packet that comes watches again.
+            return;
+        }
+        partsHold_.Start(MillisecondsUntil(due, now));
         partsHoldRunning_ = true;
     }
 }
@@ -146,8 +158,9 @@ void VexilonClient::SendPacket_Ping(int interval, int collate) {
         packet.SetHeaderInt("Collate-Interval", collate);
     }
     FailStaleParts();
-    // Leaves once the history has synced what it covers, off the main thread.
-    acknowledgement_.SendStamped(std::move(packet));
+    // Leaves once the history has synced what it covers, off the main thread; while another
+    // count waits for it, at once with the count sent already.
+    acknowledgement_.SendPing(std::move(packet));
 }
 
 void VexilonClient::setCollationInterval(int interval) {
@@ -171,20 +184,81 @@ void VexilonClient::SendPacket_Bye() {
         packet.SetHeaderInt("Stay-Connected", stayConnectedSeconds_);
     }
     FailStaleParts();
-    // The link closes right after: the sign-out waits for the history's sync.
+    // The link closes right after: the quit waits for the history's sync.
     acknowledgement_.SendStampedNow(packet);
 }
 
+void VexilonClient::KeepOrDropKeyAtSignOut() {
+    if (stayConnectedSeconds_ != 0) {
+        reconnectKeyExpiry_ = fwk::Time(fwk::Time(), stayConnectedSeconds_);
+    } else {
+        reconnectKey_.clear();
+    }
+}
+
 void VexilonClient::SignOut() {
+    if (GetConnectionState() == kSigningOut) {
+        return;
+    }
+    if (!IsConnected()) {
+        if (GetConnectionState() == kConnecting) {
+            Stop();
+            fwk::Connection::Disconnect();
+        }
+        return;
+    }
+    SendByeThen([this](bool written) {
+        if (written && IsConnected()) {
+            Stop();
+            fwk::Connection::Disconnect();
+        }
+        KeepOrDropKeyAtSignOut();
+    });
+}
+
+void VexilonClient::GoOffline() {
+    const int state = GetConnectionState();
+    if (state == kSigningOut) {
+        return;
+    }
+    if (state <= kConnecting || state == kReconnectPending) {
+        // No link to say "BYE" on (yet): offline at once.
+        Disconnect();
+        return;
+    }
+    SendByeThen([this](bool /*written*/) { Disconnect(); });
+}
+
+void VexilonClient::SendByeThen(std::function<void(bool written)> then) {
+    VX_LOG(logging::kLogVerbose, "Sending BYE %d", stayConnectedSeconds_);
+    fwk::VexilonPacket packet("BYE");
+    if (stayConnectedSeconds_ != 0) {
+        packet.SetHeaderInt("Stay-Connected", stayConnectedSeconds_);
+    }
+    FailStaleParts();
+    Stop();
+    SetConnectionState(kSigningOut);
+    // The "BYE" waits for the history's sync off the main thread; what follows it runs once it
+    // has left, or with the link when that goes first. The callback lives in the
+    // acknowledgement, a member: it never outlives the client.
+    acknowledgement_.SendStamped(std::move(packet), false, std::move(then));
+}
+
+void VexilonClient::SignOutNow() {
+    if (GetConnectionState() == kSigningOut) {
+        // A sign-out under way waits no longer: its "BYE" leaves now and closes the link.
+        acknowledgement_.FlushNow();
+        if (IsConnected()) {
+            Stop();
+            fwk::Connection::Disconnect();
+        }
+        return;
+    }
     if (IsConnected()) {
         SendPacket_Bye();
         Stop();
         fwk::Connection::Disconnect();
-        if (stayConnectedSeconds_ != 0) {
-            reconnectKeyExpiry_ = fwk::Time(fwk::Time(), stayConnectedSeconds_);
-        } else {
-            reconnectKey_.clear();
-        }
+        KeepOrDropKeyAtSignOut();
     } else if (GetConnectionState() == kConnecting) {
         Stop();
         fwk::Connection::Disconnect();
@@ -267,7 +341,8 @@ void VexilonClient::OnClosed() {
         }
         if (record.nOnlineStatus != 0) {
             wasOnline_ = true;
-            if (previous == kConnected) {
+            // A sign-out began on a link that was online.
+            if (previous == kConnected || previous == kSigningOut) {
                 reconnectKeyExpiry_ = fwk::Time(now, kKeptSessionTime + stayConnectedSeconds_);
             }
         }
@@ -321,6 +396,7 @@ void VexilonClient::OnSessionEnded() {
     addOns_.clear();
 
     packetsReceived = 0;
+    resentUpTo_ = 0;
     acknowledgement_.Reset();
     reconnectKey_.clear();
 }

@@ -2,6 +2,7 @@
 
 #include "core/api/ApiMessages.h"
 #include "core/connection/WireLimits.h"
+#include "platform/dispatch/MainQueue.h"
 #include "support/logging/VxLog.h"
 
 #include <algorithm>
@@ -93,14 +94,17 @@ void VexilonConnection::OnClosed() {
 }
 
 void VexilonConnection::OnDataReceived() {
-    if (reading_) {
+    if (reading_ || restPosted_) {
         // Bytes that arrive while a packet is handled (its handler ran an event loop): they
         // wait for the read under way, so that packets keep their order and the packet being
-        // handled is not read over. They are the caller's, so they are kept now.
+        // handled is not read over. Those that arrive while the rest of a receive waits for a
+        // later turn wait for it too, so that one turn reads no more than its budget. They
+        // are the caller's, so they are kept now.
         input.Keep();
         return;
     }
     reading_ = true;
+    turnStart_ = std::chrono::steady_clock::now();
     const struct Done {
         bool& reading;
         ~Done() { reading = false; }
@@ -121,6 +125,10 @@ void VexilonConnection::OnDataReceived() {
 void VexilonConnection::ReadAvailable() {
     bool more = true;
     while (more && !failed_) {
+        if (TurnSpent() && !input.empty()) {
+            ReadRestLater();
+            return;
+        }
         switch (readState) {
         case kReadingCommand:
         case kReadingHeaders:
@@ -278,6 +286,10 @@ bool VexilonConnection::ReadHead() {
                 if (failed_) {
                     return false;
                 }
+                if (TurnSpent()) {
+                    // The loop above looks at the budget and leaves the rest for later.
+                    return true;
+                }
                 const std::size_t after = next + static_cast<std::size_t>(bodyLength_);
                 const std::string_view now = input.View();
                 if (after >= size || now.data() != data + after || now.size() != size - after) {
@@ -412,6 +424,20 @@ void VexilonConnection::HandlePacket(const std::string_view* body) {
     if (packet != nullptr) {
         OnPacket(*packet);
     }
+}
+
+void VexilonConnection::ReadRestLater() {
+    if (restPosted_) {
+        return;
+    }
+    restPosted_ = true;
+    platform::postToMain([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired()) {
+            return;
+        }
+        restPosted_ = false;
+        OnDataReceived();
+    });
 }
 
 void VexilonConnection::Fail(const char* reason) {

@@ -6,9 +6,11 @@
 #include "core/libcommon/Salsa20.h"
 #include "core/libcommon/VexilonObject.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +70,11 @@ public:
     };
     void SetReceiveBatch(ReceiveBatch batch) { batch_ = std::move(batch); }
 
+    // How long one turn of the main loop may spend handling received packets: past it, the
+    // rest waits for the next turn (posted to the main queue), so that a large receive does
+    // not hold the loop for its whole length. 0 (the default): every receive at once.
+    void SetTurnBudget(std::chrono::nanoseconds budget) { turnBudget_ = budget; }
+
 protected:
     enum ReadState : std::uint32_t {
         kReadingCommand = 0,
@@ -94,6 +101,13 @@ private:
     void HandlePacket(const std::string_view* body);
     // Closes the connection over broken framing; nothing more is read from it.
     void Fail(const char* reason);
+    // Whether this turn has spent its budget (checked after a packet was handled).
+    [[nodiscard]] bool TurnSpent() const {
+        return turnBudget_.count() != 0 &&
+               std::chrono::steady_clock::now() - turnStart_ >= turnBudget_;
+    }
+    // The received bytes left are read in a later turn.
+    void ReadRestLater();
 
     fwk::VexilonPacket current_;
     ChunkReassembler partial_;
@@ -106,6 +120,11 @@ private:
     bool failed_ = false;
     // Within OnDataReceived: a receive meanwhile only adds its bytes.
     bool reading_ = false;
+    std::chrono::nanoseconds turnBudget_{0};
+    std::chrono::steady_clock::time_point turnStart_;
+    bool restPosted_ = false;
+    // Dropped with the connection: a later turn posted before finds nothing to read.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace vexilon

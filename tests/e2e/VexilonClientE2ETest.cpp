@@ -180,7 +180,8 @@ TEST_F(VexilonClientE2E, ByeWithStayConnectedKeepsTheSessionForAResume) {
     EXPECT_EQ(client->ReconnectKeyExpiry(), fwk::Time(fwk::Time(), 900));
     passSeconds(5);
     ASSERT_TRUE(pumpUntilState(100));
-    EXPECT_EQ(takeStates(), (std::vector<int>{0, 130, 30, 40, 140, 100}));
+    // Signing out (110) until the "BYE" has left.
+    EXPECT_EQ(takeStates(), (std::vector<int>{110, 0, 130, 30, 40, 140, 100}));
     EXPECT_FALSE(client->IsNewSession());
 }
 

@@ -104,6 +104,7 @@ class Session:
         self.seen = {}  # MESG block id -> (code, timestamp) already answered
         self.partial = {}  # first block id -> Message still arriving from this user
         self.resumes = 0
+        self.stall = None  # [MESG blocks to go until the stalled one, seconds]
         self._lock = threading.RLock()
 
     def send(self, packet, chunked=True, compressed=False, enciphered=False, message=None):
@@ -120,12 +121,30 @@ class Session:
             for text in texts:
                 self.seq += 1
                 self.log.append((self.seq, text, message))
+            seconds = None
+            if self.stall is not None and packet.command == b"MESG":
+                self.stall[0] -= 1
+                if self.stall[0] <= 0:
+                    seconds, self.stall = self.stall[1], None
             if conn is not None:
                 try:
-                    conn.send_raw(b"".join(texts))
+                    if seconds is None:
+                        conn.send_raw(b"".join(texts))
+                    else:
+                        conn.send_stalled(b"".join(texts), seconds)
                 except ConnectionError:
                     pass  # kept in the log for a resume
             return texts
+
+    def stall_inside(self, nth, seconds):
+        """The nth "MESG" block sent from now on stops halfway for `seconds`,
+        as a server that stops sending inside a packet: nothing more goes on
+        that link meanwhile (later packets wait behind the stalled one), and
+        the log keeps them all for a resume on another link."""
+        if nth < 1 or not seconds > 0:
+            raise ValueError("stall inside block %r for %r s" % (nth, seconds))
+        with self._lock:
+            self.stall = [nth, seconds]
 
     def acknowledge(self, ps):
         """The client has every packet up to ps.  A "PS" above the packets sent is the

@@ -59,6 +59,7 @@ class ClientConnection:
         self.login = {}  # progress of the login on this link (service.py)
         self.closed = threading.Event()
         self.last_sent = time.monotonic()  # when the server last wrote to the client
+        self._stalled = None  # bytes waiting behind a stall; None while not stalled
         self._send_lock = threading.RLock()
         self._reader = StreamReader()
         self._reassembler = Reassembler()
@@ -105,10 +106,38 @@ class ClientConnection:
     def send_raw(self, data):
         try:
             with self._send_lock:
+                if self._stalled is not None:
+                    self._stalled.append(data)
+                    return
                 self.sock.sendall(data)
                 self.last_sent = time.monotonic()
         except OSError as e:
             raise ConnectionError("client %d: %s" % (self.id, e))
+
+    def send_stalled(self, data, seconds):
+        """Writes the first half of data, then nothing for `seconds`; the rest
+        and whatever is sent meanwhile follow (unless the link closed)."""
+        half = max(1, len(data) // 2)
+        with self._send_lock:
+            if self._stalled is not None:
+                self._stalled.append(data)
+                return
+            self.send_raw(data[:half])
+            self._stalled = [data[half:]]
+        timer = threading.Timer(seconds, self._end_stall)
+        timer.daemon = True
+        timer.start()
+
+    def _end_stall(self):
+        with self._send_lock:
+            rest, self._stalled = self._stalled or [], None
+            if self.closed.is_set():
+                return
+            try:
+                self.sock.sendall(b"".join(rest))
+                self.last_sent = time.monotonic()
+            except OSError:
+                pass
 
     def drop(self):
         """Closes the connection from the server's side."""

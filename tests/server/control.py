@@ -379,6 +379,16 @@ class Controller:
         return "%s %d %d %d %d" % (conn.id if conn is not None else "-", s.seq, s.acked,
                                    1 if s.key else 0, s.resumes)
 
+    def _cmd_stall(self, rest):
+        words = rest.split(" ")
+        if len(words) != 3:
+            raise ValueError("STALL <user> <nth block> <seconds>")
+        s = self.server.service.session(words[0])
+        if s is None:
+            raise KeyError("%s has no session" % words[0])
+        s.stall_inside(int(words[1]), float(words[2]))
+        return ""
+
     def _cmd_keep(self, rest):
         self.server.service.session_keep = int(rest)
         return ""

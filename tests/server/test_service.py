@@ -553,6 +553,30 @@ class SessionTest(ServiceCase):
         self.assertEqual(c.expect("MESG").body, b"five")
         self.assertEqual(c.ps, self.session.seq)
 
+    def test_a_stall_inside_a_block_holds_the_link_and_a_resume_sends_it_whole(self):
+        self.a.send("P", {"PS": self.a.ps})
+        self.a.expect("P")
+        self.session.stall_inside(2, 30)
+        self.svc.say("bob", "alice", "one")
+        self.svc.say("bob", "alice", "two")  # stops halfway
+        self.svc.say("bob", "alice", "three")  # waits behind it
+        self.assertEqual(self.a.expect("MESG").body, b"one")
+        self.a.sock.settimeout(0.3)
+        with self.assertRaises(socket.timeout):
+            self.a.read()
+        self.assertEqual(self.a.pending, [])
+        # The client gives the link up and resumes: both come whole, under their numbers.
+        self.a.close()
+        until(lambda: self.session.connection is None)
+        c = self.client()
+        c.ps = 4  # AUTH, SUB PROFILE, P and "one"
+        c.resume("alice", 2001, self.key)
+        self.assertEqual([c.read().body for _ in range(2)], [b"two", b"three"])
+        self.assertEqual(c.expect("SUB PROFILE").body, b"")
+        self.assertEqual(c.ps, self.session.seq)
+        with self.assertRaises(ValueError):
+            self.session.stall_inside(0, 1)
+
     def test_block_sent_again_after_resume_is_not_relayed_twice(self):
         b = self.online("bob", "hunter2")
         headers = {"Mesg-Id": 50, "Content-Type": "text/plain", "Mesg-Target": 0,

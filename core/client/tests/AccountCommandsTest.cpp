@@ -300,7 +300,12 @@ TEST_F(AccountCommandsTest, PresenceOfflineSaysGoodbyeAndForgetsTheFailure) {
     SetState(100);
 
     std::int32_t offline = 0;
-    ExpectPacket("SetPresenceStatus", &offline, "BYE\nlast: 1\nps: 0\n\n");
+    EXPECT_EQ(CallService("SetPresenceStatus", &offline), 1U);
+    // Signing out until the "BYE" has left, which waits for the history off the main thread.
+    EXPECT_EQ(State(), VexilonClient::kSigningOut);
+    ASSERT_TRUE(main_.pumpUntil([] { return !client().Acknowledgements().Waiting(); }));
+    EXPECT_EQ(TakeOutput(), "BYE\nlast: 1\nps: 0\n\n");
+    EXPECT_EQ(State(), VexilonClient::kOffline);
     const VX_SERVICEDATA account = Account();
     EXPECT_EQ(account.nDesiredOnlineStatus, 0);
     EXPECT_STREQ(account.szFailReason, "");

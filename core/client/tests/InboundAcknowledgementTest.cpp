@@ -87,21 +87,80 @@ TEST_F(InboundAcknowledgementTest, AMessageInPartsIsAcknowledgedOnlyOnceComplete
 }
 
 // The sync before an acknowledgement runs off the main thread: the ping leaves when it
-// completes, and a packet written meanwhile leaves after the ping, never before it.
-TEST_F(InboundAcknowledgementTest, APacketWrittenWhileThePingWaitsForTheSyncLeavesAfterIt) {
+// completes, and a packet without "PS" written meanwhile does not wait for the disk.
+TEST_F(InboundAcknowledgementTest, APacketWrittenWhileThePingWaitsForTheSyncLeavesAtOnce) {
     EXPECT_TRUE(Receive(Block("30", "stored", {{"Last", "1"}})));
     const std::size_t before = Written().size();
     client().SendPacket_Ping(0, 0);
-    client().SendPacket_Debug("later");
-    // Nothing leaves the main thread's hands before the sync's answer is pumped in.
+    client().SendPacket_Debug("now");
     EXPECT_TRUE(client().Acknowledgements().Waiting());
-    EXPECT_EQ(Written().size(), before);
+    ASSERT_EQ(Written().size(), before + 1);
+    EXPECT_EQ(Written()[before].command, "DBG");
     Sent();
     const std::vector<fwk::VexilonPacket> written = Written();
     ASSERT_EQ(written.size(), before + 2);
-    EXPECT_EQ(written[before].command, "P");
-    EXPECT_EQ(written[before].GetHeader("PS"), "1");
-    EXPECT_EQ(written[before + 1].command, "DBG");
+    EXPECT_EQ(written[before + 1].command, "P");
+    EXPECT_EQ(written[before + 1].GetHeader("PS"), "1");
+}
+
+// A voice message streamed while it is recorded: a part every 4 s for a minute. The bound
+// counts from its last part, so it is never failed; the acknowledgement stays below its first
+// part until it is stored whole, then covers it.
+TEST_F(InboundAcknowledgementTest, AMessageInPartsOverAMinuteIsStoredWholeAndThenAcknowledged) {
+    EXPECT_TRUE(Receive(Block("40", "0", {{"Total-Length", "16"}})));
+    std::string whole = "0";
+    for (int part = 1; part < 15; ++part) {
+        timers_.advance(4000);
+        const std::string body(1, static_cast<char>('a' + part));
+        whole += body;
+        EXPECT_TRUE(Receive(Packet(
+            "MESG",
+            {{"Mesg-Id", std::to_string(40 + part)}, {"Correlation-Id", "40"}, {"Source-Id", "5"}},
+            body)));
+        ASSERT_EQ(client().PartialMessages().size(), 1U) << "failed after part " << part;
+    }
+    EXPECT_EQ(Acknowledge(), "0");
+    timers_.advance(4000);
+    EXPECT_TRUE(Receive(Packet(
+        "MESG", {{"Mesg-Id", "55"}, {"Correlation-Id", "40"}, {"Source-Id", "5"}, {"Last", "1"}},
+        "!")));
+    ASSERT_EQ(completed_.messages().size(), 1U);
+    EXPECT_FALSE(completed_.messages()[0]->isFailed);
+    EXPECT_EQ(completed_.messages()[0]->payload, whole + "!");
+    EXPECT_EQ(Acknowledge(), "16");
+}
+
+// The server stops inside a message's block for 90 s: nothing whole comes, so the link is
+// what stopped, not the sender. The message is not failed nor acknowledged away; once the
+// keep-alive rule gave the link up, the resume brings it again from its first part and it is
+// stored once.
+TEST_F(InboundAcknowledgementTest, AMessageStalledWithItsLinkIsBroughtAgainByTheResume) {
+    EXPECT_TRUE(Receive(Block("30", "before", {{"Last", "1"}})));
+    EXPECT_TRUE(Receive(Block("40", "abc", {{"Total-Length", "9"}})));
+    EXPECT_TRUE(Receive(
+        Packet("MESG", {{"Mesg-Id", "41"}, {"Correlation-Id", "40"}, {"Source-Id", "5"}}, "def")));
+    timers_.advance(90000);
+    EXPECT_EQ(client().PartialMessages().size(), 1U);
+    EXPECT_FALSE(created_.messages()[1]->isFailed);
+    EXPECT_EQ(Acknowledge(), "1");
+
+    // A new link resumes the session: the server sends packets 2 and 3 again, then the rest.
+    client().SetReconnectKey("0123456789abcdef0123456789abcdef");
+    client().SendPacket_Logon("alice");
+    EXPECT_TRUE(Receive(Packet("AUTH", {}, "salt")));
+    Sent();
+    EXPECT_EQ(Written().back().GetHeader("PS"), "1");
+    EXPECT_TRUE(Receive(Block("40", "abc", {{"Total-Length", "9"}})));
+    EXPECT_TRUE(Receive(
+        Packet("MESG", {{"Mesg-Id", "41"}, {"Correlation-Id", "40"}, {"Source-Id", "5"}}, "def")));
+    EXPECT_TRUE(Receive(Packet(
+        "MESG", {{"Mesg-Id", "42"}, {"Correlation-Id", "40"}, {"Source-Id", "5"}, {"Last", "1"}},
+        "ghi")));
+    EXPECT_TRUE(Receive(Packet("SUB PROFILE")));
+    ASSERT_EQ(created_.messages().size(), 2U);
+    ASSERT_EQ(completed_.messages().size(), 2U);
+    EXPECT_EQ(completed_.messages()[1]->payload, "abcdefghi");
+    EXPECT_EQ(Acknowledge(), "5");
 }
 
 // After a resume that left its first part unacknowledged, the server sends the message again
@@ -165,7 +224,11 @@ TEST_F(InboundAcknowledgementTest, AFirstPartThatNeverCompletesHoldsTheAcknowled
     // The acknowledgement after the message is held below the first part.
     timers_.advance(VexilonClient::kAckDelayMs);
     EXPECT_EQ(lastPs(), "1");
-    timers_.advance(1000 * VexilonClient::kDefaultPingInterval - VexilonClient::kAckDelayMs - 1);
+    // The link goes on carrying packets (the server's ping): the sender is what stopped.
+    timers_.advance(10000);
+    EXPECT_TRUE(Receive(Packet("P")));
+    timers_.advance(1000 * VexilonClient::kDefaultPingInterval - VexilonClient::kAckDelayMs -
+                    10000 - 1);
     EXPECT_FALSE(partial->isFailed);
     EXPECT_EQ(client().PartialMessages().size(), 1U);
 
@@ -173,13 +236,13 @@ TEST_F(InboundAcknowledgementTest, AFirstPartThatNeverCompletesHoldsTheAcknowled
     timers_.advance(1);
     EXPECT_TRUE(partial->isFailed);
     EXPECT_EQ(client().PartialMessages().size(), 0U);
-    EXPECT_EQ(lastPs(), "3");
+    EXPECT_EQ(lastPs(), "4");
     // A late part finds no message to join.
     EXPECT_TRUE(Receive(Packet(
         "MESG", {{"Mesg-Id", "41"}, {"Correlation-Id", "40"}, {"Source-Id", "5"}, {"Last", "1"}},
         "def")));
     EXPECT_EQ(completed_.messages().size(), 1U);
-    EXPECT_EQ(Acknowledge(), "4");
+    EXPECT_EQ(Acknowledge(), "5");
 }
 
 // A message that neither the history nor a spill file took is not acknowledged until one of
@@ -229,6 +292,61 @@ TEST_F(InboundAcknowledgementTest, AMessageDeliveredAgainAtALoginIsDroppedOnce) 
     EXPECT_EQ(created_.messages()[2]->serverTime.Seconds(), 1700000001);
     EXPECT_EQ(completed_.messages().size(), 3U);
     EXPECT_EQ(Unread(), 3);
+}
+
+// Only what the server may send again is compared as a redelivery: after a resume, the
+// packets the last acknowledgement did not cover. Two equal live messages at one server time,
+// private or to a group, are two messages: both shown, counted and stored.
+TEST_F(InboundAcknowledgementTest, OnlyWhatTheServerMaySendAgainIsComparedAsARedelivery) {
+    Q::Group* const group = StoreGroup(9);
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(Receive(Block("30", "hi", {{"Last", "1"}})));
+    EXPECT_TRUE(Receive(Block("31", "hi", {{"Last", "1"}})));
+    EXPECT_TRUE(Receive(Block("32", "all", {{"Last", "1"}, {"Target-Id", "9"}})));
+    EXPECT_TRUE(Receive(Block("33", "all", {{"Last", "1"}, {"Target-Id", "9"}})));
+    // A message in parts holds the acknowledgement below packet 5.
+    EXPECT_TRUE(Receive(Block("40", "abc", {{"Total-Length", "6"}})));
+    EXPECT_TRUE(Receive(Block("34", "late", {{"Last", "1"}})));
+    ASSERT_EQ(created_.messages().size(), 6U);
+    EXPECT_EQ(Unread(), 4);
+
+    // The link dropped; the resume carries "PS" 4: the server sends packets 5 and 6 again.
+    client().SetReconnectKey("0123456789abcdef0123456789abcdef");
+    client().SendPacket_Logon("alice");
+    EXPECT_TRUE(Receive(Packet("AUTH", {}, "salt")));
+    Sent();
+    EXPECT_EQ(Written().back().GetHeader("PS"), "4");
+    EXPECT_TRUE(Receive(Block("40", "abc", {{"Total-Length", "6"}})));
+    EXPECT_TRUE(Receive(Block("34", "late", {{"Last", "1"}})));
+    EXPECT_EQ(created_.messages().size(), 6U);
+    // Past what it sends again, an equal message is a new one.
+    EXPECT_TRUE(Receive(Block("35", "late", {{"Last", "1"}})));
+    EXPECT_TRUE(Receive(Packet(
+        "MESG", {{"Mesg-Id", "41"}, {"Correlation-Id", "40"}, {"Source-Id", "5"}, {"Last", "1"}},
+        "def")));
+    EXPECT_TRUE(Receive(Packet("SUB PROFILE")));
+    EXPECT_EQ(created_.messages().size(), 7U);
+    EXPECT_EQ(Unread(), 5);
+    EXPECT_EQ(Acknowledge(), "9");
+}
+
+// "PS" counts the chat session's packets only: neither an HTTP proxy's status line nor the
+// answers of an account registration on the same link before a fresh login.
+TEST_F(InboundAcknowledgementTest, PacketsOutsideTheChatSessionAreNotCounted) {
+    // A resume through the proxy: the session's count goes on from its 7 packets.
+    client().SetReconnectKey("0123456789abcdef0123456789abcdef");
+    client().packetsReceived = 7;
+    SetState(VexilonClient::kRequestingProxy);
+    EXPECT_TRUE(Receive(Packet("HTTP/1.1 200 Connection established")));
+    EXPECT_EQ(client().packetsReceived, 7U);
+
+    client().packetsReceived = 3; // a registration's answers on this link
+    client().SetReconnectKey("");
+    client().SendPacket_Logon("alice");
+    EXPECT_EQ(client().packetsReceived, 0U);
+    SetState(VexilonClient::kConnected);
+    EXPECT_TRUE(Receive(Packet("TILE")));
+    EXPECT_EQ(Acknowledge(), "1");
 }
 
 } // namespace

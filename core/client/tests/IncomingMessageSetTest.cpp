@@ -32,7 +32,8 @@ protected:
     // The client's part: a first packet without "Last" makes the message, announces it
     // and hands it to the set.
     Q::Message* Arrive(Q::Contact* source, Q::Contactable* target, long long correlationId,
-                       const std::string& firstBody, IncomingMessageSet* into = nullptr) {
+                       const std::string& firstBody, IncomingMessageSet* into = nullptr,
+                       std::uint32_t firstPacket = IncomingMessageSet::kNoPacket) {
         VX_MESSAGEDATA record;
         record.uFlags = VX_MESSAGEDATA::kCorrelationId | VX_MESSAGEDATA::kSource |
                         VX_MESSAGEDATA::kTarget | VX_MESSAGEDATA::kType | VX_MESSAGEDATA::kData |
@@ -50,7 +51,7 @@ protected:
         Q::Message* const message = api::VX_CreateMessage(&record);
         messages_.push_back(message);
         api::VX_EmitEvent("messages.new", message);
-        (into != nullptr ? *into : set).Add(message);
+        (into != nullptr ? *into : set).Add(message, firstPacket);
         return message;
     }
 
@@ -207,6 +208,41 @@ TEST_F(IncomingMessageSetTest, AMessageThatWouldGrowBeyondTheLimitIsFailed) {
     EXPECT_EQ(message->payload, "x");
     EXPECT_EQ(set.size(), 0U);
     EXPECT_EQ(message->refCount(), 1);
+}
+
+// The bound on a message that holds the acknowledgement counts from its last part: one that
+// keeps coming is kept however long it takes, one that stops is failed a bound after its last
+// part. A new link starts every wait again.
+TEST_F(IncomingMessageSetTest, TheHoldCountsFromTheLastPart) {
+    Q::Contact* const anna = MakeContact(11, "anna");
+    Q::Message* const streamed = Arrive(anna, me, 1, "a", nullptr, 3);
+    const auto failHeld = [this](std::int64_t bound) {
+        return set.FailHeldSince(fwk::Time(fwk::Time(), -bound));
+    };
+    for (int part = 0; part < 10; ++part) {
+        clock_.advanceMs(20000);
+        Append(anna, 1, "b", false);
+        EXPECT_EQ(failHeld(30), 0U) << part;
+    }
+    EXPECT_EQ(set.EarliestHold(), fwk::Time());
+    clock_.advanceMs(29000);
+    set.HoldFromNow();
+    clock_.advanceMs(29000);
+    EXPECT_EQ(failHeld(30), 0U);
+    clock_.advanceMs(1000);
+    EXPECT_EQ(failHeld(30), 1U);
+    EXPECT_TRUE(streamed->isFailed);
+    EXPECT_EQ(streamed->payload, "abbbbbbbbbb");
+}
+
+// A first packet larger than any message may be is failed at once, not held.
+TEST_F(IncomingMessageSetTest, AFirstPartBeyondTheMessageBoundIsFailed) {
+    Q::Contact* const anna = MakeContact(11, "anna");
+    IncomingMessageSet roomy(4, 4 * IncomingMessageSet::kMaxPayloadBytes);
+    Q::Message* const huge =
+        Arrive(anna, me, 1, std::string(IncomingMessageSet::kMaxPayloadBytes + 1, 'x'), &roomy, 3);
+    EXPECT_TRUE(huge->isFailed);
+    EXPECT_EQ(roomy.size(), 0U);
 }
 
 TEST_F(IncomingMessageSetTest, TooManyPartialMessagesFailTheOneWaitingLongest) {

@@ -9,6 +9,8 @@ namespace {
 
 constexpr int kConnected = 100;
 constexpr int kLoggingIn = 40;
+constexpr int kHistorySyncSlow = 1;
+constexpr int kHistorySyncFailing = 2;
 
 } // namespace
 
@@ -41,6 +43,12 @@ StatusBarContent StatusBarContent::compute(const StatusBarInputs& inputs) {
         content.subtitle = ui::FormatLocalizedInt(
             ui::LocalizedString("History cannot be written: %d messages waiting"),
             inputs.unwrittenMessages);
+    } else if (inputs.historySync == kHistorySyncFailing) {
+        content.subtitle = ui::LocalizedString(
+            "The history cannot be kept: saving received messages keeps failing");
+    } else if (inputs.historySync == kHistorySyncSlow) {
+        content.subtitle =
+            ui::LocalizedString("Saving the history is slow; received messages are kept waiting");
     } else if (inputs.serverUnreachable && inputs.connectionState != kConnected) {
         // Without it the bar would show the retries alone and never say why.
         content.subtitle = ui::LocalizedString(

@@ -19,6 +19,9 @@ struct StatusBarInputs {
     int progressDone = 0;
     // Received messages waiting for the history file to take them (a full disk).
     std::int64_t unwrittenMessages = 0;
+    // How the history's syncs go: 0 well, 1 one has not answered for long, 2 they keep
+    // failing.
+    int historySync = 0;
     // The user wants to be online, and the last attempt found no server to answer.
     bool serverUnreachable = false;
 };

@@ -21,6 +21,7 @@ StatusBarController::StatusBarController(StatusBarView& view) : view_(view) {
     unreadMessages_ = api::ScopedSubscription::Variable("messages.unread", [this] { update(); });
     unwrittenMessages_ =
         api::ScopedSubscription::Variable("messages.unwritten", [this] { update(); });
+    historySync_ = api::ScopedSubscription::Variable("messages.sync.state", [this] { update(); });
     ServiceHandle* const mine = api::VX_GetMyService();
     serviceChanged_ = api::ScopedSubscription::Service(mine, [this] { update(); });
     api::VX_ReleaseService(mine);
@@ -34,6 +35,7 @@ StatusBarInputs StatusBarController::readInputs() {
     inputs.connectionState = api::VX_GetVariableInt("connection.state");
     inputs.unreadMessages = static_cast<std::int32_t>(api::VX_GetVariableInt64("messages.unread"));
     inputs.unwrittenMessages = api::VX_GetVariableInt64("messages.unwritten");
+    inputs.historySync = api::VX_GetVariableInt("messages.sync.state");
     inputs.progressTotal = api::VX_GetVariableInt("Connection/PacketProgress/Total");
     inputs.progressDone = api::VX_GetVariableInt("Connection/PacketProgress/Done");
     ServiceHandle* const mine = api::VX_GetMyService();

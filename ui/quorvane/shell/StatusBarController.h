@@ -44,6 +44,7 @@ private:
     api::ScopedSubscription throttleState_;
     api::ScopedSubscription unreadMessages_;
     api::ScopedSubscription unwrittenMessages_;
+    api::ScopedSubscription historySync_;
     api::ScopedSubscription serviceChanged_;
     api::ScopedSubscription connectionProgress_;
 };

@@ -38,6 +38,11 @@ StatusBarInputs unwritten(StatusBarInputs made, std::int64_t count) {
     return made;
 }
 
+StatusBarInputs syncing(StatusBarInputs made, int state) {
+    made.historySync = state;
+    return made;
+}
+
 TEST(StatusBarContentTest, UpdateRules) {
     struct Case {
         const char* what;
@@ -70,6 +75,13 @@ TEST(StatusBarContentTest, UpdateRules) {
          false, "History cannot be written: 1 message waiting"},
         {"several the history cannot take", unwritten(inputs(0, 0), 250), "Offline", false,
          "History cannot be written: 250 messages waiting"},
+        {"a sync that does not answer", syncing(inputs(100, 2, "D"), 1), "D - Online", false,
+         "Saving the history is slow; received messages are kept waiting"},
+        {"syncs that keep failing", syncing(inputs(100, 2, "D"), 2), "D - Online", false,
+         "The history cannot be kept: saving received messages keeps failing"},
+        {"unwritten messages say more than a failing sync",
+         syncing(unwritten(inputs(100, 0, "D"), 1), 2), "D - Online", false,
+         "History cannot be written: 1 message waiting"},
     };
     for (const Case& c : cases) {
         const StatusBarContent content = StatusBarContent::compute(c.in);
