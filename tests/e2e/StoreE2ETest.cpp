@@ -317,6 +317,8 @@ TEST_F(StoreE2ETest, TheWindowKeysCloseEverySecondaryWindowAndTheTrayShowsAndQui
     shell::ShellHost& host = program_->shell().host();
     int quits = 0;
     host.setQuit([&quits] { ++quits; });
+    // A desktop with a tray: Ctrl+W on the main window puts it there without a question.
+    host.setTrayAvailable([] { return true; });
     profile::ContactDetailWindowOpener details(alerts_);
     auto windows = openers();
     windows.emplace_back("group page", [this] {

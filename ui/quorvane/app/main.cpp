@@ -42,7 +42,9 @@ protected:
                 [] {
                     std::fputs("first paint\n", stdout);
                     std::fflush(stdout);
-                    QApplication::quit();
+                    // Not quit(): that asks the windows to close, and the main window of a
+                    // desktop without a tray answers with a question nobody is there to answer.
+                    QCoreApplication::exit(0);
                 },
                 Qt::QueuedConnection);
         }

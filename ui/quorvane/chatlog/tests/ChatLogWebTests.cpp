@@ -483,8 +483,9 @@ TEST_F(ChatLogWebTest, ALinkedPictureOfAnotherHostIsFetchedByNobodyUntilItIsClic
         << policy.toStdString();
     // Frames may ask for web addresses (a clicked link, refused by the program); pictures may not.
     const QString pictures = policy.section(QStringLiteral("img-src"), 1).section(u';', 0, 0);
-    EXPECT_FALSE(pictures.contains(QStringLiteral(" http: ")) ||
-                 pictures.contains(QStringLiteral(" https:")) || policy.contains(host.address()))
+    const QStringList sources = pictures.split(u' ', Qt::SkipEmptyParts);
+    EXPECT_FALSE(sources.contains(QStringLiteral("http:")) ||
+                 sources.contains(QStringLiteral("https:")) || policy.contains(host.address()))
         << policy.toStdString();
     // A picture of that host put straight into the page is refused too.
     js(QStringLiteral("window.refused=false;var i=new Image();"
