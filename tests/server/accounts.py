@@ -155,9 +155,10 @@ class Session:
                 server = self.service.server
                 conn = self.connection
                 text = '"PS" %d above the %d packets sent' % (ps, self.seq)
-                server.errors.append((conn.id if conn is not None else 0, text))
                 who = self.account.name if self.account is not None else "?"
+                # Refusal first: a test that waits for the error then reads the refusal.
                 server.refusals.add("the acknowledgement of %s" % who, text)
+                server.errors.append((conn.id if conn is not None else 0, text))
                 return
             if ps > self.acked:
                 self.acked = ps
