@@ -66,6 +66,8 @@ QWidget* showAlert(QWidget* sheetParent, const QString& message, const QString& 
     // box shows our texts, so each is told.
     for (QLabel* label : box->findChildren<QLabel*>()) {
         label->setTextFormat(Qt::PlainText);
+        // An address the desktop could not open is copied from here.
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
     showStyle(*box, style, applicationIcon);
     box->setWindowModality(sheetParent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);

@@ -1,6 +1,8 @@
 #include "ui/common/DesktopLinks.h"
 
+#include "ui/common/AlertPresenter.h"
 #include "ui/common/InstanceFolders.h"
+#include "ui/common/LocalizedStrings.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -168,7 +170,41 @@ QString DesktopLinks::writePage(const QUrl& url) {
     return path;
 }
 
+QString DesktopLinks::shownAddress(const QUrl& url) {
+    if (url.isLocalFile()) {
+        return url.toLocalFile();
+    }
+    QUrl shown = url;
+    if (carriesPasswordDigest(url)) {
+        QUrlQuery query(url);
+        for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded)) {
+            if (key.compare(QLatin1String("md5"), Qt::CaseInsensitive) == 0) {
+                query.removeAllQueryItems(key);
+            }
+        }
+        shown.setQuery(query);
+    }
+    return shown.toDisplayString();
+}
+
 bool DesktopLinks::open(const QUrl& url) {
+    if (handOver(url)) {
+        return true;
+    }
+    // Where the desktop has no browser or launcher, Qt only writes to the console; the user
+    // gets the address to take elsewhere.
+    if (alerts_ != nullptr) {
+        Alert alert;
+        alert.message = url.isLocalFile() ? LocalizedString("Could not open the file")
+                                          : LocalizedString("Could not open the link");
+        alert.informativeText = shownAddress(url);
+        alert.style = Alert::Style::Warning;
+        alerts_->present(alert, {});
+    }
+    return false;
+}
+
+bool DesktopLinks::handOver(const QUrl& url) {
     if (!carriesPasswordDigest(url)) {
         return opener_(url);
     }

@@ -13,6 +13,8 @@ class QTemporaryDir;
 
 namespace ui {
 
+class AlertPresenter;
+
 // Hands addresses to the desktop's browser: the program's one way there. The desktop's opener
 // gets its address in its argument list, which every local user can read; an address that
 // carries the password digest (the web site's automatic sign-in link) goes there through a
@@ -34,8 +36,16 @@ public:
     DesktopLinks(const DesktopLinks&) = delete;
     DesktopLinks& operator=(const DesktopLinks&) = delete;
 
-    // Opens the address; false when it could not be handed over.
+    // Opens the address; false when it could not be handed over, and then the user is told
+    // through the alerts, when there are any.
     bool open(const QUrl& url);
+
+    // Where a refused address is reported (the program's presenter); null: nowhere. Not owned.
+    void setAlerts(AlertPresenter* alerts) { alerts_ = alerts; }
+
+    // The address as the user may see and copy it: a local file as its path, a password
+    // digest left out.
+    [[nodiscard]] static QString shownAddress(const QUrl& url);
 
     // Whether the address carries a password digest (an "md5" pair in its query).
     [[nodiscard]] static bool carriesPasswordDigest(const QUrl& url);
@@ -49,11 +59,13 @@ public:
 
 private:
     [[nodiscard]] QString writePage(const QUrl& url);
+    bool handOver(const QUrl& url);
 
     Opener opener_;
     QString parent_;
     std::chrono::milliseconds pageLifetime_;
     std::unique_ptr<QTemporaryDir> folder_;
+    AlertPresenter* alerts_ = nullptr;
 };
 
 // Opens the address with the program's DesktopLinks.

@@ -1,5 +1,7 @@
 #include "ui/common/DesktopLinks.h"
 
+#include "ui/common/AlertPresenter.h"
+
 #include "tests/support/RunEvents.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestApplication.h"
@@ -166,6 +168,64 @@ TEST(DesktopLinks, NoPageNoOpening) {
         QStringLiteral("/nonexistent-folder-for-links"));
     EXPECT_FALSE(links.open(signInLink()));
     EXPECT_TRUE(opened.empty());
+}
+
+TEST(DesktopLinks, ARefusedAddressIsToldToTheUserAsTextToCopy) {
+    // A desktop without a browser or launcher refuses every address.
+    std::vector<QUrl> offered;
+    const qvtest::TempFolder parent("qv-desktop-links");
+    DesktopLinks links(
+        [&offered](const QUrl& url) {
+            offered.push_back(url);
+            return false;
+        },
+        QString::fromStdString(parent.path()));
+    ui::RecordingAlertPresenter alerts;
+    links.setAlerts(&alerts);
+
+    struct Case {
+        QUrl url;
+        const char* message;
+        QString shown;
+    };
+    const Case cases[] = {
+        // Marks that mean something in HTML stay as the address writes them.
+        {QUrl(QStringLiteral("https://example.org/a?b=<i>c</i>")), "Could not open the link",
+         QStringLiteral("https://example.org/a?b=%3Ci%3Ec%3C/i%3E")},
+        {QUrl::fromLocalFile(QStringLiteral("/tmp/previews/photo 1.jpg")),
+         "Could not open the file", QStringLiteral("/tmp/previews/photo 1.jpg")},
+        // The page that forwards the sign-in link is refused too; the user sees where it
+        // leads, never the password digest.
+        {signInLink(), "Could not open the link", QString()},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.url.toString().toStdString());
+        const std::size_t before = alerts.alerts().size();
+        EXPECT_FALSE(links.open(row.url));
+        ASSERT_EQ(alerts.alerts().size(), before + 1);
+        const ui::Alert& alert = alerts.alerts().back();
+        EXPECT_EQ(alert.message, QString::fromLatin1(row.message));
+        EXPECT_EQ(alert.buttons, QStringList());
+        if (!row.shown.isEmpty()) {
+            EXPECT_EQ(alert.informativeText, row.shown);
+        }
+        EXPECT_FALSE(alert.informativeText.contains(QLatin1String(kDigest)));
+        EXPECT_EQ(alert.informativeText, DesktopLinks::shownAddress(row.url));
+    }
+    const QString signIn = alerts.alerts().back().informativeText;
+    EXPECT_TRUE(signIn.startsWith(QLatin1String("http://127.0.0.1:8080/c/autosigninredirect.php")));
+    EXPECT_TRUE(signIn.contains(QLatin1String("redirect=")));
+    EXPECT_FALSE(signIn.contains(QLatin1String("md5")));
+    EXPECT_EQ(offered.size(), 3U);
+    EXPECT_TRUE(alerts.answer());
+
+    // A desktop that takes the address says nothing; without a presenter nothing is shown.
+    DesktopLinks accepting([](const QUrl&) { return true; }, QString::fromStdString(parent.path()));
+    accepting.setAlerts(&alerts);
+    EXPECT_TRUE(accepting.open(QUrl(QStringLiteral("https://example.org/"))));
+    links.setAlerts(nullptr);
+    EXPECT_FALSE(links.open(QUrl(QStringLiteral("https://example.org/"))));
+    EXPECT_EQ(alerts.alerts().size(), 3U);
 }
 
 } // namespace

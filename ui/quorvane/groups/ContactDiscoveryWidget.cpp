@@ -171,6 +171,10 @@ QWidget* ContactDiscoveryWidget::makeAddContactTab() {
     layout->addLayout(buttons);
 
     connect(addButton_, &QPushButton::clicked, this, [this] { controller_.addContact(); });
+    // Return in either field presses the button, which says what is still missing.
+    for (QLineEdit* field : {username_, message_}) {
+        connect(field, &QLineEdit::returnPressed, addButton_, &QPushButton::click);
+    }
     return page;
 }
 

@@ -536,6 +536,18 @@ void MessagePackTrayWidget::keyPressEvent(QKeyEvent* event) {
         sendButton_->click();
         return;
     }
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        !event->isAutoRepeat() && currentPage() == kPackListPage) {
+        // Return on the selected tile opens it, as a double click does.
+        for (VXMPMessagePacksView* tile : tiles()) {
+            if (tile->selected() && tile->item() != nullptr) {
+                event->accept();
+                controller_->messagePackChosen(tile->item());
+                return;
+            }
+        }
+    }
     QWidget::keyPressEvent(event);
 }
 

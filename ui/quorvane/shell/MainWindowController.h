@@ -31,10 +31,11 @@ public:
     // Once, at start-up: the status bar, then the four pages in order, then the home page.
     void createInitialViews();
 
-    void showHome() { showPage(kHomePage); }
-    void showChats() { showPage(kChatsPage); }
-    void showContacts() { showPage(kContactsPage); }
-    void showGroups() { showPage(kGroupsPage); }
+    // As a click on the page's segment: the selected segment follows the page.
+    void showHome() { showPageWithIndex(kHomePage); }
+    void showChats() { showPageWithIndex(kChatsPage); }
+    void showContacts() { showPageWithIndex(kContactsPage); }
+    void showGroups() { showPageWithIndex(kGroupsPage); }
     void hideAll();
 
     // Selects the segment when the control has it, then shows the page when there is one.

@@ -10,6 +10,7 @@
 #include "platform/web/UrlSchemes.h"
 #include "session/ClientSession.h"
 #include "ui/common/AvatarPictureCache.h"
+#include "ui/common/DesktopLinks.h"
 #include "ui/common/ServiceHosts.h"
 #include "ui/common/map/HttpTileTransport.h"
 
@@ -74,6 +75,8 @@ session::SessionOptions ShellApplication::sessionOptions(const CommandLineOption
 ShellApplication::ShellApplication(const CommandLineOptions& options, Pieces pieces)
     : options_(options) {
     alerts_ = std::make_unique<QtAlertPresenter>();
+    // Every window opens addresses through the one DesktopLinks; a refusal is said here.
+    ui::DesktopLinks::shared().setAlerts(alerts_.get());
     session_ = std::make_unique<session::ClientSession>(
         sessionOptions(options_, std::move(pieces.session)));
     host_ = std::make_unique<ShellHost>(pieces.pages, pieces.presenceMenus, []() -> std::int64_t {
@@ -88,6 +91,7 @@ ShellApplication::ShellApplication(const CommandLineOptions& options, Pieces pie
 
 ShellApplication::~ShellApplication() {
     terminate();
+    ui::DesktopLinks::shared().setAlerts(nullptr);
 }
 
 ui::AlertPresenter& ShellApplication::alerts() const {

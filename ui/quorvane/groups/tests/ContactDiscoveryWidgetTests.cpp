@@ -151,6 +151,33 @@ TEST_F(ContactDiscoveryWidgetTest, TheTabShownHasItsFirstFieldReadyForTyping) {
     EXPECT_EQ(view.focusWidget(), &view.messageField());
 }
 
+TEST_F(ContactDiscoveryWidgetTest, ReturnInTheAddContactFieldsPressesAddContact) {
+    groups::ContactDiscoveryWindow window(alerts_);
+    window.showWindow();
+    window.showAddContactTab();
+    groups::ContactDiscoveryWidget& view = *window.view();
+    // What the button says about the fields as they are.
+    QTest::mouseClick(&view.addButton(), Qt::LeftButton);
+    ASSERT_EQ(alerts_.alerts().size(), 1U);
+    const ui::Alert pressed = alerts_.alerts().back();
+
+    struct Case {
+        QLineEdit* field;
+        Qt::Key key;
+    };
+    const Case cases[] = {{&view.usernameField(), Qt::Key_Return},
+                          {&view.usernameField(), Qt::Key_Enter},
+                          {&view.messageField(), Qt::Key_Return},
+                          {&view.messageField(), Qt::Key_Enter}};
+    for (const Case& row : cases) {
+        const std::size_t before = alerts_.alerts().size();
+        QTest::keyClick(row.field, row.key);
+        ASSERT_EQ(alerts_.alerts().size(), before + 1) << row.field->objectName().toStdString();
+        EXPECT_EQ(alerts_.alerts().back().message, pressed.message);
+        EXPECT_EQ(alerts_.alerts().back().informativeText, pressed.informativeText);
+    }
+}
+
 TEST_F(ContactDiscoveryWidgetTest, AFoundPersonHasTheContactMenuAndNoRowHasNone) {
     std::vector<Q::Contact*> asked;
     groups::ContactDiscoveryWindow window(alerts_, [&asked](Q::Contact* contact, QWidget* parent) {

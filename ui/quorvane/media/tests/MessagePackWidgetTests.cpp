@@ -180,6 +180,32 @@ TEST_F(MessagePackWidgetTest, AClickSelectsATileAndADoubleClickChoosesIt) {
     EXPECT_EQ(host_.urls.size(), 1U);
 }
 
+TEST_F(MessagePackWidgetTest, ReturnOpensTheSelectedTileAsADoubleClickDoes) {
+    panel_.setPacks({media::VXGetMoreMessagePacksItem::item(), pack(7, "Greetings", false)});
+    const auto tiles = panel_.tiles();
+    // Nothing selected: nothing opens.
+    QTest::keyClick(tiles[1], Qt::Key_Return);
+    EXPECT_TRUE(web_.urls.empty());
+    EXPECT_TRUE(host_.urls.empty());
+
+    QTest::mouseClick(tiles[1], Qt::LeftButton);
+    // A held key, or one with a modifier, is not the user's Return on the tile.
+    QTest::keyClick(tiles[1], Qt::Key_Return, Qt::ControlModifier);
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(tiles[1], &held);
+    EXPECT_TRUE(web_.urls.empty());
+    // The key reaches the tray from the tile, or from the list that holds the focus.
+    QTest::keyClick(tiles[1], Qt::Key_Return);
+    ASSERT_EQ(web_.urls.size(), 1U);
+    EXPECT_TRUE(web_.urls[0].toString().endsWith("message_pack_id=7"));
+
+    panel_.showPage(media::MessagePackTrayView::kPackListPage);
+    QTest::mouseClick(tiles[0], Qt::LeftButton);
+    QTest::keyClick(tiles[0]->parentWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(host_.urls.size(), 1U);
+    EXPECT_EQ(web_.urls.size(), 1U);
+}
+
 TEST_F(MessagePackWidgetTest, EntriesStandSideBySideAndSlideIntoSight) {
     panel_.showPage(media::MessagePackTrayView::kEntriesPage);
     ASSERT_TRUE(qvtest::runEventsUntil([&] { return panel_.entryContainer().width() == 400; }));

@@ -179,6 +179,28 @@ TEST_F(MainWindowControllerTest, CtrlNumbersSelectPagesAndSegments) {
     EXPECT_THAT(view_.visible(), ElementsAre(3));
 }
 
+TEST_F(MainWindowControllerTest, ShowingAPageFromOutsideSelectsItsSegment) {
+    // Another window (the notification centre) moves the main window to a page: the
+    // highlighted segment is the page's, as after a click on it.
+    struct Case {
+        void (shell::MainWindowController::*show)();
+        int page;
+    };
+    const Case cases[] = {
+        {&shell::MainWindowController::showGroups, 3},
+        {&shell::MainWindowController::showHome, 0},
+        {&shell::MainWindowController::showChats, 1},
+        {&shell::MainWindowController::showContacts, 2},
+        {&shell::MainWindowController::showHome, 0},
+    };
+    for (const Case& row : cases) {
+        (controller_.*row.show)();
+        EXPECT_EQ(view_.selected, row.page);
+        EXPECT_THAT(view_.visible(), ElementsAre(row.page));
+        EXPECT_EQ(controller_.visiblePage(), row.page);
+    }
+}
+
 TEST_F(MainWindowControllerTest, KeysAndEscapeReachTheVisibleList) {
     controller_.keyDown(key(false, "a"));
     controller_.clearSearchTermForActiveController();
