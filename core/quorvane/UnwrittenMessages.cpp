@@ -4,6 +4,7 @@
 #include "core/api/ApiVariables.h"
 #include "core/api/Events.h"
 #include "core/quorvane/ConversationDatabase.h"
+#include "core/quorvane/HistorySync.h"
 #include "core/quorvane/SqlTransaction.h"
 #include "core/quorvane/UnwrittenSpill.h"
 #include "platform/dispatch/MainQueue.h"
@@ -327,6 +328,7 @@ void UnwrittenMessages::AddedAtEnd(Q::Message* message) {
 void UnwrittenMessages::LogWasBusy() {
     if (!Waiting() && published_ == 0) {
         busy_ = true;
+        busyTries_ = 0;
     }
 }
 
@@ -393,6 +395,10 @@ bool UnwrittenMessages::RetryCarried() {
     return true;
 }
 
+// The busy tries outlast the sync worker's attempts at restarting the log.
+static_assert(UnwrittenMessages::kBusyRetryMs * UnwrittenMessages::kBusyTries >
+              2 * HistorySync::kRestartTryMs);
+
 bool UnwrittenMessages::Retry() {
     QV_ASSERT_MAIN_THREAD();
     if (!Waiting()) {
@@ -443,6 +449,12 @@ bool UnwrittenMessages::Retry() {
     }
     publish();
     if (busy_ && Waiting()) {
+        // The worker restarting the log may find the writer's moment again and again while
+        // messages stream in: each such try is no failure of the disk, and a burst that waited
+        // 5 s for the next try would bypass the history for as long.
+        if (database->LastWriteWasBusy() && ++busyTries_ < kBusyTries) {
+            return false;
+        }
         // Not a moment's busy log after all.
         busy_ = false;
         TellFailed();

@@ -46,9 +46,12 @@ public:
     static constexpr const char* kKeptVariable = "messages.unwritten.kept";
     static constexpr const char* kFailedEvent = "messages.unwritten.failed";
     static constexpr int kRetryMs = 5000;
-    // The first try after a write found the history's log busy for a moment (the sync worker
-    // restarting it): no failure of the disk, so the user hears of it only if that try fails.
+    // The tries after a write found the history's log busy for a moment (the sync worker
+    // restarting it): no failure of the disk, so they come soon, and the user hears of it
+    // only once the log has stayed busy for kBusyTries of them in a row (longer than the
+    // worker goes on trying to restart the log), or a try fails otherwise.
     static constexpr int kBusyRetryMs = 100;
+    static constexpr int kBusyTries = 30;
     // Messages written again in one transaction: a little room is used as it comes.
     static constexpr std::size_t kRetryChunk = 200;
 
@@ -121,8 +124,9 @@ public:
     // A message that could not be written: kept (retained) behind the others.
     void Keep(Q::Message* message);
     // Called before the messages of a write that found the log busy are kept (Keep, or an
-    // undone batch): when nothing waited yet, they are tried again after kBusyRetryMs, and the
-    // failure is told (kFailedEvent, the error line) only if that try fails too.
+    // undone batch): when nothing waited yet, they are tried again every kBusyRetryMs, and the
+    // failure is told (kFailedEvent, the error line) only if a try fails otherwise, or the log
+    // is still busy after kBusyTries.
     void LogWasBusy();
     // A message written inside the open batch: held until the batch ends.
     void HoldForBatch(Q::Message* message);
@@ -195,6 +199,8 @@ private:
     std::vector<Q::Message*> inBatch_;
     std::size_t published_ = 0;
     bool timerRunning_ = false;
-    // What waits began with a busy log, and nobody was told yet.
+    // What waits began with a busy log, and nobody was told yet; the tries since that found
+    // it busy again.
     bool busy_ = false;
+    int busyTries_ = 0;
 };

@@ -4,6 +4,8 @@
 #include "core/client/Acknowledgement.h"
 #include "core/client/VexilonClient.h"
 #include "core/quorvane/ConversationDatabase.h"
+#include "core/quorvane/HistoryRow.h"
+#include "core/quorvane/UnwrittenSpill.h"
 #include "tests/e2e/StoredHistory.h"
 #include "tests/support/PowerCutVfs.h"
 #include "tests/support/e2e/SignedInClient.h"
@@ -28,7 +30,9 @@ namespace {
 // moment could leave it (the synced images alone; with every later write but those at a file's
 // first pages; with random parts of them), and a new connection reads it: every message that
 // the acknowledgement covers (its first packet counted in "PS") must be there, in an intact
-// file, since the server forgets what it has heard acknowledged.
+// file, or in the spill file that the next start writes into it (a message whose write found
+// the log busy waits there, synced, before "PS" may cover it), since the server forgets what
+// it has heard acknowledged.
 class HistoryPowerCutE2E : public connectiontest::SignedInClient {
 protected:
     HistoryPowerCutE2E()
@@ -90,6 +94,13 @@ protected:
                                {Loss::Kind::Random, 0, sequence + 1}};
         const std::string cut = folder() + "/after-power-cut";
         for (const Loss& loss : losses) {
+            // Read before the history's images: a row leaves the spill file only once the
+            // history that took it is synced, so it is in one of the two.
+            std::set<long> spilled;
+            for (const HistoryRow& row :
+                 UnwrittenSpill({UnwrittenSpill::Place(folder())}).Load().rows) {
+                spilled.insert(std::strtol(row.data.c_str(), nullptr, 10));
+            }
             vfs_.Rebuild(folder(), cut, loss);
             const std::string path = cut + "/" + ConversationDatabase::kFileName;
             EXPECT_EQ(connectiontest::integrity(path, "unix"), "ok")
@@ -98,7 +109,7 @@ protected:
             const std::set<long> kept(rows.begin(), rows.end());
             std::vector<long> lost;
             for (const long index : covered) {
-                if (kept.count(index) == 0) {
+                if (kept.count(index) == 0 && spilled.count(index) == 0) {
                     lost.push_back(index);
                 }
             }
@@ -111,6 +122,21 @@ protected:
             EXPECT_EQ(rows.size(), kept.size()) << "a message is twice in the history";
         }
         coveredMost_ = std::max(coveredMost_, covered.size());
+    }
+
+    // Whether the server has heard every packet acknowledged, the clock moved on meanwhile
+    // for the acknowledgement's timer.
+    bool acknowledgedAll() {
+        const auto deadline = std::chrono::steady_clock::now() + waitLimit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto [seq, acked] = counts();
+            if (acked >= seq) {
+                return true;
+            }
+            passSeconds(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
     }
 
     void flood(int first, int count, int length) {
@@ -153,15 +179,12 @@ TEST_F(HistoryPowerCutE2E, EveryAcknowledgedMessageSurvivesAPowerCutRightAfterIt
         flood(kShort + kLong + n, 1, 120);
         ASSERT_TRUE(pumpUntil([this, n] { return complete_count_ >= kShort + kLong + n + 1; }));
         passSeconds(6);
+        // Its acknowledgement has left before the next message comes: the sync worker, which
+        // copies the log after a sync, has had its turn between the messages however late a
+        // loaded machine runs it, so the cuts cross copies of the log.
+        ASSERT_TRUE(acknowledgedAll()) << "message " << kShort + kLong + n;
     }
-    // The server has heard every packet acknowledged.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (counts().second < counts().first && std::chrono::steady_clock::now() < deadline) {
-        passSeconds(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    const auto [seq, acked] = counts();
-    EXPECT_EQ(acked, seq);
+    EXPECT_TRUE(acknowledgedAll());
     EXPECT_GE(checked_, 5 * (2 + kSlow)) << acknowledgements_ << " acknowledgements";
     // The cuts crossed copies of the log into the file.
     EXPECT_GE(ConversationDatabase::Instance()->LogCopies(), 2);

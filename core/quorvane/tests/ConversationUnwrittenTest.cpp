@@ -352,8 +352,9 @@ TEST_F(ConversationUnwrittenTest, ANewWaitingMessageIsAddedToTheFile) {
 namespace {
 
 // The log busy for a moment (held here by another connection, as the sync worker holds it
-// while it restarts the log): the messages wait and are written at a quick second try, and
-// nobody is told of a failure; a log still busy then is a failure, told once.
+// while it restarts the log): the messages wait and are written at a quick later try, and
+// nobody is told of a failure, also when the worker takes the log again at the first tries;
+// a log that stays busy for every quick try is a failure, told once.
 TEST_F(ConversationUnwrittenTest, AMomentsBusyLogIsWrittenAgainSoonWithoutAFailure) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(databasePath().c_str(), &other), SQLITE_OK);
@@ -376,17 +377,33 @@ TEST_F(ConversationUnwrittenTest, AMomentsBusyLogIsWrittenAgainSoonWithoutAFailu
     EXPECT_THAT(rows(contact(7)), ElementsAre("1", "2"));
     EXPECT_THAT(rows(contact(8)), ElementsAre("3"));
 
-    // Still busy at the second try: told, and tried again as after any failure.
+    // Busy again at the next tries (the worker restarting the log while messages stream
+    // in): still no failure, and no 5 s wait either.
     hold();
     received(contact(7), "4");
     timers_.advance(UnwrittenMessages::kBusyRetryMs);
+    timers_.advance(UnwrittenMessages::kBusyRetryMs);
+    EXPECT_EQ(waiting(), 1);
+    EXPECT_EQ(failures_, 0);
+    release();
+    timers_.advance(UnwrittenMessages::kBusyRetryMs);
+    EXPECT_EQ(waiting(), 0);
+    EXPECT_EQ(failures_, 0);
+    EXPECT_THAT(rows(contact(7)), ElementsAre("1", "2", "4"));
+
+    // Busy at every quick try: told, and tried again as after any failure.
+    hold();
+    received(contact(7), "5");
+    for (int n = 0; n < UnwrittenMessages::kBusyTries; ++n) {
+        timers_.advance(UnwrittenMessages::kBusyRetryMs);
+    }
     EXPECT_EQ(waiting(), 1);
     EXPECT_EQ(failures_, 1);
     release();
     timers_.advance(UnwrittenMessages::kRetryMs);
     EXPECT_EQ(waiting(), 0);
     EXPECT_EQ(failures_, 1);
-    EXPECT_THAT(rows(contact(7)), ElementsAre("1", "2", "4"));
+    EXPECT_THAT(rows(contact(7)), ElementsAre("1", "2", "4", "5"));
     sqlite3_close(other);
 }
 

@@ -194,6 +194,53 @@ TEST_F(HistorySyncTest, AHistoryWithoutAWriteAheadLogSyncsEveryCommit) {
     }
 }
 
+// The main connection, which never syncs, never restarts the log itself: a log copied whole
+// by another connection (as the worker copies it), then written again, keeps its header and
+// first frames, so no cut can leave the old header in front of new frames and play an old
+// commit back over the file.
+TEST_F(HistorySyncTest, TheWritingConnectionAppendsToALogCopiedWholeElsewhere) {
+    long n = 0;
+    for (; n < 8; ++n) {
+        receive(n);
+    }
+    ASSERT_EQ(sync(), true);
+    sqlite3* copier = nullptr;
+    ASSERT_EQ(sqlite3_open(databasePath().c_str(), &copier), SQLITE_OK);
+    sqlite3_exec(copier, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    int log = 0;
+    int copied = 0;
+    ASSERT_EQ(sqlite3_wal_checkpoint_v2(copier, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied),
+              SQLITE_OK);
+    ASSERT_EQ(copied, log);
+    for (; n < 12; ++n) {
+        receive(n);
+    }
+    std::vector<Loss> losses;
+    for (int pages = 1; pages <= 8; ++pages) {
+        losses.push_back({Loss::Kind::AllButFirstPages, pages});
+    }
+    for (std::uint32_t seed = 1; seed <= 16; ++seed) {
+        losses.push_back({Loss::Kind::Random, 0, seed});
+    }
+    const std::string cut = databaseFolder() + "/after-power-cut";
+    for (const Loss& loss : losses) {
+        vfs_.Rebuild(databaseFolder(), cut, loss);
+        const Read read = readHistory(cut + "/" + ConversationDatabase::kFileName);
+        std::vector<long> lost;
+        for (long k = 0; k < 8; ++k) {
+            if (read.numbers.count(k) == 0) {
+                lost.push_back(k);
+            }
+        }
+        EXPECT_EQ(read.integrity, "ok")
+            << "cut " << static_cast<int>(loss.kind) << "/" << loss.pages << "/" << loss.seed;
+        EXPECT_TRUE(lost.empty()) << "cut " << static_cast<int>(loss.kind) << "/" << loss.pages
+                                  << "/" << loss.seed << ": " << lost.size()
+                                  << " synced messages lost";
+    }
+    sqlite3_close(copier);
+}
+
 // With copies every few frames, so that a test crosses many.
 class HistoryLogCopyTest : public HistorySyncTest {
 protected:
