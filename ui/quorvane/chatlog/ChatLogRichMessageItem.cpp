@@ -49,6 +49,7 @@ void ChatLogItem_RichMessage::makeFragment() {
     madeFrom_ = record.pData;
     madeFromSize_ = size;
     content_.reset();
+    cleaned_ = false;
     // An answer still on its way is for the payload as it was.
     text_.clear();
     cleaning_ = false;
@@ -88,6 +89,8 @@ void ChatLogItem_RichMessage::makeFragment() {
             cleaning_ = false;
             if (!withheld_ && content) {
                 text_ = content->text.left(kMaxTextLength);
+                ownFields_ = richFrameFields(*content);
+                cleaned_ = true;
                 content_ = std::move(content);
             }
             if (!makingFragment_) {
@@ -100,7 +103,7 @@ void ChatLogItem_RichMessage::makeFragment() {
 void ChatLogItem_RichMessage::showFrame() {
     // Every card shows its sender's name, time and badges: in the places its markup has for
     // them, and above the frame for those it has none for, never both.
-    const RichFrameFields own = richFrameFields(*content_);
+    const RichFrameFields own = ownFields_;
     ui::DomNode& bubble = *bubbleElement();
     bubble.removeAllChildren();
     bubble.setClassName(QStringLiteral("richmessage"));
@@ -147,7 +150,7 @@ void ChatLogItem_RichMessage::update() {
         makeFragment();
     }
     asText_ = asText_ || chatLogView().richMessagesAsText();
-    const bool shown = !record.isFailed && record.isComplete && content_.has_value();
+    const bool shown = !record.isFailed && record.isComplete && cleaned_;
     const bool framed = shown && !setAside_ && !asText_;
     if (!framed) {
         frame_ = nullptr;
@@ -175,7 +178,7 @@ void ChatLogItem_RichMessage::update() {
             messageElement()->setInnerText(
                 ui::LocalizedString("This message is too large to show."));
         }
-    } else if (frame_ == nullptr || !(richFrameFields(*content_) == shownFieldsOwn_)) {
+    } else if (frame_ == nullptr || !(ownFields_ == shownFieldsOwn_)) {
         showFrame();
     }
     freshDocument_ = framed;
@@ -192,6 +195,7 @@ void ChatLogItem_RichMessage::withhold() {
     shownOnce_ = false;
     setAside_ = false;
     content_.reset();
+    cleaned_ = false;
     update();
 }
 
@@ -223,8 +227,14 @@ void ChatLogItem_RichMessage::showAsText() {
 }
 
 void ChatLogItem_RichMessage::prepareElement() {
+    // The cleaned content serves the first document made from it at most: past this, the
+    // document is made from the payload again when asked, so a row far from the view holds no
+    // second copy of the message.
+    std::optional<RichFrameContent> content = std::move(content_);
+    content_.reset();
     if (frame_ == nullptr) {
         frameDocument_ = {};
+        shownFields_.clear();
         return;
     }
     // Only the fields the card fills go into its document; the others are in the bubble.
@@ -237,12 +247,64 @@ void ChatLogItem_RichMessage::prepareElement() {
         return;
     }
     freshDocument_ = false;
+    QByteArray made;
+    if (content) {
+        made = richFrameDocument(*content, nickname, timestamp, flags);
+    } else if (shown == shownFields_ && frameDocument_.isValid()) {
+        // The same payload with the same fields: the same document, when it is still kept.
+        if (const auto kept = web::MemoryBuffers::lookup(frameDocument_.url().mid(9))) {
+            made = kept->bytes;
+        }
+    }
     shownFields_ = shown;
     // Made before the old one goes, so that the address is new and the frame loads again.
-    web::MemoryBuffers::Registration document = web::MemoryBuffers::add(
-        richFrameDocument(*content_, nickname, timestamp, flags), QByteArray(kRichFrameMimeType));
+    web::MemoryBuffers::Registration document = web::MemoryBuffers::addMadeWhenAsked(
+        QByteArray(kRichFrameMimeType),
+        [this, alive = std::weak_ptr<int>(alive_), nickname, timestamp,
+         flags](web::MemoryBuffers::Reply reply) {
+            if (alive.expired()) {
+                reply({});
+                return;
+            }
+            makeDocument(nickname, timestamp, flags, std::move(reply));
+        },
+        made);
     frame_->setAttribute(QStringLiteral("src"), document.url());
     frameDocument_ = std::move(document);
+}
+
+void ChatLogItem_RichMessage::makeDocument(const QString& nickname, const QString& timestamp,
+                                           const QString& flags, web::MemoryBuffers::Reply reply) {
+    const VX_MESSAGEDATA& record = mdCache();
+    if (withheld_ || !cleaned_ || record.pData == nullptr || record.pData != madeFrom_ ||
+        record.cbData != madeFromSize_) {
+        reply({});
+        return;
+    }
+    const QByteArray payload =
+        QByteArray::fromRawData(record.pData, static_cast<qsizetype>(record.cbData));
+    ChatLogEnvironment& environment = chatLogView().environment();
+    cleanAsync(
+        richMessageHTMLPart(payload, hMessage()->imageLength()),
+        [&environment](std::function<void()> work, std::function<void()> done) {
+            environment.runMarkupWork(std::move(work), std::move(done));
+        },
+        [reply = std::move(reply), nickname, timestamp,
+         flags](std::optional<RichFrameContent> content) {
+            reply(content ? richFrameDocument(*content, nickname, timestamp, flags) : QByteArray());
+        });
+}
+
+std::size_t ChatLogItem_RichMessage::heldBytes() const {
+    const auto bytesOf = [](const QString& text) {
+        return static_cast<std::size_t>(text.capacity()) * sizeof(QChar);
+    };
+    std::size_t held =
+        bytesOf(text_) + bytesOf(shownFields_) + static_cast<std::size_t>(withheldKey_.capacity());
+    if (content_) {
+        held += bytesOf(content_->body) + bytesOf(content_->styleSheet) + bytesOf(content_->text);
+    }
+    return held;
 }
 
 } // namespace chatlog
