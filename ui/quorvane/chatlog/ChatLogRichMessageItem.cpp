@@ -11,6 +11,11 @@
 #include "ui/quorvane/chatlog/RichMessageFrame.h"
 #include "ui/quorvane/peercontent/PeerContentRoom.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include <deque>
+
 namespace chatlog {
 
 namespace {
@@ -35,6 +40,95 @@ void showPicture(ui::DomNode* area, const QString& source) {
     area->removeAllChildren();
     area->appendChild(ui::DomNode::element(QStringLiteral("img")))
         .setAttribute(QStringLiteral("src"), source);
+}
+
+// Cleanings wait here, holding nothing of their message, until one of the few that run at once
+// ends: each running one holds a copy of its markup and then its cleaned content, so a chat of
+// many cards arriving at once costs no more than those few. A document a frame near the view
+// asked for goes before the cards still arriving. Main thread only.
+class CleaningLine final {
+public:
+    // Ends a running cleaning when it goes: answered, or dropped unanswered.
+    class Ticket final {
+    public:
+        explicit Ticket(CleaningLine& line) : line_(line) {}
+        ~Ticket() {
+            // A queue dropped on its own thread at exit ends nothing here.
+            if (QCoreApplication::instance() == nullptr ||
+                QThread::currentThread() == QCoreApplication::instance()->thread()) {
+                line_.finished();
+            }
+        }
+        Ticket(const Ticket&) = delete;
+        Ticket& operator=(const Ticket&) = delete;
+
+    private:
+        CleaningLine& line_;
+    };
+    // Starts a cleaning with the ticket it hands to its answer; false when nothing was
+    // started (its row went or wants another one now).
+    using Start = std::function<bool(std::shared_ptr<Ticket>)>;
+
+    static CleaningLine& shared() {
+        static CleaningLine line;
+        return line;
+    }
+
+    void add(Start start, bool asked) {
+        if (asked) {
+            waiting_.push_front(std::move(start));
+        } else {
+            waiting_.push_back(std::move(start));
+        }
+        startSome();
+    }
+
+private:
+    static constexpr int kAtOnce = 2;
+
+    void finished() {
+        --running_;
+        startSome();
+    }
+
+    void startSome() {
+        // A cleaning that answers at once ends inside its start: the loop goes on from here.
+        if (starting_) {
+            return;
+        }
+        starting_ = true;
+        while (running_ < kAtOnce && !waiting_.empty()) {
+            Start start = std::move(waiting_.front());
+            waiting_.pop_front();
+            ++running_;
+            auto ticket = std::make_shared<Ticket>(*this);
+            if (!start(ticket)) {
+                ticket.reset();
+            }
+        }
+        starting_ = false;
+    }
+
+    std::deque<Start> waiting_;
+    int running_ = 0;
+    bool starting_ = false;
+};
+
+// Cleans the markup through the environment's runner; done holds the ticket until it is
+// answered or dropped.
+void cleanInLine(ChatLogEnvironment& environment, const QByteArray& htmlPart,
+                 std::shared_ptr<CleaningLine::Ticket> ticket,
+                 std::function<void(std::optional<RichFrameContent>)> done) {
+    cleanAsync(
+        htmlPart,
+        [&environment](std::function<void()> work, std::function<void()> answer) {
+            environment.runMarkupWork(std::move(work), std::move(answer));
+        },
+        [ticket = std::move(ticket),
+         done = std::move(done)](std::optional<RichFrameContent> content) mutable {
+            done(std::move(content));
+            ticket.reset();
+        });
 }
 
 } // namespace
@@ -76,27 +170,39 @@ void ChatLogItem_RichMessage::makeFragment() {
     makingFragment_ = true;
     const std::uint64_t cleaning = cleanings_;
     const std::weak_ptr<int> alive = alive_;
-    ChatLogEnvironment& environment = chatLogView().environment();
-    cleanAsync(
-        richMessageHTMLPart(payload, imageLength),
-        [&environment](std::function<void()> work, std::function<void()> done) {
-            environment.runMarkupWork(std::move(work), std::move(done));
-        },
-        [this, alive, cleaning](std::optional<RichFrameContent> content) {
+    CleaningLine::shared().add(
+        [this, alive, cleaning](std::shared_ptr<CleaningLine::Ticket> ticket) {
             if (alive.expired() || cleaning != cleanings_) {
-                return;
+                return false;
             }
-            cleaning_ = false;
-            if (!withheld_ && content) {
-                text_ = content->text.left(kMaxTextLength);
-                ownFields_ = richFrameFields(*content);
-                cleaned_ = true;
-                content_ = std::move(content);
+            // The payload as it stands when the cleaning starts, copied only then.
+            const VX_MESSAGEDATA& now = mdCache();
+            if (now.pData == nullptr || now.pData != madeFrom_ || now.cbData != madeFromSize_) {
+                return false;
             }
-            if (!makingFragment_) {
-                update();
-            }
-        });
+            cleanInLine(chatLogView().environment(),
+                        richMessageHTMLPart(
+                            QByteArray::fromRawData(now.pData, static_cast<qsizetype>(now.cbData)),
+                            hMessage()->imageLength()),
+                        std::move(ticket),
+                        [this, alive, cleaning](std::optional<RichFrameContent> content) {
+                            if (alive.expired() || cleaning != cleanings_) {
+                                return;
+                            }
+                            cleaning_ = false;
+                            if (!withheld_ && content) {
+                                text_ = content->text.left(kMaxTextLength);
+                                ownFields_ = richFrameFields(*content);
+                                cleaned_ = true;
+                                content_ = std::move(content);
+                            }
+                            if (!makingFragment_) {
+                                update();
+                            }
+                        });
+            return true;
+        },
+        false);
     makingFragment_ = false;
 }
 
@@ -281,18 +387,34 @@ void ChatLogItem_RichMessage::makeDocument(const QString& nickname, const QStrin
         reply({});
         return;
     }
-    const QByteArray payload =
-        QByteArray::fromRawData(record.pData, static_cast<qsizetype>(record.cbData));
-    ChatLogEnvironment& environment = chatLogView().environment();
-    cleanAsync(
-        richMessageHTMLPart(payload, hMessage()->imageLength()),
-        [&environment](std::function<void()> work, std::function<void()> done) {
-            environment.runMarkupWork(std::move(work), std::move(done));
+    CleaningLine::shared().add(
+        [this, alive = std::weak_ptr<int>(alive_), nickname, timestamp, flags,
+         reply](std::shared_ptr<CleaningLine::Ticket> ticket) {
+            // The row went, or its payload changed, while the request waited: its address is
+            // gone or is another's now.
+            if (alive.expired()) {
+                reply({});
+                return false;
+            }
+            const VX_MESSAGEDATA& now = mdCache();
+            if (withheld_ || now.pData == nullptr || now.pData != madeFrom_ ||
+                now.cbData != madeFromSize_) {
+                reply({});
+                return false;
+            }
+            cleanInLine(
+                chatLogView().environment(),
+                richMessageHTMLPart(
+                    QByteArray::fromRawData(now.pData, static_cast<qsizetype>(now.cbData)),
+                    hMessage()->imageLength()),
+                std::move(ticket),
+                [reply, nickname, timestamp, flags](std::optional<RichFrameContent> content) {
+                    reply(content ? richFrameDocument(*content, nickname, timestamp, flags)
+                                  : QByteArray());
+                });
+            return true;
         },
-        [reply = std::move(reply), nickname, timestamp,
-         flags](std::optional<RichFrameContent> content) {
-            reply(content ? richFrameDocument(*content, nickname, timestamp, flags) : QByteArray());
-        });
+        true);
 }
 
 std::size_t ChatLogItem_RichMessage::heldBytes() const {

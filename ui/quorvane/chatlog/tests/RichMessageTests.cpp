@@ -399,6 +399,62 @@ TEST_F(RichMessageItemTest, CardsFarFromTheViewHoldLittleAndGetTheSameDocumentAg
     EXPECT_TRUE(cards.front()->messageElement()->innerText().startsWith(QStringLiteral("Card 0")));
 }
 
+// Cards arriving at once wait for their cleaning holding nothing of their markup: only the few
+// being cleaned hold a copy of it. A document that a frame near the view asks for is made
+// before the cards still waiting.
+TEST_F(RichMessageItemTest, CardsArrivingAtOnceAreCleanedAFewAtATimeAndAskedDocumentsFirst) {
+    constexpr std::size_t kAtOnce = 2;
+    Q::Contact* ann = makeContact(7, "Ann");
+    view->addMessage(makeMessage(ann, ann, "image/jpeghtml", jpeg() + cardAtTheBounds(0)));
+    auto& first = dynamic_cast<chatlog::ChatLogItem_RichMessage&>(*view->items().back());
+    ASSERT_TRUE(first.showsFrame());
+    const QString address = first.frameURL();
+    // Documents made since push the first one out of those kept.
+    std::vector<web::MemoryBuffers::Registration> others;
+    const QByteArray other(1024 * 1024, 'o');
+    while (web::MemoryBuffers::lookup(address.mid(9)).has_value()) {
+        others.push_back(web::MemoryBuffers::addMadeWhenAsked(
+            "text/html", [](const web::MemoryBuffers::Reply& reply) { reply({}); }, other));
+    }
+
+    environment->deferMarkup = true;
+    constexpr int kCards = 12;
+    for (int i = 1; i <= kCards; ++i) {
+        view->addMessage(makeMessage(ann, ann, "image/jpeghtml", jpeg() + cardAtTheBounds(i)));
+    }
+    EXPECT_LE(environment->markupWork.size(), kAtOnce);
+    std::optional<QByteArray> loaded;
+    web::MemoryBuffers::load(address.mid(9), [&](std::optional<web::MemoryBuffers::Buffer> buffer) {
+        loaded = buffer ? buffer->bytes : QByteArray();
+    });
+    EXPECT_FALSE(loaded.has_value());
+    const auto runOne = [&] {
+        auto [work, done] = std::move(environment->markupWork.front());
+        environment->markupWork.erase(environment->markupWork.begin());
+        work();
+        done();
+        EXPECT_LE(environment->markupWork.size(), kAtOnce);
+    };
+    std::size_t ran = 0;
+    while (!loaded && !environment->markupWork.empty()) {
+        runOne();
+        ++ran;
+    }
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_TRUE(loaded->contains("Card 0</p>"));
+    // Those already running, then the asked one.
+    EXPECT_LE(ran, kAtOnce + 1);
+    while (!environment->markupWork.empty()) {
+        runOne();
+    }
+    for (std::size_t i = 1; i < view->items().size(); ++i) {
+        const auto* card =
+            dynamic_cast<const chatlog::ChatLogItem_RichMessage*>(view->items()[i].get());
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(card->showsFrame()) << i;
+    }
+}
+
 // A message of many megabytes never reaches the page: its row says that it is too large.
 TEST_F(RichMessageItemTest, AMessageTooLargeToShowSaysSo) {
     Q::Contact* ann = makeContact(7, "Ann");
