@@ -111,6 +111,127 @@ TEST(MemoryBuffers, RefuseTypesThatCannotTravelInTheAddress) {
     EXPECT_FALSE(web::MemoryBuffers::add(QByteArray(), "text/plain").isValid());
 }
 
+// A maker whose answers wait until the test gives them, counting what it was asked.
+struct DeferredMaker {
+    web::MemoryBuffers::Maker maker() {
+        return [this](web::MemoryBuffers::Reply reply) {
+            ++asked;
+            replies.push_back(std::move(reply));
+        };
+    }
+    void answer(const QByteArray& bytes) {
+        std::vector<web::MemoryBuffers::Reply> now = std::move(replies);
+        replies.clear();
+        for (auto& reply : now) {
+            reply(bytes);
+        }
+    }
+    int asked = 0;
+    std::vector<web::MemoryBuffers::Reply> replies;
+};
+
+void loadAddress(const web::MemoryBuffers::Registration& registration, Client& client,
+                 std::optional<web::MemoryURLProtocol>& load) {
+    load.emplace(QUrl(registration.url()), client);
+    load->startLoading();
+}
+
+// Bytes made when asked: one making serves every load waiting for it, the result is kept
+// while it is among the most recent within the bound and made again after, and a load finds
+// nothing when the maker fails, the registration goes first or the load was stopped.
+TEST(MemoryBuffers, BytesMadeWhenAskedAreMadeOnceKeptWithinTheBoundAndMadeAgain) {
+    DeferredMaker document;
+    auto registration = web::MemoryBuffers::addMadeWhenAsked("text/html", document.maker());
+    ASSERT_TRUE(registration.isValid());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^memory://n[1-9][0-9]*/0/text/html$"))
+                    .match(registration.url())
+                    .hasMatch())
+        << registration.url().toStdString();
+    const QString specifier = registration.url().mid(9);
+    EXPECT_EQ(web::MemoryBuffers::typeOf(specifier), QByteArray("text/html"));
+    EXPECT_FALSE(web::MemoryBuffers::lookup(specifier).has_value());
+
+    // Two loads while it is being made, one making; a stopped load hears nothing.
+    Client first;
+    Client second;
+    Client stopped;
+    std::optional<web::MemoryURLProtocol> firstLoad;
+    std::optional<web::MemoryURLProtocol> secondLoad;
+    std::optional<web::MemoryURLProtocol> stoppedLoad;
+    loadAddress(registration, first, firstLoad);
+    loadAddress(registration, second, secondLoad);
+    loadAddress(registration, stopped, stoppedLoad);
+    stoppedLoad->stopLoading();
+    EXPECT_EQ(document.asked, 1);
+    EXPECT_TRUE(first.loads.empty());
+    const QByteArray bytes(300 * 1024, 'd');
+    document.answer(bytes);
+    ASSERT_EQ(first.loads.size(), 1u);
+    ASSERT_EQ(second.loads.size(), 1u);
+    EXPECT_EQ(first.loads[0].body, bytes);
+    EXPECT_EQ(second.loads[0].type, QByteArray("text/html"));
+    EXPECT_TRUE(stopped.loads.empty());
+    EXPECT_TRUE(stopped.failures.empty());
+    // Kept: served again without making.
+    Client again;
+    std::optional<web::MemoryURLProtocol> againLoad;
+    loadAddress(registration, again, againLoad);
+    ASSERT_EQ(again.loads.size(), 1u);
+    EXPECT_EQ(document.asked, 1);
+
+    // Others made after it push it out of the bound; what stays kept never passes it.
+    const std::size_t heldBefore = web::MemoryBuffers::heldBytes();
+    std::vector<web::MemoryBuffers::Registration> others;
+    const QByteArray other(512 * 1024, 'o');
+    const std::size_t count = web::MemoryBuffers::kMaxMadeBytes / other.size() + 2;
+    for (std::size_t i = 0; i < count; ++i) {
+        others.push_back(web::MemoryBuffers::addMadeWhenAsked(
+            "text/html", [](const web::MemoryBuffers::Reply& reply) { reply({}); }, other));
+    }
+    EXPECT_LE(web::MemoryBuffers::heldBytes() - heldBefore + bytes.size(),
+              web::MemoryBuffers::kMaxMadeBytes);
+    EXPECT_FALSE(web::MemoryBuffers::lookup(specifier).has_value());
+    EXPECT_TRUE(web::MemoryBuffers::lookup(others.back().url().mid(9)).has_value());
+    Client remade;
+    std::optional<web::MemoryURLProtocol> remadeLoad;
+    loadAddress(registration, remade, remadeLoad);
+    EXPECT_EQ(document.asked, 2);
+    document.answer(bytes);
+    ASSERT_EQ(remade.loads.size(), 1u);
+    EXPECT_EQ(remade.loads[0].body, bytes);
+
+    // A made address with a length, or another type, names nothing.
+    for (const QString& forged :
+         {QString(registration.url()).replace(QStringLiteral("/0/"), QStringLiteral("/307200/")),
+          QString(registration.url())
+              .replace(QStringLiteral("text/html"), QStringLiteral("text/plain"))}) {
+        Client client;
+        web::MemoryURLProtocol forgedLoad(QUrl(forged), client);
+        forgedLoad.startLoading();
+        EXPECT_TRUE(client.loads.empty()) << forged.toStdString();
+        EXPECT_EQ(client.failures, std::vector<int>{404}) << forged.toStdString();
+    }
+
+    // A failing maker fails the load; so does the registration going while it is made, and
+    // the maker's late answer then reaches nobody.
+    auto failing = web::MemoryBuffers::addMadeWhenAsked(
+        "text/html", [](const web::MemoryBuffers::Reply& reply) { reply({}); });
+    Client failed;
+    std::optional<web::MemoryURLProtocol> failedLoad;
+    loadAddress(failing, failed, failedLoad);
+    EXPECT_EQ(failed.failures, std::vector<int>{404});
+    Client orphan;
+    std::optional<web::MemoryURLProtocol> orphanLoad;
+    DeferredMaker slow;
+    auto going = web::MemoryBuffers::addMadeWhenAsked("text/html", slow.maker());
+    loadAddress(going, orphan, orphanLoad);
+    going = {};
+    EXPECT_EQ(orphan.failures, std::vector<int>{404});
+    slow.answer(bytes);
+    EXPECT_TRUE(orphan.loads.empty());
+    EXPECT_FALSE(web::MemoryBuffers::addMadeWhenAsked("text/html", {}).isValid());
+}
+
 TEST(ImageMessageProtocol, AsksForThePictureAndMapsFailures) {
     EXPECT_TRUE(web::VXImageMessageURLProtocol::canInitWithRequest(QUrl("quorvane-image://x")));
     EXPECT_TRUE(web::VXImageMessageURLProtocol::canInitWithRequest(QUrl("QUORVANE-IMAGE://x")));

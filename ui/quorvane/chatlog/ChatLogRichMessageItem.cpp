@@ -11,6 +11,11 @@
 #include "ui/quorvane/chatlog/RichMessageFrame.h"
 #include "ui/quorvane/peercontent/PeerContentRoom.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include <deque>
+
 namespace chatlog {
 
 namespace {
@@ -37,6 +42,95 @@ void showPicture(ui::DomNode* area, const QString& source) {
         .setAttribute(QStringLiteral("src"), source);
 }
 
+// Cleanings wait here, holding nothing of their message, until one of the few that run at once
+// ends: each running one holds a copy of its markup and then its cleaned content, so a chat of
+// many cards arriving at once costs no more than those few. A document a frame near the view
+// asked for goes before the cards still arriving. Main thread only.
+class CleaningLine final {
+public:
+    // Ends a running cleaning when it goes: answered, or dropped unanswered.
+    class Ticket final {
+    public:
+        explicit Ticket(CleaningLine& line) : line_(line) {}
+        ~Ticket() {
+            // A queue dropped on its own thread at exit ends nothing here.
+            if (QCoreApplication::instance() == nullptr ||
+                QThread::currentThread() == QCoreApplication::instance()->thread()) {
+                line_.finished();
+            }
+        }
+        Ticket(const Ticket&) = delete;
+        Ticket& operator=(const Ticket&) = delete;
+
+    private:
+        CleaningLine& line_;
+    };
+    // Starts a cleaning with the ticket it hands to its answer; false when nothing was
+    // started (its row went or wants another one now).
+    using Start = std::function<bool(std::shared_ptr<Ticket>)>;
+
+    static CleaningLine& shared() {
+        static CleaningLine line;
+        return line;
+    }
+
+    void add(Start start, bool asked) {
+        if (asked) {
+            waiting_.push_front(std::move(start));
+        } else {
+            waiting_.push_back(std::move(start));
+        }
+        startSome();
+    }
+
+private:
+    static constexpr int kAtOnce = 2;
+
+    void finished() {
+        --running_;
+        startSome();
+    }
+
+    void startSome() {
+        // A cleaning that answers at once ends inside its start: the loop goes on from here.
+        if (starting_) {
+            return;
+        }
+        starting_ = true;
+        while (running_ < kAtOnce && !waiting_.empty()) {
+            Start start = std::move(waiting_.front());
+            waiting_.pop_front();
+            ++running_;
+            auto ticket = std::make_shared<Ticket>(*this);
+            if (!start(ticket)) {
+                ticket.reset();
+            }
+        }
+        starting_ = false;
+    }
+
+    std::deque<Start> waiting_;
+    int running_ = 0;
+    bool starting_ = false;
+};
+
+// Cleans the markup through the environment's runner; done holds the ticket until it is
+// answered or dropped.
+void cleanInLine(ChatLogEnvironment& environment, const QByteArray& htmlPart,
+                 std::shared_ptr<CleaningLine::Ticket> ticket,
+                 std::function<void(std::optional<RichFrameContent>)> done) {
+    cleanAsync(
+        htmlPart,
+        [&environment](std::function<void()> work, std::function<void()> answer) {
+            environment.runMarkupWork(std::move(work), std::move(answer));
+        },
+        [ticket = std::move(ticket),
+         done = std::move(done)](std::optional<RichFrameContent> content) mutable {
+            done(std::move(content));
+            ticket.reset();
+        });
+}
+
 } // namespace
 
 void ChatLogItem_RichMessage::makeFragment() {
@@ -49,6 +143,7 @@ void ChatLogItem_RichMessage::makeFragment() {
     madeFrom_ = record.pData;
     madeFromSize_ = size;
     content_.reset();
+    cleaned_ = false;
     // An answer still on its way is for the payload as it was.
     text_.clear();
     cleaning_ = false;
@@ -75,32 +170,46 @@ void ChatLogItem_RichMessage::makeFragment() {
     makingFragment_ = true;
     const std::uint64_t cleaning = cleanings_;
     const std::weak_ptr<int> alive = alive_;
-    ChatLogEnvironment& environment = chatLogView().environment();
-    cleanAsync(
-        richMessageHTMLPart(payload, imageLength),
-        [&environment](std::function<void()> work, std::function<void()> done) {
-            environment.runMarkupWork(std::move(work), std::move(done));
-        },
-        [this, alive, cleaning](std::optional<RichFrameContent> content) {
+    CleaningLine::shared().add(
+        [this, alive, cleaning](std::shared_ptr<CleaningLine::Ticket> ticket) {
             if (alive.expired() || cleaning != cleanings_) {
-                return;
+                return false;
             }
-            cleaning_ = false;
-            if (!withheld_ && content) {
-                text_ = content->text.left(kMaxTextLength);
-                content_ = std::move(content);
+            // The payload as it stands when the cleaning starts, copied only then.
+            const VX_MESSAGEDATA& now = mdCache();
+            if (now.pData == nullptr || now.pData != madeFrom_ || now.cbData != madeFromSize_) {
+                return false;
             }
-            if (!makingFragment_) {
-                update();
-            }
-        });
+            cleanInLine(chatLogView().environment(),
+                        richMessageHTMLPart(
+                            QByteArray::fromRawData(now.pData, static_cast<qsizetype>(now.cbData)),
+                            hMessage()->imageLength()),
+                        std::move(ticket),
+                        [this, alive, cleaning](std::optional<RichFrameContent> content) {
+                            if (alive.expired() || cleaning != cleanings_) {
+                                return;
+                            }
+                            cleaning_ = false;
+                            if (!withheld_ && content) {
+                                text_ = content->text.left(kMaxTextLength);
+                                ownFields_ = richFrameFields(*content);
+                                cleaned_ = true;
+                                content_ = std::move(content);
+                            }
+                            if (!makingFragment_) {
+                                update();
+                            }
+                        });
+            return true;
+        },
+        false);
     makingFragment_ = false;
 }
 
 void ChatLogItem_RichMessage::showFrame() {
     // Every card shows its sender's name, time and badges: in the places its markup has for
     // them, and above the frame for those it has none for, never both.
-    const RichFrameFields own = richFrameFields(*content_);
+    const RichFrameFields own = ownFields_;
     ui::DomNode& bubble = *bubbleElement();
     bubble.removeAllChildren();
     bubble.setClassName(QStringLiteral("richmessage"));
@@ -147,7 +256,7 @@ void ChatLogItem_RichMessage::update() {
         makeFragment();
     }
     asText_ = asText_ || chatLogView().richMessagesAsText();
-    const bool shown = !record.isFailed && record.isComplete && content_.has_value();
+    const bool shown = !record.isFailed && record.isComplete && cleaned_;
     const bool framed = shown && !setAside_ && !asText_;
     if (!framed) {
         frame_ = nullptr;
@@ -175,7 +284,7 @@ void ChatLogItem_RichMessage::update() {
             messageElement()->setInnerText(
                 ui::LocalizedString("This message is too large to show."));
         }
-    } else if (frame_ == nullptr || !(richFrameFields(*content_) == shownFieldsOwn_)) {
+    } else if (frame_ == nullptr || !(ownFields_ == shownFieldsOwn_)) {
         showFrame();
     }
     freshDocument_ = framed;
@@ -192,6 +301,7 @@ void ChatLogItem_RichMessage::withhold() {
     shownOnce_ = false;
     setAside_ = false;
     content_.reset();
+    cleaned_ = false;
     update();
 }
 
@@ -223,8 +333,14 @@ void ChatLogItem_RichMessage::showAsText() {
 }
 
 void ChatLogItem_RichMessage::prepareElement() {
+    // The cleaned content serves the first document made from it at most: past this, the
+    // document is made from the payload again when asked, so a row far from the view holds no
+    // second copy of the message.
+    std::optional<RichFrameContent> content = std::move(content_);
+    content_.reset();
     if (frame_ == nullptr) {
         frameDocument_ = {};
+        shownFields_.clear();
         return;
     }
     // Only the fields the card fills go into its document; the others are in the bubble.
@@ -237,12 +353,80 @@ void ChatLogItem_RichMessage::prepareElement() {
         return;
     }
     freshDocument_ = false;
+    QByteArray made;
+    if (content) {
+        made = richFrameDocument(*content, nickname, timestamp, flags);
+    } else if (shown == shownFields_ && frameDocument_.isValid()) {
+        // The same payload with the same fields: the same document, when it is still kept.
+        if (const auto kept = web::MemoryBuffers::lookup(frameDocument_.url().mid(9))) {
+            made = kept->bytes;
+        }
+    }
     shownFields_ = shown;
     // Made before the old one goes, so that the address is new and the frame loads again.
-    web::MemoryBuffers::Registration document = web::MemoryBuffers::add(
-        richFrameDocument(*content_, nickname, timestamp, flags), QByteArray(kRichFrameMimeType));
+    web::MemoryBuffers::Registration document = web::MemoryBuffers::addMadeWhenAsked(
+        QByteArray(kRichFrameMimeType),
+        [this, alive = std::weak_ptr<int>(alive_), nickname, timestamp,
+         flags](web::MemoryBuffers::Reply reply) {
+            if (alive.expired()) {
+                reply({});
+                return;
+            }
+            makeDocument(nickname, timestamp, flags, std::move(reply));
+        },
+        made);
     frame_->setAttribute(QStringLiteral("src"), document.url());
     frameDocument_ = std::move(document);
+}
+
+void ChatLogItem_RichMessage::makeDocument(const QString& nickname, const QString& timestamp,
+                                           const QString& flags, web::MemoryBuffers::Reply reply) {
+    const VX_MESSAGEDATA& record = mdCache();
+    if (withheld_ || !cleaned_ || record.pData == nullptr || record.pData != madeFrom_ ||
+        record.cbData != madeFromSize_) {
+        reply({});
+        return;
+    }
+    CleaningLine::shared().add(
+        [this, alive = std::weak_ptr<int>(alive_), nickname, timestamp, flags,
+         reply](std::shared_ptr<CleaningLine::Ticket> ticket) {
+            // The row went, or its payload changed, while the request waited: its address is
+            // gone or is another's now.
+            if (alive.expired()) {
+                reply({});
+                return false;
+            }
+            const VX_MESSAGEDATA& now = mdCache();
+            if (withheld_ || now.pData == nullptr || now.pData != madeFrom_ ||
+                now.cbData != madeFromSize_) {
+                reply({});
+                return false;
+            }
+            cleanInLine(
+                chatLogView().environment(),
+                richMessageHTMLPart(
+                    QByteArray::fromRawData(now.pData, static_cast<qsizetype>(now.cbData)),
+                    hMessage()->imageLength()),
+                std::move(ticket),
+                [reply, nickname, timestamp, flags](std::optional<RichFrameContent> content) {
+                    reply(content ? richFrameDocument(*content, nickname, timestamp, flags)
+                                  : QByteArray());
+                });
+            return true;
+        },
+        true);
+}
+
+std::size_t ChatLogItem_RichMessage::heldBytes() const {
+    const auto bytesOf = [](const QString& text) {
+        return static_cast<std::size_t>(text.capacity()) * sizeof(QChar);
+    };
+    std::size_t held =
+        bytesOf(text_) + bytesOf(shownFields_) + static_cast<std::size_t>(withheldKey_.capacity());
+    if (content_) {
+        held += bytesOf(content_->body) + bytesOf(content_->styleSheet) + bytesOf(content_->text);
+    }
+    return held;
 }
 
 } // namespace chatlog

@@ -25,7 +25,10 @@ namespace chatlog {
 // held back for good (peercontent/WithheldMessages.h): it shows a sentence and a "Show" in a plain
 // bubble, and its HTML runs again only when the user asks, once. A message set aside while the log
 // finds which one ran away shows the loading animation until its trial; a log that ran away too
-// often shows every rich message as its text.
+// often shows every rich message as its text. Far from the view a card costs little: the row keeps
+// the message's payload (the message's own, not a copy), its text for previews and its fields; the
+// frame's document is made from the payload again, away from the main thread, whenever the page
+// asks for it and the memory scheme no longer keeps it (web::MemoryBuffers::addMadeWhenAsked).
 class ChatLogItem_RichMessage final : public ChatLogItem_BubbledMessage {
 public:
     using ChatLogItem_BubbledMessage::ChatLogItem_BubbledMessage;
@@ -48,6 +51,9 @@ public:
     [[nodiscard]] bool isSetAside() const { return setAside_; }
     // The log shows its rich messages as text from now on.
     void showAsText();
+    // The bytes the row holds for the message beyond its payload: what a row far from the view
+    // costs.
+    [[nodiscard]] std::size_t heldBytes() const;
 
 protected:
     void prepareElement() override;
@@ -56,13 +62,21 @@ private:
     // The fragment made from the payload as it stands: once per payload, not once per change.
     void makeFragment();
     void showFrame();
+    // Makes the frame's document from the payload again, cleaning it away from the main thread,
+    // with the fields as they were when its address was handed out.
+    void makeDocument(const QString& nickname, const QString& timestamp, const QString& flags,
+                      web::MemoryBuffers::Reply reply);
 
     // The payload the fragment was made from.
     const char* madeFrom_ = nullptr;
     std::size_t madeFromSize_ = 0;
     bool made_ = false;
-    // The fragment cleaned for its frame; none when the message is too large to show.
+    // The fragment cleaned for its frame, held only until the frame's first document is made
+    // from it; whether the payload cleaned to something the row shows (not too large), and
+    // which fields it fills.
     std::optional<RichFrameContent> content_;
+    bool cleaned_ = false;
+    RichFrameFields ownFields_;
     // The message's mark among the withheld ones, and whether it is one.
     QByteArray withheldKey_;
     bool withheld_ = false;

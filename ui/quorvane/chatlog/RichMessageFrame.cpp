@@ -112,8 +112,9 @@ bool isRichFrameDocument(const QUrl& url) {
     if (specifier.startsWith(QStringLiteral("//"))) {
         specifier.remove(0, 2);
     }
-    const auto buffer = web::MemoryBuffers::lookup(specifier);
-    return buffer && buffer->mimeType == QByteArrayLiteral("text/html");
+    // A document made when asked is one too, whether it is kept now or not.
+    const auto type = web::MemoryBuffers::typeOf(specifier);
+    return type && *type == QByteArrayLiteral("text/html");
 }
 
 } // namespace chatlog

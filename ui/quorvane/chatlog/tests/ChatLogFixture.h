@@ -49,6 +49,14 @@ public:
     void runPictureWork(std::function<void()> work, std::function<void()> done) override {
         pictureWork.emplace_back(std::move(work), std::move(done));
     }
+    // Cleans at once, unless `deferMarkup` keeps the work in `markupWork` for the test to run.
+    void runMarkupWork(std::function<void()> work, std::function<void()> done) override {
+        if (!deferMarkup) {
+            ChatLogEnvironment::runMarkupWork(std::move(work), std::move(done));
+            return;
+        }
+        markupWork.emplace_back(std::move(work), std::move(done));
+    }
     // Records the fetch for the test to answer, unless `realFetches` sends it with the HTTP
     // library as the program does.
     void fetchPicture(const QUrl& url, std::function<void(const QByteArray&)> done) override {
@@ -66,6 +74,8 @@ public:
     // returns how many pieces ran.
     int finishPictureWork();
 
+    bool deferMarkup = false;
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> markupWork;
     QDateTime nowValue;
     QTimeZone zone;
     QString cacheFolder;

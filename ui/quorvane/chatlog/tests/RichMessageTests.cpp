@@ -12,6 +12,7 @@
 #include "ui/quorvane/chatlog/RichMessageFrame.h"
 #include "ui/quorvane/peercontent/PeerContentPolicy.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QUrl>
@@ -269,6 +270,19 @@ protected:
     RichMessageItemTest() { loadPage(); }
 };
 
+// The bytes at a memory address as the page would load them; the fixture cleans at once, so a
+// document made again is back before this returns.
+QByteArray loadedDocument(const QString& url) {
+    QByteArray bytes;
+    bool answered = false;
+    web::MemoryBuffers::load(url.mid(9), [&](std::optional<web::MemoryBuffers::Buffer> buffer) {
+        answered = true;
+        bytes = buffer ? buffer->bytes : QByteArray();
+    });
+    EXPECT_TRUE(answered);
+    return bytes;
+}
+
 // The document a row's frame shows, as the page would load it.
 QString frameDocumentOf(const ui::DomNode& row) {
     const ui::DomNode* frame = row.firstElementWithTag(QStringLiteral("iframe"));
@@ -279,8 +293,7 @@ QString frameDocumentOf(const ui::DomNode& row) {
     if (!chatlog::isRichFrameDocument(url)) {
         return {};
     }
-    const auto buffer = web::MemoryBuffers::lookup(url.toString().mid(9));
-    return buffer ? QString::fromUtf8(buffer->bytes) : QString();
+    return QString::fromUtf8(loadedDocument(url.toString()));
 }
 
 TEST_F(RichMessageItemTest, ACompleteMessageShowsItsOwnHTMLWithoutFormsInASandboxedFrame) {
@@ -320,6 +333,126 @@ TEST_F(RichMessageItemTest, ACompleteMessageShowsItsOwnHTMLWithoutFormsInASandbo
     EXPECT_NE(item.frameURL(), first);
     EXPECT_EQ(frameDocumentOf(page.row(1)), document);
     EXPECT_FALSE(chatlog::isRichFrameDocument(QUrl(first)));
+}
+
+// A card at the bounds: markup near the input bound that cleans to near the output bound (its
+// ampersands grow fivefold when escaped).
+QByteArray cardAtTheBounds(int n) {
+    QByteArray card =
+        "<div class=card><h1 class=nickname></h1><span class=timestamp></span><p>Card " +
+        QByteArray::number(n) + "</p>";
+    const QByteArray chunk =
+        "<p style=\"color:#336699\">" + QByteArray("ab&").repeated(60) + "</p>";
+    while (card.size() + chunk.size() + 6 <= 250 * 1024) {
+        card += chunk;
+    }
+    return card + "</div>";
+}
+
+// Far from the view a card holds its text and fields, not its cleaned content nor its document:
+// rows of cards at the bounds cost a few KiB each and the memory scheme no more than its bound,
+// however many they are; a frame scrolled back to gets its document made again from the
+// payload, the same as when it was first shown, and a kept one is served without cleaning.
+TEST_F(RichMessageItemTest, CardsFarFromTheViewHoldLittleAndGetTheSameDocumentAgain) {
+    // More than the memory scheme keeps of documents at the output bound.
+    constexpr int kCards = 40;
+    constexpr std::size_t kMaxRowBytes = 16 * 1024;
+    Q::Contact* ann = makeContact(7, "Ann");
+    const std::size_t heldBefore = web::MemoryBuffers::heldBytes();
+    std::vector<chatlog::ChatLogItem_RichMessage*> cards;
+    std::vector<QByteArray> shown;
+    for (int i = 0; i < kCards; ++i) {
+        view->addMessage(makeMessage(ann, ann, "image/jpeghtml", jpeg() + cardAtTheBounds(i)));
+        auto& item = dynamic_cast<chatlog::ChatLogItem_RichMessage&>(*view->items().back());
+        ASSERT_TRUE(item.showsFrame()) << i;
+        // Shown as the page shows the newest, at the bottom.
+        const QByteArray document = loadedDocument(item.frameURL());
+        ASSERT_GT(document.size(), 500 * 1024) << i;
+        ASSERT_TRUE(document.contains("Card " + QByteArray::number(i) + "</p>"));
+        shown.push_back(QCryptographicHash::hash(document, QCryptographicHash::Sha256));
+        cards.push_back(&item);
+    }
+    std::size_t rows = 0;
+    for (const auto* card : cards) {
+        EXPECT_LE(card->heldBytes(), kMaxRowBytes);
+        rows += card->heldBytes();
+    }
+    EXPECT_LE(rows + web::MemoryBuffers::heldBytes() - heldBefore,
+              kCards * kMaxRowBytes + web::MemoryBuffers::kMaxMadeBytes);
+    EXPECT_FALSE(web::MemoryBuffers::lookup(cards.front()->frameURL().mid(9)).has_value());
+
+    // Scrolled up to the oldest and down again: every document made again is the one shown.
+    const auto scroll = [&](int from, int to, int step) {
+        for (int i = from; i != to; i += step) {
+            EXPECT_EQ(QCryptographicHash::hash(loadedDocument(cards[i]->frameURL()),
+                                               QCryptographicHash::Sha256),
+                      shown[i])
+                << i;
+            EXPECT_LE(cards[i]->heldBytes(), kMaxRowBytes);
+        }
+    };
+    scroll(kCards - 1, -1, -1);
+    scroll(0, kCards, 1);
+    EXPECT_LE(web::MemoryBuffers::heldBytes() - heldBefore, web::MemoryBuffers::kMaxMadeBytes);
+    // Its text stays for a log that shows rich messages as text.
+    cards.front()->showAsText();
+    EXPECT_TRUE(cards.front()->messageElement()->innerText().startsWith(QStringLiteral("Card 0")));
+}
+
+// Cards arriving at once wait for their cleaning holding nothing of their markup: only the few
+// being cleaned hold a copy of it. A document that a frame near the view asks for is made
+// before the cards still waiting.
+TEST_F(RichMessageItemTest, CardsArrivingAtOnceAreCleanedAFewAtATimeAndAskedDocumentsFirst) {
+    constexpr std::size_t kAtOnce = 2;
+    Q::Contact* ann = makeContact(7, "Ann");
+    view->addMessage(makeMessage(ann, ann, "image/jpeghtml", jpeg() + cardAtTheBounds(0)));
+    auto& first = dynamic_cast<chatlog::ChatLogItem_RichMessage&>(*view->items().back());
+    ASSERT_TRUE(first.showsFrame());
+    const QString address = first.frameURL();
+    // Documents made since push the first one out of those kept.
+    std::vector<web::MemoryBuffers::Registration> others;
+    const QByteArray other(1024 * 1024, 'o');
+    while (web::MemoryBuffers::lookup(address.mid(9)).has_value()) {
+        others.push_back(web::MemoryBuffers::addMadeWhenAsked(
+            "text/html", [](const web::MemoryBuffers::Reply& reply) { reply({}); }, other));
+    }
+
+    environment->deferMarkup = true;
+    constexpr int kCards = 12;
+    for (int i = 1; i <= kCards; ++i) {
+        view->addMessage(makeMessage(ann, ann, "image/jpeghtml", jpeg() + cardAtTheBounds(i)));
+    }
+    EXPECT_LE(environment->markupWork.size(), kAtOnce);
+    std::optional<QByteArray> loaded;
+    web::MemoryBuffers::load(address.mid(9), [&](std::optional<web::MemoryBuffers::Buffer> buffer) {
+        loaded = buffer ? buffer->bytes : QByteArray();
+    });
+    EXPECT_FALSE(loaded.has_value());
+    const auto runOne = [&] {
+        auto [work, done] = std::move(environment->markupWork.front());
+        environment->markupWork.erase(environment->markupWork.begin());
+        work();
+        done();
+        EXPECT_LE(environment->markupWork.size(), kAtOnce);
+    };
+    std::size_t ran = 0;
+    while (!loaded && !environment->markupWork.empty()) {
+        runOne();
+        ++ran;
+    }
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_TRUE(loaded->contains("Card 0</p>"));
+    // Those already running, then the asked one.
+    EXPECT_LE(ran, kAtOnce + 1);
+    while (!environment->markupWork.empty()) {
+        runOne();
+    }
+    for (std::size_t i = 1; i < view->items().size(); ++i) {
+        const auto* card =
+            dynamic_cast<const chatlog::ChatLogItem_RichMessage*>(view->items()[i].get());
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(card->showsFrame()) << i;
+    }
 }
 
 // A message of many megabytes never reaches the page: its row says that it is too large.
