@@ -168,6 +168,15 @@ void VexilonClient::SendPacket_Logon(const char* userName) {
 }
 
 bool VexilonClient::OnPacket_Auth(VexilonClient* client, fwk::VexilonPacket& packet) {
+    if (GetConnectionState() == kResuming) {
+        // The resume was accepted on this link: an AUTH now is the session's first packet, the
+        // login's challenge, sent again because the resuming "PS" acknowledged nothing. It is
+        // counted as every packet sent again, and is neither a refusal of the resume (which
+        // would end the session and with it the window of what may be a redelivery) nor a new
+        // login; its old timestamp is no clock.
+        VX_LOG(logging::kLogVerbose, "The login's AUTH sent again within the resumed session");
+        return true;
+    }
     if (!client->reconnectKey_.empty()) {
         if (packet.HasHeader("Encryption-Type")) {
             VX_LOG(logging::kLogVerbose,

@@ -1,6 +1,8 @@
 #include "core/api/ApiMessages.h"
 #include "core/api/Contact.h"
+#include "core/api/DataMap.h"
 #include "core/api/Message.h"
+#include "core/api/Subscriptions.h"
 #include "core/api/UnreadCountKeeper.h"
 #include "core/client/IncomingMessageSet.h"
 #include "core/client/VexilonClient.h"
@@ -328,6 +330,59 @@ TEST_F(InboundAcknowledgementTest, OnlyWhatTheServerMaySendAgainIsComparedAsARed
     EXPECT_EQ(created_.messages().size(), 7U);
     EXPECT_EQ(Unread(), 5);
     EXPECT_EQ(Acknowledge(), "9");
+}
+
+// A link that drops before the first acknowledgement (the disk full, every message held in
+// memory): the resume carries "PS" 0, so the server sends again everything from the login on,
+// its challenge and first profile included. The challenge sent again is no refusal of the
+// resume: the session goes on, its key and clock kept, nothing more is written for it, and
+// each message the client holds is stored once, while an equal message past what is sent
+// again is a new one.
+TEST_F(InboundAcknowledgementTest, AResumeThatAcknowledgedNothingStoresEachMessageOnce) {
+    const std::string key = "0123456789abcdef0123456789abcdef";
+    client().SetServerTimeDelta(fwk::Time(0));
+    client().packetsReceived = 2; // the login's challenge and first profile
+    client().SetReconnectKey(key);
+    int ended = 0;
+    auto* const subscription =
+        api::VX_SubscribeEvent([](void* context, void*) { ++*static_cast<int*>(context); },
+                               "Connection/SessionEnded", &ended, false);
+    {
+        qvtest::FileSizeLimit full(16);
+        ASSERT_TRUE(full.applied());
+        EXPECT_TRUE(Receive(Block("30", "hi", {{"Last", "1"}})));
+        EXPECT_TRUE(Receive(Block("31", "hi", {{"Last", "1"}})));
+        ASSERT_EQ(created_.messages().size(), 2U);
+
+        client().SendPacket_Logon("alice");
+        EXPECT_TRUE(Receive(Packet("AUTH", {}, "salt")));
+        Sent();
+        EXPECT_EQ(Written().back().GetHeader("PS"), "0");
+        const std::size_t before = Written().size();
+        EXPECT_TRUE(
+            Receive(Packet("AUTH", {{"Encryption-Type", "0"}, {"Timestamp", "1600000000.0"}})));
+        DataMap profile;
+        profile.Set("Sub-Id", std::to_string(kMyId));
+        EXPECT_TRUE(Receive(Packet("SUB PROFILE", {{"RK", key}}, profile.Serialise())));
+        EXPECT_TRUE(Receive(Block("30", "hi", {{"Last", "1"}})));
+        EXPECT_TRUE(Receive(Block("31", "hi", {{"Last", "1"}})));
+        EXPECT_EQ(ended, 0);
+        EXPECT_EQ(Written().size(), before);
+        EXPECT_EQ(client().ReconnectKey(), key);
+        EXPECT_EQ(client().ServerTimeDelta().Seconds(), 0);
+        EXPECT_EQ(created_.messages().size(), 2U);
+        EXPECT_EQ(ConversationStore::Instance()->Unwritten().Count(), 2U);
+    }
+    api::VX_UnsubscribeEvent(subscription);
+    timers_.advance(UnwrittenMessages::kRetryMs);
+    EXPECT_EQ(ConversationStore::Instance()->Unwritten().Count(), 0U);
+
+    EXPECT_TRUE(Receive(Block("32", "hi", {{"Last", "1"}})));
+    EXPECT_TRUE(Receive(Packet("SUB PROFILE")));
+    EXPECT_EQ(State(), VexilonClient::kConnected);
+    EXPECT_EQ(created_.messages().size(), 3U);
+    EXPECT_EQ(Unread(), 3);
+    EXPECT_EQ(Acknowledge(), "6");
 }
 
 // "PS" counts the chat session's packets only: neither an HTTP proxy's status line nor the
