@@ -7,6 +7,7 @@
 // as a page written by hand would), timed until the cards in view are shown; and 50 rich
 // messages arriving at once in a shown log, timed until every card in view has its height.
 
+#include "benchmarks/common/Quick.h"
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiMessages.h"
@@ -45,9 +46,12 @@
 namespace {
 
 constexpr int kSizes[] = {250, 500, 1000, 2000};
-constexpr int kDefaultSamples = 3;
+// A quick run only shows that every part still gives a figure: the smallest size, once.
+constexpr int kQuickSizes[] = {250};
+const int kDefaultSamples = qvbench::FullOrQuick(3, 1);
 // A side that takes longer than this is reported as unfinished, and larger sizes are skipped.
-constexpr qint64 kLimitMs = 240000;
+// A quick run has a few minutes for everything, so a sample that never ends ends it soon.
+const qint64 kLimitMs = qvbench::FullOrQuick<qint64>(240000, 40000);
 
 bool waitUntil(const std::function<bool()>& condition, qint64 limitMs) {
     QElapsedTimer clock;
@@ -257,6 +261,20 @@ struct StaticPage {
         view.setController(&controller);
         view.awakeFromNib();
         page.finishLoading();
+        // The cards are cleaned away from the main thread: a row has its frame only once its
+        // cleaned markup is back through the main queue.
+        const auto framed = [this] {
+            for (std::size_t i = 0; i < page.rowCount(); ++i) {
+                if (!page.row(i).outerHTML().contains(QStringLiteral("<iframe "))) {
+                    return false;
+                }
+            }
+            return page.rowCount() > 0;
+        };
+        if (!waitUntil(framed, kLimitMs)) {
+            qvbench::SetupFailed("richchatlog bench",
+                                 "the static page's rows did not all get their card's frame");
+        }
         QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
                                       "<link rel=\"stylesheet\" href=\"") +
                        web::bundleURL(QStringLiteral("chatlog/theme_messages.css")) +
@@ -353,6 +371,16 @@ std::optional<double> burstSample(const std::vector<Q::Message*>& messages) {
     return clock.elapsed() / 1000.0;
 }
 
+// A sample that did not finish: a full run goes on with the others and reports no ratio for
+// it; a quick run, which is there to show that every part finishes, fails at once.
+void unfinished(const char* what) {
+    if (qvbench::Quick()) {
+        qvbench::SetupFailed("richchatlog bench", std::string(what) +
+                                                      " did not show its messages within " +
+                                                      std::to_string(kLimitMs / 1000) + " s");
+    }
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -377,7 +405,12 @@ int main(int argc, char** argv) {
         Binding& operator=(const Binding&) = delete;
     } binding(mainQueue);
     // "--sizes=N,M": only those sizes; "--samples=N": that many samples of each side.
-    std::vector<int> sizes(std::begin(kSizes), std::end(kSizes));
+    std::vector<int> sizes;
+    if (qvbench::Quick()) {
+        sizes.assign(std::begin(kQuickSizes), std::end(kQuickSizes));
+    } else {
+        sizes.assign(std::begin(kSizes), std::end(kSizes));
+    }
     int samples = kDefaultSamples;
     for (const QString& argument : QCoreApplication::arguments()) {
         if (argument.startsWith(QStringLiteral("--samples="))) {
@@ -414,6 +447,7 @@ int main(int argc, char** argv) {
         }
         if (!finished) {
             std::printf("%5d messages: unfinished after %.0f s\n", size, kLimitMs / 1000.0);
+            unfinished("a log of rich or plain messages");
             lastRatio = 0;
             lastSize = size;
             break;
@@ -446,6 +480,10 @@ int main(int argc, char** argv) {
                     isRich ? sample(world.rich, true) : staticSample(source, kStaticSize);
                 if (seconds) {
                     (isRich ? richTimes : staticTimes).push_back(*seconds);
+                } else {
+                    std::printf("%5d rich messages: %s unfinished after %.0f s\n", kStaticSize,
+                                isRich ? "log" : "static page", kLimitMs / 1000.0);
+                    unfinished(isRich ? "the log of rich messages" : "the static page");
                 }
             }
         }
@@ -465,6 +503,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < samples; ++i) {
         if (const std::optional<double> seconds = burstSample(world.rich)) {
             burstTimes.push_back(*seconds);
+        } else {
+            std::printf("%5d rich messages at once: unfinished after %.0f s\n", kBurst,
+                        kLimitMs / 1000.0);
+            unfinished("the rich messages arriving at once");
         }
     }
     const double burstSeconds = burstTimes.empty() ? 0 : median(burstTimes);
