@@ -17,11 +17,11 @@
 #include "core/client/Acknowledgement.h"
 #include "core/client/VexilonClient.h"
 #include "core/quorvane/ConversationDatabase.h"
+#include "core/quorvane/SqlitePassThrough.h"
 #include "core/quorvane/UnwrittenMessages.h"
 #include "session/ClientSession.h"
 #include "tests/e2e/ChatServerProcess.h"
 #include "tests/e2e/ClientOfTheServer.h"
-#include "tests/support/PassThroughSqliteFile.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -60,7 +60,7 @@ struct File {
     sqlite3_file base;
     sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
-using PassThrough = testsupport::PassThroughFile<File>;
+using PassThrough = sql::PassThroughFile<File>;
 
 // Times a call made on the main thread.
 template <typename Call>

@@ -1,6 +1,6 @@
 #include "tests/support/PowerCutVfs.h"
 
-#include "tests/support/PassThroughSqliteFile.h"
+#include "core/quorvane/SqlitePassThrough.h"
 
 #include <sqlite3.h>
 
@@ -66,7 +66,7 @@ struct File {
     std::string* path;
     sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
-using PassThrough = PassThroughFile<File>;
+using PassThrough = sql::PassThroughFile<File>;
 
 File& fileOf(sqlite3_file* f) {
     return *reinterpret_cast<File*>(f);
@@ -148,12 +148,6 @@ sqlite3_io_methods methodsOfVersion(int version) {
     methods.xWrite = xWrite;
     methods.xTruncate = xTruncate;
     methods.xSync = xSync;
-    if (version < 2) {
-        methods.xShmMap = nullptr;
-        methods.xShmLock = nullptr;
-        methods.xShmBarrier = nullptr;
-        methods.xShmUnmap = nullptr;
-    }
     return methods;
 }
 // Version 2 at most: memory-mapped files would change around xWrite.
@@ -162,9 +156,6 @@ const sqlite3_io_methods kWithout = methodsOfVersion(1);
 
 State& stateOf(sqlite3_vfs* vfs) {
     return *static_cast<State*>(vfs->pAppData);
-}
-sqlite3_vfs* realOf(sqlite3_vfs* vfs) {
-    return stateOf(vfs).real;
 }
 
 // What a file held when first seen counts as synced: it was there before.
@@ -213,39 +204,6 @@ int xDelete(sqlite3_vfs* vfs, const char* name, int syncDir) {
     }
     return result;
 }
-int xAccess(sqlite3_vfs* vfs, const char* name, int flags, int* out) {
-    return realOf(vfs)->xAccess(realOf(vfs), name, flags, out);
-}
-int xFullPathname(sqlite3_vfs* vfs, const char* name, int size, char* out) {
-    return realOf(vfs)->xFullPathname(realOf(vfs), name, size, out);
-}
-void* xDlOpen(sqlite3_vfs* vfs, const char* name) {
-    return realOf(vfs)->xDlOpen(realOf(vfs), name);
-}
-void xDlError(sqlite3_vfs* vfs, int size, char* out) {
-    realOf(vfs)->xDlError(realOf(vfs), size, out);
-}
-void (*xDlSym(sqlite3_vfs* vfs, void* handle, const char* symbol))(void) {
-    return realOf(vfs)->xDlSym(realOf(vfs), handle, symbol);
-}
-void xDlClose(sqlite3_vfs* vfs, void* handle) {
-    realOf(vfs)->xDlClose(realOf(vfs), handle);
-}
-int xRandomness(sqlite3_vfs* vfs, int size, char* out) {
-    return realOf(vfs)->xRandomness(realOf(vfs), size, out);
-}
-int xSleep(sqlite3_vfs* vfs, int micros) {
-    return realOf(vfs)->xSleep(realOf(vfs), micros);
-}
-int xCurrentTime(sqlite3_vfs* vfs, double* out) {
-    return realOf(vfs)->xCurrentTime(realOf(vfs), out);
-}
-int xGetLastError(sqlite3_vfs* vfs, int size, char* out) {
-    return realOf(vfs)->xGetLastError(realOf(vfs), size, out);
-}
-int xCurrentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* out) {
-    return realOf(vfs)->xCurrentTimeInt64(realOf(vfs), out);
-}
 
 } // namespace
 
@@ -259,24 +217,10 @@ PowerCutVfs::PowerCutVfs(Options options) : state_(std::make_unique<State>()) {
     state.real = real;
     state.options = options;
     sqlite3_vfs& vfs = state.vfs;
-    vfs.iVersion = 2;
-    vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
-    vfs.mxPathname = real->mxPathname;
-    vfs.zName = "power-cut";
-    vfs.pAppData = &state;
+    sql::PassThroughVfs<State>::Fill(vfs, real, &state, "power-cut",
+                                     static_cast<int>(sizeof(File)));
     vfs.xOpen = xOpen;
     vfs.xDelete = xDelete;
-    vfs.xAccess = xAccess;
-    vfs.xFullPathname = xFullPathname;
-    vfs.xDlOpen = xDlOpen;
-    vfs.xDlError = xDlError;
-    vfs.xDlSym = xDlSym;
-    vfs.xDlClose = xDlClose;
-    vfs.xRandomness = xRandomness;
-    vfs.xSleep = xSleep;
-    vfs.xCurrentTime = xCurrentTime;
-    vfs.xGetLastError = xGetLastError;
-    vfs.xCurrentTimeInt64 = xCurrentTimeInt64;
     installed_ = sqlite3_vfs_register(&vfs, 1) == SQLITE_OK;
 }
 

@@ -9,9 +9,9 @@
 #include "core/quorvane/ConversationDatabase.h"
 #include "core/quorvane/ConversationStore.h"
 #include "core/quorvane/ConversationWriter.h"
+#include "core/quorvane/SqlitePassThrough.h"
 #include "core/quorvane/UnwrittenSpill.h"
 #include "tests/support/FileSizeLimit.h"
-#include "tests/support/PassThroughSqliteFile.h"
 #include "tests/support/core/ConversationFixture.h"
 
 #include <gmock/gmock.h>
@@ -93,7 +93,7 @@ int xClose(sqlite3_file* f) {
     delete file->path;
     return rc;
 }
-using PassThrough = testsupport::PassThroughFile<RecordedFile>;
+using PassThrough = sql::PassThroughFile<RecordedFile>;
 
 int xWrite(sqlite3_file* f, const void* in, int n, sqlite3_int64 at) {
     mark(recorded(f), true);
