@@ -5,6 +5,7 @@
 // process's resident memory is sampled throughout; its growth over the log opened empty counts,
 // the messages' own payloads included. Prints the headroom under 500 MiB as a ratio.
 
+#include "benchmarks/common/Quick.h"
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiMessages.h"
@@ -36,8 +37,9 @@
 
 namespace {
 
-constexpr int kDefaultCards = 1000;
-constexpr int kScrollSteps = 12;
+// A quick run only shows that every side still works: a few cards, a few steps.
+const int kDefaultCards = qvbench::FullOrQuick(1000, 40);
+const int kScrollSteps = qvbench::FullOrQuick(12, 2);
 constexpr double kGoalMiB = 500;
 constexpr qint64 kLimitMs = 600000;
 constexpr qint64 kAnswerMs = 5000;
