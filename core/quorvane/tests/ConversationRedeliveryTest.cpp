@@ -246,8 +246,10 @@ TEST_F(ConversationRedeliveryTest, AWaitingMessageIsKnownOnlyAtItsOwnMicrosecond
         std::int32_t microseconds;
         bool known;
     };
+    // The record points into the payload: it outlives the record.
+    const std::string hello = "hello";
     for (const Case& c : {Case{500, true}, Case{501, false}, Case{499, false}, Case{0, false}}) {
-        VX_MESSAGEDATA record = Record(contact(7), me(), "hello");
+        VX_MESSAGEDATA record = Record(contact(7), me(), hello);
         record.tvServerTime = at(100, c.microseconds);
         EXPECT_EQ(store().DeliveredBefore(record), c.known) << "at 100." << c.microseconds;
     }
