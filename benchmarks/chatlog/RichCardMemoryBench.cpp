@@ -17,6 +17,7 @@
 #include "platform/foundation/QtMainQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/web/MemoryURLProtocol.h"
+#include "tests/support/Bindings.h"
 #include "tests/support/web/WebEngineApplication.h"
 #include "ui/quorvane/chatlog/ChatLogController.h"
 #include "ui/quorvane/chatlog/ChatLogView.h"
@@ -190,12 +191,7 @@ int main(int argc, char** argv) {
     // The log cleans its cards away from this thread and hears back through the main queue,
     // as in the program.
     platform::QtMainQueue mainQueue;
-    struct Binding {
-        explicit Binding(platform::MainQueue& queue) { platform::bindMainQueue(&queue); }
-        ~Binding() { platform::bindMainQueue(nullptr); }
-        Binding(const Binding&) = delete;
-        Binding& operator=(const Binding&) = delete;
-    } binding(mainQueue);
+    const qvtest::ScopedMainQueue binding(mainQueue);
     // "--cards=N": that many cards.
     int cards = kDefaultCards;
     for (const QString& argument : QCoreApplication::arguments()) {

@@ -20,6 +20,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/web/BundleScheme.h"
 #include "platform/web/MemoryURLProtocol.h"
+#include "tests/support/Bindings.h"
 #include "tests/support/web/WebEngineApplication.h"
 #include "ui/quorvane/chatlog/ChatLogController.h"
 #include "ui/quorvane/chatlog/ChatLogEnvironment.h"
@@ -398,12 +399,7 @@ int main(int argc, char** argv) {
     // The log cleans its cards away from this thread and hears back through the main queue,
     // as in the program.
     platform::QtMainQueue mainQueue;
-    struct Binding {
-        explicit Binding(platform::MainQueue& queue) { platform::bindMainQueue(&queue); }
-        ~Binding() { platform::bindMainQueue(nullptr); }
-        Binding(const Binding&) = delete;
-        Binding& operator=(const Binding&) = delete;
-    } binding(mainQueue);
+    const qvtest::ScopedMainQueue binding(mainQueue);
     // "--sizes=N,M": only those sizes; "--samples=N": that many samples of each side.
     std::vector<int> sizes;
     if (qvbench::Quick()) {
