@@ -39,6 +39,7 @@ ChatServerProcess::~ChatServerProcess() {
 }
 
 std::string ChatServerProcess::command(std::string_view line) {
+    const std::lock_guard<std::mutex> hold(channel_);
     return process_.command(line);
 }
 

@@ -2,6 +2,7 @@
 
 #include "tests/support/ScriptProcess.h"
 
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,9 @@ public:
     // The demo's web API port; 0 for the plain chat server.
     [[nodiscard]] int webPort() const { return webPort_; }
 
-    // The reply line ("OK ..." or "ERR ..."); "ERR no reply" on a dead server.
+    // The reply line ("OK ..." or "ERR ..."); "ERR no reply" on a dead server. Safe from
+    // several threads: the server answers its commands in turn, so each caller waits for the
+    // channel and reads its own reply.
     std::string command(std::string_view line);
 
     // Packet texts on the control channel: "\\", "\n", "\r", "\t", "\xHH".
@@ -35,6 +38,7 @@ public:
 
 private:
     qvtest::ScriptProcess process_;
+    std::mutex channel_;
     int port_ = 0;
     int webPort_ = 0;
 };
