@@ -7,6 +7,7 @@
 // with the rows already there shows as a rising line, and the whole against the static page.
 
 #include "benchmarks/common/Quick.h"
+#include "benchmarks/common/Timing.h"
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiMessages.h"
@@ -44,6 +45,8 @@
 #include <vector>
 
 namespace {
+
+using qvbench::median;
 
 constexpr int kStored = 250;
 // A quick run takes fewer live messages, in smaller blocks, once.
@@ -306,11 +309,6 @@ LiveRun liveRun(const World& world) {
     run.seconds = total.elapsed() / 1000.0;
     run.finished = true;
     return run;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // process's resident memory is sampled throughout; its growth over the log opened empty counts,
 // the messages' own payloads included. Prints the headroom under 500 MiB as a ratio.
 
+#include "benchmarks/chatlog/CardsInView.h"
 #include "benchmarks/common/Quick.h"
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiFunctions.h"
@@ -88,15 +89,7 @@ QVariant answer(QWebEnginePage& page, const QString& script) {
 
 // Every card in view has its frame and the height its document told.
 bool cardsInViewSized(QWebEnginePage& page) {
-    return answer(page,
-                  QStringLiteral(
-                      "(function(){var shown=0,rows=document.querySelectorAll('.richmessage');"
-                      "for(var i=0;i<rows.length;++i){var r=rows[i].getBoundingClientRect();"
-                      "if(r.bottom<=0||r.top>=innerHeight)continue;"
-                      "var f=rows[i].querySelector('iframe');"
-                      "if(!f||f.parentNode.style.height==='')return false;++shown;}"
-                      "return shown>0;})()"))
-        .toBool();
+    return answer(page, qvbench::cardsInViewSizedScript()).toBool();
 }
 
 struct Controller final : chatlog::ChatLogController, chatlog::JoinHelper {

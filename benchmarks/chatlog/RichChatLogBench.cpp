@@ -7,7 +7,9 @@
 // as a page written by hand would), timed until the cards in view are shown; and 50 rich
 // messages arriving at once in a shown log, timed until every card in view has its height.
 
+#include "benchmarks/chatlog/CardsInView.h"
 #include "benchmarks/common/Quick.h"
+#include "benchmarks/common/Timing.h"
 #include "core/api/ApiContacts.h"
 #include "core/api/ApiFunctions.h"
 #include "core/api/ApiMessages.h"
@@ -45,6 +47,8 @@
 #include <vector>
 
 namespace {
+
+using qvbench::median;
 
 constexpr int kSizes[] = {250, 500, 1000, 2000};
 // A quick run only shows that every part still gives a figure: the smallest size, once.
@@ -241,15 +245,7 @@ QVariant answer(QWebEnginePage& page, const QString& script,
 
 // Every rich row in view has its frame and the height its document told.
 bool cardsInViewSized(QWebEnginePage& page) {
-    return answer(page,
-                  QStringLiteral(
-                      "(function(){var shown=0,rows=document.querySelectorAll('.richmessage');"
-                      "for(var i=0;i<rows.length;++i){var r=rows[i].getBoundingClientRect();"
-                      "if(r.bottom<=0||r.top>=innerHeight)continue;"
-                      "var f=rows[i].querySelector('iframe');"
-                      "if(!f||f.parentNode.style.height==='')return false;++shown;}"
-                      "return shown>0;})()"))
-        .toBool();
+    return answer(page, qvbench::cardsInViewSizedScript()).toBool();
 }
 
 // The rows of the messages as one finished page, made by a log kept in memory; its frames
@@ -380,11 +376,6 @@ void unfinished(const char* what) {
                                                       " did not show its messages within " +
                                                       std::to_string(kLimitMs / 1000) + " s");
     }
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // Samples alternate between the two; medians are compared.
 
 #include "benchmarks/common/Quick.h"
+#include "benchmarks/common/Timing.h"
 #include "ui/quorvane/chatlog/RichMessageFragment.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,9 @@
 #include <vector>
 
 namespace {
+
+using qvbench::median;
+using qvbench::secondsOf;
 
 constexpr qsizetype kSize = 1 << 20;
 const int kSamples = qvbench::FullOrQuick(21, 3);
@@ -42,18 +46,6 @@ QString cardFragment() {
     }
     text.truncate(kSize);
     return text;
-}
-
-template <typename Work>
-double secondsOf(Work&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

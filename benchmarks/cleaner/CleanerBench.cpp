@@ -7,6 +7,7 @@
 // quarter of the input, four times over, against the time for all of it.
 
 #include "benchmarks/common/Quick.h"
+#include "benchmarks/common/Timing.h"
 #include "support/html/PeerMarkup.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +20,9 @@
 #include <vector>
 
 namespace {
+
+using qvbench::median;
+using qvbench::secondsOf;
 
 const int kSamples = qvbench::FullOrQuick(15, 3);
 
@@ -89,18 +93,6 @@ std::vector<Shape> shapes(std::size_t size) {
         {"marquee_items", filled(items, "<div>x</div>", size), 0.2},
         {"escaped_text", std::string(size, '&'), 0.2},
     };
-}
-
-template <typename Work>
-double secondsOf(Work&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 void bareParse(const std::string& markup) {

@@ -14,6 +14,7 @@
 #include "benchmarks/client/ClientBenchSetup.h"
 #include "benchmarks/client/SocketFloor.h"
 #include "benchmarks/common/Quick.h"
+#include "benchmarks/common/Timing.h"
 #include "core/api/ApiMessages.h"
 #include "core/api/Contact.h"
 #include "core/api/Message.h"
@@ -39,6 +40,8 @@
 #include <vector>
 
 namespace {
+
+using qvbench::median;
 
 using Clock = std::chrono::steady_clock;
 
@@ -82,11 +85,6 @@ int argument(int argc, char** argv, std::string_view name, int fallback) {
 
 // Rounds of sending, the client's and the floor's in turn.
 const int kRounds = qvbench::FullOrQuick(5, 1);
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 void report(const char* what, int messages, double seconds) {
     std::printf("%-32s %6d messages in %7.3f s: %9.0f messages/s\n", what, messages, seconds,

@@ -7,6 +7,7 @@
 //     whole rewrite.
 // Each prints "ratio NAME = X (goal >= G)": the old cost over the new one.
 
+#include "benchmarks/common/Timing.h"
 #include "core/quorvane/TimeBlob.h"
 #include "core/quorvane/UnwrittenSpill.h"
 #include "platform/dispatch/SerialQueue.h"
@@ -24,6 +25,8 @@
 
 namespace {
 
+using qvbench::median;
+
 constexpr int kWaiting = 1000;
 constexpr std::size_t kRowBytes = 64 * 1024;
 
@@ -31,11 +34,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 HistoryRow row(int n) {

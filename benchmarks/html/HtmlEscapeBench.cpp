@@ -3,6 +3,7 @@
 // busy machine slows both alike, and the medians are compared.
 
 #include "benchmarks/common/Quick.h"
+#include "benchmarks/common/Timing.h"
 #include "support/html/HTMLEscaping.h"
 
 #include <benchmark/benchmark.h>
@@ -15,6 +16,9 @@
 #include <vector>
 
 namespace {
+
+using qvbench::median;
+using qvbench::secondsOf;
 
 constexpr std::size_t kSize = 1 << 20;
 const int kSamples = qvbench::FullOrQuick(41, 3);
@@ -44,18 +48,6 @@ std::string mixedText() {
         text.pop_back();
     }
     return text;
-}
-
-template <typename Work>
-double secondsOf(Work&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // folder each time, as on a first start.
 
 #include "benchmarks/common/Quick.h"
+#include "benchmarks/common/Timing.h"
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -25,6 +26,8 @@
 extern char** environ;
 
 namespace {
+
+using qvbench::median;
 
 const int kSamples = qvbench::FullOrQuick(15, 1);
 
@@ -139,14 +142,6 @@ private:
     pid_t pid_ = 0;
     std::string display_;
 };
-
-double median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 std::string freshFolder() {
     char pattern[] = "/tmp/qv-bench-startup-XXXXXX";

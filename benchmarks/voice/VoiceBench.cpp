@@ -7,6 +7,7 @@
 // Each is the median of several samples, taken in turn.
 
 #include "benchmarks/common/Quick.h"
+#include "benchmarks/common/Timing.h"
 #include "platform/media/FakeAudioDevices.h"
 #include "ui/quorvane/voice/VoiceRxSpeex.h"
 #include "ui/quorvane/voice/VoiceTxSpeex.h"
@@ -21,6 +22,9 @@
 #include <vector>
 
 namespace {
+
+using qvbench::median;
+using qvbench::secondsOf;
 
 // A quick run takes a few seconds of audio, once.
 const int kSeconds = qvbench::FullOrQuick(60, 5);
@@ -69,18 +73,6 @@ qsizetype play(const QByteArray& payload) {
         qvbench::SetupFailed("voice bench", "playback did not finish");
     }
     return speakers.played.size();
-}
-
-template <typename Work>
-double secondsOf(Work&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

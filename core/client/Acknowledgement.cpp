@@ -79,24 +79,7 @@ void Acknowledgement::SendPing(fwk::VexilonPacket packet) {
     write_(now.packet);
 }
 
-void Acknowledgement::FlushNow() {
-    QV_ASSERT_MAIN_THREAD();
-    if (waiting_.empty()) {
-        return;
-    }
-    const bool lasting = history_.MakeLastingNow();
-    for (Held& waiting : waiting_) {
-        if (waiting.request != 0 && !waiting.answered) {
-            waiting.answered = true;
-            waiting.lasting = lasting;
-        }
-    }
-    Drain();
-}
-
-bool Acknowledgement::SendStampedNow(fwk::VexilonPacket& packet) {
-    QV_ASSERT_MAIN_THREAD();
-    const std::uint32_t covered = Coverable();
+bool Acknowledgement::AnswerWaitingNow() {
     // One wait covers everything handed to the history until now, what waits included.
     const bool lasting = history_.MakeLastingNow();
     for (Held& waiting : waiting_) {
@@ -105,6 +88,22 @@ bool Acknowledgement::SendStampedNow(fwk::VexilonPacket& packet) {
             waiting.lasting = lasting;
         }
     }
+    return lasting;
+}
+
+void Acknowledgement::FlushNow() {
+    QV_ASSERT_MAIN_THREAD();
+    if (waiting_.empty()) {
+        return;
+    }
+    AnswerWaitingNow();
+    Drain();
+}
+
+bool Acknowledgement::SendStampedNow(fwk::VexilonPacket& packet) {
+    QV_ASSERT_MAIN_THREAD();
+    const std::uint32_t covered = Coverable();
+    const bool lasting = AnswerWaitingNow();
     Drain();
     Held now{std::move(packet), {}};
     now.answered = true;

@@ -121,6 +121,9 @@ private:
     void Answered(std::uint64_t request, bool lasting);
     // Sends the packets at the front that may leave.
     void Drain();
+    // Waits for the history to make lasting what it holds and answers every waiting sync
+    // with the outcome, which it returns.
+    bool AnswerWaitingNow();
     void Stamp(Held& waiting, bool warn = true);
     // Lets go, with the count acknowledged already, the packets that waited for the bound.
     void ReleaseOverdue();
