@@ -49,6 +49,22 @@ function(qv_add_tests library)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
+  # The sanitizer build runs only the tests that need no display: its test preset leaves out
+  # the labels below. A program of such tests alone is left out of its build (its target
+  # stays, for the settings other folders give it), which keeps that build within a CI
+  # machine's disk.
+  if(QV_SANITIZE)
+    set(runs FALSE)
+    foreach(label IN LISTS ARG_LABELS)
+      if(NOT label MATCHES "^(gui|web|lint|campaign)$")
+        set(runs TRUE)
+      endif()
+    endforeach()
+    if(NOT runs)
+      set_target_properties(${exe} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+      return()
+    endif()
+  endif()
   # The discovered tests take their properties as one flat list, so each property here is a
   # single value; the web engine's flags come from the test presets' environment.
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
