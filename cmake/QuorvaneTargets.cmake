@@ -50,13 +50,12 @@ function(qv_add_tests library)
     set(ARG_LABELS unit)
   endif()
   # The sanitizer build runs only the tests that need no display: its test preset leaves out
-  # the labels below. A program of such tests alone is left out of its build (its target
-  # stays, for the settings other folders give it), which keeps that build within a CI
-  # machine's disk.
-  if(QV_SANITIZE)
+  # some labels. A program of such tests alone is left out of its build (its target stays, for
+  # the settings other folders give it), which keeps that build within a CI machine's disk.
+  if(QV_SANITIZE AND QV_SANITIZE_LEAVES_OUT)
     set(runs FALSE)
     foreach(label IN LISTS ARG_LABELS)
-      if(NOT label MATCHES "^(gui|web|lint|campaign)$")
+      if(NOT label MATCHES "^(${QV_SANITIZE_LEAVES_OUT})$")
         set(runs TRUE)
       endif()
     endforeach()
